@@ -1,0 +1,107 @@
+// The question bank: up to 100 questions chained in file order, their choice
+// texts in a pool of 500 two-line entries, and the test options of the file.
+// Its storage is obtained once at start-up.
+#pragma once
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace qz {
+
+inline constexpr int kMaxQuestions = 100;
+inline constexpr int kPoolEntries = 500;
+inline constexpr int kPoolBlock = 250;
+inline constexpr std::uint8_t kFirstMark = 255;
+inline constexpr std::uint8_t kLastMark = 254;
+inline constexpr std::int16_t kNoEntry = -3;
+inline constexpr int kFileBufferSize = 32768;
+inline constexpr long kRequiredMemory = 235568;
+
+using QuestionLine = Text<78>;
+using ChoiceLine = Text<75>;
+using HintText = Text<58>;
+
+struct QuestionRecord {
+  std::uint8_t prevLink = 0;
+  QuestionLine questionLines[5];
+  std::int16_t choiceEntries[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
+  HintText hint;
+  Text<1> answer{" "};
+  std::uint8_t nextLink = 0;
+};
+
+struct ChoiceEntry {
+  ChoiceLine line1, line2;
+};
+
+struct TestOptions {
+  int timeLimit = 0;  // seconds per question, 0 = none
+  bool randomizeQuestions = false;
+  bool randomizeChoices = false;
+  int hintsAllowed = 0;
+  bool informRightWrong = true;
+  bool informCorrectAnswer = true;
+  Text<40> reportHeader;
+};
+
+// Built-in defaults ("Quizlantern Test" centred in 40 columns).
+TestOptions DefaultTestOptions();
+// A header text centred in 40 columns (half the spare width, rounded down, left).
+Text<40> CentreHeader(std::string_view text);
+
+struct QuestionBank {
+  // Storage obtained once by AllocateBank; slots[1..100], pool halves by number.
+  QuestionRecord* slots = nullptr;     // 101 records, [0] unused
+  ChoiceEntry* poolLow = nullptr;      // entries 1-250
+  ChoiceEntry* poolHigh = nullptr;     // entries 251-500
+  std::uint8_t* fileBuffer = nullptr;  // 32,768 bytes, shared by both file formats
+
+  std::uint8_t freeSlots[kMaxQuestions];
+  int freeSlotTop = 1;
+  std::int16_t freeEntries[kPoolEntries];
+  int freeEntryTop = 1;
+
+  int currentSlot = 0;
+  int currentNumber = 0;
+  int questionCount = 0;
+  ChoiceLine choiceLines[10];  // [0..9] = lines 1..10
+  QuestionRecord blankQuestion;
+  Text<kPathMax> fileName;
+  bool unnamed = true;
+  bool verified = false;
+  TestOptions options;
+
+  QuestionRecord& slot(int n) { return slots[n]; }
+  QuestionRecord& current() { return slots[currentSlot]; }
+  // Pool entry 1-500, picked from its block by number.
+  ChoiceEntry& entry(int n) { return n <= kPoolBlock ? poolLow[n - 1] : poolHigh[n - kPoolBlock - 1]; }
+};
+
+extern QuestionBank gBank;
+
+// Start-up memory check and allocation: writes the memory message and returns
+// false when the largest free block is too small or the storage cannot be had.
+bool AllocateBank();
+void ReleaseBank();
+
+void ClearBank();
+void NewBank();
+void LoadChoiceLines();
+void StoreChoiceLines();
+void NextQuestion();
+void PreviousQuestion();
+void FirstQuestion();
+void LastQuestion();
+void InsertQuestion();
+void DeleteQuestion();
+
+int PopFreeSlot();
+int PopFreeEntry();
+void PushFreeSlot(int n);
+void PushFreeEntry(int n);
+
+// Checks the invariants (chain length equals questionCount, 1..100, no entry
+// shared, currentNumber matches currentSlot); for tests and after loads.
+bool BankConsistent();
+
+}  // namespace qz

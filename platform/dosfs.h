@@ -1,0 +1,68 @@
+// Files, directories and masks with DOS error codes.  Every failing call sets
+// the file-error code (DOS numbering); the file-error report reads and clears it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace qz {
+
+// DOS code for an errno value of a failed call (ENOENT 2, ENOTDIR 3, EMFILE 4,
+// EACCES/EPERM/EISDIR 5, EBADF 6, ENOMEM 8, ENOSPC 101, EROFS 150, EIO 162,
+// others 162).  `dirContext` chooses 3 instead of 2 for ENOENT.
+int DosErrorFromErrno(int err, bool dirContext = false);
+
+void SetFileError(int code);
+int PeekFileError();
+int TakeFileError();  // reads and clears
+
+// Path pieces: "dir/" (with its slash, may be empty), "NAME", ".EXT" (may be empty).
+struct PathParts {
+  Text<kPathMax> dir;
+  Text<255> name;
+  Text<255> ext;
+};
+PathParts SplitPath(std::string_view path);
+// Name and extension without the directory.
+Text<255> BaseName(std::string_view path);
+
+bool FileExists(std::string_view path);  // any kind of entry
+bool IsDirectory(std::string_view path);
+// Looks for `name` in the current directory without regard to case; on
+// success `found` holds the name as it is on disk.
+bool FindNoCase(std::string_view name, Text<255>& found);
+
+Text<kPathMax> CurrentDirectory();
+// Sets the file-error code (3 for a missing or non-directory path) on failure.
+bool ChangeDirectory(std::string_view path);
+
+struct DirEntry {
+  Text<255> name;
+  bool isDir;
+};
+// Calls `fn` for every entry of the current directory except "." (".." is
+// included).  Returns false with the error code set when it cannot be read.
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx);
+
+// A file opened for reading, or being written.  Writing goes to a temporary
+// file in the same folder that CommitWrite flushes and renames over the
+// target; AbandonWrite removes it, so a failed save leaves the old file as it was.
+struct DosFile {
+  int fd = -1;
+  bool writing = false;
+  Text<kPathMax> path;
+  Text<kPathMax> temp;
+};
+bool OpenRead(DosFile& f, std::string_view path);
+// Bytes read (0 at the end), or -1 with the error code set.
+long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
+bool CreateWrite(DosFile& f, std::string_view path);
+// A short write sets code 101.
+bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
+bool CommitWrite(DosFile& f);
+void AbandonWrite(DosFile& f);
+void CloseFile(DosFile& f);
+
+}  // namespace qz

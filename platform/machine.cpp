@@ -1,0 +1,22 @@
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qz {
+
+namespace {
+Machine* gMachine = nullptr;
+}
+
+Machine& M() {
+  if (!gMachine) {
+    std::fputs("no machine set\n", stderr);
+    std::abort();
+  }
+  return *gMachine;
+}
+
+void SetMachine(Machine* m) { gMachine = m; }
+
+}  // namespace qz

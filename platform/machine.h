@@ -1,0 +1,76 @@
+// The one seam: everything the programs touch outside their own memory.  The
+// real machine is a Linux terminal with the local clock and the sound system;
+// the scripted one (tests) has a key queue, a clock that advances as the
+// program polls or waits, recorded tones and a capturing printer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace qz {
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+struct Date {
+  int day = 1, month = 1, year = 1993;
+};
+struct LockStates {
+  bool caps = false, num = false, scroll = false;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+
+  // Bring the display up to date with the cell screen.  Called by the key
+  // reads and pauses; nothing else needs to call it.
+  virtual void present() = 0;
+
+  // True when a key is waiting; never blocks.
+  virtual bool keyWaiting() = 0;
+  // Next key word; blocks until there is one (presents first).
+  virtual KeyWord readKey() = 0;
+  // For polling loops: blocks until a key may be waiting or `ms` have passed,
+  // whichever comes first, so an idle loop costs no CPU.
+  virtual void idleWait(int ms) = 0;
+
+  virtual LockStates locks() = 0;
+  virtual TimeOfDay timeOfDay() = 0;
+  virtual Date today() = 0;
+
+  // A tone of `hz` for `ms` milliseconds; takes its time.
+  virtual void tone(int hz, int ms) = 0;
+  // Silence (the speaker off); used on exit.
+  virtual void silence() {}
+  // A pause of `ms` milliseconds (presents first).
+  virtual void pause(int ms) = 0;
+
+  // Display kind: true for a monochrome display.
+  virtual bool monochrome() = 0;
+
+  // The largest block of memory the bank may obtain, in bytes.
+  virtual std::size_t largestFreeBlock() = 0;
+
+  // A line on standard output: on the normal screen of the terminal, outside
+  // the program's own screen (the banner, the memory message).
+  virtual void consoleLine(std::string_view line) = 0;
+
+  // End of the program: the terminal is put back as it was, then exit.
+  [[noreturn]] virtual void exitProgram(int code) = 0;
+
+ protected:
+  Screen screen_;
+};
+
+// The machine the programs run on; set once at start-up (or by a test).
+Machine& M();
+void SetMachine(Machine* m);
+
+}  // namespace qz

@@ -1,0 +1,82 @@
+#include "platform/scripted.h"
+
+namespace qz {
+
+namespace {
+constexpr long long kDayMs = 24LL * 3600 * 1000;
+}
+
+ScriptedMachine::ScriptedMachine() { setTime({10, 0, 0, 0}); }
+
+void ScriptedMachine::press(KeyWord k, long afterMs) {
+  if (count_ == kMaxKeys) return;
+  keys_[(head_ + count_) % kMaxKeys] = {k, afterMs};
+  ++count_;
+}
+
+void ScriptedMachine::type(std::string_view text) {
+  for (char c : text) press(CharKey(static_cast<std::uint8_t>(c)));
+}
+
+void ScriptedMachine::setTime(TimeOfDay t) {
+  nowMs_ = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+  lastReadMs_ = nowMs_;
+}
+
+TimeOfDay ScriptedMachine::timeOfDay() {
+  long long ms = nowMs_ % kDayMs;
+  TimeOfDay t;
+  t.hour = static_cast<int>(ms / 3600000);
+  t.minute = static_cast<int>(ms / 60000 % 60);
+  t.second = static_cast<int>(ms / 1000 % 60);
+  t.hundredths = static_cast<int>(ms / 10 % 100);
+  return t;
+}
+
+bool ScriptedMachine::headReady() const {
+  return count_ > 0 && nowMs_ >= lastReadMs_ + keys_[head_].afterMs;
+}
+
+bool ScriptedMachine::keyWaiting() {
+  if (headReady()) return true;
+  nowMs_ += 1;  // a poll takes a little time, so a polling loop always moves on
+  return false;
+}
+
+KeyWord ScriptedMachine::readKey() {
+  present();
+  if (count_ == 0) throw ScriptEnd{};
+  long long ready = lastReadMs_ + keys_[head_].afterMs;
+  if (nowMs_ < ready) nowMs_ = ready;
+  KeyWord k = keys_[head_].key;
+  head_ = (head_ + 1) % kMaxKeys;
+  --count_;
+  lastReadMs_ = nowMs_;
+  idleSinceKeysRanOut_ = 0;
+  return k;
+}
+
+void ScriptedMachine::idleWait(int ms) {
+  present();
+  if (count_ > 0) {
+    long long ready = lastReadMs_ + keys_[head_].afterMs;
+    nowMs_ = std::min(nowMs_ + ms, std::max(nowMs_, ready));
+    return;
+  }
+  nowMs_ += ms;
+  idleSinceKeysRanOut_ += ms;
+  if (idleSinceKeysRanOut_ > idleLimitMs) throw ScriptEnd{};
+}
+
+void ScriptedMachine::tone(int hz, int ms) {
+  if (toneCount_ < kMaxTones) tones_[toneCount_++] = {hz, ms, nowMs_};
+  nowMs_ += ms;
+}
+
+void ScriptedMachine::consoleLine(std::string_view line) {
+  if (lineCount_ < kMaxLines) lines_[lineCount_++] = line;
+}
+
+void ScriptedMachine::exitProgram(int code) { throw ProgramExit{code}; }
+
+}  // namespace qz

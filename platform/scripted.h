@@ -1,0 +1,94 @@
+// The scripted machine for tests: keys from a queue, a clock that advances as
+// the program polls or waits, recorded tones and console lines.  Nothing the
+// program does here touches the real terminal.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace qz {
+
+// Thrown when the program waits for a key and the script has none left, so a
+// test can stop a command midway and read the screen.
+struct ScriptEnd {};
+// Thrown by exitProgram on the scripted machine.
+struct ProgramExit {
+  int code;
+};
+
+struct ToneRecord {
+  int hz;
+  int ms;
+  long long atMs;  // clock when the tone started
+};
+
+class ScriptedMachine : public Machine {
+ public:
+  static constexpr std::size_t kMaxKeys = 4096;
+  static constexpr std::size_t kMaxTones = 4096;
+  static constexpr std::size_t kMaxLines = 64;
+
+  ScriptedMachine();
+
+  // Queue a key that becomes available `afterMs` after the previous key was read.
+  void press(KeyWord k, long afterMs = 0);
+  // Queue the keys of a CP437 text, one character each.
+  void type(std::string_view text);
+  std::size_t keysLeft() const { return count_; }
+  void clearKeys() { head_ = count_ = 0; }
+
+  void setTime(TimeOfDay t);
+  void setDate(Date d) { date_ = d; }
+  long long nowMs() const { return nowMs_; }
+  void advance(long long ms) { nowMs_ += ms; }
+
+  LockStates lockStates;
+  bool mono = false;
+  std::size_t freeBlock = std::size_t{64} << 20;
+  // How long the program may wait idle with no key left before ScriptEnd.
+  long long idleLimitMs = 15LL * 60 * 1000;
+
+  std::size_t toneCount() const { return toneCount_; }
+  const ToneRecord& toneAt(std::size_t i) const { return tones_[i]; }
+  void clearTones() { toneCount_ = 0; }
+
+  std::size_t lineCount() const { return lineCount_; }
+  std::string_view lineAt(std::size_t i) const { return lines_[i].view(); }
+
+  std::size_t presents = 0;
+
+  void present() override { ++presents; }
+  bool keyWaiting() override;
+  KeyWord readKey() override;
+  void idleWait(int ms) override;
+  LockStates locks() override { return lockStates; }
+  TimeOfDay timeOfDay() override;
+  Date today() override { return date_; }
+  void tone(int hz, int ms) override;
+  void pause(int ms) override { nowMs_ += ms; }
+  bool monochrome() override { return mono; }
+  std::size_t largestFreeBlock() override { return freeBlock; }
+  void consoleLine(std::string_view line) override;
+  [[noreturn]] void exitProgram(int code) override;
+
+ private:
+  struct Queued {
+    KeyWord key;
+    long afterMs;
+  };
+  bool headReady() const;
+
+  Queued keys_[kMaxKeys];
+  std::size_t head_ = 0, count_ = 0;
+  long long nowMs_ = 0;
+  long long lastReadMs_ = 0;
+  long long idleSinceKeysRanOut_ = 0;
+  Date date_{20, 12, 2026};
+  ToneRecord tones_[kMaxTones];
+  std::size_t toneCount_ = 0;
+  Text<255> lines_[kMaxLines];
+  std::size_t lineCount_ = 0;
+};
+
+}  // namespace qz

@@ -1,0 +1,98 @@
+// Fixed-capacity byte texts.  A text of the system is a CP437 byte string with a
+// maximum length; storing a longer text cuts it.  Nothing here allocates.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace qz {
+
+// Longest path text the programs hold (Linux PATH_MAX less the terminator).
+inline constexpr std::size_t kPathMax = 4095;
+
+// A view on any Text<N> that lets routines edit texts of different widths.
+struct TextRef {
+  char* buf;
+  std::uint16_t* len;
+  std::uint16_t cap;
+
+  std::string_view view() const { return {buf, *len}; }
+  void assign(std::string_view s) {
+    *len = static_cast<std::uint16_t>(std::min<std::size_t>(s.size(), cap));
+    std::memmove(buf, s.data(), *len);
+  }
+};
+
+template <std::size_t N>
+struct Text {
+  static_assert(N > 0 && N <= 65535);
+  std::uint16_t len = 0;
+  char buf[N];
+
+  Text() = default;
+  Text(std::string_view s) { assign(s); }  // NOLINT: implicit by design
+  Text& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  template <std::size_t M>
+  Text(const Text<M>& t) {  // NOLINT
+    assign(t.view());
+  }
+  template <std::size_t M>
+  Text& operator=(const Text<M>& t) {
+    assign(t.view());
+    return *this;
+  }
+  Text(const Text&) = default;
+  Text& operator=(const Text&) = default;
+
+  static constexpr std::size_t capacity() { return N; }
+  void assign(std::string_view s) {
+    len = static_cast<std::uint16_t>(std::min(s.size(), N));
+    std::memmove(buf, s.data(), len);
+  }
+  void clear() { len = 0; }
+  Text& append(std::string_view s) {
+    std::size_t n = std::min(s.size(), N - len);
+    std::memcpy(buf + len, s.data(), n);
+    len = static_cast<std::uint16_t>(len + n);
+    return *this;
+  }
+  Text& append(char c) { return append(std::string_view(&c, 1)); }
+  Text& operator+=(std::string_view s) { return append(s); }
+  Text& operator+=(char c) { return append(c); }
+
+  std::string_view view() const { return {buf, len}; }
+  operator std::string_view() const { return view(); }  // NOLINT
+  std::size_t size() const { return len; }
+  bool empty() const { return len == 0; }
+  char& operator[](std::size_t i) { return buf[i]; }
+  char operator[](std::size_t i) const { return buf[i]; }
+  TextRef ref() { return {buf, &len, static_cast<std::uint16_t>(N)}; }
+  bool operator==(std::string_view s) const { return view() == s; }
+};
+
+// Small text helpers of the toolkit.
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+inline bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+
+// Decimal without leading blanks or zeros.
+Text<24> NumText(long long n);
+// Right-justified in `width` columns.
+Text<32> NumTextRight(long long n, int width);
+// n copies of c (n is cut to 255).
+Text<255> Repeat(char c, int n);
+// Decimal integer after leading spaces; anything else gives 0 (as the field readers want).
+long ParseNumber(std::string_view s);
+// The same, but reports whether the whole text (after leading and before trailing
+// spaces) was a number; for prompts that must tell "Invalid number".
+bool ParseWholeNumber(std::string_view s, long& out);
+
+}  // namespace qz

@@ -1,0 +1,62 @@
+#include "tests/support/fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/colours.h"
+
+namespace qz::test {
+
+void MachineTest::SetUp() {
+  SetMachine(&m);
+  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+  SetIdleRoutine(nullptr);
+  ApplyColourDefaults(false);
+}
+
+void MachineTest::TearDown() { SetMachine(nullptr); }
+
+std::string MachineTest::textAt(int col, int row, int len) const {
+  return std::string(m.screen().textAt(col, row, len).view());
+}
+
+std::string MachineTest::dump() const {
+  std::ostringstream out;
+  for (int r = 1; r <= kRows; ++r) out << row(r) << '\n';
+  return out.str();
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/qztest-XXXXXX";
+  char* p = mkdtemp(tmpl);
+  if (!p) std::abort();
+  path_ = p;
+  old_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(std::string_view name, std::string_view bytes) const {
+  std::ofstream f(file(name), std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(std::string_view name) const {
+  std::ifstream f(file(name), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace qz::test

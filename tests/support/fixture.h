@@ -1,0 +1,47 @@
+// Test support: a scripted machine installed as the program's machine, and
+// short ways to read the cell screen back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/scripted.h"
+
+namespace qz::test {
+
+// Installs a fresh scripted machine for each test and puts the program's
+// global state (colours, slots, idle routine, bank) back to a known start.
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ScriptedMachine m;
+
+  std::string textAt(int col, int row, int len) const;
+  std::string row(int r) const { return textAt(1, r, 80); }
+  int fg(int col, int row) const { return m.screen().fgAt(col, row); }
+  int bg(int col, int row) const { return m.screen().bgAt(col, row); }
+  unsigned char ch(int col, int row) const { return m.screen().at(col, row).ch; }
+  // The whole screen as 25 lines of text, for failure messages.
+  std::string dump() const;
+};
+
+// A fresh temporary directory, removed with its contents at the end of the
+// test; the current directory is moved there and back.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+
+ private:
+  std::string path_;
+  std::string old_;
+};
+
+}  // namespace qz::test

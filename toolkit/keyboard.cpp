@@ -1,0 +1,30 @@
+#include "toolkit/keyboard.h"
+
+#include "platform/machine.h"
+
+namespace qz {
+
+namespace {
+IdleRoutine gIdle = nullptr;
+}
+
+void SetIdleRoutine(IdleRoutine r) { gIdle = r; }
+IdleRoutine CurrentIdleRoutine() { return gIdle; }
+
+KeyWord WaitKey() {
+  Machine& m = M();
+  for (;;) {
+    if (gIdle) gIdle();
+    if (m.keyWaiting()) return m.readKey();
+    m.idleWait(50);
+  }
+}
+
+KeyWord PollKey() {
+  Machine& m = M();
+  return m.keyWaiting() ? m.readKey() : 0;
+}
+
+void PollPause() { M().idleWait(10); }
+
+}  // namespace qz

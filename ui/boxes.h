@@ -1,0 +1,32 @@
+// Message boxes, the file-name check, the file-error report, Exit to DOS and
+// the fatal-error handler.  No box saves or restores the screen under it.
+#pragma once
+#include <string_view>
+
+namespace qz {
+
+void ErrorBox(int x, int y, std::string_view message);      // closed with Esc
+bool QuestionBox(int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
+void NoticeBox(int x, int y, std::string_view message);     // closed with Enter
+
+// True (after showing "Invalid File Name.") when the path is refused.
+bool FileNameInvalid(std::string_view path);
+
+// Text of a file-error code.
+std::string_view FileErrorText(int code);
+// Reads and clears the file-error code; shows its text at column 40, row 18 and
+// returns true when there was one.
+bool FileErrorReport();
+
+// File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.
+void ExitToDos();
+// Steps of the shutdown after the question: back to the start-up directory,
+// screen cleared, banner, storage released, speaker off, exit with `code`.
+[[noreturn]] void ShutDown(int code);
+
+// Installs the handler that ends the program cleanly on a fatal run-time error.
+void InstallFatalHandler();
+// A fatal run-time error with its number: the box, then the shutdown.
+[[noreturn]] void FatalError(int number);
+
+}  // namespace qz

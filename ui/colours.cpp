@@ -1,0 +1,23 @@
+#include "ui/colours.h"
+
+#include <cstring>
+
+namespace qz {
+
+ColourScheme gColours;
+
+namespace {
+constexpr std::uint8_t kScreenColour[27] = {0, 7, 15, 0, 7, 4, 15, 4, 15, 4, 14, 4, 15, 7,
+                                            0, 7, 7,  1, 1, 15, 14, 7, 0, 7, 4, 15, 0};
+constexpr std::uint8_t kScreenMono[27] = {7, 0, 0, 7, 15, 0, 15, 0, 7, 0, 15, 0, 15, 0,
+                                          7, 0, 15, 0, 0, 7, 7, 15, 7, 0, 15, 0, 7};
+constexpr std::uint8_t kTestColour[10] = {7, 1, 1, 15, 14, 7, 14, 4, 0, 7};
+constexpr std::uint8_t kTestMono[10] = {15, 0, 0, 15, 7, 15, 0, 7, 0, 7};
+}  // namespace
+
+void ApplyColourDefaults(bool monochrome) {
+  std::memcpy(gColours.screen, monochrome ? kScreenMono : kScreenColour, sizeof gColours.screen);
+  std::memcpy(gColours.test, monochrome ? kTestMono : kTestColour, sizeof gColours.test);
+}
+
+}  // namespace qz

@@ -1,0 +1,39 @@
+// Screen pieces shared by both programs: bars, lock-key indicators, about
+// panel, the scrambled display texts, tones and the key read.
+#pragma once
+#include <string_view>
+
+#include "platform/keys.h"
+#include "platform/text.h"
+
+namespace qz {
+
+Text<255> Unscramble(std::string_view text);
+Text<255> Scramble(std::string_view text);  // the inverse, for storing texts
+
+// Unscrambled display texts.
+Text<255> BannerText();
+Text<255> AboutLine(int n);  // 1-5
+
+// Writes the empty line and the banner to standard output.
+void WriteBanner();
+
+// Row 1 menu bar and row 25 first contents, for the running program.
+void DrawMenuBar();
+void DrawBottomRow();
+
+// The idle routine: the three lock states at the right end of row 25.
+void RefreshLockIndicators();
+
+void ShowAboutPanel();
+
+// Tones; callers sound them only while sound is on.
+void ShortTone();  // 500 Hz, 50 ms
+void HighTone();   // 1500 Hz, 100 ms
+void LowTone();    // 200 Hz, 250 ms
+
+// Key read: with wait blocks (idle routine running); without wait returns 0
+// when no key is waiting.
+KeyWord ReadKey(bool wait);
+
+}  // namespace qz
