@@ -62,6 +62,11 @@ class Machine {
   // the program's own screen (the banner, the memory message).
   virtual void consoleLine(std::string_view line) = 0;
 
+  // Gives the terminal back (normal screen, cursor shown, modes reset): the
+  // clearing of the screen on exit.  Console lines after it stay visible.  A
+  // later present takes the program's screen up again.
+  virtual void leaveScreen() {}
+
   // End of the program: the terminal is put back as it was, then exit.
   [[noreturn]] virtual void exitProgram(int code) = 0;
 

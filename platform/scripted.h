@@ -57,8 +57,13 @@ class ScriptedMachine : public Machine {
   std::string_view lineAt(std::size_t i) const { return lines_[i].view(); }
 
   std::size_t presents = 0;
+  bool screenLeft = false;
 
-  void present() override { ++presents; }
+  void present() override {
+    ++presents;
+    screenLeft = false;
+  }
+  void leaveScreen() override { screenLeft = true; }
   bool keyWaiting() override;
   KeyWord readKey() override;
   void idleWait(int ms) override;

@@ -16,6 +16,7 @@ struct ProgramHooks {
   void (*showCurrentQuestion)() = nullptr;  // editor: show the current question
   void (*showFileName)() = nullptr;       // each program's file name display
   void (*drawKeyBar)() = nullptr;         // editor: key bar on row 25
+  void (*showLoadedCount)() = nullptr;    // quiztake: "n Question(s) Loaded" on row 25
 };
 extern ProgramHooks gHooks;
 
