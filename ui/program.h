@@ -17,6 +17,7 @@ struct ProgramHooks {
   void (*showFileName)() = nullptr;       // each program's file name display
   void (*drawKeyBar)() = nullptr;         // editor: key bar on row 25
   void (*showLoadedCount)() = nullptr;    // quiztake: "n Question(s) Loaded" on row 25
+  void (*releaseStorage)() = nullptr;     // the bank's storage, released on exit
 };
 extern ProgramHooks gHooks;
 
