@@ -28,5 +28,9 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench
 
+# Remakes the sample question files and configuration from their readable source.
+examples: build
+	$(BUILD)/makesamples examples/source examples
+
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD)
