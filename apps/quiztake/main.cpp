@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include "apps/quiztake/shell.h"
+#include "platform/machine.h"
+#include "platform/real_machine.h"
+
+int main() {
+  qz::SetMachine(&qz::RealMachineInstance());
+  qz::RunQuiztake();
+}

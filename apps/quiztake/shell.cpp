@@ -1,0 +1,192 @@
+#include "apps/quiztake/shell.h"
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/filecmds.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "platform/random.h"
+#include "shell/prompts.h"
+#include "testrun/testrun.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+#include "ui/program.h"
+
+namespace qz {
+
+MenuTable gTakeMenu;
+MenuSettings gTakeMenuSettings;
+int gMainPick = 1, gSubPick = 0;
+
+namespace {
+
+constexpr std::string_view kMenuTexts[] = {
+    "\\File",
+    "Load        ",
+    "Directory   ",
+    "Change dir  ",
+    "Quit        ",
+    "\\Run Test",
+    "\\Printing",
+    "Test               ",
+    "Hints              ",
+    "Answer Sheet       ",
+    "Results            ",
+    "\\Setup",
+    "Sound            ",
+    "Data directory   ",
+    "Form length      ",
+    "Form Feed        ",
+    "Printer Output   ",
+    "\\\\",
+};
+
+// Longest file name shown after "File: "; the blanks after it reach column 61.
+constexpr int kShownNameWidth = 21;
+
+void SetMenuColours() {
+  Colour bar = gColours.Bar();
+  Colour hi = gColours.MenuHighlight();
+  gTakeMenuSettings.row = 1;
+  gTakeMenuSettings.gap = 7;
+  gTakeMenuSettings.markLeft = gTakeMenuSettings.markRight = ' ';
+  gTakeMenuSettings.barFg = bar.fg;
+  gTakeMenuSettings.barBg = bar.bg;
+  gTakeMenuSettings.keyFg = gColours.BarKey();
+  gTakeMenuSettings.highlightFg = hi.fg;
+  gTakeMenuSettings.highlightBg = hi.bg;
+}
+
+void ResultsPick() {
+  if (gKept.available) return;  // the Results report comes with the reports
+  SaveSlot(1);
+  ErrorBox(35, 12, "No Results Avaiable.");
+  RestoreSlot(1);
+  ReleaseSlot(1);
+}
+
+}  // namespace
+
+void BuildTakeMenu() {
+  for (auto& t : gTakeMenu) t.clear();
+  int i = 0;
+  for (std::string_view s : kMenuTexts) gTakeMenu[i++] = s;
+  SetMenuColours();
+}
+
+void DrawTakeMainScreen() {
+  Colour bar = gColours.Bar();
+  ClearScreen(bar.fg, bar.bg);
+  char shade = static_cast<char>(176);
+  Text<80> line = Repeat(shade, 80);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), line);
+  DrawMenuBar();
+  DrawBottomRow();
+}
+
+void ShowTakeFileName() {
+  Colour bar = gColours.Bar();
+  WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
+  Text<255> name = BaseName(gBank.fileName);
+  Text<kShownNameWidth> shown{name};
+  Text<kShownNameWidth + 9> field{shown};
+  field.append(Repeat(' ', kShownNameWidth + 9 - static_cast<int>(shown.size())));
+  WriteAt(41, 25, bar.fg, bar.bg, field);
+}
+
+void ShowTakeLoadedCount() {
+  Colour bar = gColours.Bar();
+  Text<40> t{NumText(gBank.questionCount)};
+  t.append(" Question(s) Loaded   ");
+  WriteAt(10, 25, bar.fg, bar.bg, t);
+}
+
+void TakeStartUp() {
+  gProgram = Program::Take;
+  gHooks.showFileName = ShowTakeFileName;
+  gHooks.showLoadedCount = ShowTakeLoadedCount;
+  gHooks.releaseStorage = ReleaseBank;
+  InstallFatalHandler();
+  WriteBanner();
+  ApplyColourDefaults(M().monochrome());
+
+  gBank.options = DefaultTestOptions();
+  ApplySetupDefaults();
+  gBank.verified = false;
+  gKept.available = false;
+  gCurrentDirectory.clear();
+  gBank.fileName = "NONAME";
+  gBank.unnamed = true;
+
+  CursorOff();
+  if (!AllocateBank()) M().exitProgram(1);
+  SetIdleRoutine(RefreshLockIndicators);
+
+  ReadConfig();
+
+  DrawTakeMainScreen();
+  BuildTakeMenu();
+
+  gStartupDirectory = CurrentDirectory();
+  if (!IsBlank(gSetup.dataDirectory)) {
+    if (!ChangeDirectory(gSetup.dataDirectory)) {
+      TakeFileError();
+      ErrorBox(21, 17, "Invalid Data Directory.");
+    }
+    gCurrentDirectory = gSetup.dataDirectory;
+  }
+
+  SeedRandom();
+  ShowAboutPanel();
+  DrawMenuBar();
+
+  gDirectoryMask = "*.*";
+  HandColoursToToolkit();
+  SetMenuColours();
+
+  ClearBank();
+  NewBank();
+  ShowFileName();
+  SaveSlot(6);
+  gMainPick = 1;
+  gSubPick = 0;
+}
+
+void TakeDispatch(int mainPick, int subPick) {
+  switch (mainPick * 10 + subPick) {
+    case 11:
+      LoadCommand();
+      ShowFileName();
+      gKept.available = false;
+      break;
+    case 12: DirectoryCommand(); break;
+    case 13: ChangeDirCommand(); break;
+    case 14: ExitToDos(); break;
+    case 34: ResultsPick(); break;
+    case 41: SoundPrompt(); break;
+    case 42: DataDirectoryPrompt(); break;
+    case 43: FormLengthPrompt(); break;
+    default:
+      if (mainPick == 2) RunTestCommand();
+      break;
+  }
+}
+
+void TakeMainLoop() {
+  for (;;) {
+    CursorOff();
+    RunMenu(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick);
+    CursorOn();
+    TakeDispatch(gMainPick, gSubPick);
+  }
+}
+
+void RunQuiztake() {
+  TakeStartUp();
+  TakeMainLoop();
+}
+
+}  // namespace qz

@@ -1,0 +1,24 @@
+// quiztake's shell: start-up, the main screen, the menu and its dispatch.
+#pragma once
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+extern MenuTable gTakeMenu;
+extern MenuSettings gTakeMenuSettings;
+extern int gMainPick, gSubPick;
+
+void BuildTakeMenu();
+void DrawTakeMainScreen();
+void ShowTakeFileName();
+void ShowTakeLoadedCount();
+
+// Start-up in its order; ends the program when memory is short.
+void TakeStartUp();
+// Carries out one menu pick.
+void TakeDispatch(int mainPick, int subPick);
+// The menu loop; returns only through the end of the program.
+[[noreturn]] void TakeMainLoop();
+[[noreturn]] void RunQuiztake();
+
+}  // namespace qz

@@ -1,0 +1,148 @@
+#include "bank/filecmds.h"
+
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "platform/dosfs.h"
+#include "toolkit/draw.h"
+#include "toolkit/widgets.h"
+#include "ui/boxes.h"
+#include "ui/program.h"
+
+namespace qz {
+
+Text<40> gLoadMask{"*.QZL"};
+Text<40> gDirectoryMask{"*.*"};
+
+namespace {
+
+void EndCommand() {
+  RestoreSlot(1);
+  if (IsTake()) ReleaseSlot(1);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+void ShowFileName() {
+  if (gHooks.showFileName) gHooks.showFileName();
+}
+
+void LoadCommand() {
+  SaveSlot(1);
+  gLoadMask = "*.QZL";
+  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
+  if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
+  bool loaded = false;
+  if (k != key::Esc) {
+    Text<kPathMax> chosen;
+    if (PickFile(gLoadMask, chosen.ref())) loaded = LoadQuestions(chosen);
+  }
+  EndCommand();
+  // The restored screen predates the load: show its outcome again.
+  if (loaded && IsTake() && gHooks.showLoadedCount) gHooks.showLoadedCount();
+  ShowFileName();
+}
+
+void DirectoryCommand() {
+  SaveSlot(1);
+  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gDirectoryMask.ref());
+  if (IsBlank(gDirectoryMask)) gDirectoryMask = "*.*";
+  if (k != key::Esc) {
+    Text<kPathMax> unused;
+    PickFile(gDirectoryMask, unused.ref());
+  }
+  EndCommand();
+}
+
+void ChangeDirCommand() {
+  SaveSlot(1);
+  KeyWord k = PromptText(6, 6, 40, "^New Directory", gCurrentDirectory.ref());
+  if (k != key::Esc && !IsBlank(gCurrentDirectory)) {
+    if (!ChangeDirectory(gCurrentDirectory)) {
+      TakeFileError();
+      ErrorBox(21, 11, "Path not found.");
+    }
+  }
+  EndCommand();
+}
+
+void NewCommand() {
+  SaveSlot(1);
+  if (!QuestionBox(15, 5, "Erase all Data.")) {
+    RestoreSlot(1);
+    return;
+  }
+  NewBank();
+  gBank.fileName = "NONAME.QZL";
+  gBank.unnamed = true;
+  gBank.verified = false;
+  if (gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+  ShowFileName();
+}
+
+void SaveCommand() {
+  if (gBank.unnamed) {
+    WriteToCommand();
+    return;
+  }
+  SaveQuestions(gBank.fileName);
+}
+
+void WriteToCommand() {
+  SaveSlot(1);
+  PathParts parts = SplitPath(gBank.fileName);
+  Text<kPathMax> entry{parts.name};
+  if (!SameNameNoCase(parts.ext, ".QZL")) entry.append(parts.ext);
+
+  gCurrentDirectory = CurrentDirectory();
+  KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());
+
+  // The entry is always taken inside the current directory.
+  std::string_view typed = entry.view();
+  while (!typed.empty() && typed.front() == '/') typed.remove_prefix(1);
+  Text<kPathMax> path{gCurrentDirectory};
+  if (path.empty() || path[path.size() - 1] != '/') path.append('/');
+  path.append(typed);
+  PathParts p = SplitPath(path);
+  if (p.ext.empty()) p.ext = ".QZL";
+  if (p.dir.empty()) {
+    p.dir = gCurrentDirectory;
+    p.dir.append('/');
+  }
+  path = p.dir;
+  path.append(p.name).append(p.ext);
+
+  // An abandoned Write to leaves the bank's name as it was, so a later Save
+  // cannot overwrite a file the user declined to overwrite.
+  Text<kPathMax> oldName{gBank.fileName};
+  bool oldUnnamed = gBank.unnamed;
+  gBank.fileName = path;
+  bool refused = k == key::Esc || IsBlank(typed) || FileNameInvalid(path);
+  if (gBank.unnamed && !SameNameNoCase(p.name, "NONAME")) gBank.unnamed = false;
+
+  bool saved = false;
+  if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {
+    SaveQuestions(path);
+    saved = true;
+    if (!FileExists(path)) {
+      TakeFileError();
+      ErrorBox(21, 11, "Path not found.");
+    }
+  }
+  if (!saved) {
+    gBank.fileName = oldName;
+    gBank.unnamed = oldUnnamed;
+  }
+  RestoreSlot(1);
+  ShowFileName();
+}
+
+}  // namespace qz

@@ -1,0 +1,25 @@
+// The File menu's commands on question files and directories, shared by both
+// programs, and the file name display.
+#pragma once
+#include "platform/text.h"
+
+namespace qz {
+
+extern Text<40> gLoadMask;       // "*.QZL" each time Load starts
+extern Text<40> gDirectoryMask;  // kept between uses of Directory
+
+void LoadCommand();
+void DirectoryCommand();
+void ChangeDirCommand();
+// Authoring program only.
+void NewCommand();
+void SaveCommand();
+void WriteToCommand();
+
+// The running program's file name display.
+void ShowFileName();
+
+// Case-insensitive comparison of two names (ASCII letters).
+bool SameNameNoCase(std::string_view a, std::string_view b);
+
+}  // namespace qz
