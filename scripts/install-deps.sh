@@ -7,9 +7,13 @@ for p in $PKGS; do
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
 else
   echo "Missing packages:$missing"
-  echo "Install them with: sudo apt-get install -y$missing"
+  echo "Install them as root with: apt-get install -y$missing"
   exit 1
 fi
+echo "Installing:$missing"
+$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
