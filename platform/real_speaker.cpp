@@ -1,0 +1,120 @@
+// Tones through ALSA's "default" PCM: a mono 16-bit square wave.  The device
+// stays open between tones (so consecutive tones land in one stream) and is
+// closed by SpeakerOff and at exit.  Where no device opens, the bell stands in.
+#include "platform/speaker.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+namespace qz {
+namespace {
+
+constexpr unsigned kRate = 44100;
+constexpr int16_t kLevel = 8000;
+constexpr int kChunk = 1024;
+
+snd_pcm_t* gPcm = nullptr;
+bool gOpenFailed = false;
+bool gAtExit = false;
+int16_t gChunk[kChunk];
+
+// ALSA reports failures on stderr, which would land on the program's screen.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+long long NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+void SleepUntil(long long endNs) {
+  for (;;) {
+    long long left = endNs - NowNs();
+    if (left <= 0) return;
+    timespec d{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    nanosleep(&d, nullptr);
+  }
+}
+
+void CloseAtExit() { SpeakerOff(); }
+
+bool OpenPcm() {
+  if (gPcm) return true;
+  if (gOpenFailed) return false;
+  snd_lib_error_set_handler(QuietAlsa);
+  if (snd_pcm_open(&gPcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    gPcm = nullptr;
+    gOpenFailed = true;
+    return false;
+  }
+  if (snd_pcm_set_params(gPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                         100000) < 0) {
+    snd_pcm_close(gPcm);
+    gPcm = nullptr;
+    gOpenFailed = true;
+    return false;
+  }
+  if (!gAtExit) {
+    gAtExit = true;
+    std::atexit(CloseAtExit);
+  }
+  return true;
+}
+
+// Writes `frames` frames of the square wave; false when the device gives up.
+bool WriteSquare(int hz, long long frames) {
+  long long done = 0;
+  while (done < frames) {
+    int n = static_cast<int>(frames - done < kChunk ? frames - done : kChunk);
+    for (int i = 0; i < n; ++i) {
+      // Half periods counted in whole samples: high in even halves.
+      long long halves = (done + i) * 2LL * hz / kRate;
+      gChunk[i] = (halves % 2 == 0) ? kLevel : static_cast<int16_t>(-kLevel);
+    }
+    int off = 0;
+    while (off < n) {
+      snd_pcm_sframes_t w = snd_pcm_writei(gPcm, gChunk + off, static_cast<snd_pcm_uframes_t>(n - off));
+      if (w < 0) {
+        if (snd_pcm_recover(gPcm, static_cast<int>(w), 1) < 0) return false;
+        continue;
+      }
+      off += static_cast<int>(w);
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PlayTone(int hz, int ms, void (*bell)()) {
+  if (ms <= 0) return;
+  long long end = NowNs() + static_cast<long long>(ms) * 1000000LL;
+  if (hz > 0 && OpenPcm()) {
+    snd_pcm_prepare(gPcm);
+    long long frames = static_cast<long long>(kRate) * ms / 1000;
+    if (WriteSquare(hz, frames)) {
+      snd_pcm_drain(gPcm);
+    } else {
+      snd_pcm_close(gPcm);
+      gPcm = nullptr;
+      gOpenFailed = true;
+      if (bell) bell();
+    }
+  } else if (hz > 0 && bell) {
+    bell();
+  }
+  SleepUntil(end);
+}
+
+void SpeakerOff() {
+  if (!gPcm) return;
+  snd_pcm_drain(gPcm);
+  snd_pcm_close(gPcm);
+  gPcm = nullptr;
+}
+
+}  // namespace qz
