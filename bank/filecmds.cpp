@@ -96,6 +96,19 @@ void SaveCommand() {
   SaveQuestions(gBank.fileName);
 }
 
+Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
+  // The entry is always taken inside the directory.
+  while (!entry.empty() && entry.front() == '/') entry.remove_prefix(1);
+  Text<kPathMax> path{directory};
+  if (path.empty() || path[path.size() - 1] != '/') path.append('/');
+  path.append(entry);
+  PathParts p = SplitPath(path);
+  if (p.ext.empty()) p.ext = ".QZL";
+  path = p.dir;
+  path.append(p.name).append(p.ext);
+  return path;
+}
+
 void WriteToCommand() {
   SaveSlot(1);
   PathParts parts = SplitPath(gBank.fileName);
@@ -105,20 +118,9 @@ void WriteToCommand() {
   gCurrentDirectory = CurrentDirectory();
   KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());
 
-  // The entry is always taken inside the current directory.
-  std::string_view typed = entry.view();
-  while (!typed.empty() && typed.front() == '/') typed.remove_prefix(1);
-  Text<kPathMax> path{gCurrentDirectory};
-  if (path.empty() || path[path.size() - 1] != '/') path.append('/');
-  path.append(typed);
+  Text<kPathMax> path = WritePath(gCurrentDirectory, entry);
+  std::string_view typed = Trim(entry);
   PathParts p = SplitPath(path);
-  if (p.ext.empty()) p.ext = ".QZL";
-  if (p.dir.empty()) {
-    p.dir = gCurrentDirectory;
-    p.dir.append('/');
-  }
-  path = p.dir;
-  path.append(p.name).append(p.ext);
 
   // An abandoned Write to leaves the bank's name as it was, so a later Save
   // cannot overwrite a file the user declined to overwrite.

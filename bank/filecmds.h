@@ -16,6 +16,10 @@ void NewCommand();
 void SaveCommand();
 void WriteToCommand();
 
+// Write to's path: the entry inside `directory`, ".QZL" when it has no
+// extension of its own.
+Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
+
 // The running program's file name display.
 void ShowFileName();
 

@@ -122,7 +122,7 @@ void TakeStartUp() {
   gBank.unnamed = true;
 
   CursorOff();
-  if (!AllocateBank()) M().exitProgram(1);
+  if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
   SetIdleRoutine(RefreshLockIndicators);
 
   ReadConfig();

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bank/bank.h"
+#include "bank/filecmds.h"
+#include "bank/qfile.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+using test::MachineTest;
+
+class FileCommands : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    test::ResetBankAndSetup();
+    gProgram = Program::Edit;
+  }
+  void TearDown() override {
+    gProgram = Program::Take;
+    MachineTest::TearDown();
+  }
+  // Runs a command until it ends or waits for a key that is not queued.
+  template <typename F>
+  bool run(F command) {
+    try {
+      command();
+      return true;
+    } catch (const ScriptEnd&) {
+      return false;
+    }
+  }
+  void clearField(int n) {
+    m.press(key::End);
+    for (int i = 0; i < n; ++i) m.press(key::Backspace);
+  }
+  bool exists(std::string_view name) const { return std::filesystem::exists(dir.file(name)); }
+  test::TempDir dir;
+};
+
+TEST(WritePath, EntryIsTakenInsideTheDirectory) {
+  struct Case {
+    const char* dir;
+    const char* entry;
+    const char* path;
+  } cases[] = {
+      {"/", "NAME", "/NAME.QZL"},
+      {"/home/q", "MATHS", "/home/q/MATHS.QZL"},
+      {"/home/q/", "Maths.TXT", "/home/q/Maths.TXT"},
+      {"/q", "/abs", "/q/abs.QZL"},
+      {"/q", "sub/X", "/q/sub/X.QZL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WritePath(c.dir, c.entry).view(), c.path) << c.entry;
+}
+
+TEST_F(FileCommands, WriteToProposesTheNameAndSaveThenWritesThereWithoutAsking) {
+  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_EQ(textAt(7, 6, 7), "NONAME ") << dump();
+
+  m.clearKeys();
+  clearField(6);
+  m.type("MATHS");
+  m.press(key::Enter);
+  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  std::string path = dir.file("MATHS.QZL");
+  EXPECT_EQ(gBank.fileName.view(), path);
+  EXPECT_FALSE(gBank.unnamed);
+  EXPECT_EQ(dir.read("MATHS.QZL").substr(0, 19), "Quizlantern. (c)93.");
+
+  gBank.options.timeLimit = 45;
+  ASSERT_TRUE(run(SaveCommand));  // no prompt, no question
+  EXPECT_NE(dir.read("MATHS.QZL").find(std::string("45\0", 3)), std::string::npos);
+
+  // A later Write to proposes the name without its .QZL.
+  m.clearKeys();
+  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_EQ(textAt(7, 6, 6), "MATHS ");
+}
+
+TEST_F(FileCommands, WriteToKeepsAnExtensionOfItsOwn) {
+  clearField(6);
+  m.type("notes.txt");
+  m.press(key::Enter);
+  ASSERT_TRUE(run(WriteToCommand));
+  EXPECT_TRUE(exists("notes.txt"));
+  EXPECT_FALSE(exists("notes.txt.QZL"));
+}
+
+TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
+  // Wildcards: the invalid-name box, nothing written, the name kept.
+  clearField(6);
+  m.type("A*");
+  m.press(key::Enter);
+  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_NE(dump().find(" Invalid File Name.  Press ESC. "), std::string::npos) << dump();
+  m.clearKeys();
+  test::ResetBankAndSetup();
+  clearField(6);
+  m.type("A?");
+  m.press(key::Enter);
+  m.press(key::Esc);
+  ASSERT_TRUE(run(WriteToCommand));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+
+  // An existing file, answered No: left as it was.
+  dir.write("OLD.QZL", "old bytes");
+  m.clearKeys();
+  test::ResetBankAndSetup();
+  clearField(6);
+  m.type("OLD");
+  m.press(key::Enter);
+  m.type("n");
+  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  EXPECT_EQ(dir.read("OLD.QZL"), "old bytes");
+  EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+  EXPECT_TRUE(gBank.unnamed);
+
+  // Answered Yes: replaced.
+  clearField(6);
+  m.type("OLD");
+  m.press(key::Enter);
+  m.type("y");
+  ASSERT_TRUE(run(WriteToCommand));
+  EXPECT_EQ(dir.read("OLD.QZL").substr(0, 19), "Quizlantern. (c)93.");
+}
+
+TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
+  std::filesystem::create_directory(dir.file("sub"));
+  m.type(dir.file("sub"));
+  m.press(key::Enter);
+  ASSERT_TRUE(run(ChangeDirCommand));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("sub")));
+
+  clearField(static_cast<int>(dir.file("sub").size()));
+  m.type("/no/such/place");
+  m.press(key::Enter);
+  EXPECT_FALSE(run(ChangeDirCommand));
+  EXPECT_NE(dump().find(" Path not found.  Press ESC. "), std::string::npos) << dump();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("sub")));
+  EXPECT_EQ(gCurrentDirectory.view(), "/no/such/place");
+}
+
+TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
+  dir.write("ONE.QZL", test::QuestionFileBytes(1));
+  dir.write("TWO.TXT", "x");
+  clearField(5);
+  m.press(key::Enter);
+  EXPECT_FALSE(run(LoadCommand));
+  EXPECT_NE(dump().find("ONE.QZL"), std::string::npos) << dump();
+  EXPECT_EQ(dump().find("TWO.TXT"), std::string::npos);
+  EXPECT_EQ(gLoadMask.view(), "*.QZL");
+
+  m.clearKeys();
+  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+  clearField(3);
+  m.press(key::Enter);
+  EXPECT_FALSE(run(DirectoryCommand));
+  EXPECT_NE(dump().find("TWO.TXT"), std::string::npos) << dump();
+  EXPECT_EQ(gDirectoryMask.view(), "*.*");
+}
+
+TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {
+  dir.write("SET.QZL", test::QuestionFileBytes(3));
+  gProgram = Program::Take;  // no "Are you sure" on load
+  ASSERT_TRUE(LoadQuestions(dir.file("SET.QZL")));
+  gProgram = Program::Edit;
+  ASSERT_EQ(gBank.questionCount, 3);
+  gBank.options.hintsAllowed = 4;
+
+  m.type("n");
+  ASSERT_TRUE(run(NewCommand));
+  EXPECT_EQ(gBank.questionCount, 3);
+
+  m.type("y");
+  ASSERT_TRUE(run(NewCommand));
+  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+  EXPECT_TRUE(gBank.unnamed);
+  EXPECT_EQ(gBank.options.hintsAllowed, 4);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "apps/quiztake/shell.h"
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+
+namespace qz {
+namespace {
+
+using test::MachineTest;
+
+// quiztake started on the scripted machine in a folder of its own with a
+// configuration file of the built-in defaults.
+class TakeShell : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    test::ResetBankAndSetup();
+    WriteConfig(dir.file("QUIZLANT.CFG"));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(dir.path());
+    MachineTest::TearDown();
+  }
+  // Start-up with a key for the about panel, then the menu until the keys run out.
+  void start() {
+    m.press(key::Space);
+    TakeStartUp();
+  }
+  void runMenu() {
+    try {
+      TakeMainLoop();
+    } catch (const ScriptEnd&) {
+    }
+  }
+  test::TempDir dir;
+};
+
+TEST_F(TakeShell, StartUpShowsBannerAboutPanelThenTheMainScreen) {
+  start();
+  ASSERT_GE(m.lineCount(), 2u);
+  EXPECT_EQ(m.lineAt(0), "");
+  EXPECT_EQ(m.lineAt(1), BannerText().view());
+
+  EXPECT_EQ(row(1).substr(0, 54), "        File       Run Test       Printing       Setup");
+  Colour bar = gColours.Bar();
+  EXPECT_EQ(fg(9, 1), gColours.BarKey());
+  EXPECT_EQ(fg(10, 1), bar.fg);
+  EXPECT_EQ(bg(80, 1), bar.bg);
+  for (int r : {2, 13, 24}) {
+    EXPECT_EQ(ch(1, r), 176);
+    EXPECT_EQ(ch(80, r), 176);
+    EXPECT_EQ(fg(40, r), gColours.EditorText());
+    EXPECT_EQ(bg(40, r), gColours.EditorBackground());
+  }
+  EXPECT_EQ(textAt(1, 25, 29), " Status: No Questions Loaded ");
+  EXPECT_EQ(fg(2, 25), gColours.BarKey());
+  EXPECT_EQ(textAt(35, 25, 16), "File: NONAME.QZL");
+  EXPECT_EQ(fg(35, 25), gColours.BarKey());
+  EXPECT_EQ(fg(41, 25), bar.fg);
+  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_TRUE(gBank.unnamed);
+}
+
+TEST_F(TakeShell, MenuOpensOnFileAndLoadShowsCountAndName) {
+  dir.write("Maths.QZL", test::QuestionFileBytes(12));
+  start();
+  m.press(key::Enter);  // File
+  m.press(key::Enter);  // Load
+  m.press(key::Enter);  // mask *.QZL
+  m.press(key::Enter);  // the one file listed
+  runMenu();
+  EXPECT_EQ(gBank.questionCount, 12);
+  EXPECT_FALSE(gBank.unnamed);
+  EXPECT_EQ(textAt(1, 25, 33), " Status: 12 Question(s) Loaded   ") << dump();
+  EXPECT_EQ(textAt(35, 25, 15), "File: Maths.QZL");
+  EXPECT_EQ(textAt(50, 25, 12), std::string(12, ' '));
+}
+
+TEST_F(TakeShell, ResultsBeforeAnyTestSaysNoneAreAvailable) {
+  start();
+  for (KeyWord k : {key::Right, key::Right, key::Enter, key::Down, key::Down, key::Down, key::Enter})
+    m.press(k);
+  runMenu();
+  EXPECT_EQ(textAt(36, 13, 34), " No Results Avaiable.  Press ESC. ") << dump();
+  EXPECT_EQ(ch(35, 12), 201);
+}
+
+TEST_F(TakeShell, QuitAsksThenLeavesTheScreenWithExitCodeZero) {
+  start();
+  std::size_t linesBefore = m.lineCount();
+  for (KeyWord k : {key::Enter, key::Down, key::Down, key::Down, key::Enter}) m.press(k);
+  m.type("y");
+  try {
+    TakeMainLoop();
+    FAIL() << "the program went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_TRUE(m.screenLeft);
+  ASSERT_GT(m.lineCount(), linesBefore);
+  EXPECT_NE(std::string(m.lineAt(linesBefore)).find(BannerText().view()), std::string::npos);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+}
+
+TEST_F(TakeShell, QuitAnsweredNoGoesBackToTheMenu) {
+  start();
+  for (KeyWord k : {key::Enter, key::Down, key::Down, key::Down, key::Enter, key::Esc}) m.press(k);
+  runMenu();
+  EXPECT_FALSE(m.screenLeft);
+  EXPECT_EQ(textAt(1, 25, 29), " Status: No Questions Loaded ");
+}
+
+TEST_F(TakeShell, UnusableDataDirectoryIsReportedOnceAndTheStartUpFolderKept) {
+  gSetup.dataDirectory = "/no/such/folder";
+  WriteConfig(dir.file("QUIZLANT.CFG"));
+  ApplySetupDefaults();
+  try {
+    TakeStartUp();
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_EQ(textAt(22, 18, 37), " Invalid Data Directory.  Press ESC. ") << dump();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+}
+
+TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
+  start();
+  // Setup, Sound: Right moves to Off.
+  for (KeyWord k : {key::Right, key::Right, key::Right, key::Enter, key::Enter, key::Right, key::Enter}) m.press(k);
+  runMenu();
+  EXPECT_FALSE(gSetup.sound);
+
+  // Setup, Form length: 9 is out of range, 72 is taken.
+  m.press(key::Down);
+  m.press(key::Down);
+  m.press(key::Enter);
+  m.press(key::End);
+  m.press(key::Backspace);
+  m.press(key::Backspace);
+  m.type("9");
+  m.press(key::Enter);
+  runMenu();
+  EXPECT_NE(row(25).find("Error value must be in the range 10 to 120 - Press any key to resume"),
+            std::string::npos)
+      << dump();
+  m.press(key::Space);
+  m.press(key::Backspace);
+  m.type("72");
+  m.press(key::Enter);
+  runMenu();
+  EXPECT_EQ(gSetup.formLength, 72);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,61 @@
+#include "tests/support/samples.h"
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/filecmds.h"
+#include "testrun/testrun.h"
+#include "ui/program.h"
+
+namespace qz::test {
+
+namespace {
+void Field(std::string& s, const std::string& text, bool last = false) {
+  s += text;
+  s += last ? '\xFF' : '\0';
+}
+}  // namespace
+
+std::string QuestionFileBytes(int count) {
+  std::string s = "Quizlantern. (c)93.";
+  s += '\x1A';
+  s += '\xFF';
+  Field(s, std::to_string(count));
+  Field(s, "0");
+  Field(s, "F");
+  Field(s, "F");
+  Field(s, "0");
+  Field(s, "T");
+  Field(s, "T");
+  Field(s, std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' '), true);
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    Field(s, "Question " + n);
+    for (int l = 2; l <= 5; ++l) Field(s, "");
+    Field(s, "A");
+    Field(s, "Hint " + n);
+    Field(s, "Right " + n);
+    Field(s, "");
+    Field(s, "Wrong " + n);
+    for (int l = 4; l <= 9; ++l) Field(s, "");
+    Field(s, "", true);
+  }
+  s += '\x1A';
+  return s;
+}
+
+void ResetBankAndSetup() {
+  if (!gBank.slots) AllocateBank();
+  ClearBank();
+  NewBank();
+  gBank.fileName = "NONAME.QZL";
+  gBank.unnamed = true;
+  gBank.verified = false;
+  gBank.options = DefaultTestOptions();
+  ApplySetupDefaults();
+  gKept.available = false;
+  gCurrentDirectory.clear();
+  gLoadMask = "*.QZL";
+  gDirectoryMask = "*.*";
+}
+
+}  // namespace qz::test

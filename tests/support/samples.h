@@ -1,0 +1,15 @@
+// Question files built byte by byte, for tests that load them.
+#pragma once
+#include <string>
+
+namespace qz::test {
+
+// A file of `count` questions with the default options: question i reads
+// "Question i", has choices A "Right i" and B "Wrong i", answer A, hint "Hint i".
+std::string QuestionFileBytes(int count);
+
+// Allocates the bank once per test process and makes it a new one-question
+// bank with the built-in options and setup.
+void ResetBankAndSetup();
+
+}  // namespace qz::test
