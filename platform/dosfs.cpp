@@ -1,0 +1,350 @@
+#include "platform/dosfs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qz {
+
+namespace {
+
+// A NUL-terminated copy of a path for the system calls.
+struct CPath {
+  char s[kPathMax + 1];
+  bool ok = true;
+  explicit CPath(std::string_view p) {
+    if (p.size() > kPathMax || p.find('\0') != std::string_view::npos) {
+      ok = false;
+      s[0] = 0;
+      return;
+    }
+    std::memcpy(s, p.data(), p.size());
+    s[p.size()] = 0;
+  }
+};
+
+void FailErrno(bool dirContext = false) { SetFileError(DosErrorFromErrno(errno, dirContext)); }
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+// Directory entries read with getdents64, so listing needs no heap.
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+}  // namespace
+
+PathParts SplitPath(std::string_view path) {
+  PathParts p;
+  std::size_t slash = path.rfind('/');
+  std::string_view base = path;
+  if (slash != std::string_view::npos) {
+    p.dir = path.substr(0, slash + 1);
+    base = path.substr(slash + 1);
+  }
+  std::size_t dot = base.rfind('.');
+  if (base == "." || base == ".." || dot == std::string_view::npos || dot == 0) {
+    p.name = base;
+  } else {
+    p.name = base.substr(0, dot);
+    p.ext = base.substr(dot);
+  }
+  return p;
+}
+
+Text<255> BaseName(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? Text<255>(path) : Text<255>(path.substr(slash + 1));
+}
+
+bool FileExists(std::string_view path) {
+  CPath c(path);
+  struct stat st;
+  return c.ok && path.size() > 0 && lstat(c.s, &st) == 0;
+}
+
+bool IsDirectory(std::string_view path) {
+  CPath c(path);
+  struct stat st;
+  return c.ok && path.size() > 0 && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    FailErrno(true);
+    return false;
+  }
+  alignas(8) char buf[8192];
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(true);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    for (long off = 0; off < n;) {
+      auto* d = reinterpret_cast<LinuxDirent64*>(buf + off);
+      off += d->d_reclen;
+      std::string_view name(d->d_name);
+      if (name == ".") continue;
+      DirEntry e;
+      e.name = name;
+      if (d->d_type == DT_DIR) {
+        e.isDir = true;
+      } else if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
+        struct stat st;
+        e.isDir = fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      } else {
+        e.isDir = false;
+      }
+      fn(e, ctx);
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool FindNoCase(std::string_view name, Text<255>& found) {
+  if (name.empty() || name.size() > 255 || name.find('/') != std::string_view::npos) return false;
+  if (FileExists(name)) {  // an exact match wins over other spellings
+    found = name;
+    return true;
+  }
+  struct Ctx {
+    std::string_view want;
+    Text<255>* found;
+    bool hit;
+  } ctx{name, &found, false};
+  int saved = PeekFileError();
+  bool listed = ForEachEntry(
+      [](const DirEntry& e, void* p) {
+        auto* c = static_cast<Ctx*>(p);
+        if (!c->hit && SameNoCase(e.name.view(), c->want)) {
+          *c->found = e.name;
+          c->hit = true;
+        }
+      },
+      &ctx);
+  if (!listed) SetFileError(saved);  // not finding is not a file error
+  return ctx.hit;
+}
+
+Text<kPathMax> CurrentDirectory() {
+  char buf[kPathMax + 1];
+  if (getcwd(buf, sizeof buf) == nullptr) {
+    FailErrno(true);
+    return Text<kPathMax>("/");
+  }
+  return Text<kPathMax>(std::string_view(buf));
+}
+
+bool ChangeDirectory(std::string_view path) {
+  CPath c(path);
+  if (!c.ok || path.empty()) {
+    SetFileError(3);
+    return false;
+  }
+  if (chdir(c.s) != 0) {
+    FailErrno(true);
+    return false;
+  }
+  return true;
+}
+
+bool OpenRead(DosFile& f, std::string_view path) {
+  f = DosFile();
+  CPath c(path);
+  if (!c.ok || path.empty()) {
+    SetFileError(path.empty() ? 2 : 3);
+    return false;
+  }
+  int fd;
+  do fd = open(c.s, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    FailErrno();
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) errno = EISDIR;
+    FailErrno();
+    close(fd);
+    return false;
+  }
+  f.fd = fd;
+  f.writing = false;
+  f.path = path;
+  return true;
+}
+
+long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
+  if (f.fd < 0) {
+    SetFileError(6);
+    return -1;
+  }
+  long got = 0;
+  while (got < n) {
+    ssize_t r = read(f.fd, buf + got, static_cast<std::size_t>(n - got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      FailErrno();
+      return -1;
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+bool CreateWrite(DosFile& f, std::string_view path) {
+  f = DosFile();
+  CPath c(path);
+  if (!c.ok || path.empty() || path.back() == '/') {
+    SetFileError(path.empty() ? 2 : 3);
+    return false;
+  }
+  struct stat st;
+  bool exists = stat(c.s, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    SetFileError(5);
+    return false;
+  }
+  if (exists && access(c.s, W_OK) != 0) {  // a read-only file is not replaced
+    FailErrno();
+    return false;
+  }
+  // The temporary file: ".NAME.XXXXXX" beside the target.
+  PathParts parts = SplitPath(path);
+  Text<kPathMax> temp = parts.dir;
+  temp += '.';
+  temp += BaseName(path).view().substr(0, 200);
+  temp += ".XXXXXX";
+  char tbuf[kPathMax + 1];
+  if (temp.size() + 1 > sizeof tbuf || temp.size() < 8 || temp.view().substr(temp.size() - 7) != ".XXXXXX") {
+    SetFileError(3);
+    return false;
+  }
+  std::memcpy(tbuf, temp.buf, temp.size());
+  tbuf[temp.size()] = 0;
+  int fd = mkostemp(tbuf, O_CLOEXEC);
+  if (fd < 0) {
+    FailErrno(true);
+    return false;
+  }
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  f.fd = fd;
+  f.writing = true;
+  f.path = path;
+  f.temp = std::string_view(tbuf);
+  return true;
+}
+
+bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n) {
+  if (f.fd < 0 || !f.writing) {
+    SetFileError(6);
+    return false;
+  }
+  long done = 0;
+  while (done < n) {
+    ssize_t w = write(f.fd, buf + done, static_cast<std::size_t>(n - done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      FailErrno();
+      return false;
+    }
+    if (w == 0) {
+      SetFileError(101);
+      return false;
+    }
+    done += w;
+  }
+  return true;
+}
+
+bool CommitWrite(DosFile& f) {
+  if (f.fd < 0 || !f.writing) {
+    SetFileError(6);
+    return false;
+  }
+  bool ok = fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS;
+  if (!ok) FailErrno();
+  if (close(f.fd) != 0 && ok) {
+    FailErrno();
+    ok = false;
+  }
+  f.fd = -1;
+  CPath t(f.temp.view()), p(f.path.view());
+  if (ok && rename(t.s, p.s) != 0) {
+    FailErrno();
+    ok = false;
+  }
+  if (!ok) {
+    unlink(t.s);
+    f.temp.clear();
+    f.writing = false;
+    return false;
+  }
+  // Make the rename itself durable.
+  PathParts parts = SplitPath(f.path.view());
+  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view());
+  int dfd = open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  f.temp.clear();
+  f.writing = false;
+  return true;
+}
+
+void AbandonWrite(DosFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  if (f.writing && !f.temp.empty()) {
+    CPath t(f.temp.view());
+    unlink(t.s);
+  }
+  f.temp.clear();
+  f.writing = false;
+}
+
+void CloseFile(DosFile& f) {
+  if (f.writing) {
+    AbandonWrite(f);
+    return;
+  }
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+}
+
+}  // namespace qz
