@@ -1,0 +1,460 @@
+// The test run: every question once on the test window, answered with the
+// highlight box, with help, hints, pass, abort and a time limit per question.
+#include "bank/config.h"
+#include "testrun/testrun.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+
+void (*gPrintCurrentQuestion)() = nullptr;
+
+Deadline DeadlineAfter(TimeOfDay now, int seconds) {
+  Deadline d{now.hour, now.minute + seconds / 60, now.second + seconds % 60};
+  if (d.second > 59) {
+    d.minute += 1;
+    d.second -= 60;
+  }
+  if (d.minute > 59) {
+    d.hour += 1;
+    d.minute -= 60;
+  }
+  if (d.hour > 23) d.hour = 0;
+  return d;
+}
+
+bool TimeIsUp(TimeOfDay now, Deadline d, int seconds) {
+  constexpr int kDay = 24 * 3600;
+  int at = (d.hour * 60 + d.minute) * 60 + d.second;
+  int t = (now.hour * 60 + now.minute) * 60 + now.second;
+  int left = ((at - t) % kDay + kDay) % kDay;
+  // Before the deadline `left` runs from the limit down to 0; once past it,
+  // it wraps to nearly a day.
+  return left == 0 || left > seconds;
+}
+
+namespace {
+
+// Key codes of the answer loop: the character, or the scan code + 128.
+constexpr int kCodeEnter = 13;
+constexpr int kCodeEsc = 27;
+constexpr int kCodeF1 = 0x3B + 128;
+constexpr int kCodeF5 = 0x3F + 128;
+constexpr int kCodeF7 = 0x41 + 128;
+constexpr int kCodeF8 = 0x42 + 128;
+constexpr int kCodeF10 = 0x44 + 128;
+constexpr int kCodeUp = 0x48 + 128;
+constexpr int kCodeDown = 0x50 + 128;
+
+int KeyCode(KeyWord k) { return CharOf(k) != 0 ? CharOf(k) : ScanOf(k) + 128; }
+
+struct TestRun {
+  int orderIndex = 0;
+  int shown = 0;
+  char correct = 'A';
+  int highlight = 1;
+  bool passed = false;
+  bool aborted = false;
+  bool timeUp = false;
+  int limit = 0;
+  Deadline deadline;
+  std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
+};
+TestRun gRun;
+
+const TestOptions& Opts() { return gBank.options; }
+bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
+void Tone(int hz, int ms) {
+  if (gSetup.sound) M().tone(hz, ms);
+}
+
+int TextFg() { return gColours.TestText(); }
+int Back() { return gColours.TestBackground(); }
+
+void DrawSeparator() {
+  Colour b = gColours.TestBorder();
+  Text<80> s;
+  s += '\xC7';
+  s += Repeat('\xC4', 78);
+  s += '\xB6';
+  WriteAt(1, 9, b.fg, b.bg, s);
+}
+
+void DrawBottomLine() {
+  Colour b = gColours.TestBorder();
+  Text<80> s;
+  s += '\xD3';
+  s += Repeat('\xC4', 78);
+  s += '\xBD';
+  WriteAt(1, 24, b.fg, b.bg, s);
+}
+
+void WriteHintsLine() {
+  if (Opts().hintsAllowed == 0) return;
+  Text<40> s("Hints: ");
+  s += NumText(gTally.hintsUsed);
+  s += "/";
+  s += NumText(Opts().hintsAllowed);
+  s += "   ";
+  WriteAt(37, 3, gColours.TestStatus(), Back(), s);
+}
+
+void WriteStatusLine() {
+  if (!FeedbackOn()) return;
+  Text<40> s("Status: ");
+  s += NumText(gTally.correct);
+  s += "/";
+  s += NumText(gTally.answered);
+  WriteAt(21, 3, gColours.TestStatus(), Back(), s);
+}
+
+void DrawKeyBar() {
+  Colour bar = gColours.Bar();
+  Text<80> s(" F1-Help  F5-Hint  F8-Pass  F10-Abort Test  ");
+  s += '\x18';
+  s += '/';
+  s += '\x19';
+  s += " Select Answer";
+  while (s.size() < 80) s += ' ';
+  ClearRow(25, bar.fg, bar.bg);
+  WriteAt(1, 25, bar.fg, bar.bg, s);
+  int k = gColours.BarKey();
+  WriteAt(2, 25, k, bar.bg, "F1");
+  WriteAt(11, 25, k, bar.bg, "F5");
+  WriteAt(20, 25, k, bar.bg, "F8");
+  WriteAt(29, 25, k, bar.bg, "F10");
+  WriteAt(45, 25, k, bar.bg, "\x18");
+  WriteAt(47, 25, k, bar.bg, "\x19");
+}
+
+void DrawTestWindow() {
+  Colour b = gColours.TestBorder();
+  DrawFrame(1, 2, 80, 24, FrameStyle::DoubleVSingleH, b.fg, b.bg);
+  ClearRect(2, 3, 79, 23, TextFg(), Back());
+  DrawSeparator();
+  WriteCentred(1, 80, 2, gColours.TestPrompts(), b.bg, " Test ");
+  DrawKeyBar();
+  WriteAt(57, 3, gColours.TestStatus(), Back(), "Answer:");
+  WriteHintsLine();
+  WriteStatusLine();
+}
+
+int HighlightRow() { return 9 + 3 * (gRun.highlight - 1); }
+
+void DrawHighlight() {
+  if (gRun.highlight > gRun.shown) gRun.highlight = 1;
+  if (gRun.highlight < 1) gRun.highlight = gRun.shown;
+  Colour sel = gColours.TestSelection();
+  int r = HighlightRow();
+  DrawFrame(1, r, 80, r + 3, FrameStyle::Double, sel.fg, sel.bg);
+  char letter = static_cast<char>('A' + gRun.highlight - 1);
+  WriteAt(65, 3, gColours.TestPrompts(), Back(), std::string_view(&letter, 1));
+}
+
+void EraseHighlight() {
+  Colour b = gColours.TestBorder();
+  WriteDown(1, 10, b.fg, b.bg, Repeat('\xBA', 14));
+  WriteDown(80, 10, b.fg, b.bg, Repeat('\xBA', 14));
+  int r = HighlightRow();
+  WriteAt(2, r, TextFg(), Back(), Repeat(' ', 78));
+  WriteAt(2, r + 3, TextFg(), Back(), Repeat(' ', 78));
+  DrawSeparator();
+  DrawBottomLine();
+}
+
+bool ChoiceBlank(int c) {
+  return IsBlank(gBank.choiceLines[2 * c].view()) && IsBlank(gBank.choiceLines[2 * c + 1].view());
+}
+
+void ShowQuestion(int position) {
+  QuestionRecord& q = gBank.current();
+  for (int r = 4; r <= 8; ++r) WriteAt(2, r, TextFg(), Back(), Repeat(' ', 78));
+  for (int i = 0; i < 5; ++i) {
+    WriteAt(5, 10 + 3 * i, TextFg(), Back(), Repeat(' ', 75));
+    WriteAt(5, 11 + 3 * i, TextFg(), Back(), Repeat(' ', 75));
+  }
+  ClearRect(2, 10, 4, 23, TextFg(), Back());
+  for (int i = 0; i < 5; ++i) WriteAt(2, 4 + i, TextFg(), Back(), q.questionLines[i]);
+
+  gRun.correct = q.answer.empty() ? 'A' : q.answer[0];
+  LoadChoiceLines();
+  int m = 0;
+  for (int c = 0; c < 5; ++c)
+    if (!ChoiceBlank(c)) ++m;
+  if (Opts().randomizeChoices) {
+    gRun.correct = ShuffleChoices(q, m, gRun.correct, gRun.savedChoices);
+    LoadChoiceLines();
+  }
+
+  char next = 'A';
+  int row = 10;
+  gRun.shown = 0;
+  for (int c = 0; c < 5; ++c) {
+    if (ChoiceBlank(c)) {
+      if (gRun.correct > next) --gRun.correct;
+      continue;
+    }
+    WriteAt(5, row, TextFg(), Back(), gBank.choiceLines[2 * c]);
+    WriteAt(5, row + 1, TextFg(), Back(), gBank.choiceLines[2 * c + 1]);
+    char label[3] = {next, '.', ' '};
+    WriteAt(2, row, gColours.TestPrompts(), Back(), std::string_view(label, 3));
+    row += 3;
+    ++gRun.shown;
+    ++next;
+  }
+
+  Text<40> s("Question ");
+  s += NumText(position);
+  s += "/";
+  s += NumText(gBank.questionCount);
+  s += "    ";
+  WriteAt(2, 3, gColours.TestPrompts(), Back(), s);
+}
+
+// One poll of the keyboard, with the time check and the lock indicators.
+KeyWord Poll() {
+  KeyWord k = PollKey();
+  if (gRun.limit != 0 && TimeIsUp(M().timeOfDay(), gRun.deadline, gRun.limit)) gRun.timeUp = true;
+  if (IdleRoutine idle = CurrentIdleRoutine()) idle();
+  return k;
+}
+
+// Polls until Esc or the time is up (the help and hint windows).
+void WaitEscOrTime() {
+  for (;;) {
+    KeyWord k = Poll();
+    if (gRun.timeUp || (k != 0 && KeyCode(k) == kCodeEsc)) return;
+    if (k == 0) PollPause();
+  }
+}
+
+void HelpWindow() {
+  static constexpr std::string_view kCommon[] = {
+      "----------------------------------------------",
+      "Use  the Up and  Down arrow  keys to move  the",
+      "highlite box  to the answer that  you think is",
+      "correct, and press <Enter> to move to the next",
+      "question.",
+  };
+  static constexpr std::string_view kEdit[] = {
+      "Press  F5 for  the hint for the  question,  if",
+      "hints are avaiable. Use F8 to pass the current",
+      "question.  F10 Abort  the test and returns you",
+      "to the editor.",
+  };
+  // quiztake does not print the question (it would carry its answer), so
+  // its text says nothing of F7.
+  static constexpr std::string_view kTake[] = {
+      "Press  F5 for  the hint for the  question,  if",
+      "hints are avaiable. Use F8 to pass the current",
+      "question.  F10 Aborts the test and returns you",
+      "to the main screen.",
+  };
+  SaveSlot(2);
+  CursorOff();
+  Colour f = gColours.WindowFrame();
+  Colour t = gColours.WindowText();
+  DrawFrame(16, 6, 65, 22, FrameStyle::Single, f.fg, f.bg);
+  ClearRect(17, 7, 64, 21, t.fg, t.bg);
+  WriteAt(38, 6, t.fg, t.bg, " Help ");
+  WriteAt(18, 7, t.fg, t.bg, "Test Commands");
+  WriteAt(61, 22, t.fg, t.bg, "Esc");
+  for (int i = 0; i < 5; ++i) WriteAt(18, 8 + i, t.fg, t.bg, kCommon[i]);
+  const std::string_view* lines = IsTake() ? kTake : kEdit;
+  for (int i = 0; i < 4; ++i) WriteAt(18, 15 + i, t.fg, t.bg, lines[i]);
+  WaitEscOrTime();
+  CursorOn();
+  RestoreSlot(2);
+  ReleaseSlot(2);
+}
+
+void Hint() {
+  const QuestionRecord& q = gBank.current();
+  int allowed = Opts().hintsAllowed;
+  if (allowed == 0 || IsBlank(q.hint.view()) || gTally.hintsUsed == allowed) {
+    Tone(500, 50);
+    return;
+  }
+  SaveSlot(2);
+  EraseHighlight();
+  CursorOff();
+  Colour h = gColours.TestHints();
+  DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
+  WriteAt(11, 7, h.fg, h.bg, q.hint);
+  WriteAt(66, 8, h.fg, h.bg, "Esc");
+  ++gTally.hintsUsed;
+  WaitEscOrTime();
+  CursorOn();
+  RestoreSlot(2);
+  ReleaseSlot(2);
+  WriteHintsLine();
+}
+
+// The answer loop of one question; returns the selected letter (meaningless
+// when the question was passed or the run aborted).
+char AnswerLoop() {
+  gRun.passed = false;
+  WriteAt(66, 3, gColours.TestPrompts(), Back(), " ");
+  GotoXY(66, 3);
+  CursorOn();
+  for (;;) {
+    KeyWord k = 0;
+    for (;;) {
+      k = Poll();
+      if (gRun.timeUp || ScanOf(k) != 0) break;
+      if (k == 0) PollPause();
+    }
+    int code = gRun.timeUp ? kCodeF8 : KeyCode(k);
+    switch (code) {
+      case kCodeDown:
+      case kCodeUp:
+        EraseHighlight();
+        gRun.highlight += code == kCodeDown ? 1 : -1;
+        DrawHighlight();
+        break;
+      case kCodeF1:
+        HelpWindow();
+        break;
+      case kCodeF5:
+        Hint();
+        break;
+      case kCodeF7:
+        // quizedit prints the question on screen; quiztake has no such print.
+        if (IsEdit() && gPrintCurrentQuestion) gPrintCurrentQuestion();
+        break;
+      case kCodeF8: {
+        EraseHighlight();
+        Tone(1500, 100);
+        if (FeedbackOn()) {
+          char msg[] = "Pass, the correct answer is X.";
+          msg[28] = gRun.correct;
+          NoticeBox(25, 19, msg);
+        } else {
+          NoticeBox(46, 19, "Pass.");
+        }
+        gRun.passed = true;
+        return 0;
+      }
+      case kCodeF10:
+        EraseHighlight();
+        Tone(500, 50);
+        ErrorBox(50, 20, "Test aborted.");
+        gRun.aborted = true;
+        return 0;
+      case kCodeEnter:
+        return static_cast<char>('A' + gRun.highlight - 1);
+      default:
+        break;
+    }
+    GotoXY(66, 3);
+  }
+}
+
+// One question from display to count.
+void AskQuestion(int position) {
+  gRun.highlight = 1;
+  ShowQuestion(position);
+  GotoXY(66, 3);
+  DrawHighlight();
+  gRun.timeUp = false;
+  gRun.limit = Opts().timeLimit;
+  if (gRun.limit != 0) gRun.deadline = DeadlineAfter(M().timeOfDay(), gRun.limit);
+  char selected = AnswerLoop();
+  EraseHighlight();
+  if (Opts().randomizeChoices)
+    for (int j = 0; j < 5; ++j) gBank.current().choiceEntries[j] = gRun.savedChoices[j];
+  if (gRun.aborted) return;
+
+  if (gRun.passed) {
+    ++gTally.passed;
+  } else if (selected == gRun.correct) {
+    if (FeedbackOn()) {
+      Tone(800, 150);
+      Tone(600, 100);
+      NoticeBox(43, 19, "Correct.");
+    }
+    ++gTally.correct;
+  } else {
+    if (FeedbackOn()) Tone(200, 250);
+    if (Opts().informCorrectAnswer) {
+      char msg[] = "Wrong, the correct answer is X.";
+      msg[29] = gRun.correct;
+      NoticeBox(25, 19, msg);
+    } else if (Opts().informRightWrong) {
+      NoticeBox(43, 19, "Wrong.");
+    }
+    ++gTally.wrong;
+  }
+  ClearRect(20, 18, 79, 23, TextFg(), Back());
+  ++gTally.answered;
+  WriteStatusLine();
+}
+
+}  // namespace
+
+void RunTest() {
+  SaveSlot(1);
+  gRun = TestRun{};
+  bool randomized = Opts().randomizeQuestions;
+  if (randomized) {
+    ShuffleQuestionOrder();
+    // An order that could not be filled (slots in use short of the count)
+    // falls back to the stored order rather than asking slot 0.
+    int count = gBank.questionCount;
+    if (count < 1 || count > kMaxQuestions || gQuestionOrder[count] == 0) randomized = false;
+  }
+  int savedSlot = gBank.currentSlot;
+  int savedNumber = gBank.currentNumber;
+  gTally = TestTally{};
+  DrawTestWindow();
+
+  int position = 1;
+  if (randomized) {
+    gRun.orderIndex = 1;
+    gBank.currentSlot = gQuestionOrder[1];
+    gBank.currentNumber = 1;
+  } else {
+    FirstQuestion();
+  }
+  for (;;) {
+    AskQuestion(position);
+    if (gRun.aborted) break;
+    bool last = randomized ? gRun.orderIndex >= gBank.questionCount
+                           : gBank.current().nextLink == kLastMark;
+    if (last) break;
+    ++position;
+    if (randomized) {
+      ++gRun.orderIndex;
+      gBank.currentSlot = gQuestionOrder[gRun.orderIndex];
+      gBank.currentNumber = position;
+    } else {
+      NextQuestion();
+    }
+  }
+  if (!gRun.aborted) ShowResults();
+
+  RestoreSlot(1);
+  ReleaseSlot(1);
+  gBank.currentSlot = savedSlot;
+  gBank.currentNumber = savedNumber;
+  LoadChoiceLines();
+}
+
+void RunTestCommand() {
+  if (gBank.verified) {
+    RunTest();
+    return;
+  }
+  if (IsTake()) SaveSlot(6);
+  gBank.verified = VerifyQuestions();
+  if (gBank.verified) RunTest();
+  if (IsTake()) {
+    RestoreSlot(6);
+    ReleaseSlot(6);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,72 @@
+// The tally of a run, its percentage and the results window; quiztake keeps
+// the last completed run's results for printing.
+#include <cmath>
+
+#include "testrun/testrun.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+
+TestTally gTally;
+KeptResults gKept;
+
+void ClearKeptResults() { gKept = KeptResults{}; }
+
+Text<16> PercentText(double percentage) {
+  if (!(percentage >= 0)) percentage = 0;
+  // The small allowance keeps exact halves such as 3.125 from falling below
+  // the half through binary rounding.
+  long long hundredths = static_cast<long long>(std::floor(percentage * 100 + 0.5 + 1e-7));
+  Text<16> t = NumText(hundredths / 100);
+  t += '.';
+  t += static_cast<char>('0' + hundredths % 100 / 10);
+  t += static_cast<char>('0' + hundredths % 10);
+  return t;
+}
+
+// Called by the run after its last question when it was not aborted.
+void ShowResults() {
+  TestTally& t = gTally;
+  t.percentage = t.answered > 0 ? static_cast<double>(t.correct) / t.answered * 100 : 0;
+
+  Colour frame = gColours.WindowFrame();
+  Colour text = gColours.WindowText();
+  DrawBox(20, 8, 60, 18, FrameStyle::Double, frame.fg, frame.bg);
+  ClearRect(21, 9, 59, 17, text.fg, text.bg);
+  WriteCentred(20, 60, 9, frame.fg, frame.bg, "Test Results");
+
+  Text<16> pct = PercentText(t.percentage);
+  struct Line {
+    int row;
+    std::string_view label;
+    Text<16> value;
+  };
+  const Line lines[] = {
+      {11, "Questions Correct: ", NumText(t.correct)},
+      {12, "  Questions Wrong: ", NumText(t.wrong)},
+      {13, " Questions Passed: ", NumText(t.passed)},
+      {15, "  Total Questions: ", NumText(t.answered)},
+      {16, "       Percentage: ", pct},
+  };
+  for (const Line& l : lines) {
+    Text<40> s = l.label;
+    s += l.value;
+    if (l.row == 16) s += "%";
+    WriteAt(23, l.row, text.fg, text.bg, s);
+  }
+
+  if (IsTake()) {
+    gKept.available = true;
+    gKept.correct = lines[0].value;
+    gKept.wrong = lines[1].value;
+    gKept.passed = lines[2].value;
+    gKept.answered = lines[3].value;
+    gKept.percentage = pct;
+  }
+  WaitKey();
+}
+
+}  // namespace qz

@@ -1,0 +1,116 @@
+// Verification of the bank before a test: every question is checked for the
+// faults that would make it unusable, each reported in its own stop.
+#include "testrun/testrun.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+
+QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines) {
+  QuestionFindings f;
+  std::string_view a = q.answer.view();
+  f.answerValid = a >= "A" && a <= "E";
+  f.questionBlank = true;
+  for (const QuestionLine& l : q.questionLines)
+    if (!IsBlank(l.view())) f.questionBlank = false;
+  for (int c = 0; c < 5; ++c) {
+    bool blank = IsBlank(lines[2 * c].view()) && IsBlank(lines[2 * c + 1].view());
+    if (blank) ++f.blankChoices;
+    if (blank && a.size() == 1 && a[0] == 'A' + c) f.selectedBlank = true;
+  }
+  f.tooFew = f.blankChoices >= 4;
+  return f;
+}
+
+int FaultMessages(QuestionFindings f, std::string_view out[4]) {
+  int n = 0;
+  if (f.questionBlank) {
+    out[n++] = "Error: Blank Question            ";
+    f.answerValid = true;
+    f.selectedBlank = false;
+  }
+  if (f.tooFew) {
+    out[n++] = f.blankChoices == 5 ? "Error: No Choices                 "
+                                   : "Error: Only one choice            ";
+    f.answerValid = true;
+    f.selectedBlank = false;
+  }
+  if (!f.answerValid) out[n++] = "Error: Invalid Answer             ";
+  if (f.selectedBlank) out[n++] = "Error: Selected Answer is Blank  ";
+  return n;
+}
+
+namespace {
+
+// One report: message, prompt on the frame, a key; true when it was Esc.
+bool Report(std::string_view message) {
+  Colour text = gColours.WindowText();
+  Colour frame = gColours.WindowFrame();
+  WriteAt(22, 13, text.fg, text.bg, message);
+  WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key, ESC to Abort ");
+  bool esc = WaitKey() == key::Esc;
+  ClearRect(21, 13, 59, 13, text.fg, text.bg);
+  WriteAt(21, 16, frame.fg, frame.bg, Repeat('\xCD', 39));
+  return esc;
+}
+
+}  // namespace
+
+bool VerifyQuestions() {
+  int slot = IsTake() ? 2 : 1;
+  SaveSlot(slot);
+  CursorOff();
+  Colour text = gColours.WindowText();
+  Colour frame = gColours.WindowFrame();
+  DrawBox(20, 8, 60, 16, FrameStyle::Double, frame.fg, frame.bg);
+  WriteCentred(20, 60, 8, frame.fg, frame.bg, " Verifing Questions ");
+
+  int savedSlot = gBank.currentSlot;
+  int savedNumber = gBank.currentNumber;
+  int savedCount = gBank.questionCount;
+  bool noErrors = true;
+  bool aborted = false;
+
+  FirstQuestion();
+  for (;;) {
+    Text<24> count = NumText(gBank.currentNumber);
+    count += "/";
+    count += NumText(gBank.questionCount);
+    count += "     ";
+    WriteAt(22, 10, text.fg, text.bg, "Question: ");
+    WriteAt(32, 10, text.fg, text.bg, count);
+
+    LoadChoiceLines();
+    std::string_view messages[4];
+    int n = FaultMessages(FindFaults(gBank.current(), gBank.choiceLines), messages);
+    for (int i = 0; i < n; ++i) {
+      noErrors = false;
+      if (Report(messages[i])) aborted = true;
+    }
+    if (aborted || gBank.current().nextLink == kLastMark) break;
+    NextQuestion();
+  }
+
+  if (noErrors && !aborted) {
+    WriteAt(22, 13, text.fg, text.bg, "No Errors Detected");
+    if (IsEdit()) {
+      WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key ");
+      WaitKey();
+    }
+  }
+
+  RestoreSlot(slot);
+  if (IsTake()) ReleaseSlot(slot);
+  gBank.currentSlot = savedSlot;
+  gBank.currentNumber = savedNumber;
+  gBank.questionCount = savedCount;
+  // The work copy must be the current question's again, or a later store
+  // would write the last checked question's choices into it.
+  LoadChoiceLines();
+  CursorOn();
+  return noErrors && !aborted;
+}
+
+}  // namespace qz
