@@ -1,0 +1,78 @@
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/editfield.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kMaxOptions = 10;
+
+struct Option {
+  std::string_view text;
+  int col;
+};
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_view options, int& choice) {
+  Option opts[kMaxOptions];
+  int n = 0;
+  int x = col;
+  WriteAt(x, row, gInput.promptFg, gInput.promptBg, caption);
+  x += static_cast<int>(caption.size());
+  // Text between underscores is an option; the rest is written as it stands.
+  std::size_t i = 0;
+  while (i < options.size()) {
+    if (options[i] == '_') {
+      std::size_t end = options.find('_', i + 1);
+      if (end == std::string_view::npos) end = options.size();
+      std::string_view t = options.substr(i + 1, end - i - 1);
+      if (n < kMaxOptions) opts[n++] = {t, x};
+      WriteAt(x, row, gInput.promptFg, gInput.promptBg, t);
+      x += static_cast<int>(t.size());
+      i = end + 1;
+    } else {
+      WriteAt(x++, row, gInput.promptFg, gInput.promptBg, options.substr(i, 1));
+      ++i;
+    }
+  }
+  if (n == 0) {
+    choice = 0;
+    return SetLastKey(key::Esc);
+  }
+  if (choice < 1 || choice > n) choice = 1;
+
+  bool wasVisible = M().screen().cursorVisible;
+  CursorOff();
+  KeyWord k = 0;
+  for (;;) {
+    for (int j = 0; j < n; ++j) {
+      bool on = j + 1 == choice;
+      WriteAt(opts[j].col, row, on ? gInput.highlightFg : gInput.promptFg,
+              on ? gInput.highlightBg : gInput.promptBg, opts[j].text);
+    }
+    k = WaitKey();
+    if (k == key::Enter || k == key::Esc) break;
+    if (k == key::Left || k == key::Up || k == key::ShiftTab) {
+      choice = choice == 1 ? n : choice - 1;
+    } else if (k == key::Right || k == key::Down || k == key::Tab || k == key::Space) {
+      choice = choice == n ? 1 : choice + 1;
+    } else if (char c = static_cast<char>(CharOf(k)); c > ' ') {
+      // A letter moves to the first option that begins with it.
+      for (int j = 0; j < n; ++j)
+        if (!opts[j].text.empty() && Fold(opts[j].text.front()) == Fold(c)) {
+          choice = j + 1;
+          break;
+        }
+    }
+  }
+  if (wasVisible) CursorOn();
+  return SetLastKey(k);
+}
+
+}  // namespace qz

@@ -1,0 +1,199 @@
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kMaxPicks = 20;
+constexpr int kMaxLines = kMenuEntries;
+
+struct Pick {
+  std::string_view name;
+  int col;
+  int first, count;  // its pull-down lines in gLines
+  int width;         // widest line
+};
+
+struct Menu {
+  Pick picks[kMaxPicks];
+  int pickCount = 0;
+  std::string_view lines[kMaxLines];
+  int lineCount = 0;
+};
+
+Menu gMenu;
+Screen gUnder;  // the screen under the menu while it runs
+
+bool EndsTable(std::string_view t) { return t.empty() || t[0] == '\0' || t.substr(0, 2) == "\\\\"; }
+
+void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
+  m.pickCount = m.lineCount = 0;
+  int col = 2 + s.gap;
+  for (const auto& entry : table) {
+    std::string_view t = entry.view();
+    if (EndsTable(t)) break;
+    if (t[0] == '\\') {
+      if (m.pickCount == kMaxPicks) break;
+      Pick& p = m.picks[m.pickCount++];
+      p.name = t.substr(1);
+      p.col = col;
+      p.first = m.lineCount;
+      p.count = p.width = 0;
+      col += static_cast<int>(p.name.size()) + s.gap;
+    } else if (m.pickCount > 0) {
+      Pick& p = m.picks[m.pickCount - 1];
+      m.lines[m.lineCount++] = t;
+      ++p.count;
+      p.width = std::max(p.width, static_cast<int>(t.size()));
+    }
+  }
+}
+
+// Offset of the first capital letter, or -1.
+int HotIndex(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
+  return -1;
+}
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool HotIs(std::string_view t, char c) {
+  int h = HotIndex(t);
+  return h >= 0 && t[static_cast<std::size_t>(h)] == Fold(c);
+}
+
+void WriteWithHot(int col, int row, std::string_view t, int fg, int bg, int keyFg) {
+  WriteAt(col, row, fg, bg, t);
+  int h = HotIndex(t);
+  if (h >= 0) WriteAt(col + h, row, keyFg, bg, t.substr(static_cast<std::size_t>(h), 1));
+}
+
+void DrawBar(const Menu& m, const MenuSettings& s, int cur) {
+  ClearRow(s.row, s.barFg, s.barBg);
+  for (int i = 0; i < m.pickCount; ++i) {
+    const Pick& p = m.picks[i];
+    if (i == cur) {
+      ClearRect(p.col - 1, s.row, p.col + static_cast<int>(p.name.size()), s.row, s.highlightFg,
+                s.highlightBg);
+      WriteAt(p.col, s.row, s.highlightFg, s.highlightBg, p.name);
+    } else {
+      WriteWithHot(p.col, s.row, p.name, s.barFg, s.barBg, s.keyFg);
+    }
+  }
+}
+
+void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
+  const Pick& p = m.picks[cur];
+  int inner = p.width + 2;
+  int left = p.col - 1;
+  if (left + inner + 1 > kCols) left = kCols - inner - 1;
+  if (left < 1) left = 1;
+  int top = s.row + 1;
+  DrawBox(left, top, left + inner + 1, top + p.count + 1, FrameStyle::Single, s.barFg, s.barBg);
+  for (int i = 0; i < p.count; ++i) {
+    std::string_view t = m.lines[p.first + i];
+    int r = top + 1 + i;
+    if (i == line) {
+      ClearRect(left + 1, r, left + inner, r, s.highlightFg, s.highlightBg);
+      WriteAt(left + 1, r, s.highlightFg, s.highlightBg, std::string_view(&s.markLeft, 1));
+      WriteAt(left + 2, r, s.highlightFg, s.highlightBg, t);
+      WriteAt(left + inner, r, s.highlightFg, s.highlightBg, std::string_view(&s.markRight, 1));
+    } else {
+      WriteWithHot(left + 2, r, t, s.barFg, s.barBg, s.keyFg);
+    }
+  }
+}
+
+}  // namespace
+
+int MenuPickColumn(const MenuTable& table, const MenuSettings& s, int pick) {
+  Parse(table, s, gMenu);
+  if (pick < 1 || pick > gMenu.pickCount) return 0;
+  return gMenu.picks[pick - 1].col;
+}
+
+void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
+  Menu& m = gMenu;
+  Parse(table, s, m);
+  if (m.pickCount == 0) {
+    subPick = 0;
+    return;
+  }
+  Screen& screen = M().screen();
+  gUnder = screen;
+  CursorOff();
+
+  int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
+  bool dropped = subPick > 0 && m.picks[cur].count > 0;
+  int line = dropped ? std::min(subPick, m.picks[cur].count) - 1 : 0;
+  int chosenLine = -1;  // -1 while the menu goes on, 0 for a pick without lines
+
+  while (chosenLine < 0) {
+    screen = gUnder;
+    screen.cursorVisible = false;
+    DrawBar(m, s, cur);
+    const Pick& p = m.picks[cur];
+    bool open = dropped && p.count > 0;
+    if (open) DrawPullDown(m, s, cur, line);
+
+    KeyWord k = WaitKey();
+    char c = static_cast<char>(CharOf(k));
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (k == key::Left || k == key::Right) {
+      int step = k == key::Left ? m.pickCount - 1 : 1;
+      cur = (cur + step) % m.pickCount;
+      line = 0;
+    } else if (open) {
+      if (k == key::Up) {
+        line = line == 0 ? p.count - 1 : line - 1;
+      } else if (k == key::Down) {
+        line = line == p.count - 1 ? 0 : line + 1;
+      } else if (k == key::Home || k == key::PgUp) {
+        line = 0;
+      } else if (k == key::End || k == key::PgDn) {
+        line = p.count - 1;
+      } else if (k == key::Enter) {
+        chosenLine = line + 1;
+      } else if (k == key::Esc) {
+        dropped = false;
+      } else if (letter) {
+        for (int i = 0; i < p.count; ++i)
+          if (HotIs(m.lines[p.first + i], c)) {
+            line = i;
+            chosenLine = i + 1;
+            break;
+          }
+      }
+    } else {
+      if (k == key::Enter || k == key::Down) {
+        if (p.count > 0) {
+          dropped = true;
+          line = 0;
+        } else if (k == key::Enter) {
+          chosenLine = 0;
+        }
+      } else if (k == key::Esc) {
+        dropped = false;
+      } else if (letter) {
+        for (int i = 0; i < m.pickCount; ++i)
+          if (HotIs(m.picks[i].name, c)) {
+            cur = i;
+            dropped = m.picks[i].count > 0;
+            line = 0;
+            break;
+          }
+      }
+    }
+  }
+  screen = gUnder;
+  mainPick = cur + 1;
+  subPick = chosenLine;
+}
+
+}  // namespace qz

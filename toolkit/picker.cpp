@@ -1,0 +1,298 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+PickerSettings gPicker;
+
+namespace {
+
+// The listing lives in fixed tables: names packed in one pool.  A folder with
+// more entries than fit shows the first ones read.
+constexpr int kMaxEntries = 16384;
+constexpr std::size_t kPoolBytes = std::size_t{2} << 20;
+
+struct Entry {
+  std::uint32_t off;
+  std::uint16_t len;
+  bool dir;
+};
+
+char gPool[kPoolBytes];
+std::size_t gPoolUsed = 0;
+Entry gEntries[kMaxEntries];
+int gCount = 0;
+Screen gUnder;
+
+std::string_view NameOf(const Entry& e) { return {gPool + e.off, e.len}; }
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct ScanCtx {
+  std::string_view mask;
+  bool atRoot;
+  bool showHidden;
+};
+
+void Collect(const DirEntry& d, void* p) {
+  auto* ctx = static_cast<ScanCtx*>(p);
+  std::string_view n = d.name.view();
+  if (n == "..") {
+    if (ctx->atRoot) return;
+  } else if (n.front() == '.' && !ctx->showHidden) {
+    return;
+  }
+  if (!d.isDir && !MaskMatches(ctx->mask, n)) return;
+  if (gCount == kMaxEntries || gPoolUsed + n.size() > kPoolBytes) return;
+  std::memcpy(gPool + gPoolUsed, n.data(), n.size());
+  gEntries[gCount++] = {static_cast<std::uint32_t>(gPoolUsed), static_cast<std::uint16_t>(n.size()), d.isDir};
+  gPoolUsed += n.size();
+}
+
+// ".." first, then the other directories, then the files; each group by name
+// without regard to case, names equal but for case in byte order.
+bool Before(const Entry& a, const Entry& b) {
+  std::string_view x = NameOf(a), y = NameOf(b);
+  bool upA = a.dir && x == "..", upB = b.dir && y == "..";
+  if (upA != upB) return upA;
+  if (a.dir != b.dir) return a.dir;
+  std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto cx = static_cast<unsigned char>(Fold(x[i])), cy = static_cast<unsigned char>(Fold(y[i]));
+    if (cx != cy) return cx < cy;
+  }
+  if (x.size() != y.size()) return x.size() < y.size();
+  return x < y;
+}
+
+void Scan(std::string_view mask) {
+  gCount = 0;
+  gPoolUsed = 0;
+  Text<kPathMax> here = CurrentDirectory();
+  ScanCtx ctx{mask, here == "/", !mask.empty() && mask.front() == '.'};
+  if (!ForEachEntry(Collect, &ctx)) gCount = 0;
+  TakeFileError();  // a folder that cannot be read lists as empty
+  std::sort(gEntries, gEntries + gCount, Before);
+}
+
+// A name as the screen shows it: UTF-8 turned into PC characters, '?' for
+// what has none.
+Text<255> Shown(std::string_view n) {
+  Text<255> out;
+  std::size_t i = 0;
+  while (i < n.size()) {
+    auto b = static_cast<unsigned char>(n[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t u = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra > 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + static_cast<std::size_t>(k) >= n.size()) {
+        ok = false;
+        break;
+      }
+      auto c = static_cast<unsigned char>(n[i + static_cast<std::size_t>(k)]);
+      if ((c & 0xC0) != 0x80) ok = false;
+      u = u << 6 | (c & 0x3F);
+    }
+    int code = ok ? UnicodeToCp437(u) : -1;
+    out += code >= 32 ? static_cast<char>(code) : '?';
+    i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
+  }
+  return out;
+}
+
+struct Geometry {
+  int left, top, right, bottom;
+  int cols, rows, width;
+};
+
+Geometry Layout() {
+  Geometry g;
+  g.cols = std::max(1, gPicker.cols);
+  g.rows = std::max(1, gPicker.rows);
+  g.width = std::max(2, gPicker.width);
+  g.left = gPicker.col;
+  g.top = gPicker.row;
+  g.right = g.left + g.cols * g.width + 1;
+  g.bottom = g.top + g.rows + 1;
+  return g;
+}
+
+void DrawWindow(const Geometry& g) {
+  DrawBox(g.left, g.top, g.right, g.bottom, FrameStyle::Single, gPicker.fg, gPicker.bg);
+}
+
+// Text on a frame line, cut from the left so its end shows.
+void FrameNote(const Geometry& g, int row, std::string_view t) {
+  int room = g.right - g.left - 3;
+  if (room <= 0 || t.empty()) return;
+  Text<255> s(t.size() > static_cast<std::size_t>(room) ? t.substr(t.size() - static_cast<std::size_t>(room)) : t);
+  Text<258> padded(" ");
+  padded.append(s).append(" ");
+  WriteAt(g.left + 1, row, gPicker.fg, gPicker.bg, padded);
+}
+
+void DrawCell(const Geometry& g, int index, int slot, bool on) {
+  const Entry& e = gEntries[index];
+  int cell = g.width - 1;
+  int col = g.left + 1 + (slot % g.cols) * g.width;
+  int row = g.top + 1 + slot / g.cols;
+  Text<255> name = Shown(NameOf(e));
+  Text<255> t;
+  if (e.dir && cell >= 8) {
+    int room = cell - 6;
+    t.assign(name.view().substr(0, std::min<std::size_t>(name.size(), static_cast<std::size_t>(room))));
+    while (static_cast<int>(t.size()) < cell - 5) t += ' ';
+    t += "<DIR>";
+  } else {
+    t.assign(name.view().substr(0, std::min<std::size_t>(name.size(), static_cast<std::size_t>(cell))));
+  }
+  while (static_cast<int>(t.size()) < cell) t += ' ';
+  int fg = on ? gPicker.highlightFg : e.dir ? gPicker.dirFg : gPicker.fg;
+  int bg = on ? gPicker.highlightBg : e.dir ? gPicker.dirBg : gPicker.bg;
+  WriteAt(col, row, fg, bg, t);
+}
+
+void DrawList(const Geometry& g, int topRow, int sel) {
+  DrawWindow(g);
+  FrameNote(g, g.top, CurrentDirectory());
+  int first = topRow * g.cols;
+  for (int slot = 0; slot < g.rows * g.cols && first + slot < gCount; ++slot)
+    DrawCell(g, first + slot, slot, first + slot == sel);
+  FrameNote(g, g.bottom, Shown(NameOf(gEntries[sel])));
+}
+
+bool NothingToShow() {
+  for (int i = 0; i < gCount; ++i)
+    if (NameOf(gEntries[i]) != "..") return false;
+  return true;
+}
+
+int FirstFile() {
+  for (int i = 0; i < gCount; ++i)
+    if (!gEntries[i].dir) return i;
+  return 0;
+}
+
+void NoFiles(const Geometry& g) {
+  DrawWindow(g);
+  WriteAt(g.left + 1, g.top + 1, gPicker.dirFg, gPicker.dirBg, " No files found.... press any key");
+  WaitKey();
+}
+
+}  // namespace
+
+bool PickFile(std::string_view mask, TextRef chosen) {
+  Screen& screen = M().screen();
+  gUnder = screen;
+  CursorOff();
+  Geometry g = Layout();
+  Text<kPathMax> start = CurrentDirectory();
+  TakeFileError();
+  bool moved = false;
+  bool picked = false;
+
+  // A mask may name a folder: "sub/*.QZL" lists sub.
+  std::string_view m = Trim(mask);
+  std::size_t slash = m.rfind('/');
+  bool reachable = true;
+  if (slash != std::string_view::npos) {
+    std::string_view dir = m.substr(0, slash + 1);
+    m = m.substr(slash + 1);
+    reachable = ChangeDirectory(dir);
+    moved = reachable;
+    TakeFileError();
+  }
+  if (m.empty()) m = "*.*";
+
+  if (reachable) Scan(m);
+  if (!reachable || NothingToShow()) {
+    NoFiles(g);
+  } else {
+    int sel = FirstFile();
+    int topRow = 0;
+    for (;;) {
+      if (gCount == 0) {
+        NoFiles(g);
+        break;
+      }
+      int page = g.rows * g.cols;
+      if (sel / g.cols < topRow) topRow = sel / g.cols;
+      if (sel / g.cols >= topRow + g.rows) topRow = sel / g.cols - g.rows + 1;
+      DrawList(g, topRow, sel);
+      KeyWord k = WaitKey();
+      char c = static_cast<char>(CharOf(k));
+      if (k == key::Esc) break;
+      if (k == key::Left) {
+        if (sel > 0) --sel;
+      } else if (k == key::Right) {
+        if (sel < gCount - 1) ++sel;
+      } else if (k == key::Up) {
+        if (sel >= g.cols) sel -= g.cols;
+      } else if (k == key::Down) {
+        if (sel + g.cols < gCount) sel += g.cols;
+        else if (sel / g.cols < (gCount - 1) / g.cols) sel = gCount - 1;
+      } else if (k == key::PgUp) {
+        sel = std::max(0, sel - page);
+        topRow = std::max(0, topRow - g.rows);
+      } else if (k == key::PgDn) {
+        sel = std::min(gCount - 1, sel + page);
+        topRow += g.rows;
+        topRow = std::min(topRow, std::max(0, (gCount - 1) / g.cols - g.rows + 1));
+      } else if (k == key::Home) {
+        sel = 0;
+      } else if (k == key::End) {
+        sel = gCount - 1;
+      } else if (k == key::Enter) {
+        const Entry& e = gEntries[sel];
+        if (!e.dir) {
+          Text<kPathMax> path;
+          if (moved) {
+            path = CurrentDirectory();
+            if (path.empty() || path[path.size() - 1] != '/') path += '/';
+          }
+          path.append(NameOf(e));
+          chosen.assign(path);
+          picked = true;
+          break;
+        }
+        Text<255> dir(NameOf(e));
+        if (ChangeDirectory(dir)) moved = true;
+        TakeFileError();  // a folder gone meanwhile: the list is read again
+        Scan(m);
+        sel = FirstFile();
+        topRow = 0;
+      } else if (c > ' ') {
+        // A character jumps to the next name that begins with it.
+        for (int step = 1; step <= gCount; ++step) {
+          int i = (sel + step) % gCount;
+          std::string_view n = NameOf(gEntries[i]);
+          if (!n.empty() && Fold(n.front()) == Fold(c)) {
+            sel = i;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (moved) {
+    ChangeDirectory(start);
+    TakeFileError();
+  }
+  screen = gUnder;
+  return picked;
+}
+
+}  // namespace qz
