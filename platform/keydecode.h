@@ -1,0 +1,58 @@
+// Terminal input to BIOS key words.  Bytes go in as they arrive; decoded keys
+// come out of a small queue.  A sequence that could still grow (a lone Esc, a
+// half-read escape sequence) waits until more bytes come or the reader calls
+// flush() after a short quiet time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/keys.h"
+
+namespace qz {
+
+// How long a lone Esc waits for a following byte before it counts as Esc.
+inline constexpr int kEscWaitMs = 25;
+
+class KeyDecoder {
+ public:
+  static constexpr std::size_t kQueue = 64;
+  static constexpr std::size_t kMaxSeq = 48;
+
+  void feed(const void* bytes, std::size_t n);
+  void feed(std::uint8_t b);
+  // No byte came for kEscWaitMs: take what is pending as typed.
+  void flush();
+  // Bytes of an unfinished sequence are held.
+  bool pending() const { return len_ > 0; }
+
+  bool hasKey() const { return count_ > 0; }
+  KeyWord popKey();
+  void clear();
+
+  // Lock states as reported with keys by terminals speaking the kitty keyboard
+  // protocol; `locksKnown` stays false until such a key arrives.
+  bool locksKnown = false;
+  bool capsLock = false, numLock = false;
+  // The terminal answered the protocol query (ESC [ ? flags u).
+  bool protocolAnswered = false;
+
+ private:
+  enum class Step { Incomplete, Done };
+  Step parse(bool atTimeout);
+  void consume(std::size_t n);
+  void push(KeyWord k);
+  void pushText(char32_t u);
+  void pushAlt(std::uint8_t ascii);
+  void csi(std::size_t finalAt);
+  void ss3(std::size_t finalAt);
+  void kitty(const int (*p)[3], int fields);
+  void noteLocks(int mods);
+
+  std::uint8_t buf_[kMaxSeq] = {};
+  std::size_t len_ = 0;
+  bool skipping_ = false;
+  KeyWord queue_[kQueue] = {};
+  std::size_t head_ = 0, count_ = 0;
+};
+
+}  // namespace qz
