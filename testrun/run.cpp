@@ -12,30 +12,6 @@ namespace qz {
 
 void (*gPrintCurrentQuestion)() = nullptr;
 
-Deadline DeadlineAfter(TimeOfDay now, int seconds) {
-  Deadline d{now.hour, now.minute + seconds / 60, now.second + seconds % 60};
-  if (d.second > 59) {
-    d.minute += 1;
-    d.second -= 60;
-  }
-  if (d.minute > 59) {
-    d.hour += 1;
-    d.minute -= 60;
-  }
-  if (d.hour > 23) d.hour = 0;
-  return d;
-}
-
-bool TimeIsUp(TimeOfDay now, Deadline d, int seconds) {
-  constexpr int kDay = 24 * 3600;
-  int at = (d.hour * 60 + d.minute) * 60 + d.second;
-  int t = (now.hour * 60 + now.minute) * 60 + now.second;
-  int left = ((at - t) % kDay + kDay) % kDay;
-  // Before the deadline `left` runs from the limit down to 0; once past it,
-  // it wraps to nearly a day.
-  return left == 0 || left > seconds;
-}
-
 namespace {
 
 // Key codes of the answer loop: the character, or the scan code + 128.

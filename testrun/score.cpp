@@ -15,18 +15,6 @@ KeptResults gKept;
 
 void ClearKeptResults() { gKept = KeptResults{}; }
 
-Text<16> PercentText(double percentage) {
-  if (!(percentage >= 0)) percentage = 0;
-  // The small allowance keeps exact halves such as 3.125 from falling below
-  // the half through binary rounding.
-  long long hundredths = static_cast<long long>(std::floor(percentage * 100 + 0.5 + 1e-7));
-  Text<16> t = NumText(hundredths / 100);
-  t += '.';
-  t += static_cast<char>('0' + hundredths % 100 / 10);
-  t += static_cast<char>('0' + hundredths % 10);
-  return t;
-}
-
 // Called by the run after its last question when it was not aborted.
 void ShowResults() {
   TestTally& t = gTally;

@@ -73,8 +73,9 @@ bool TimeIsUp(TimeOfDay now, Deadline d, int seconds);
 
 // Question order of a randomized run: entries 1 to questionCount are slots.
 extern int gQuestionOrder[kMaxQuestions + 1];
-// Fills the order without any screen work (the seeding is the caller's).
-void FillQuestionOrder(int order[kMaxQuestions + 1]);
+// Fills the order from the slots 1 to 100 of `slots` (a slot is in use when
+// its first choice entry is set); no screen work, the seeding is the caller's.
+void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count);
 // The shuffle of a run: notice in slot 3, seed, fill gQuestionOrder.
 void ShuffleQuestionOrder();
 

@@ -8,40 +8,6 @@
 
 namespace qz {
 
-QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines) {
-  QuestionFindings f;
-  std::string_view a = q.answer.view();
-  f.answerValid = a >= "A" && a <= "E";
-  f.questionBlank = true;
-  for (const QuestionLine& l : q.questionLines)
-    if (!IsBlank(l.view())) f.questionBlank = false;
-  for (int c = 0; c < 5; ++c) {
-    bool blank = IsBlank(lines[2 * c].view()) && IsBlank(lines[2 * c + 1].view());
-    if (blank) ++f.blankChoices;
-    if (blank && a.size() == 1 && a[0] == 'A' + c) f.selectedBlank = true;
-  }
-  f.tooFew = f.blankChoices >= 4;
-  return f;
-}
-
-int FaultMessages(QuestionFindings f, std::string_view out[4]) {
-  int n = 0;
-  if (f.questionBlank) {
-    out[n++] = "Error: Blank Question            ";
-    f.answerValid = true;
-    f.selectedBlank = false;
-  }
-  if (f.tooFew) {
-    out[n++] = f.blankChoices == 5 ? "Error: No Choices                 "
-                                   : "Error: Only one choice            ";
-    f.answerValid = true;
-    f.selectedBlank = false;
-  }
-  if (!f.answerValid) out[n++] = "Error: Invalid Answer             ";
-  if (f.selectedBlank) out[n++] = "Error: Selected Answer is Blank  ";
-  return n;
-}
-
 namespace {
 
 // One report: message, prompt on the frame, a key; true when it was Esc.

@@ -1,0 +1,141 @@
+// The rules of a test that need no screen: verification findings, the
+// deadline, the percentage text and the shuffles.
+#include <cmath>
+
+#include "platform/random.h"
+#include "testrun/testrun.h"
+
+namespace qz {
+
+QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines) {
+  QuestionFindings f;
+  std::string_view a = q.answer.view();
+  f.answerValid = a >= "A" && a <= "E";
+  f.questionBlank = true;
+  for (const QuestionLine& l : q.questionLines)
+    if (!IsBlank(l.view())) f.questionBlank = false;
+  for (int c = 0; c < 5; ++c) {
+    bool blank = IsBlank(lines[2 * c].view()) && IsBlank(lines[2 * c + 1].view());
+    if (blank) ++f.blankChoices;
+    if (blank && a.size() == 1 && a[0] == 'A' + c) f.selectedBlank = true;
+  }
+  f.tooFew = f.blankChoices >= 4;
+  return f;
+}
+
+int FaultMessages(QuestionFindings f, std::string_view out[4]) {
+  int n = 0;
+  if (f.questionBlank) {
+    out[n++] = "Error: Blank Question            ";
+    f.answerValid = true;
+    f.selectedBlank = false;
+  }
+  if (f.tooFew) {
+    out[n++] = f.blankChoices == 5 ? "Error: No Choices                 "
+                                   : "Error: Only one choice            ";
+    f.answerValid = true;
+    f.selectedBlank = false;
+  }
+  if (!f.answerValid) out[n++] = "Error: Invalid Answer             ";
+  if (f.selectedBlank) out[n++] = "Error: Selected Answer is Blank  ";
+  return n;
+}
+
+Deadline DeadlineAfter(TimeOfDay now, int seconds) {
+  Deadline d{now.hour, now.minute + seconds / 60, now.second + seconds % 60};
+  if (d.second > 59) {
+    d.minute += 1;
+    d.second -= 60;
+  }
+  if (d.minute > 59) {
+    d.hour += 1;
+    d.minute -= 60;
+  }
+  if (d.hour > 23) d.hour = 0;
+  return d;
+}
+
+bool TimeIsUp(TimeOfDay now, Deadline d, int seconds) {
+  constexpr int kDay = 24 * 3600;
+  int at = (d.hour * 60 + d.minute) * 60 + d.second;
+  int t = (now.hour * 60 + now.minute) * 60 + now.second;
+  int left = ((at - t) % kDay + kDay) % kDay;
+  // Before the deadline `left` runs from the limit down to 0; once past it,
+  // it wraps to nearly a day.
+  return left == 0 || left > seconds;
+}
+
+Text<16> PercentText(double percentage) {
+  if (!(percentage >= 0)) percentage = 0;
+  // The small allowance keeps exact halves such as 3.125 from falling below
+  // the half through binary rounding.
+  long long hundredths = static_cast<long long>(std::floor(percentage * 100 + 0.5 + 1e-7));
+  Text<16> t = NumText(hundredths / 100);
+  t += '.';
+  t += static_cast<char>('0' + hundredths % 100 / 10);
+  t += static_cast<char>('0' + hundredths % 10);
+  return t;
+}
+
+namespace {
+
+bool InOrder(const int order[], int upTo, int slot) {
+  for (int i = 1; i <= upTo; ++i)
+    if (order[i] == slot) return true;
+  return false;
+}
+
+bool AllDrawableTaken(const int order[], int upTo) {
+  int taken = 0;
+  for (int i = 1; i <= upTo; ++i)
+    if (order[i] >= 1 && order[i] <= 99) ++taken;
+  return taken == 99;
+}
+
+}  // namespace
+
+void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count) {
+  for (int i = 0; i <= kMaxQuestions; ++i) order[i] = 0;
+  if (count > kMaxQuestions) count = kMaxQuestions;
+  for (int n = 1; n <= count; ++n) {
+    // Draws give slots 1 to 99 only; once all of those are taken (a full
+    // bank) no draw can succeed, so the walk starts from 99 instead.
+    int r = 99;
+    if (!AllDrawableTaken(order, n)) {
+      do r = Random(99) + 1;
+      while (InOrder(order, n, r));
+    }
+    // Step on to the next slot in use not yet taken; a bank with fewer slots
+    // in use than its count would loop for ever, so the walk is bounded.
+    int steps = 0;
+    while ((slots[r].choiceEntries[0] == kNoEntry || InOrder(order, n, r)) && steps < kMaxQuestions) {
+      r = r % kMaxQuestions + 1;
+      ++steps;
+    }
+    if (steps == kMaxQuestions) return;
+    order[n] = r;
+  }
+}
+
+char ShuffleChoices(QuestionRecord& q, int m, char correct, std::int16_t saved[5]) {
+  for (int j = 0; j < 5; ++j) saved[j] = q.choiceEntries[j];
+  if (m > 5) m = 5;
+  if (m < 1) return correct;
+  int p[6] = {0, 0, 0, 0, 0, 0};
+  for (int k = 1; k <= m;) {
+    int r = Random(m) + 1;
+    bool taken = false;
+    for (int i = 1; i < k; ++i)
+      if (p[i] == r) taken = true;
+    if (!taken) p[k++] = r;
+  }
+  int c = correct - 'A' + 1;
+  char result = correct;
+  for (int j = 1; j <= m; ++j) {
+    q.choiceEntries[j - 1] = saved[p[j] - 1];
+    if (p[j] == c) result = static_cast<char>('A' + j - 1);
+  }
+  return result;
+}
+
+}  // namespace qz

@@ -1,0 +1,113 @@
+// Question order and choice shuffles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/random.h"
+#include "testrun/testrun.h"
+
+namespace qz {
+namespace {
+
+struct Slots {
+  QuestionRecord rec[kMaxQuestions + 1];
+  void use(int slot) { rec[slot].choiceEntries[0] = static_cast<std::int16_t>(slot); }
+};
+
+std::vector<int> Order(Slots& s, int count) {
+  int order[kMaxQuestions + 1];
+  FillQuestionOrder(order, s.rec, count);
+  std::vector<int> v(order + 1, order + 1 + count);
+  for (int i = count + 1; i <= kMaxQuestions; ++i) EXPECT_EQ(order[i], 0);
+  return v;
+}
+
+TEST(QuestionOrder, EverySlotInUseExactlyOnce) {
+  struct {
+    std::vector<int> used;
+  } cases[] = {{{1}}, {{37}}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {{100}}, {{3, 50, 99, 100}}, {{}}};
+  // A full bank: all 100 slots, where the draws (1 to 99) run out before the end.
+  std::vector<int> all(100);
+  for (int i = 0; i < 100; ++i) all[i] = i + 1;
+  cases[5].used = all;
+  for (auto& c : cases) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      Slots s;
+      for (int u : c.used) s.use(u);
+      SeedRandomWith(seed);
+      std::vector<int> v = Order(s, static_cast<int>(c.used.size()));
+      std::sort(v.begin(), v.end());
+      ASSERT_EQ(v, c.used) << "seed " << seed;
+    }
+  }
+}
+
+TEST(QuestionOrder, TenQuestionsComeInDifferentOrders) {
+  Slots s;
+  for (int i = 1; i <= 10; ++i) s.use(i);
+  SeedRandomWith(7);
+  std::vector<int> first = Order(s, 10);
+  bool differs = false;
+  for (int run = 0; run < 20 && !differs; ++run) differs = Order(s, 10) != first;
+  EXPECT_TRUE(differs);
+}
+
+QuestionRecord WithEntries() {
+  QuestionRecord q;
+  for (int j = 0; j < 5; ++j) q.choiceEntries[j] = static_cast<std::int16_t>(11 * (j + 1));
+  return q;
+}
+
+TEST(ChoiceShuffle, CorrectLetterFollowsItsChoice) {
+  SeedRandomWith(12345);
+  for (int m = 1; m <= 5; ++m) {
+    for (int run = 0; run < 50; ++run) {
+      QuestionRecord q = WithEntries();
+      char answer = static_cast<char>('A' + run % m);
+      std::int16_t saved[5];
+      char now = ShuffleChoices(q, m, answer, saved);
+      for (int j = 0; j < 5; ++j) EXPECT_EQ(saved[j], 11 * (j + 1));
+      // The entry under the new letter is the one the answer named.
+      EXPECT_EQ(q.choiceEntries[now - 'A'], saved[answer - 'A']);
+      std::vector<int> firstM(q.choiceEntries, q.choiceEntries + m);
+      std::sort(firstM.begin(), firstM.end());
+      for (int j = 0; j < m; ++j) EXPECT_EQ(firstM[j], 11 * (j + 1));
+      for (int j = m; j < 5; ++j) EXPECT_EQ(q.choiceEntries[j], 11 * (j + 1));
+    }
+  }
+}
+
+TEST(ChoiceShuffle, TwoChoicesComeFirstAboutEquallyOften) {
+  SeedRandomWith(99);
+  int bFirst = 0;
+  const int runs = 2000;
+  for (int run = 0; run < runs; ++run) {
+    QuestionRecord q = WithEntries();
+    std::int16_t saved[5];
+    char now = ShuffleChoices(q, 2, 'B', saved);
+    if (q.choiceEntries[0] == 22) {
+      ++bFirst;
+      EXPECT_EQ(now, 'A');
+    } else {
+      EXPECT_EQ(now, 'B');
+    }
+  }
+  EXPECT_NEAR(bFirst, runs / 2, runs / 20);
+}
+
+// Choices A, C, E filled, B and D blank: only the first three places take
+// part, so E stays in place five, which the display shows third.
+TEST(ChoiceShuffle, FilledChoiceBeyondTheShuffledPlacesKeepsItsPlace) {
+  SeedRandomWith(3);
+  for (int run = 0; run < 30; ++run) {
+    QuestionRecord q = WithEntries();
+    std::int16_t saved[5];
+    EXPECT_EQ(ShuffleChoices(q, 3, 'E', saved), 'E');
+    EXPECT_EQ(q.choiceEntries[4], 55);
+    EXPECT_EQ(q.choiceEntries[3], 44);
+  }
+}
+
+}  // namespace
+}  // namespace qz
