@@ -24,5 +24,7 @@ void ApplySetupDefaults();
 void ReadConfig();
 // Writes the file at `path`, replacing it atomically.
 void WriteConfig(std::string_view path);
+// The authoring program's configuration path: the file in the start-up directory.
+Text<kPathMax> ConfigPath();
 
 }  // namespace qz

@@ -1,6 +1,10 @@
 // The question file (".QZL"): writer and reader through the one file buffer.
 #pragma once
+#include <cstdint>
 #include <string_view>
+
+#include "platform/dosfs.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -10,5 +14,48 @@ void SaveQuestions(std::string_view path);
 // Replaces the bank with the file after checking the signature; reports all
 // failures itself.  Returns true when the bank was replaced by the file.
 bool LoadQuestions(std::string_view path);
+
+// The field stream both file formats use: texts ended by 0 (inside a group)
+// or 255 (end of a group), 26 ending the data.  Positions are 0-based here.
+inline constexpr std::uint8_t kFieldEnd = 0;
+inline constexpr std::uint8_t kGroupEnd = 255;
+inline constexpr std::uint8_t kDataEnd = 26;
+
+struct FieldWriter {
+  DosFile* file = nullptr;
+  std::uint8_t* buf = nullptr;
+  long pos = 0;
+  bool error = false;
+};
+// Zero-fills the buffer and starts at its first byte.
+void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);
+// A full buffer goes to the file first (with the file-error report); after an
+// error nothing more reaches the file.  The bytes 0, 26 and 255 would end the
+// field, so a text stores them as spaces.
+void PutText(FieldWriter& w, std::string_view text);
+void PutByte(FieldWriter& w, std::uint8_t b);
+// Text and terminator (255 when `last`).
+void PutField(FieldWriter& w, std::string_view text, bool last = false);
+// Writes what the buffer holds, with the file-error report.
+void FlushWriter(FieldWriter& w);
+
+struct FieldReader {
+  DosFile* file = nullptr;
+  std::uint8_t* buf = nullptr;
+  long pos = 0;   // next byte in the buffer
+  long got = 0;   // bytes the last block placed in the buffer
+  bool ioError = false;
+  bool lastBlock = false;
+  bool endOfData = false;
+};
+// Reads the next block (unless the last one was read), with the file-error report.
+void Refill(FieldReader& r);
+void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf);
+// Moves to `pos` in the current block, noting the end of the data.
+void SetPosition(FieldReader& r, long pos);
+void Advance(FieldReader& r);
+// The next field into `out` (cut to its capacity; the rest is read and
+// dropped).  Fields after the end of the data read as empty.
+void ReadField(FieldReader& r, TextRef out);
 
 }  // namespace qz

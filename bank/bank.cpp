@@ -1,0 +1,263 @@
+#include "bank/bank.h"
+
+#include <new>
+
+#include "platform/machine.h"
+
+namespace qz {
+
+QuestionBank gBank;
+
+namespace {
+
+void EmptyRecord(QuestionRecord& r) {
+  r.prevLink = 0;
+  for (auto& l : r.questionLines) l.clear();
+  for (auto& e : r.choiceEntries) e = kNoEntry;
+  r.hint.clear();
+  r.answer = " ";
+  r.nextLink = 0;
+}
+
+bool ValidSlot(int n) { return n >= 1 && n <= kMaxQuestions; }
+bool ValidEntry(int n) { return n >= 1 && n <= kPoolEntries; }
+
+}  // namespace
+
+Text<40> CentreHeader(std::string_view text) {
+  std::string_view t = Trim(text);
+  if (t.size() > 40) t = t.substr(0, 40);
+  std::size_t spare = 40 - t.size();
+  Text<40> out = Repeat(' ', static_cast<int>(spare / 2)).view();
+  out += t;
+  while (out.size() < 40) out += ' ';
+  return out;
+}
+
+TestOptions DefaultTestOptions() {
+  TestOptions o;
+  o.reportHeader = CentreHeader("Quizlantern Test");
+  return o;
+}
+
+bool AllocateBank() {
+  std::size_t free = M().largestFreeBlock();
+  bool enough = free >= static_cast<std::size_t>(kRequiredMemory);
+  if (enough && !gBank.slots) {
+    gBank.fileBuffer = new (std::nothrow) std::uint8_t[kFileBufferSize];
+    gBank.slots = new (std::nothrow) QuestionRecord[kMaxQuestions + 1];
+    gBank.poolLow = new (std::nothrow) ChoiceEntry[kPoolBlock];
+    gBank.poolHigh = new (std::nothrow) ChoiceEntry[kPoolEntries - kPoolBlock];
+    if (!gBank.fileBuffer || !gBank.slots || !gBank.poolLow || !gBank.poolHigh) {
+      ReleaseBank();
+      enough = false;
+    }
+  }
+  if (!enough) {
+    Text<80> line{"                   Avaiable = "};
+    line += NumText(static_cast<long long>(free));
+    line += " Bytes";
+    M().consoleLine("");
+    M().consoleLine("Not enough memory. Required = 235568 Bytes");
+    M().consoleLine(line);
+    M().consoleLine("");
+    return false;
+  }
+  ClearBank();
+  gBank.currentSlot = 1;
+  gBank.fileName = "NONAME.QZL";
+  gBank.unnamed = true;
+  return true;
+}
+
+void ReleaseBank() {
+  delete[] gBank.fileBuffer;
+  delete[] gBank.slots;
+  delete[] gBank.poolLow;
+  delete[] gBank.poolHigh;
+  gBank.fileBuffer = nullptr;
+  gBank.slots = nullptr;
+  gBank.poolLow = nullptr;
+  gBank.poolHigh = nullptr;
+}
+
+void ClearBank() {
+  QuestionBank& b = gBank;
+  for (int n = 1; n <= kMaxQuestions; ++n) EmptyRecord(b.slot(n));
+  for (int n = 1; n <= kPoolEntries; ++n) {
+    b.entry(n).line1.clear();
+    b.entry(n).line2.clear();
+  }
+  for (int n = 0; n < kMaxQuestions; ++n) b.freeSlots[n] = static_cast<std::uint8_t>(n + 1);
+  for (int n = 0; n < kPoolEntries; ++n) b.freeEntries[n] = static_cast<std::int16_t>(n + 1);
+  b.freeSlotTop = 1;
+  b.freeEntryTop = 1;
+  for (auto& l : b.choiceLines) l.clear();
+  EmptyRecord(b.blankQuestion);
+  b.currentSlot = 0;
+}
+
+void NewBank() {
+  ClearBank();
+  QuestionBank& b = gBank;
+  b.currentSlot = 1;
+  b.currentNumber = 1;
+  b.questionCount = 1;
+  int n = PopFreeSlot();
+  QuestionRecord& r = b.slot(n);
+  EmptyRecord(r);
+  for (auto& e : r.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
+  r.prevLink = kFirstMark;
+  r.nextLink = kLastMark;
+  b.unnamed = true;
+  b.fileName = "NONAME.QZL";
+}
+
+void LoadChoiceLines() {
+  QuestionBank& b = gBank;
+  if (!ValidSlot(b.currentSlot)) return;
+  const QuestionRecord& r = b.current();
+  if (r.choiceEntries[0] == kNoEntry) return;
+  for (int k = 0; k < 5; ++k) {
+    if (!ValidEntry(r.choiceEntries[k])) continue;
+    const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
+    b.choiceLines[2 * k] = e.line1;
+    b.choiceLines[2 * k + 1] = e.line2;
+  }
+}
+
+void StoreChoiceLines() {
+  QuestionBank& b = gBank;
+  if (!ValidSlot(b.currentSlot)) return;
+  const QuestionRecord& r = b.current();
+  if (r.choiceEntries[0] == kNoEntry) return;
+  for (int k = 0; k < 5; ++k) {
+    if (!ValidEntry(r.choiceEntries[k])) continue;
+    ChoiceEntry& e = b.entry(r.choiceEntries[k]);
+    e.line1 = b.choiceLines[2 * k];
+    e.line2 = b.choiceLines[2 * k + 1];
+  }
+}
+
+void NextQuestion() {
+  gBank.currentSlot = gBank.current().nextLink;
+  ++gBank.currentNumber;
+}
+
+void PreviousQuestion() {
+  gBank.currentSlot = gBank.current().prevLink;
+  --gBank.currentNumber;
+}
+
+// The walks stop after 100 steps, so a damaged chain cannot loop for ever.
+void FirstQuestion() {
+  for (int i = 0; i < kMaxQuestions && ValidSlot(gBank.currentSlot) && gBank.current().prevLink != kFirstMark; ++i)
+    PreviousQuestion();
+}
+
+void LastQuestion() {
+  for (int i = 0; i < kMaxQuestions && ValidSlot(gBank.currentSlot) && gBank.current().nextLink != kLastMark; ++i)
+    NextQuestion();
+}
+
+void InsertQuestion() {
+  QuestionBank& b = gBank;
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  int c = b.currentSlot;
+  int p = b.slot(c).prevLink;
+  int n = PopFreeSlot();
+  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(n);
+  QuestionRecord& r = b.slot(n);
+  r = b.blankQuestion;
+  for (auto& e : r.choiceEntries) {
+    int num = PopFreeEntry();
+    e = static_cast<std::int16_t>(num);
+    b.entry(num).line1.clear();
+    b.entry(num).line2.clear();
+  }
+  r.prevLink = static_cast<std::uint8_t>(p);
+  r.nextLink = static_cast<std::uint8_t>(c);
+  b.slot(c).prevLink = static_cast<std::uint8_t>(n);
+  b.currentSlot = n;
+  ++b.questionCount;
+}
+
+void DeleteQuestion() {
+  QuestionBank& b = gBank;
+  if (b.questionCount <= 1 || !ValidSlot(b.currentSlot)) return;
+  int d = b.currentSlot;
+  QuestionRecord& dr = b.slot(d);
+  bool last = b.currentNumber == b.questionCount;
+  int p = dr.prevLink == kFirstMark ? d : dr.prevLink;
+  b.slot(p).nextLink = last ? kLastMark : dr.nextLink;
+  PushFreeSlot(d);
+  int s = last ? dr.prevLink : dr.nextLink;
+  for (auto& e : dr.choiceEntries) {
+    PushFreeEntry(e);
+    e = kNoEntry;
+  }
+  if (!last) b.slot(s).prevLink = static_cast<std::uint8_t>(p);
+  if (b.currentNumber == 1) b.slot(s).prevLink = kFirstMark;
+  b.currentSlot = s;
+  if (last) --b.currentNumber;
+  --b.questionCount;
+}
+
+int PopFreeSlot() {
+  if (gBank.freeSlotTop > kMaxQuestions) return 0;
+  return gBank.freeSlots[gBank.freeSlotTop++ - 1];
+}
+
+int PopFreeEntry() {
+  if (gBank.freeEntryTop > kPoolEntries) return kNoEntry;
+  return gBank.freeEntries[gBank.freeEntryTop++ - 1];
+}
+
+void PushFreeSlot(int n) {
+  if (gBank.freeSlotTop <= 1 || !ValidSlot(n)) return;
+  gBank.freeSlots[--gBank.freeSlotTop - 1] = static_cast<std::uint8_t>(n);
+}
+
+void PushFreeEntry(int n) {
+  if (gBank.freeEntryTop <= 1 || !ValidEntry(n)) return;
+  gBank.freeEntries[--gBank.freeEntryTop - 1] = static_cast<std::int16_t>(n);
+}
+
+bool BankConsistent() {
+  QuestionBank& b = gBank;
+  if (!b.slots || b.questionCount < 1 || b.questionCount > kMaxQuestions) return false;
+  if (!ValidSlot(b.currentSlot)) return false;
+  // Back from the current question to the first.
+  int first = b.currentSlot;
+  for (int i = 0; b.slot(first).prevLink != kFirstMark; ++i) {
+    if (i >= kMaxQuestions || !ValidSlot(b.slot(first).prevLink)) return false;
+    first = b.slot(first).prevLink;
+  }
+  bool slotSeen[kMaxQuestions + 1] = {};
+  bool entrySeen[kPoolEntries + 1] = {};
+  int count = 0, position = 0, prev = kFirstMark;
+  for (int s = first;; s = b.slot(s).nextLink) {
+    if (!ValidSlot(s) || slotSeen[s] || count >= kMaxQuestions) return false;
+    slotSeen[s] = true;
+    ++count;
+    const QuestionRecord& r = b.slot(s);
+    if (r.prevLink != prev) return false;
+    for (auto e : r.choiceEntries) {
+      if (!ValidEntry(e) || entrySeen[e]) return false;
+      entrySeen[e] = true;
+    }
+    if (s == b.currentSlot) position = count;
+    prev = s;
+    if (r.nextLink == kLastMark) break;
+  }
+  if (count != b.questionCount || position != b.currentNumber) return false;
+  // Nothing in use may still wait on a free stack.
+  if (b.freeSlotTop < 1 || b.freeEntryTop < 1) return false;
+  for (int i = b.freeSlotTop - 1; i < kMaxQuestions; ++i)
+    if (ValidSlot(b.freeSlots[i]) && slotSeen[b.freeSlots[i]]) return false;
+  for (int i = b.freeEntryTop - 1; i < kPoolEntries; ++i)
+    if (ValidEntry(b.freeEntries[i]) && entrySeen[b.freeEntries[i]]) return false;
+  return true;
+}
+
+}  // namespace qz

@@ -1,0 +1,323 @@
+#include "bank/qfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/bank.h"
+#include "bank/filecmds.h"
+#include "toolkit/draw.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+
+// ---- field stream ----
+
+void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
+  w.file = file;
+  w.buf = buf;
+  w.pos = 0;
+  w.error = false;
+  std::memset(buf, 0, kFileBufferSize);
+}
+
+namespace {
+
+void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
+  if (w.pos + n > kFileBufferSize) {
+    if (!w.error) FlushWriter(w);
+    w.pos = 0;  // after an error the buffer is merely reused
+  }
+  std::memcpy(w.buf + w.pos, bytes, static_cast<std::size_t>(n));
+  w.pos += n;
+}
+
+}  // namespace
+
+void PutText(FieldWriter& w, std::string_view text) {
+  std::uint8_t tmp[256];
+  while (!text.empty()) {
+    long n = static_cast<long>(std::min<std::size_t>(text.size(), sizeof tmp));
+    for (long i = 0; i < n; ++i) {
+      auto c = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+      tmp[i] = (c == kFieldEnd || c == kGroupEnd || c == kDataEnd) ? ' ' : c;
+    }
+    PutRaw(w, tmp, n);
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PutByte(FieldWriter& w, std::uint8_t b) { PutRaw(w, &b, 1); }
+
+void PutField(FieldWriter& w, std::string_view text, bool last) {
+  PutText(w, text);
+  PutByte(w, last ? kGroupEnd : kFieldEnd);
+}
+
+void FlushWriter(FieldWriter& w) {
+  if (w.error) return;
+  bool ok = WriteBlock(*w.file, w.buf, w.pos);
+  if (FileErrorReport() || !ok) w.error = true;
+  w.pos = 0;
+}
+
+void Refill(FieldReader& r) {
+  if (!r.lastBlock) {
+    long n = ReadBlock(*r.file, r.buf, kFileBufferSize);
+    if (FileErrorReport() || n < 0) r.ioError = true;
+    r.got = n < 0 ? 0 : n;
+    if (r.got < kFileBufferSize) r.lastBlock = true;
+  }
+  r.pos = 0;
+}
+
+void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
+  r.file = file;
+  r.buf = buf;
+  r.pos = 0;
+  r.got = 0;
+  r.ioError = false;
+  r.lastBlock = false;
+  r.endOfData = false;
+}
+
+void SetPosition(FieldReader& r, long pos) {
+  r.pos = pos;
+  if (r.pos >= r.got)
+    r.endOfData = true;
+  else if (r.buf[r.pos] == kDataEnd)
+    r.endOfData = true;
+}
+
+void Advance(FieldReader& r) {
+  if (r.ioError) return;
+  ++r.pos;
+  if (r.pos >= r.got) {
+    if (!r.lastBlock) Refill(r);
+    if (r.ioError || r.pos >= r.got) {
+      r.endOfData = true;
+      return;
+    }
+  }
+  if (r.buf[r.pos] == kDataEnd) r.endOfData = true;
+}
+
+void ReadField(FieldReader& r, TextRef out) {
+  *out.len = 0;
+  if (r.ioError || r.endOfData) return;
+  while (!r.endOfData && !r.ioError) {
+    std::uint8_t c = r.buf[r.pos];
+    if (c == kFieldEnd || c == kGroupEnd) break;
+    if (*out.len < out.cap) out.buf[(*out.len)++] = static_cast<char>(c);
+    Advance(r);
+  }
+  Advance(r);
+}
+
+// ---- the question file ----
+
+namespace {
+
+std::string_view Flag(bool b) { return b ? "T" : "F"; }
+
+// Counts and seconds are 16-bit values that cannot be negative.
+int SmallCount(std::string_view field) {
+  long v = ParseNumber(field);
+  return static_cast<int>(std::clamp(v, 0L, 32767L));
+}
+
+void StatusLine(std::string_view lead, std::string_view path) {
+  Colour bar = gColours.Bar();
+  ClearRow(25, bar.fg, bar.bg);
+  Text<120> line{lead};
+  line += path;
+  line += ')';
+  WriteAt(1, 25, bar.fg, bar.bg, line);
+}
+
+void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
+  for (const auto& l : q.questionLines) PutField(w, l);
+  PutField(w, q.answer);
+  PutField(w, q.hint);
+  for (int i = 0; i < 10; ++i) PutField(w, gBank.choiceLines[i], i == 9);
+}
+
+}  // namespace
+
+void SaveQuestions(std::string_view path) {
+  QuestionBank& b = gBank;
+  int keepSlot = b.currentSlot, keepNumber = b.currentNumber;
+
+  StatusLine(" Saving Questions...... (", b.fileName);
+  CursorOff();
+
+  DosFile f;
+  bool created = CreateWrite(f, path);
+  FieldWriter w;
+  StartWriter(w, &f, b.fileBuffer);
+  if (FileErrorReport() || !created) w.error = true;
+
+  PutText(w, kQuestionSignature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  const TestOptions& o = b.options;
+  PutField(w, NumText(b.questionCount));
+  PutField(w, NumText(o.timeLimit));
+  PutField(w, Flag(o.randomizeQuestions));
+  PutField(w, Flag(o.randomizeChoices));
+  PutField(w, NumText(o.hintsAllowed));
+  PutField(w, Flag(o.informRightWrong));
+  PutField(w, Flag(o.informCorrectAnswer));
+  PutField(w, o.reportHeader, true);
+
+  FirstQuestion();
+  for (int n = 0; n < kMaxQuestions; ++n) {
+    LoadChoiceLines();
+    if (!w.error) PutQuestion(w, b.current());
+    if (b.current().nextLink == kLastMark) break;
+    NextQuestion();
+  }
+  PutByte(w, kDataEnd);
+
+  if (!w.error) FlushWriter(w);
+  if (!w.error) {
+    bool committed = CommitWrite(f);
+    if (FileErrorReport() || !committed) w.error = true;
+  }
+  if (w.error) AbandonWrite(f);  // the old file, if any, stays as it was
+
+  Colour bar = gColours.Bar();
+  ClearRow(25, bar.fg, bar.bg);
+  ShowFileName();
+  if (IsEdit() && gHooks.drawKeyBar) gHooks.drawKeyBar();
+
+  b.currentSlot = keepSlot;
+  b.currentNumber = keepNumber;
+  LoadChoiceLines();
+  CursorOn();
+}
+
+bool LoadQuestions(std::string_view path) {
+  QuestionBank& b = gBank;
+  DosFile f;
+  FieldReader r;
+  StartReader(r, &f, b.fileBuffer);
+  bool opened = OpenRead(f, path);
+  if (FileErrorReport() || !opened) {
+    CloseFile(f);
+    return false;
+  }
+  Refill(r);
+  if (r.ioError) {
+    CloseFile(f);
+    return false;
+  }
+
+  // Signature, then the count, checked before anything of the bank changes.
+  bool signatureOk = r.got >= static_cast<long>(kQuestionSignature.size()) &&
+                     std::memcmp(r.buf, kQuestionSignature.data(), kQuestionSignature.size()) == 0;
+  Text<78> field;
+  long count = 0;
+  if (signatureOk) {
+    SetPosition(r, 21);
+    ReadField(r, field.ref());
+    signatureOk = !r.ioError && ParseWholeNumber(field, count) && count >= 1;
+  }
+  if (!signatureOk) {
+    CloseFile(f);
+    if (!r.ioError) ErrorBox(8, 12, "Incorrect File.");
+    return false;
+  }
+  if (IsEdit() && !QuestionBox(10, 10, "Are you sure")) {
+    CloseFile(f);
+    return false;
+  }
+
+  ClearBank();
+  b.currentSlot = 1;
+  b.currentNumber = 1;
+  b.questionCount = 0;
+  b.verified = false;
+  {
+    // Slot 1 as the one empty question, as a new bank has it.
+    QuestionRecord& q = b.slot(PopFreeSlot());
+    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
+    q.prevLink = kFirstMark;
+    q.nextLink = kLastMark;
+  }
+  if (IsEdit() && gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+
+  TestOptions& o = b.options;
+  o.randomizeQuestions = false;
+  o.randomizeChoices = false;
+  o.hintsAllowed = 0;
+  o.informRightWrong = true;
+  o.informCorrectAnswer = true;
+  ReadField(r, field.ref());
+  o.timeLimit = SmallCount(field);
+  ReadField(r, field.ref());
+  o.randomizeQuestions = field == "T";
+  ReadField(r, field.ref());
+  o.randomizeChoices = field == "T";
+  ReadField(r, field.ref());
+  o.hintsAllowed = SmallCount(field);
+  ReadField(r, field.ref());
+  o.informRightWrong = !(field == "F");
+  ReadField(r, field.ref());
+  o.informCorrectAnswer = !(field == "F");
+  ReadField(r, o.reportHeader.ref());
+
+  b.fileName = path;
+  b.freeEntryTop = 1;
+  b.freeSlotTop = 1;
+
+  // Questions are read while the data lasts, at most the count and never
+  // beyond the bank's 100 slots; a file that ends before its first question
+  // still gives one (empty) question.
+  int limit = static_cast<int>(std::min<long>(count, kMaxQuestions));
+  int read = 0;
+  for (int n = 1; n <= limit && !r.ioError; ++n) {
+    if (r.endOfData && n > 1) break;
+    b.currentSlot = n;
+    QuestionRecord& q = b.slot(n);
+    for (auto& l : q.questionLines) ReadField(r, l.ref());
+    ReadField(r, q.answer.ref());
+    if (q.answer.empty()) q.answer = " ";
+    ReadField(r, q.hint.ref());
+    for (auto& l : b.choiceLines) ReadField(r, l.ref());
+    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
+    StoreChoiceLines();
+    PopFreeSlot();
+    q.nextLink = static_cast<std::uint8_t>(n + 1);
+    q.prevLink = static_cast<std::uint8_t>(n - 1);
+    read = n;
+  }
+
+  bool ok = !r.ioError;
+  if (!ok) {
+    NewBank();  // the options read so far stay
+    b.fileName = "NONAME";
+    if (IsEdit() && gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+  } else {
+    b.questionCount = read;
+    b.slot(read).nextLink = kLastMark;
+    b.slot(1).prevLink = kFirstMark;
+    b.currentSlot = 1;
+    b.currentNumber = 1;
+    b.unnamed = false;
+  }
+  LoadChoiceLines();
+  CloseFile(f);
+
+  if (IsEdit()) {
+    if (gHooks.showCurrentQuestion) gHooks.showCurrentQuestion();
+    ShowFileName();
+  } else {
+    ShowFileName();
+    if (ok && gHooks.showLoadedCount) gHooks.showLoadedCount();
+  }
+  return ok;
+}
+
+}  // namespace qz
