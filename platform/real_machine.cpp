@@ -1,0 +1,603 @@
+// The Linux terminal as the machine: the cell screen mirrored on the terminal's
+// alternate screen, keys decoded from its input, the terminal put back on
+// every way out.
+#include "platform/real_machine.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <ctime>
+
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/real_terminal.h"
+#include "platform/speaker.h"
+
+namespace qz {
+
+namespace {
+
+// State the signal handlers read; plain flags so a handler may look at them.
+struct SignalShared {
+  volatile sig_atomic_t rawOn = 0;
+  volatile sig_atomic_t altActive = 0;
+  volatile sig_atomic_t protocolPushed = 0;
+  volatile sig_atomic_t metaAsked = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resumed = 0;
+  int in = 0, out = 1;
+  int wake[2] = {-1, -1};
+  termios saved{};
+};
+SignalShared gSig;
+
+constexpr char kLeaveAlt[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kPopProtocol[] = "\x1b[<u";
+constexpr char kMetaOff[] = "\x1b[?1036l";
+
+void WriteRaw(const char* s, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(gSig.out, s, n);
+    if (w > 0) {
+      s += w;
+      n -= static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd p{gSig.out, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+template <std::size_t N>
+void WriteLit(const char (&s)[N]) {
+  WriteRaw(s, N - 1);
+}
+
+// Puts the terminal back; safe inside a signal handler.
+void RestoreTerminal() {
+  int saved = errno;
+  if (gSig.altActive) {
+    if (gSig.protocolPushed) WriteLit(kPopProtocol);
+    WriteLit(kLeaveAlt);
+    gSig.altActive = 0;
+    gSig.protocolPushed = 0;
+  } else {
+    WriteLit("\x1b[0m\x1b[?25h");
+  }
+  if (gSig.metaAsked) {
+    WriteLit(kMetaOff);
+    gSig.metaAsked = 0;
+  }
+  if (gSig.rawOn) {
+    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
+    gSig.rawOn = 0;
+  }
+  errno = saved;
+}
+
+void Wake() {
+  if (gSig.wake[1] >= 0) {
+    char c = 1;
+    ssize_t r = ::write(gSig.wake[1], &c, 1);
+    (void)r;
+  }
+}
+
+void OnResize(int) {
+  gSig.resized = 1;
+  Wake();
+}
+
+// Ends by the signal itself, so the parent sees the usual status.
+void OnFatal(int sig) {
+  RestoreTerminal();
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void OnStop(int);
+void InstallStop() {
+  struct sigaction sa{};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGTSTP, &sa, nullptr);
+}
+// A stop (kill -TSTP) gives the terminal back first; after SIGCONT the main
+// loop takes it up again.
+void OnStop(int) {
+  RestoreTerminal();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  // Continued.
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  InstallStop();
+  gSig.resumed = 1;
+  Wake();
+}
+
+void InstallSignals() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_flags = 0;
+  sa.sa_handler = OnFatal;
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(s, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGPIPE, &sa, nullptr);
+  InstallStop();
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+long long NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool MakeRaw() {
+  termios t = gSig.saved;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return ::tcsetattr(gSig.in, TCSADRAIN, &t) == 0;
+}
+
+class RealMachine final : public Machine {
+ public:
+  RealMachine();
+
+  void present() override;
+  bool keyWaiting() override;
+  KeyWord readKey() override;
+  void idleWait(int ms) override;
+  LockStates locks() override;
+  TimeOfDay timeOfDay() override;
+  Date today() override;
+  void tone(int hz, int ms) override;
+  void silence() override { SpeakerOff(); }
+  void pause(int ms) override;
+  bool monochrome() override { return mono_; }
+  std::size_t largestFreeBlock() override;
+  void consoleLine(std::string_view line) override;
+  void leaveScreen() override;
+  [[noreturn]] void exitProgram(int code) override;
+
+ private:
+  void enterScreen();
+  void handleSignals();
+  // Waits for input up to `ms` (-1: no limit) and decodes it; false on timeout.
+  bool waitInput(int ms);
+  void readInput();
+  void takeKeys();
+
+  void out(const char* s, std::size_t n);
+  void out(std::string_view s) { out(s.data(), s.size()); }
+  void outNum(int n);
+  void outMove(int col, int row);
+  void outPen(std::uint8_t attr);
+  void flush();
+  void drawNotice();
+
+  bool tty_ = false;
+  bool mono_ = false;
+  bool console_ = false;  // a Linux virtual console: lock flags by ioctl
+  int cols_ = kCols, rows_ = kRows;
+  bool tooSmall_ = false;
+  bool shownValid_ = false;
+  Screen shown_;
+  int pen_ = -1;  // attribute the terminal draws with, -1 unknown
+  int termCol_ = 0, termRow_ = 0;  // terminal cursor after output, 0 unknown
+  int shownCursorCol_ = 0, shownCursorRow_ = 0;
+  int shownCursorVisible_ = -1;
+  KeyDecoder decoder_;
+  long long lastByteMs_ = 0;
+
+  char buf_[1 << 17];
+  std::size_t len_ = 0;
+};
+
+RealMachine::RealMachine() {
+  gSig.in = STDIN_FILENO;
+  gSig.out = STDOUT_FILENO;
+  tty_ = ::isatty(gSig.in) && ::tcgetattr(gSig.in, &gSig.saved) == 0;
+  if (::pipe2(gSig.wake, O_CLOEXEC | O_NONBLOCK) != 0) gSig.wake[0] = gSig.wake[1] = -1;
+  InstallSignals();
+  std::atexit(RestoreAtExit);
+  if (tty_ && MakeRaw()) gSig.rawOn = 1;
+  TerminalSize(gSig.out, gSig.in, cols_, rows_);
+  mono_ = WantsMonochrome();
+  char flags = 0;
+  console_ = ::ioctl(gSig.in, KDGKBLED, &flags) == 0;
+  if (::isatty(gSig.out)) {
+    // Alt as an Esc prefix; ask whether the keyboard protocol with lock bits is spoken.
+    gSig.metaAsked = 1;
+    WriteLit("\x1b[?1036h\x1b[?u");
+  }
+}
+
+void RealMachine::out(const char* s, std::size_t n) {
+  if (len_ + n > sizeof buf_) flush();
+  if (n > sizeof buf_) {
+    WriteRaw(s, n);
+    return;
+  }
+  std::memcpy(buf_ + len_, s, n);
+  len_ += n;
+}
+
+void RealMachine::outNum(int n) {
+  char d[12];
+  int i = 0;
+  do {
+    d[i++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && i < 11);
+  char r[12];
+  for (int j = 0; j < i; ++j) r[j] = d[i - 1 - j];
+  out(r, static_cast<std::size_t>(i));
+}
+
+void RealMachine::outMove(int col, int row) {
+  out("\x1b[");
+  outNum(row);
+  out(";");
+  outNum(col);
+  out("H");
+  termCol_ = col;
+  termRow_ = row;
+}
+
+void RealMachine::outPen(std::uint8_t attr) {
+  if (pen_ == attr) return;
+  out("\x1b[0");
+  if (mono_) {
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    if (fg & 8) out(";1");
+    if (bg == 7) out(";7");
+  } else {
+    out(";");
+    outNum(AnsiForeground(attr & 0x0F));
+    out(";");
+    outNum(AnsiBackground((attr >> 4) & 0x07));
+  }
+  if (attr & 0x80) out(";5");
+  out("m");
+  pen_ = attr;
+}
+
+void RealMachine::flush() {
+  if (len_ > 0) WriteRaw(buf_, len_);
+  len_ = 0;
+}
+
+void RealMachine::enterScreen() {
+  out("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+  gSig.altActive = 1;
+  if (decoder_.protocolAnswered) {
+    out("\x1b[>1u");
+    gSig.protocolPushed = 1;
+  }
+  shownValid_ = false;
+  pen_ = -1;
+  termCol_ = termRow_ = 0;
+  shownCursorVisible_ = -1;
+}
+
+void RealMachine::drawNotice() {
+  out("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+  pen_ = -1;
+  static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least", "80 x 25 characters."};
+  int row = 1;
+  for (std::string_view line : kLines) {
+    if (row > rows_) break;
+    outMove(1, row++);
+    out(line.substr(0, static_cast<std::size_t>(cols_ > 0 ? cols_ : 0)));
+  }
+  termCol_ = termRow_ = 0;
+  shownCursorVisible_ = 0;
+}
+
+void RealMachine::present() {
+  handleSignals();
+  if (!gSig.altActive) enterScreen();
+  bool small = cols_ < kCols || rows_ < kRows;
+  if (small) {
+    if (!tooSmall_ || !shownValid_) drawNotice();
+    tooSmall_ = true;
+    shownValid_ = true;
+    flush();
+    return;
+  }
+  if (tooSmall_) {
+    tooSmall_ = false;
+    shownValid_ = false;
+  }
+  if (!shownValid_) {
+    out("\x1b[0m\x1b[2J");
+    pen_ = -1;
+  }
+  const Screen& s = screen_;
+  bool wrote = false;
+  for (int row = 1; row <= kRows; ++row) {
+    int col = 1;
+    while (col <= kCols) {
+      const Cell& c = s.at(col, row);
+      if (shownValid_ && c == shown_.at(col, row)) {
+        ++col;
+        continue;
+      }
+      if (termRow_ != row || termCol_ != col) {
+        // A short run of unchanged cells in the same colours is cheaper to
+        // write again than to jump over.
+        int gap = termRow_ == row ? col - termCol_ : 0;
+        bool bridge = gap > 0 && gap <= 4;
+        for (int k = termCol_; bridge && k < col; ++k) bridge = s.at(k, row).attr == pen_;
+        if (bridge) {
+          for (int k = termCol_; k < col; ++k) {
+            const Utf8Glyph& g = Cp437Glyph(s.at(k, row).ch);
+            out(g.bytes, g.len);
+          }
+          termCol_ = col;
+        } else {
+          outMove(col, row);
+        }
+      }
+      outPen(c.attr);
+      std::uint8_t ch = c.ch;
+      // Black on black shows nothing on a monochrome screen.
+      if (mono_ && (c.attr & 0x77) == 0) ch = ' ';
+      const Utf8Glyph& g = Cp437Glyph(ch);
+      out(g.bytes, g.len);
+      shown_.at(col, row) = c;
+      wrote = true;
+      ++col;
+      termCol_ = col;
+    }
+  }
+  shownValid_ = true;
+  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
+                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  if (wrote || cursorChanged) {
+    if (s.cursorVisible) {
+      int cc = s.cursorCol < 1 ? 1 : s.cursorCol > kCols ? kCols : s.cursorCol;
+      int cr = s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow;
+      outMove(cc, cr);
+      if (shownCursorVisible_ != 1) out("\x1b[?25h");
+    } else if (shownCursorVisible_ != 0) {
+      out("\x1b[?25l");
+    }
+    shownCursorVisible_ = s.cursorVisible ? 1 : 0;
+    shownCursorCol_ = s.cursorCol;
+    shownCursorRow_ = s.cursorRow;
+  }
+  flush();
+}
+
+void RealMachine::handleSignals() {
+  if (gSig.wake[0] >= 0) {
+    char drain[64];
+    while (::read(gSig.wake[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (gSig.resumed) {
+    gSig.resumed = 0;
+    if (tty_ && MakeRaw()) gSig.rawOn = 1;
+    if (::isatty(gSig.out)) {
+      gSig.metaAsked = 1;
+      WriteLit("\x1b[?1036h");
+    }
+    gSig.resized = 1;
+  }
+  if (gSig.resized) {
+    gSig.resized = 0;
+    TerminalSize(gSig.out, gSig.in, cols_, rows_);
+    shownValid_ = false;
+  }
+}
+
+void RealMachine::readInput() {
+  char in[512];
+  for (;;) {
+    ssize_t n = ::read(gSig.in, in, sizeof in);
+    if (n > 0) {
+      decoder_.feed(in, static_cast<std::size_t>(n));
+      lastByteMs_ = NowMs();
+      if (static_cast<std::size_t>(n) < sizeof in) break;
+      pollfd p{gSig.in, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    // End of input or the terminal hung up: end as a hang-up does.
+    OnFatal(SIGHUP);
+  }
+  if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
+    WriteLit("\x1b[>1u");
+    gSig.protocolPushed = 1;
+  }
+}
+
+// Keys typed while the notice hides the program would act unseen: dropped.
+void RealMachine::takeKeys() {
+  if (tooSmall_)
+    while (decoder_.hasKey()) decoder_.popKey();
+}
+
+bool RealMachine::waitInput(int ms) {
+  long long start = NowMs();
+  for (;;) {
+    int wait = ms;
+    if (ms >= 0) {
+      long long left = start + ms - NowMs();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    if (decoder_.pending()) {
+      long long escLeft = lastByteMs_ + kEscWaitMs - NowMs();
+      int e = escLeft > 0 ? static_cast<int>(escLeft) : 0;
+      if (wait < 0 || e < wait) wait = e;
+    }
+    pollfd p[2] = {{gSig.in, POLLIN, 0}, {gSig.wake[0], POLLIN, 0}};
+    int r = ::poll(p, gSig.wake[0] >= 0 ? 2 : 1, wait);
+    if (r < 0 && errno != EINTR) return false;
+    if (gSig.resized || gSig.resumed || (r > 0 && (p[1].revents & POLLIN))) {
+      handleSignals();
+      present();
+    }
+    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+    if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
+    takeKeys();
+    if (decoder_.hasKey()) return true;
+    if (ms >= 0 && NowMs() - start >= ms) return false;
+  }
+}
+
+bool RealMachine::keyWaiting() {
+  if (!decoder_.hasKey()) {
+    pollfd p{gSig.in, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+    if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
+    takeKeys();
+  }
+  return decoder_.hasKey();
+}
+
+KeyWord RealMachine::readKey() {
+  present();
+  while (!decoder_.hasKey()) waitInput(-1);
+  return decoder_.popKey();
+}
+
+void RealMachine::idleWait(int ms) {
+  present();
+  if (keyWaiting()) return;
+  waitInput(ms < 0 ? 0 : ms);
+}
+
+void RealMachine::pause(int ms) {
+  present();
+  long long end = NowMs() + ms;
+  for (;;) {
+    long long left = end - NowMs();
+    if (left <= 0) return;
+    pollfd p{gSig.wake[0], POLLIN, 0};
+    int r = ::poll(&p, gSig.wake[0] >= 0 ? 1 : 0, static_cast<int>(left));
+    if (r > 0 || gSig.resized || gSig.resumed) {
+      handleSignals();
+      present();
+    }
+  }
+}
+
+void Bell() { WriteLit("\a"); }
+
+void RealMachine::tone(int hz, int ms) {
+  present();
+  PlayTone(hz, ms, Bell);
+}
+
+LockStates RealMachine::locks() {
+  LockStates l;
+  if (console_) {
+    char flags = 0;
+    if (::ioctl(gSig.in, KDGKBLED, &flags) == 0) {
+      l.caps = (flags & K_CAPSLOCK) != 0;
+      l.num = (flags & K_NUMLOCK) != 0;
+      l.scroll = (flags & K_SCROLLLOCK) != 0;
+    }
+  } else if (decoder_.locksKnown) {
+    l.caps = decoder_.capsLock;
+    l.num = decoder_.numLock;
+  }
+  return l;
+}
+
+TimeOfDay RealMachine::timeOfDay() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  ::localtime_r(&ts.tv_sec, &t);
+  return {t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ts.tv_nsec / 10000000)};
+}
+
+Date RealMachine::today() {
+  time_t now = ::time(nullptr);
+  tm t{};
+  ::localtime_r(&now, &t);
+  return {t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+}
+
+std::size_t RealMachine::largestFreeBlock() {
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return kCap;
+  std::size_t avail = static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
+  return avail < kCap ? avail : kCap;
+}
+
+void RealMachine::consoleLine(std::string_view line) {
+  if (gSig.altActive) leaveScreen();
+  for (char ch : line) {
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(ch));
+    out(g.bytes, g.len);
+  }
+  // Raw mode does not turn a line feed into a new line.
+  if (gSig.rawOn) out("\r\n");
+  else out("\n");
+  flush();
+}
+
+void RealMachine::leaveScreen() {
+  if (!gSig.altActive) return;
+  if (gSig.protocolPushed) out(kPopProtocol);
+  out(kLeaveAlt);
+  flush();
+  gSig.altActive = 0;
+  gSig.protocolPushed = 0;
+  shownValid_ = false;
+  pen_ = -1;
+}
+
+void RealMachine::exitProgram(int code) {
+  flush();
+  RestoreTerminal();
+  std::exit(code);
+}
+
+}  // namespace
+
+Machine& RealMachineInstance() {
+  static RealMachine machine;
+  return machine;
+}
+
+}  // namespace qz
