@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs.h"
+#include "tests/support/fixture.h"
+
+namespace qz {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> Listing() {
+  std::vector<std::string> names;
+  ForEachEntry(
+      [](const DirEntry& e, void* p) {
+        static_cast<std::vector<std::string>*>(p)->push_back(std::string(e.name.view()) + (e.isDir ? "/" : ""));
+      },
+      &names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool WriteFile(std::string_view path, std::string_view bytes) {
+  DosFile f;
+  if (!CreateWrite(f, path)) return false;
+  if (!WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()))) {
+    AbandonWrite(f);
+    return false;
+  }
+  return CommitWrite(f);
+}
+
+TEST(DosErrors, ErrnoMapsToDosCodes) {
+  struct Case {
+    int err;
+    bool dir;
+    int code;
+  } cases[] = {{ENOENT, false, 2}, {ENOENT, true, 3}, {ENOTDIR, false, 3}, {EMFILE, false, 4},
+               {EACCES, false, 5}, {EPERM, false, 5},  {EISDIR, false, 5},  {EBADF, false, 6},
+               {ENOMEM, false, 8}, {ENOSPC, false, 101}, {EFBIG, false, 101}, {EROFS, false, 150},
+               {EIO, false, 162},  {0, false, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.dir), c.code) << c.err;
+}
+
+TEST(DosPaths, SplitIntoDirectoryNameAndExtension) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"/a/b/FILE.QZL", "/a/b/", "FILE", ".QZL"}, {"FILE", "", "FILE", ""},
+      {"/x.y/z", "/x.y/", "z", ""},               {"a.b.c", "", "a.b", ".c"},
+      {"..", "", "..", ""},                       {"/", "/", "", ""},
+      {".profile", "", ".profile", ""},
+  };
+  for (const auto& c : cases) {
+    PathParts p = SplitPath(c.path);
+    EXPECT_EQ(p.dir.view(), c.dir) << c.path;
+    EXPECT_EQ(p.name.view(), c.name) << c.path;
+    EXPECT_EQ(p.ext.view(), c.ext) << c.path;
+  }
+  EXPECT_EQ(BaseName("/a/b/FILE.QZL").view(), "FILE.QZL");
+}
+
+TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("A.QZL"), "hello"));
+  DosFile f;
+  ASSERT_TRUE(OpenRead(f, dir.file("A.QZL")));
+  std::uint8_t buf[16];
+  EXPECT_EQ(ReadBlock(f, buf, sizeof buf), 5);
+  EXPECT_EQ(ReadBlock(f, buf, sizeof buf), 0);
+  CloseFile(f);
+
+  TakeFileError();
+  EXPECT_FALSE(OpenRead(f, dir.file("MISSING")));
+  EXPECT_EQ(TakeFileError(), 2);
+  EXPECT_FALSE(OpenRead(f, dir.path()));
+  EXPECT_EQ(TakeFileError(), 5);
+  EXPECT_FALSE(ChangeDirectory(dir.file("NODIR")));
+  EXPECT_EQ(TakeFileError(), 3);
+  EXPECT_FALSE(CreateWrite(f, dir.file("NODIR/X.QZL")));
+  EXPECT_EQ(TakeFileError(), 3);
+  EXPECT_EQ(TakeFileError(), 0);  // taking clears
+}
+
+TEST(DosFiles, ListingAndLookupWithoutRegardToCase) {
+  TempDir dir;
+  dir.write("Quizlant.Cfg", "x");
+  std::filesystem::create_directory(dir.file("Sub"));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "Quizlant.Cfg", "Sub/"}));
+  Text<255> found;
+  ASSERT_TRUE(FindNoCase("QUIZLANT.CFG", found));
+  EXPECT_EQ(found.view(), "Quizlant.Cfg");
+  EXPECT_FALSE(FindNoCase("QUIZLANT.CF", found));
+  dir.write("QUIZLANT.CFG", "y");  // the exact spelling wins
+  ASSERT_TRUE(FindNoCase("QUIZLANT.CFG", found));
+  EXPECT_EQ(found.view(), "QUIZLANT.CFG");
+  EXPECT_TRUE(IsDirectory(dir.file("Sub")));
+  EXPECT_FALSE(IsDirectory(dir.file("QUIZLANT.CFG")));
+  EXPECT_TRUE(ChangeDirectory("Sub"));
+  EXPECT_EQ(CurrentDirectory().view(), std::filesystem::current_path().string());
+}
+
+TEST(DosFiles, CommitReplacesAndAbandonLeavesOldFileAndNoTemporary) {
+  TempDir dir;
+  std::string path = dir.file("B.QZL");
+  ASSERT_TRUE(WriteFile(path, "old contents, longer"));
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteFile(path, "new"));
+  EXPECT_EQ(dir.read("B.QZL"), "new");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its mode
+
+  DosFile f;
+  ASSERT_TRUE(CreateWrite(f, path));
+  ASSERT_TRUE(WriteBlock(f, reinterpret_cast<const std::uint8_t*>("partial"), 7));
+  AbandonWrite(f);
+  EXPECT_EQ(dir.read("B.QZL"), "new");
+  ASSERT_TRUE(CreateWrite(f, dir.file("NEW.QZL")));
+  AbandonWrite(f);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "B.QZL"}));
+}
+
+TEST(DosFiles, FailedWritesLeaveNothingBehind) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("TAKEN"));
+  TakeFileError();
+  EXPECT_FALSE(WriteFile(dir.file("TAKEN"), "x"));  // a directory is never replaced
+  EXPECT_EQ(TakeFileError(), 5);
+
+  // A file-size limit makes the write fail even for root.
+  ASSERT_TRUE(WriteFile(dir.file("OLD"), "previous"));
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string big(5000, 'x');
+  bool replaced = WriteFile(dir.file("OLD"), big);
+  int code = TakeFileError();
+  bool created = WriteFile(dir.file("FRESH"), big);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(code, 101);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(dir.read("OLD"), "previous");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "OLD", "TAKEN/"}));
+}
+
+}  // namespace
+}  // namespace qz
