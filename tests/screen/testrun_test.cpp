@@ -1,0 +1,495 @@
+// A test run on the scripted machine: screens, tones, counts and the bank
+// afterwards.
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "testrun/testrun.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+struct Q {
+  std::string text;
+  std::array<std::string, 5> choices;
+  std::string answer;
+  std::string hint;
+};
+
+// "Question i", choices A "Right i" and B "Wrong i", answer A, hint "Hint i".
+Q Plain(int i) {
+  std::string n = std::to_string(i);
+  return {"Question " + n, {"Right " + n, "Wrong " + n, "", "", ""}, "A", "Hint " + n};
+}
+
+void Fill(const Q& q) {
+  QuestionRecord& r = gBank.current();
+  r.questionLines[0] = q.text;
+  r.answer = q.answer;
+  r.hint = q.hint;
+  for (int c = 0; c < 5; ++c) {
+    gBank.choiceLines[2 * c] = q.choices[c];
+    gBank.choiceLines[2 * c + 1] = "";
+  }
+  StoreChoiceLines();
+}
+
+// Builds the bank from the last question to the first, each inserted before
+// the one made before it.
+void MakeBank(const std::vector<Q>& qs) {
+  test::ResetBankAndSetup();
+  Fill(qs.back());
+  for (int i = static_cast<int>(qs.size()) - 2; i >= 0; --i) {
+    InsertQuestion();
+    Fill(qs[i]);
+  }
+  FirstQuestion();
+  LoadChoiceLines();
+  ASSERT_TRUE(BankConsistent());
+}
+
+std::vector<std::array<std::int16_t, 5>> StoredEntries() {
+  std::vector<std::array<std::int16_t, 5>> v;
+  int slot = gBank.currentSlot, number = gBank.currentNumber;
+  FirstQuestion();
+  for (int i = 0; i < gBank.questionCount; ++i) {
+    std::array<std::int16_t, 5> e;
+    for (int j = 0; j < 5; ++j) e[j] = gBank.current().choiceEntries[j];
+    v.push_back(e);
+    if (i + 1 < gBank.questionCount) NextQuestion();
+  }
+  gBank.currentSlot = slot;
+  gBank.currentNumber = number;
+  return v;
+}
+
+class TestRunTest : public test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    gProgram = Program::Take;
+    gPrintCurrentQuestion = nullptr;
+    m.idleLimitMs = 5000;
+    captured.clear();
+    machine = &m;
+  }
+  void TearDown() override {
+    gProgram = Program::Take;
+    MachineTest::TearDown();
+  }
+
+  // Runs the test until it ends or the script runs out of keys.
+  bool run() {
+    try {
+      RunTest();
+      return true;
+    } catch (const ScriptEnd&) {
+      return false;
+    }
+  }
+  bool command() {
+    try {
+      RunTestCommand();
+      return true;
+    } catch (const ScriptEnd&) {
+      return false;
+    }
+  }
+  std::vector<std::pair<int, int>> tones() const {
+    std::vector<std::pair<int, int>> v;
+    for (std::size_t i = 0; i < m.toneCount(); ++i) v.push_back({m.toneAt(i).hz, m.toneAt(i).ms});
+    return v;
+  }
+  bool shows(const std::string& s) const { return dump().find(s) != std::string::npos; }
+
+  // Keeps each new text of a piece of a row, read on every key wait and poll.
+  static inline std::vector<std::string> captured;
+  static inline ScriptedMachine* machine = nullptr;
+  static inline int capCol = 1, capRow = 1, capLen = 1;
+  static void Capture() {
+    std::string t(machine->screen().textAt(capCol, capRow, capLen).view());
+    if (captured.empty() || captured.back() != t) captured.push_back(t);
+  }
+  void capture(int col, int row, int len) {
+    capCol = col;
+    capRow = row;
+    capLen = len;
+    SetIdleRoutine(Capture);
+  }
+};
+
+using Tones = std::vector<std::pair<int, int>>;
+
+TEST_F(TestRunTest, WholeRunCountsShowsResultsAndKeepsThem) {
+  MakeBank({Plain(1), Plain(2), Plain(3)});
+  m.press(key::Enter);  // right
+  m.press(key::Enter);  // closes "Correct."
+  m.press(key::Down);
+  m.press(key::Enter);  // wrong
+  m.press(key::Enter);
+  m.press(key::F8);  // pass
+  m.press(key::Enter);
+  EXPECT_FALSE(run());  // waits on the results window
+  EXPECT_EQ(textAt(23, 11, 20), "Questions Correct: 1");
+  EXPECT_EQ(textAt(23, 12, 20), "  Questions Wrong: 1");
+  EXPECT_EQ(textAt(23, 13, 20), " Questions Passed: 1");
+  EXPECT_EQ(textAt(23, 14, 30), std::string(30, ' '));
+  EXPECT_EQ(textAt(23, 15, 20), "  Total Questions: 3");
+  EXPECT_EQ(textAt(23, 16, 25), "       Percentage: 33.33%");
+  EXPECT_EQ(textAt(34, 9, 12), "Test Results");
+  EXPECT_EQ(textAt(21, 3, 11), "Status: 1/3");
+  EXPECT_EQ(textAt(2, 3, 16), "Question 3/3    ");
+  EXPECT_EQ(tones(), (Tones{{800, 150}, {600, 100}, {200, 250}, {1500, 100}}));
+  EXPECT_TRUE(gKept.available);
+  EXPECT_EQ(gKept.correct.view(), "1");
+  EXPECT_EQ(gKept.answered.view(), "3");
+  EXPECT_EQ(gKept.percentage.view(), "33.33");
+
+  // The key closes the window and the screen before the run comes back.
+  m.clearKeys();
+  MakeBank({Plain(1)});
+  gKept.available = false;
+  m.screen().clear();
+  std::string blank = dump();
+  m.press(key::Enter);
+  m.press(key::Enter);
+  m.press(key::Space);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(dump(), blank);
+  EXPECT_EQ(gTally.correct, 1);
+  EXPECT_DOUBLE_EQ(gTally.percentage, 100);
+  EXPECT_EQ(gKept.percentage.view(), "100.00");
+}
+
+TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
+  struct Case {
+    bool rightWrong, correctAnswer;
+    int outcome;  // 0 right, 1 wrong, 2 pass
+    const char* message;  // nullptr: none
+    Tones tones;
+  };
+  const Case cases[] = {
+      {true, true, 0, "Correct.", {{800, 150}, {600, 100}}},
+      {true, true, 1, "Wrong, the correct answer is A.", {{200, 250}}},
+      {true, true, 2, "Pass, the correct answer is A.", {{1500, 100}}},
+      {true, false, 0, "Correct.", {{800, 150}, {600, 100}}},
+      {true, false, 1, "Wrong.", {{200, 250}}},
+      {true, false, 2, "Pass, the correct answer is A.", {{1500, 100}}},
+      {false, true, 0, "Correct.", {{800, 150}, {600, 100}}},
+      {false, true, 1, "Wrong, the correct answer is A.", {{200, 250}}},
+      {false, true, 2, "Pass, the correct answer is A.", {{1500, 100}}},
+      {false, false, 0, nullptr, {}},
+      {false, false, 1, nullptr, {}},
+      {false, false, 2, "Pass.", {{1500, 100}}},
+  };
+  for (const Case& c : cases) {
+    for (bool sound : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.rightWrong) + std::to_string(c.correctAnswer) + " outcome " +
+                   std::to_string(c.outcome) + " sound " + std::to_string(sound));
+      MakeBank({Plain(1)});
+      gBank.options.informRightWrong = c.rightWrong;
+      gBank.options.informCorrectAnswer = c.correctAnswer;
+      gSetup.sound = sound;
+      m.clearKeys();
+      m.clearTones();
+      m.screen().clear();
+      if (c.outcome == 1) m.press(key::Down);
+      m.press(c.outcome == 2 ? key::F8 : key::Enter);
+      EXPECT_FALSE(run());  // stops in the message box, or on the results window
+      if (c.message) {
+        EXPECT_TRUE(shows(c.message)) << dump();
+      } else {
+        EXPECT_TRUE(shows("Test Results")) << dump();
+      }
+      EXPECT_EQ(tones(), sound ? c.tones : Tones{});
+      bool feedback = c.rightWrong || c.correctAnswer;
+      EXPECT_EQ(textAt(21, 3, 7) == "Status:", feedback);
+    }
+  }
+}
+
+TEST_F(TestRunTest, BlankChoiceIsSkippedAndTheCorrectLetterMoves) {
+  MakeBank({{"Pick one", {"First", "", "Third", "", ""}, "C", ""}});
+  m.press(key::Up);  // wraps from the first shown choice to the last
+  EXPECT_FALSE(run());
+  EXPECT_EQ(textAt(2, 10, 10), "A. First  ");
+  EXPECT_EQ(textAt(2, 13, 10), "B. Third  ");
+  EXPECT_EQ(textAt(2, 16, 3), "   ");
+  EXPECT_EQ(textAt(65, 3, 1), "B");
+  // The box now lies over rows 12 to 15; the first one's edges are restored.
+  EXPECT_EQ(ch(1, 12), 0xC9);
+  EXPECT_EQ(ch(80, 15), 0xBC);
+  EXPECT_EQ(ch(1, 9), 0xC7);
+  EXPECT_EQ(ch(80, 9), 0xB6);
+  EXPECT_EQ(ch(1, 10), 0xBA);
+  EXPECT_EQ(textAt(2, 9, 3), "\xC4\xC4\xC4");
+
+  m.clearKeys();
+  MakeBank({{"Pick one", {"First", "", "Third", "", ""}, "C", ""}});
+  m.press(key::Down);
+  m.press(key::Down);  // wraps back to the first
+  m.press(key::Down);
+  m.press(key::Enter);
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(shows("Correct.")) << dump();
+  EXPECT_EQ(ch(1, 24), 0xD3);
+}
+
+TEST_F(TestRunTest, TimeUpWhileHelpOrHintIsOpenPassesTheQuestion) {
+  for (KeyWord window : {key::F1, key::F5}) {
+    MakeBank({Plain(1)});
+    gBank.options.timeLimit = 5;
+    gBank.options.hintsAllowed = 3;
+    m.clearKeys();
+    m.clearTones();
+    m.setTime({23, 59, 58, 0});
+    long long start = m.nowMs();
+    m.press(window, 1000);
+    m.press(key::Enter, 60000);  // closes the pass message, long after the deadline
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(shows("Test Results")) << dump();
+    EXPECT_EQ(gTally.passed, 1);
+    EXPECT_EQ(gTally.answered, 1);
+    ASSERT_EQ(m.toneCount(), 1u);
+    EXPECT_EQ(m.toneAt(0).hz, 1500);
+    // Across midnight: the deadline second is 00:00:03.
+    EXPECT_GE(m.toneAt(0).atMs - start, 5000);
+    EXPECT_LT(m.toneAt(0).atMs - start, 5050);
+  }
+}
+
+TEST_F(TestRunTest, NoTimeLimitNeverTimesOut) {
+  MakeBank({Plain(1)});
+  m.press(key::Enter, 30 * 60 * 1000);
+  m.press(key::Enter);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(gTally.correct, 1);
+  EXPECT_EQ(gTally.passed, 0);
+}
+
+TEST_F(TestRunTest, HintBudgetIsForTheWholeRun) {
+  Q noHint = Plain(2);
+  noHint.hint = "    ";
+  MakeBank({Plain(1), noHint, Plain(3)});
+  gBank.options.hintsAllowed = 2;
+  gBank.options.informRightWrong = gBank.options.informCorrectAnswer = false;
+  EXPECT_FALSE(run());
+  EXPECT_EQ(textAt(37, 3, 13), "Hints: 0/2   ");
+
+  m.clearKeys();
+  m.screen().clear();
+  m.press(key::F5);
+  m.press(key::Esc);
+  m.press(key::Enter);
+  m.press(key::F5);  // blank hint: a beep, not counted
+  m.press(key::Enter);
+  m.press(key::F5);
+  m.press(key::Esc);
+  m.press(key::F5);  // budget spent
+  EXPECT_FALSE(run());
+  EXPECT_EQ(gTally.hintsUsed, 2);
+  EXPECT_EQ(textAt(37, 3, 13), "Hints: 2/2   ");
+  EXPECT_EQ(tones(), (Tones{{500, 50}, {500, 50}}));
+
+  // The hint window itself.
+  m.clearKeys();
+  MakeBank({Plain(1)});
+  gBank.options.hintsAllowed = 1;
+  m.press(key::F5);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(textAt(11, 7, 6), "Hint 1");
+  EXPECT_EQ(textAt(66, 8, 3), "Esc");
+  EXPECT_EQ(ch(10, 6), 0xDA);
+  EXPECT_EQ(ch(70, 8), 0xD9);
+}
+
+TEST_F(TestRunTest, HelpTextOfEachProgram) {
+  struct {
+    Program program;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {Program::Take,
+       {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
+        "question.  F10 Aborts the test and returns you", "to the main screen."}},
+      {Program::Edit,
+       {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
+        "question.  F10 Abort  the test and returns you", "to the editor."}},
+  };
+  for (auto& c : cases) {
+    gProgram = c.program;
+    MakeBank({Plain(1)});
+    m.clearKeys();
+    m.idleLimitMs = 2000;
+    m.press(key::F1);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(textAt(38, 6, 6), " Help ");
+    EXPECT_EQ(textAt(18, 7, 13), "Test Commands");
+    EXPECT_EQ(textAt(18, 9, 46), "Use  the Up and  Down arrow  keys to move  the");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(textAt(18, 15 + i, static_cast<int>(c.lines[i].size())), c.lines[i]);
+    EXPECT_EQ(textAt(18, 19, 46), std::string(46, ' '));
+    EXPECT_EQ(textAt(61, 22, 3), "Esc");
+  }
+}
+
+TEST_F(TestRunTest, AbortWithShuffledChoicesLeavesTheStoredOrder) {
+  Q five = {"Five", {"one", "two", "three", "four", "five"}, "D", ""};
+  MakeBank({five, five, five});
+  gBank.options.randomizeChoices = true;
+  auto stored = StoredEntries();
+  int slot = gBank.currentSlot;
+
+  // A whole run first, then an abort on the last question.
+  for (int i = 0; i < 3; ++i) {
+    m.press(key::Enter);
+    m.press(key::Enter);
+  }
+  m.press(key::Space);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(StoredEntries(), stored);
+
+  m.screen().clear();
+  std::string blank = dump();
+  m.clearTones();
+  for (int i = 0; i < 2; ++i) {
+    m.press(key::Enter);
+    m.press(key::Enter);
+  }
+  m.press(key::F10);
+  m.press(key::Esc);  // closes "Test aborted."
+  EXPECT_TRUE(run());
+  EXPECT_EQ(StoredEntries(), stored);
+  EXPECT_EQ(gTally.answered, 2);
+  EXPECT_DOUBLE_EQ(gTally.percentage, 0);
+  EXPECT_EQ(tones().back(), (std::pair<int, int>{500, 50}));
+  EXPECT_EQ(dump(), blank);  // no results window, screen back
+  EXPECT_EQ(gBank.currentSlot, slot);
+  EXPECT_EQ(gBank.choiceLines[0].view(), "one");
+}
+
+TEST_F(TestRunTest, ShuffledChoicesStillScoreTheRightOne) {
+  Q q = {"Which?", {"no", "no", "", "yes", "no"}, "D", ""};
+  std::set<int> rowsOfYes;
+  for (int i = 0; i < 12; ++i) {
+    MakeBank({q});
+    gBank.options.randomizeChoices = true;
+    m.clearKeys();
+    m.press(key::Enter);  // the first shown choice
+    EXPECT_FALSE(run());
+    size_t at = dump().find("Wrong, the correct answer is ");
+    if (textAt(5, 10, 3) == "yes") {
+      EXPECT_TRUE(shows("Correct.")) << dump();
+      rowsOfYes.insert(10);
+    } else {
+      ASSERT_NE(at, std::string::npos) << dump();
+      char letter = dump()[at + 29];
+      int row = 10 + 3 * (letter - 'A');
+      EXPECT_EQ(textAt(5, row, 3), "yes") << letter << "\n" << dump();
+      rowsOfYes.insert(row);
+    }
+  }
+  // The three places that take part hold "yes" now and then; place five
+  // (shown fourth) keeps its "no".
+  EXPECT_GT(rowsOfYes.size(), 1u);
+  EXPECT_EQ(rowsOfYes.count(19), 0u);
+}
+
+TEST_F(TestRunTest, RandomOrderAsksEveryQuestionOnce) {
+  std::vector<Q> qs;
+  for (int i = 1; i <= 10; ++i) qs.push_back(Plain(i));
+  MakeBank(qs);
+  gBank.options.randomizeQuestions = true;
+  gBank.options.informRightWrong = gBank.options.informCorrectAnswer = false;
+  capture(2, 4, 12);
+  for (int i = 0; i < 10; ++i) m.press(key::Enter);
+  EXPECT_FALSE(run());
+  const std::vector<std::string>& seen = captured;
+  std::set<std::string> distinct(seen.begin(), seen.end());
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_EQ(distinct.size(), 10u);
+  std::vector<std::string> inOrder;
+  for (int i = 1; i <= 10; ++i) inOrder.push_back(("Question " + std::to_string(i) + "   ").substr(0, 12));
+  EXPECT_NE(seen, inOrder);
+  EXPECT_EQ(textAt(2, 3, 16), "Question 10/10  ");
+  EXPECT_FALSE(SlotUsed(3));
+}
+
+TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
+  Q twoFaults = {"", {"only", "", "", "", ""}, "A", ""};
+  Q invalid = {"Text", {"a", "b", "", "", ""}, "b", ""};
+  MakeBank({Plain(1), twoFaults, invalid, Plain(4)});
+  m.press(key::Esc);  // at question 2's first fault
+  EXPECT_FALSE(command());
+  EXPECT_EQ(textAt(22, 13, 34), "Error: Only one choice            ");
+  EXPECT_EQ(textAt(22, 10, 15), "Question: 2/4  ");
+  EXPECT_EQ(textAt(30, 8, 20), " Verifing Questions ");
+  EXPECT_EQ(textAt(26, 16, 29), " Press any key, ESC to Abort ");
+
+  MakeBank({Plain(1), twoFaults, invalid, Plain(4)});
+  capture(22, 13, 34);
+  m.clearKeys();
+  m.press(key::Esc);
+  m.press(key::Enter);
+  EXPECT_TRUE(command());  // question 3 is not checked and nothing runs
+  EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
+                                                "Error: Only one choice            "}));
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(SlotUsed(6));
+  EXPECT_FALSE(SlotUsed(2));
+  EXPECT_EQ(gBank.currentNumber, 1);
+}
+
+TEST_F(TestRunTest, RunTestOnTheEmptyBankReportsItAndRunsNothing) {
+  test::ResetBankAndSetup();
+  m.screen().clear();
+  WriteAt(1, 1, 7, 0, "main screen");
+  std::string before = dump();
+  capture(22, 13, 34);
+  m.press(key::Enter);
+  m.press(key::Enter);
+  EXPECT_TRUE(command());
+  EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
+                                                "Error: No Choices                 "}));
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(m.toneCount(), 0u);
+}
+
+TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
+  for (Program p : {Program::Take, Program::Edit}) {
+    gProgram = p;
+    MakeBank({Plain(1)});
+    m.clearKeys();
+    if (p == Program::Edit) {
+      EXPECT_FALSE(command());  // quizedit waits on the clean result
+      EXPECT_EQ(textAt(22, 13, 18), "No Errors Detected");
+      EXPECT_EQ(textAt(33, 16, 15), " Press any key ");
+      m.press(key::Space);
+    }
+    m.press(key::Enter);
+    m.press(key::Enter);
+    m.press(key::Space);
+    EXPECT_TRUE(command());
+    EXPECT_TRUE(gBank.verified);
+    EXPECT_EQ(gTally.correct, 1);
+    // Run again: no verification, although the bank has a fault now.
+    gBank.current().questionLines[0] = "";
+    m.press(key::Enter);
+    m.press(key::Enter);
+    m.press(key::Space);
+    EXPECT_TRUE(command());
+    EXPECT_EQ(gTally.answered, 1);
+    EXPECT_EQ(gKept.available, p == Program::Take);
+    gKept.available = false;
+  }
+}
+
+}  // namespace
+}  // namespace qz
