@@ -21,12 +21,21 @@ bool FileErrorReport();
 // File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.
 void ExitToDos();
 // Steps of the shutdown after the question: back to the start-up directory,
-// screen cleared, banner, storage released, speaker off, exit with `code`.
+// screen cleared, banner and an empty line, storage and slot 1 released,
+// speaker off, exit with `code`.
 [[noreturn]] void ShutDown(int code);
 
-// Installs the handler that ends the program cleanly on a fatal run-time error.
+// Numbers of the fatal run-time errors the programs raise themselves.
+inline constexpr int kFatalInternalCheck = 201;  // a failed FatalCheck
+inline constexpr int kFatalTerminate = 217;      // std::terminate (uncaught exception)
+
+// Installs the handler that ends the program cleanly on a fatal run-time error
+// (std::terminate, and FatalError from the program's own checks).
 void InstallFatalHandler();
-// A fatal run-time error with its number: the box, then the shutdown.
+// A fatal run-time error with its number: the box "Fatal System Error (n).",
+// Esc, then the shutdown with exit code n (1 when n is outside 1-255).
 [[noreturn]] void FatalError(int number);
+// An internal check: a false `ok` is a fatal run-time error.
+void FatalCheck(bool ok, int number = kFatalInternalCheck);
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "toolkit/widgets.h"
 
 namespace qz {
 
@@ -18,13 +19,20 @@ Text<255> AboutLine(int n);  // 1-5
 // Writes the empty line and the banner to standard output.
 void WriteBanner();
 
-// Row 1 menu bar and row 25 first contents, for the running program.
+// Row 1 menu bar and row 25 first contents (quizedit's key bar, quiztake's
+// status line), for the running program; the lock indicators follow.
 void DrawMenuBar();
 void DrawBottomRow();
+
+// The menu colours of the scheme: bar and pull-downs in Bar, hot letters in
+// BarKey, the highlighted pick in MenuHighlight, blanks for the pointer marks.
+void MenuColoursFromScheme(MenuSettings& s);
 
 // The idle routine: the three lock states at the right end of row 25.
 void RefreshLockIndicators();
 
+// The about panel over the main screen; waits for any key, then puts the
+// program's background back where the panel stood.
 void ShowAboutPanel();
 
 // Tones; callers sound them only while sound is on.

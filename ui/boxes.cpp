@@ -1,0 +1,172 @@
+#include "ui/boxes.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "platform/text.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+#include "ui/program.h"
+
+namespace qz {
+
+namespace {
+
+enum class BoxKind { Error, Question, Notice };
+
+struct BoxShape {
+  std::string_view tail;
+  std::string_view title;    // empty: no title
+  std::string_view keyWord;  // written again in MessageKey
+  int keyBack;               // key word column is x + L - keyBack
+};
+
+constexpr BoxShape kShapes[] = {
+    {"  Press ESC. ", " Error ", "ESC", 4},
+    {"  (Y/N) ? ", " Confirm ", "(Y/N) ?", 7},
+    {"  Press RETURN. ", "", "RETURN", 7},
+};
+
+bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
+bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
+
+// Draws the box and returns the first key that closes it.
+KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
+  const BoxShape& b = kShapes[static_cast<int>(kind)];
+  Text<255> s{" "};
+  s.append(message).append(b.tail);
+  int len = static_cast<int>(s.size());
+
+  Colour frame = gColours.MessageFrame();
+  Colour title = gColours.MessageTitle();
+  Colour text = gColours.MessageText();
+  Colour keyc = gColours.MessageKey();
+  DrawBox(x, y, x + len + 1, y + 2, FrameStyle::Double, frame.fg, frame.bg);
+  if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
+  WriteAt(x + 1, y + 1, text.fg, text.bg, s);
+  WriteAt(x + len - b.keyBack, y + 1, keyc.fg, keyc.bg, b.keyWord);
+
+  CursorOff();
+  KeyWord k = 0;
+  for (;;) {
+    k = WaitKey();
+    std::uint8_t c = CharOf(k);
+    if (kind == BoxKind::Error && IsEsc(k)) break;
+    if (kind == BoxKind::Notice && IsEnter(k)) break;
+    if (kind == BoxKind::Question && (IsEsc(k) || c == 'Y' || c == 'y' || c == 'N' || c == 'n')) break;
+  }
+  CursorOn();
+  return k;
+}
+
+// A fatal error that arrives while one is being handled ends the program at once.
+bool gFatalActive = false;
+// Set once the exit itself has begun; nothing is shown after that.
+bool gExiting = false;
+
+void OnTerminate() {
+  if (gExiting) std::abort();
+  FatalError(kFatalTerminate);
+}
+
+}  // namespace
+
+void ErrorBox(int x, int y, std::string_view message) { RunBox(BoxKind::Error, x, y, message); }
+
+bool QuestionBox(int x, int y, std::string_view question) {
+  std::uint8_t c = CharOf(RunBox(BoxKind::Question, x, y, question));
+  return c == 'Y' || c == 'y';
+}
+
+void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }
+
+bool FileNameInvalid(std::string_view path) {
+  // No drive letters here: a name must be an absolute path without wildcards.
+  bool bad = path.find('*') != std::string_view::npos || path.find('?') != std::string_view::npos ||
+             path.empty() || path.front() != '/';
+  if (bad) ErrorBox(26, 10, "Invalid File Name.");
+  return bad;
+}
+
+std::string_view FileErrorText(int code) {
+  switch (code) {
+    case 2: return "File not found.";
+    case 3: return "Path not found.";
+    case 4: return "Too many open files.";
+    case 5: return "Access denied.";
+    case 6: return "Invalid handle.";
+    case 8: return "Not enough memory.";
+    case 10: return "Invalid environment.";
+    case 11: return "Invalid format.";
+    case 12: return "Invalid file access code.";
+    case 18: return "No more files.";
+    case 100: return "Disk Read Error.";
+    case 101: return "Disk Write Error.";
+    case 150: return "Disk is write-protected.";
+    case 152: return "Drive not ready.";
+    case 156: return "Disk seek error.";
+    case 158: return "Sector not found.";
+    case 162: return "Hardware failure.";
+    default: return "Unknown Error.";
+  }
+}
+
+bool FileErrorReport() {
+  int code = TakeFileError();
+  if (code == 0) return false;
+  ErrorBox(40, 18, FileErrorText(code));
+  return true;
+}
+
+void ExitToDos() {
+  SaveSlot(1);
+  if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
+  RestoreSlot(1);
+  if (IsTake()) ReleaseSlot(1);
+}
+
+void ShutDown(int code) {
+  if (!gStartupDirectory.empty() && !ChangeDirectory(gStartupDirectory)) FileErrorReport();
+
+  ClearScreen(7, 0);
+  GotoXY(1, 1);
+  M().leaveScreen();
+
+  M().consoleLine(BannerText());
+  M().consoleLine("");
+
+  if (gHooks.releaseStorage) gHooks.releaseStorage();
+  ReleaseSlot(1);
+  M().silence();
+  gFatalActive = false;
+  gExiting = true;
+  M().exitProgram(code);
+  std::abort();  // exitProgram does not return
+}
+
+void InstallFatalHandler() {
+  gFatalActive = false;
+  gExiting = false;
+  std::set_terminate(OnTerminate);
+}
+
+void FatalError(int number) {
+  // A fatal error is a failure: the exit code is never 0.
+  int code = number >= 1 && number <= 255 ? number : 1;
+  if (gFatalActive) M().exitProgram(code);
+  gFatalActive = true;
+  Text<40> message{"Fatal System Error ("};
+  message.append(NumText(number)).append(").");
+  ErrorBox(21, 17, message);
+  ShutDown(code);
+}
+
+void FatalCheck(bool ok, int number) {
+  if (!ok) FatalError(number);
+}
+
+}  // namespace qz

@@ -1,0 +1,182 @@
+#include "ui/frame.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+
+namespace {
+
+// One step of the rotation over codes 32-125: down (with 32 wrapping to 125)
+// and up (with 125 wrapping to 32).  Bytes outside that range just move.
+constexpr std::uint8_t StepDown(std::uint8_t c) {
+  if (c == 32) c = 126;
+  return static_cast<std::uint8_t>(c - 1);
+}
+constexpr std::uint8_t StepUp(std::uint8_t c) {
+  c = static_cast<std::uint8_t>(c + 1);
+  return c == 126 ? 32 : c;
+}
+
+// Position i (from 1) is stepped i times: odd positions one way, even the other.
+constexpr std::uint8_t Rotate(std::uint8_t c, std::size_t i, bool oddDown) {
+  bool down = (i % 2 == 1) == oddDown;
+  for (std::size_t n = 0; n < i; ++n) c = down ? StepDown(c) : StepUp(c);
+  return c;
+}
+
+template <std::size_t N>
+struct Stored {
+  std::array<char, N> bytes{};
+  std::string_view view() const { return {bytes.data(), N}; }
+};
+
+// The display texts are kept in the program only in their scrambled form.
+template <std::size_t N>
+consteval Stored<N - 1> Hide(const char (&plain)[N]) {
+  Stored<N - 1> s;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    s.bytes[i] = static_cast<char>(Rotate(static_cast<std::uint8_t>(plain[i]), i + 1, false));
+  return s;
+}
+
+constexpr auto kBanner = Hide("Quizlantern Multiple-Choice Test System, Version 1.0 (c)93");
+constexpr auto kAbout1 = Hide("Q U I Z L A N T E R N");
+constexpr auto kAbout2 = Hide("Version 1.0");
+constexpr auto kAbout3 = Hide("Multiple-Choice Tests");
+constexpr auto kAbout4 = Hide("Free to use");
+constexpr auto kAbout5 = Hide("Press a key to begin.");
+static_assert(kBanner.bytes.size() == 58);
+static_assert(kAbout1.bytes.size() <= 21 && kAbout2.bytes.size() <= 11 && kAbout3.bytes.size() <= 21 &&
+              kAbout4.bytes.size() <= 11 && kAbout5.bytes.size() <= 21);
+
+Text<255> Rotated(std::string_view text, bool oddDown) {
+  Text<255> out;
+  for (std::size_t i = 0; i < text.size() && i < out.capacity(); ++i)
+    out.append(static_cast<char>(Rotate(static_cast<std::uint8_t>(text[i]), i + 1, oddDown)));
+  return out;
+}
+
+struct BarText {
+  std::string_view text;
+  struct Hot {
+    std::string_view key;
+    int col;
+  } hot[6];
+};
+
+constexpr BarText kEditBar = {
+    "       File      Edit      Options      Run Test      Printing      Setup",
+    {{"F", 8}, {"E", 18}, {"O", 28}, {"R", 41}, {"P", 55}, {"S", 69}}};
+constexpr BarText kEditKeys = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
+                               {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
+constexpr BarText kTakeBar = {"        File       Run Test       Printing       Setup",
+                              {{"F", 9}, {"R", 20}, {"P", 35}, {"S", 50}}};
+constexpr BarText kTakeStatus = {" Status: No Questions Loaded ", {{"Status", 2}}};
+
+void DrawBar(int row, const BarText& b) {
+  Colour bar = gColours.Bar();
+  ClearRow(row, bar.fg, bar.bg);
+  WriteAt(1, row, bar.fg, bar.bg, b.text);
+  for (const auto& h : b.hot)
+    if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
+}
+
+}  // namespace
+
+Text<255> Unscramble(std::string_view text) { return Rotated(text, true); }
+Text<255> Scramble(std::string_view text) { return Rotated(text, false); }
+
+Text<255> BannerText() { return Unscramble(kBanner.view()); }
+
+Text<255> AboutLine(int n) {
+  switch (n) {
+    case 1: return Unscramble(kAbout1.view());
+    case 2: return Unscramble(kAbout2.view());
+    case 3: return Unscramble(kAbout3.view());
+    case 4: return Unscramble(kAbout4.view());
+    case 5: return Unscramble(kAbout5.view());
+    default: return {};
+  }
+}
+
+void WriteBanner() {
+  M().consoleLine("");
+  M().consoleLine(BannerText());
+}
+
+void DrawMenuBar() { DrawBar(1, IsEdit() ? kEditBar : kTakeBar); }
+
+void DrawBottomRow() {
+  DrawBar(kRows, IsEdit() ? kEditKeys : kTakeStatus);
+  RefreshLockIndicators();
+}
+
+void RefreshLockIndicators() {
+  LockStates l = M().locks();
+  Colour idle = gColours.Bar();
+  int lockFg = gColours.EditorLabel(), lockBg = gColours.EditorBackground();
+  auto piece = [&](int col, bool on, std::string_view shown) {
+    if (on) {
+      WriteAt(col, kRows, lockFg, lockBg, shown);
+    } else {
+      ClearRect(col, kRows, col + static_cast<int>(shown.size()) - 1, kRows, idle.fg, idle.bg);
+    }
+  };
+  piece(64, l.caps, " CAPS");
+  piece(69, l.caps || l.num, " ");
+  piece(70, l.num, "NUM");
+  piece(73, l.num || l.scroll, " ");
+  piece(74, l.scroll, "SCROLL ");
+}
+
+void ShowAboutPanel() {
+  Colour frame = gColours.WindowFrame();
+  Colour text = gColours.WindowText();
+  ClearRect(21, 9, 61, 17, 0, 0);
+  DrawBox(20, 8, 60, 16, FrameStyle::Double, frame.fg, frame.bg);
+  ClearRect(21, 9, 59, 15, text.fg, text.bg);
+  constexpr int kRowsOf[] = {10, 12, 13, 14};
+  for (int n = 1; n <= 4; ++n) WriteCentred(21, 59, kRowsOf[n - 1], text.fg, text.bg, AboutLine(n));
+  TypeIn(30, 15, text.fg, text.bg, AboutLine(5));
+
+  CursorOff();
+  WaitKey();
+  CursorOn();
+
+  int back = gColours.EditorBackground();
+  if (IsEdit()) {
+    ClearRect(20, 8, 61, 17, back, back);
+    Colour ef = gColours.EditorFrame();
+    Text<80> sep;
+    sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
+    WriteAt(1, 9, ef.fg, ef.bg, sep);
+  } else {
+    Text<80> shade = Repeat(static_cast<char>(176), kCols);
+    for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), back, shade);
+  }
+}
+
+void ShortTone() {
+  M().tone(500, 50);
+  M().silence();
+}
+void HighTone() {
+  M().tone(1500, 100);
+  M().silence();
+}
+void LowTone() {
+  M().tone(200, 250);
+  M().silence();
+}
+
+KeyWord ReadKey(bool wait) { return wait ? WaitKey() : PollKey(); }
+
+}  // namespace qz
