@@ -107,7 +107,7 @@ Text<255> Shown(std::string_view n) {
       u = u << 6 | (c & 0x3F);
     }
     int code = ok ? UnicodeToCp437(u) : -1;
-    out += code >= 32 ? static_cast<char>(code) : '?';
+    out += code > 0 ? static_cast<char>(code) : '?';
     i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
   }
   return out;
@@ -167,7 +167,9 @@ void DrawCell(const Geometry& g, int index, int slot, bool on) {
 
 void DrawList(const Geometry& g, int topRow, int sel) {
   DrawWindow(g);
-  FrameNote(g, g.top, CurrentDirectory());
+  Text<kPathMax> here = CurrentDirectory();
+  std::string_view h = here.view();
+  FrameNote(g, g.top, Shown(h.size() > 255 ? h.substr(h.size() - 255) : h));
   int first = topRow * g.cols;
   for (int slot = 0; slot < g.rows * g.cols && first + slot < gCount; ++slot)
     DrawCell(g, first + slot, slot, first + slot == sel);

@@ -138,6 +138,12 @@ void ShowInputError(std::string_view message) {
   for (int c = 1; c <= kCols; ++c) saved[c - 1] = s.at(c, r);
   ClearRow(r, gInput.errorFg, gInput.errorBg);
   WriteCentred(1, kCols, r, gInput.errorFg, gInput.errorBg, message);
+  // The lock indicators share the row: they wait until the message is gone.
+  struct IdleOff {
+    IdleRoutine saved = CurrentIdleRoutine();
+    IdleOff() { SetIdleRoutine(nullptr); }
+    ~IdleOff() { SetIdleRoutine(saved); }
+  } idleOff;
   WaitKey();
   for (int c = 1; c <= kCols; ++c) s.at(c, r) = saved[c - 1];
 }
@@ -168,8 +174,7 @@ KeyWord PromptNumber(int col, int row, int width, std::string_view caption, long
   PlaceCaption(col, row, width, caption, fieldCol);
   EditField f;
   f.buf = gWork;
-  f.cap = std::max(width, 1);
-  if (f.cap > 20) f.cap = 20;
+  f.cap = 20;  // any long fits; a field narrower than the number scrolls
   if (value != 0) {
     Text<24> t = NumText(value);
     f.len = std::min<int>(static_cast<int>(t.size()), f.cap);

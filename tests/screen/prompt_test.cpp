@@ -5,6 +5,7 @@
 
 #include "tests/support/fixture.h"
 #include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -161,13 +162,19 @@ TEST_F(Prompt, NumberOffersValueOrEmptyField) {
   m.type("0");
   m.press(key::Enter);
   EXPECT_EQ(number(45, 0, 600), 0);
+  m.press(key::Enter);  // a value wider than the field is offered whole
+  EXPECT_EQ(number(1234567, 0, 9999999), 1234567);
 }
 
 TEST_F(Prompt, OutOfRangeShowsTheRangeAndInputGoesOn) {
   for (int c = 1; c <= 80; ++c) WriteAt(c, 25, 7, 1, "s");
+  // An idle routine that writes on row 25, as the lock indicators do, waits
+  // while the message stands.
+  SetIdleRoutine([] { WriteAt(70, 25, 7, 1, "NUM"); });
   m.type("601");
   m.press(key::Enter);
   EXPECT_EQ(number(0, 0, 600), -999);  // waiting on the message
+  EXPECT_NE(CurrentIdleRoutine(), nullptr);
   std::string msg = "Error value must be in the range 0 to 600 - Press any key to resume";
   int col = 1 + (80 - static_cast<int>(msg.size())) / 2;
   EXPECT_EQ(textAt(col, 25, static_cast<int>(msg.size())), msg);
@@ -176,6 +183,7 @@ TEST_F(Prompt, OutOfRangeShowsTheRangeAndInputGoesOn) {
 
   // After the key the row comes back and a new number replaces the wrong one.
   m.clearKeys();
+  SetIdleRoutine(nullptr);
   for (int c = 1; c <= 80; ++c) WriteAt(c, 25, 7, 1, "s");
   m.type("9");
   m.press(key::Enter);
