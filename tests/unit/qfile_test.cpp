@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "toolkit/draw.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+const std::string kHeader = std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' ');
+const std::string kStart = std::string("Quizlantern. (c)93.") + '\x1A' + '\xFF';
+
+std::string Group(const Fields& f) {
+  std::string s;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    s += f[i];
+    s += i + 1 == f.size() ? '\xFF' : '\0';
+  }
+  return s;
+}
+
+Fields Options(const std::string& count) { return {count, "0", "F", "F", "0", "T", "T", kHeader}; }
+
+Fields Question(int i) {
+  std::string n = std::to_string(i);
+  Fields q = {"Question " + n, "", "", "", "", "B", "Hint " + n, "Wrong " + n, "", "Right " + n};
+  q.resize(17);
+  return q;
+}
+
+std::string File(const Fields& options, int questions, bool end = true) {
+  std::string s = kStart + Group(options);
+  for (int i = 1; i <= questions; ++i) s += Group(Question(i));
+  if (end) s += '\x1A';
+  return s;
+}
+
+class QuestionFile : public test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    test::ResetBankAndSetup();
+  }
+  void TearDown() override {
+    gProgram = Program::Take;
+    MachineTest::TearDown();
+  }
+  // Loads bytes from a file; boxes are closed with the keys queued.
+  bool load(const std::string& bytes, int escapes = 0) {
+    dir.write("T.QZL", bytes);
+    for (int i = 0; i < escapes; ++i) m.press(key::Esc);
+    bool ok = LoadQuestions(dir.file("T.QZL"));
+    m.clearKeys();
+    return ok;
+  }
+  std::string save(const std::string& name = "OUT.QZL") {
+    gBank.fileName = dir.file(name);
+    SaveQuestions(dir.file(name));
+    return dir.read(name);
+  }
+  bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
+  std::vector<std::string> listing() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string line(int n) { return std::string(gBank.slot(n).questionLines[0].view()); }
+
+  test::TempDir dir;
+};
+
+TEST_F(QuestionFile, NewBankSavedAtOnceGivesTheKnownBytes) {
+  dir.write("OUT.QZL", std::string(40000, 'x'));  // an older, longer file is replaced whole
+  std::string expected = kStart + Group(Options("1"));
+  expected += std::string(5, '\0') + " " + '\0' + '\0' + std::string(9, '\0') + '\xFF' + '\x1A';
+  EXPECT_EQ(save(), expected);
+  EXPECT_EQ(listing(), std::vector<std::string>{"OUT.QZL"});
+}
+
+TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
+  auto text = [](char c, int q, int len) {
+    std::string s = std::string(1, c) + std::to_string(q);
+    while (static_cast<int>(s.size()) < len) s += static_cast<char>('a' + (s.size() + q) % 26);
+    return s;
+  };
+  NewBank();
+  for (int q = 1; q <= kMaxQuestions; ++q) {
+    if (q > 1) {
+      LastQuestion();
+      InsertQuestion();  // in front of the last: fill in order, then move the blank one on
+    }
+  }
+  FirstQuestion();
+  for (int q = 1; q <= kMaxQuestions; ++q) {
+    QuestionRecord& r = gBank.current();
+    for (int l = 0; l < 5; ++l) r.questionLines[l] = text('L', q * 10 + l, 78);
+    r.hint = text('H', q, 58);
+    r.answer = std::string(1, static_cast<char>('A' + q % 5));
+    for (int l = 0; l < 10; ++l) gBank.choiceLines[l] = text('C', q * 10 + l, 75);
+    StoreChoiceLines();
+    if (q < kMaxQuestions) NextQuestion();
+  }
+  FirstQuestion();
+  gBank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0';  // bytes that would end a field
+  gBank.options.timeLimit = 600;
+  gBank.options.randomizeQuestions = true;
+  gBank.options.hintsAllowed = 100;
+  gBank.options.informCorrectAnswer = false;
+  FirstQuestion();
+  NextQuestion();
+  int slot = gBank.currentSlot;
+  std::string bytes = save();
+  EXPECT_GT(bytes.size(), 3u * kFileBufferSize);
+  EXPECT_EQ(gBank.currentSlot, slot);  // saving leaves the current question as it was
+  EXPECT_EQ(gBank.currentNumber, 2);
+
+  test::ResetBankAndSetup();
+  ASSERT_TRUE(LoadQuestions(dir.file("OUT.QZL")));
+  ASSERT_TRUE(BankConsistent());
+  EXPECT_EQ(gBank.questionCount, kMaxQuestions);
+  EXPECT_EQ(gBank.options.timeLimit, 600);
+  EXPECT_TRUE(gBank.options.randomizeQuestions);
+  EXPECT_FALSE(gBank.options.randomizeChoices);
+  EXPECT_EQ(gBank.options.hintsAllowed, 100);
+  EXPECT_TRUE(gBank.options.informRightWrong);
+  EXPECT_FALSE(gBank.options.informCorrectAnswer);
+  EXPECT_EQ(gBank.slot(1).hint.view(), "end and zero ");
+  for (int q = 1; q <= kMaxQuestions; ++q) {
+    const QuestionRecord& r = gBank.current();
+    SCOPED_TRACE(q);
+    for (int l = 0; l < 5; ++l) ASSERT_EQ(r.questionLines[l].view(), text('L', q * 10 + l, 78));
+    if (q > 1) {
+      ASSERT_EQ(r.hint.view(), text('H', q, 58));
+    }
+    ASSERT_EQ(r.answer.view(), std::string(1, static_cast<char>('A' + q % 5)));
+    LoadChoiceLines();
+    for (int l = 0; l < 10; ++l) ASSERT_EQ(gBank.choiceLines[l].view(), text('C', q * 10 + l, 75));
+    if (q < kMaxQuestions) NextQuestion();
+  }
+  EXPECT_EQ(save("AGAIN.QZL"), bytes);
+}
+
+TEST_F(QuestionFile, FieldSpanningTwoBlocks) {
+  // Pad question 1 until a question line straddles the end of the first block.
+  std::string bytes;
+  std::size_t spanning = 0;
+  for (int pad = 0; pad < 400 && !spanning; ++pad) {
+    std::string s = kStart + Group(Options("100"));
+    Fields q1 = Question(1);
+    q1[1] = std::string(pad, 'p');
+    s += Group(q1);
+    for (int i = 2; i <= 100; ++i) {
+      Fields q = Question(i);
+      q[0] = "Long line of question " + std::to_string(i) + std::string(50, '.');
+      for (int l = 1; l < 5; ++l) q[l] = std::string(70, '-');
+      std::size_t start = s.size();
+      s += Group(q);
+      if (start + 5 < kFileBufferSize && start + q[0].size() > kFileBufferSize + 5) spanning = i;
+    }
+    bytes = s + '\x1A';
+  }
+  ASSERT_NE(spanning, 0u);
+  ASSERT_TRUE(load(bytes));
+  EXPECT_EQ(gBank.questionCount, 100);
+  EXPECT_EQ(line(spanning), "Long line of question " + std::to_string(spanning) + std::string(50, '.'));
+  EXPECT_EQ(gBank.slot(100).hint.view(), "Hint 100");
+  EXPECT_TRUE(BankConsistent());
+}
+
+TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
+  struct Case {
+    const char* randomize;  // option field 3
+    const char* inform;     // option field 6
+    bool randomizeOn, informOn;
+  } cases[] = {{"T", "F", true, false},  {"t", "f", false, true}, {"TRUE", "", false, true},
+               {"F", "FALSE", false, true}, {"", "T", false, true}};
+  for (const auto& c : cases) {
+    Fields o = Options("1");
+    o[2] = c.randomize;
+    o[5] = c.inform;
+    ASSERT_TRUE(load(File(o, 1)));
+    EXPECT_EQ(gBank.options.randomizeQuestions, c.randomizeOn) << c.randomize;
+    EXPECT_EQ(gBank.options.informRightWrong, c.informOn) << c.inform;
+  }
+}
+
+TEST_F(QuestionFile, OverLongFieldsAreCutAndTheRestLinesUp) {
+  Fields o = Options("2");
+  o[7] = std::string(50, 'h');
+  std::string s = kStart + Group(o);
+  Fields q = Question(1);
+  q[0] = std::string(100, 'a');
+  q[5] = "ABC";
+  q[6] = std::string(70, 'i');
+  q[7] = std::string(90, 'c');
+  s += Group(q) + Group(Question(2)) + '\x1A';
+  ASSERT_TRUE(load(s));
+  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(40, 'h'));
+  EXPECT_EQ(line(1), std::string(78, 'a'));
+  EXPECT_EQ(gBank.slot(1).answer.view(), "A");
+  EXPECT_EQ(gBank.slot(1).hint.view(), std::string(58, 'i'));
+  EXPECT_EQ(gBank.choiceLines[0].view(), std::string(75, 'c'));
+  EXPECT_EQ(gBank.choiceLines[2].view(), "Right 1");
+  EXPECT_EQ(line(2), "Question 2");
+  EXPECT_EQ(gBank.questionCount, 2);
+}
+
+TEST_F(QuestionFile, CountFieldAndShortFiles) {
+  struct Case {
+    const char* count;
+    int questions;
+    int cut;  // bytes dropped from the end
+    bool loads;
+    int expected;
+  } cases[] = {
+      {"0", 2, 0, false, 0},   {"", 2, 0, false, 0},    {"x", 2, 0, false, 0},  {"-1", 2, 0, false, 0},
+      {"150", 120, 0, true, 100}, {"5", 3, 0, true, 3},  {"3", 0, 0, true, 1},   {" 2 ", 2, 0, true, 2},
+      {"2", 2, 97, true, 1},   {"2", 2, 30, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count + std::string(" / ") + std::to_string(c.questions));
+    test::ResetBankAndSetup();
+    ClearScreen(7, 0);
+    std::string bytes = File(Options(c.count), c.questions);
+    bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
+    EXPECT_EQ(load(bytes, 1), c.loads);
+    EXPECT_TRUE(BankConsistent());
+    if (c.loads) {
+      EXPECT_EQ(gBank.questionCount, c.expected);
+      EXPECT_FALSE(gBank.unnamed);
+      EXPECT_EQ(gBank.fileName.view(), dir.file("T.QZL"));
+    } else {
+      EXPECT_TRUE(screenShows("Incorrect File."));
+      EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+    }
+  }
+  EXPECT_EQ(line(1), "Question 1");  // the partly read question keeps what it had
+}
+
+TEST_F(QuestionFile, WrongSignatureLeavesTheBankAlone) {
+  gBank.options.timeLimit = 33;
+  gBank.verified = true;
+  for (std::string bytes : {std::string(""), std::string("Quizlantern."), "Quizlantern. (c)94." + File(Options("1"), 1).substr(19)}) {
+    ClearScreen(7, 0);
+    EXPECT_FALSE(load(bytes, 1));
+    EXPECT_TRUE(screenShows("Incorrect File."));
+    EXPECT_EQ(gBank.options.timeLimit, 33);
+    EXPECT_TRUE(gBank.verified);
+    EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+  }
+  ASSERT_TRUE(load(File(Options("1"), 1)));
+  EXPECT_FALSE(gBank.verified);
+}
+
+TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
+  gProgram = Program::Edit;
+  m.press('n');
+  dir.write("T.QZL", File(Options("4"), 4));
+  EXPECT_FALSE(LoadQuestions(dir.file("T.QZL")));
+  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_TRUE(gBank.unnamed);
+  m.press('Y');
+  EXPECT_TRUE(LoadQuestions(dir.file("T.QZL")));
+  EXPECT_EQ(gBank.questionCount, 4);
+}
+
+TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
+  std::string good = File(Options("3"), 3);
+  std::vector<std::string> damaged;
+  for (std::size_t n = 0; n < good.size(); ++n) damaged.push_back(good.substr(0, n));
+  std::mt19937 rng(7);
+  const char special[] = {'\0', '\x1A', '\xFF', 'T', '9'};
+  for (int i = 0; i < 300; ++i) {
+    std::string s = good;
+    for (int k = 0; k < 1 + i % 4; ++k) {
+      std::size_t at = 21 + rng() % (s.size() - 21);
+      s[at] = (i % 2) ? special[rng() % 5] : static_cast<char>(rng() % 256);
+    }
+    damaged.push_back(s);
+  }
+  std::string noise = kStart + "100" + '\0';
+  for (int i = 0; i < 200000; ++i) noise += static_cast<char>(rng() % 256);
+  damaged.push_back(noise);
+  damaged.push_back(kStart + "7" + std::string(100000, '\0'));
+
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    load(damaged[i], 3);
+    ASSERT_TRUE(BankConsistent()) << "case " << i;
+  }
+}
+
+TEST_F(QuestionFile, FailedSaveKeepsTheOldFileAndLeavesNoOther) {
+  ASSERT_TRUE(load(File(Options("100"), 100)));
+  std::string old = File(Options("1"), 1);
+  dir.write("OLD.QZL", old);
+  struct rlimit keep;
+  getrlimit(RLIMIT_FSIZE, &keep);
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = keep;
+  small.rlim_cur = 3000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  m.press(key::Esc);
+  save("OLD.QZL");
+  bool reported = screenShows("Disk Write Error.");
+  m.press(key::Esc);
+  save("NEW.QZL");
+  setrlimit(RLIMIT_FSIZE, &keep);
+  std::signal(SIGXFSZ, prev);
+
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(dir.read("OLD.QZL"), old);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL", "T.QZL"}));
+  EXPECT_EQ(gBank.questionCount, 100);
+}
+
+}  // namespace
+}  // namespace qz
