@@ -45,11 +45,14 @@ bool OpenPcm() {
   if (gPcm) return true;
   if (gOpenFailed) return false;
   snd_lib_error_set_handler(QuietAlsa);
-  if (snd_pcm_open(&gPcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+  // Opened without blocking, so a device held by another program fails at
+  // once instead of stalling the test; writes then block as usual.
+  if (snd_pcm_open(&gPcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     gPcm = nullptr;
     gOpenFailed = true;
     return false;
   }
+  snd_pcm_nonblock(gPcm, 0);
   if (snd_pcm_set_params(gPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                          100000) < 0) {
     snd_pcm_close(gPcm);
