@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/qfile.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "toolkit/draw.h"
+#include "ui/colours.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+const std::string kStart = std::string("Quizlantern Config File.") + '\x1A' + '\xFF';
+
+std::string Group(const std::vector<std::string>& f) {
+  std::string s;
+  for (std::size_t i = 0; i < f.size(); ++i) s += f[i] + (i + 1 == f.size() ? '\xFF' : '\0');
+  return s;
+}
+
+std::vector<std::string> ScreenColours(int first, int last) {
+  std::vector<std::string> out;
+  for (int p = first; p <= last; ++p) out.push_back(std::to_string(gColours.s(p)));
+  return out;
+}
+
+class Config : public test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    test::ResetBankAndSetup();
+  }
+  // Reads the file; a box that waits for a key stops it, and the screen is kept.
+  bool read(const std::string& bytes, const char* name = "QUIZLANT.CFG") {
+    if (name) dir.write(name, bytes);
+    try {
+      ReadConfig();
+      return true;
+    } catch (const ScriptEnd&) {
+      return false;
+    }
+  }
+  bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
+  bool allDefaults() const {
+    ColourScheme c = gColours;
+    ApplyColourDefaults(false);
+    bool colours = std::equal(c.screen, c.screen + 27, gColours.screen) && std::equal(c.test, c.test + 10, gColours.test);
+    gColours = c;
+    TestOptions d = DefaultTestOptions();
+    const TestOptions& o = gBank.options;
+    return colours && gSetup.formLength == 66 && gSetup.sound && gSetup.printerPort == 1 &&
+           gSetup.dataDirectory.empty() && o.timeLimit == d.timeLimit && o.informRightWrong &&
+           o.informCorrectAnswer && !o.randomizeQuestions && o.hintsAllowed == 0;
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(Config, DefaultsAreWrittenByteForByte) {
+  dir.write("QUIZLANT.CFG", std::string(500, 'x'));
+  WriteConfig(dir.file("QUIZLANT.CFG"));
+  std::vector<std::string> test;
+  for (int p = 1; p <= 10; ++p) test.push_back(std::to_string(gColours.t(p)));
+  std::string expected = kStart + Group({"0", "F", "F", "0", "T", "T"}) + Group(test) + Group(ScreenColours(17, 22)) +
+                         Group(ScreenColours(23, 27)) + Group(ScreenColours(5, 12)) + Group(ScreenColours(1, 4)) +
+                         Group(ScreenColours(13, 16)) + Group({"", "66", "T", "1"}) + '\x1A';
+  EXPECT_EQ(dir.read("QUIZLANT.CFG"), expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(Config, EverySettingReadsBack) {
+  for (int i = 0; i < 27; ++i) gColours.screen[i] = static_cast<std::uint8_t>(i % 16);
+  for (int i = 0; i < 10; ++i) gColours.test[i] = static_cast<std::uint8_t>(15 - i);
+  std::string longDir = "/a folder/" + std::string(60, 'd');
+  gSetup.dataDirectory = longDir;
+  gSetup.formLength = 99;
+  gSetup.sound = false;
+  gSetup.printerPort = 3;
+  TestOptions& o = gBank.options;
+  o.timeLimit = 600;
+  o.randomizeQuestions = true;
+  o.randomizeChoices = true;
+  o.hintsAllowed = 12;
+  o.informRightWrong = false;
+  o.informCorrectAnswer = false;
+  ColourScheme written = gColours;
+  WriteConfig(dir.file("QUIZLANT.CFG"));
+
+  ApplyColourDefaults(false);
+  ApplySetupDefaults();
+  gBank.options = DefaultTestOptions();
+  gBank.options.reportHeader = "kept";
+  ASSERT_TRUE(read("", nullptr));
+  EXPECT_TRUE(std::equal(written.screen, written.screen + 27, gColours.screen));
+  EXPECT_TRUE(std::equal(written.test, written.test + 10, gColours.test));
+  EXPECT_EQ(gSetup.dataDirectory.view(), longDir);  // paths are not cut
+  EXPECT_EQ(gSetup.formLength, 99);
+  EXPECT_FALSE(gSetup.sound);
+  EXPECT_EQ(gSetup.printerPort, 3);
+  EXPECT_EQ(o.timeLimit, 600);
+  EXPECT_TRUE(o.randomizeQuestions);
+  EXPECT_TRUE(o.randomizeChoices);
+  EXPECT_EQ(o.hintsAllowed, 12);
+  EXPECT_FALSE(o.informRightWrong);
+  EXPECT_FALSE(o.informCorrectAnswer);
+  EXPECT_EQ(o.reportHeader.view(), "kept");
+}
+
+TEST_F(Config, FileThatStopsAfterGroupOne) {
+  ASSERT_TRUE(read(kStart + Group({"30", "T", "F", "5", "T", "T"}) + '\x1A'));
+  EXPECT_EQ(gBank.options.timeLimit, 30);
+  EXPECT_TRUE(gBank.options.randomizeQuestions);
+  EXPECT_EQ(gBank.options.hintsAllowed, 5);
+  for (auto c : gColours.screen) EXPECT_EQ(c, 0);
+  for (auto c : gColours.test) EXPECT_EQ(c, 0);
+  EXPECT_EQ(gSetup.formLength, 0);
+  EXPECT_FALSE(gSetup.sound);
+  EXPECT_EQ(gSetup.printerPort, 0);
+  EXPECT_TRUE(gSetup.dataDirectory.empty());
+}
+
+TEST_F(Config, FlagsNeedAnExactCapitalT) {
+  // The configuration file turns the inform flags off unless "T"; a question file does the reverse.
+  ASSERT_TRUE(read(kStart + Group({"0", "t", "TRUE", "0", "t", "x"}) + Group({"300"}) + '\x1A'));
+  EXPECT_FALSE(gBank.options.randomizeQuestions);
+  EXPECT_FALSE(gBank.options.randomizeChoices);
+  EXPECT_FALSE(gBank.options.informRightWrong);
+  EXPECT_FALSE(gBank.options.informCorrectAnswer);
+  EXPECT_EQ(gColours.test[0], 300 & 0xFF);  // colour bytes keep their low 8 bits
+}
+
+TEST_F(Config, RefusedFilesKeepTheDefaults) {
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {kStart + std::string(kFileBufferSize, 'x'), "Corrupt file."},
+      {kStart.substr(0, 10), "Incorrect Config File."},
+      {"", "Incorrect Config File."},
+      {"Quizlantern Config File!" + Group({"5", "T"}), "Incorrect Config File."},
+  };
+  for (const auto& c : cases) {
+    ClearScreen(7, 0);
+    EXPECT_FALSE(read(c.bytes)) << c.message;  // stopped in the box
+    EXPECT_TRUE(screenShows(c.message)) << c.message;
+    EXPECT_TRUE(allDefaults()) << c.message;
+  }
+}
+
+TEST_F(Config, NameIsMatchedWithoutRegardToCase) {
+  ClearScreen(7, 0);
+  EXPECT_FALSE(read("", nullptr));
+  EXPECT_TRUE(screenShows("Config file not found."));
+  EXPECT_TRUE(allDefaults());
+  ASSERT_TRUE(read(kStart + Group({"45"}) + '\x1A', "quizlant.cfg"));
+  EXPECT_EQ(gBank.options.timeLimit, 45);
+}
+
+TEST_F(Config, DamagedFilesNeverBreakTheReader) {
+  std::filesystem::create_directory(dir.file("sub"));
+  WriteConfig(dir.file("sub/QUIZLANT.CFG"));
+  std::string good = dir.read("sub/QUIZLANT.CFG");
+  for (std::size_t n = 0; n <= good.size(); ++n) {
+    std::string s = good.substr(0, n);
+    for (std::size_t k = 27; k < s.size(); k += 7) s[k] = static_cast<char>(n * 37 + k);
+    m.press(key::Esc);
+    EXPECT_TRUE(read(s)) << n;  // at most one box, closed by the key
+    m.clearKeys();
+  }
+}
+
+TEST_F(Config, FailedWriteLeavesWhatWasThere) {
+  std::filesystem::create_directory(dir.file("QUIZLANT.CFG"));
+  EXPECT_THROW(WriteConfig(dir.file("QUIZLANT.CFG")), ScriptEnd);  // waiting in the box
+  EXPECT_TRUE(screenShows("Access denied."));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("QUIZLANT.CFG")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ConfigPath, FileInTheStartupDirectory) {
+  gStartupDirectory = "/";
+  EXPECT_EQ(ConfigPath().view(), "/QUIZLANT.CFG");
+  gStartupDirectory = "/home/teacher";
+  EXPECT_EQ(ConfigPath().view(), "/home/teacher/QUIZLANT.CFG");
+  gStartupDirectory.clear();
+}
+
+}  // namespace
+}  // namespace qz
