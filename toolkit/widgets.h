@@ -40,7 +40,8 @@ inline bool LastKeyWasEsc() { return LastKey() == key::Esc; }
 // a single-line box whose left side is at `col` and which spans rows row-1 to
 // row+1; the field of `width` columns is on `row` one column right of the
 // box's side.  An empty caption means a bare field at col, row.  The value is
-// offered for editing; Enter stores the entry, Esc leaves the value as it was.
+// offered for editing (the first character typed replaces it, an editing key
+// keeps it); Enter stores the entry, Esc leaves the value as it was.
 // `upper` turns typed letters into capitals.  A value longer than the field
 // scrolls.  Returns the key that ended the input.
 KeyWord PromptText(int col, int row, int width, std::string_view caption, TextRef value,
@@ -67,6 +68,10 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
 // Returns true with the chosen file's path in `chosen` (full path when the
 // picker moved into a directory, else the name), false when nothing was
 // chosen (Esc, or no files: " No files found.... press any key").
+// Directories come first (".." leading), then the files, each by name without
+// regard to case.  Names beginning with "." are left out unless the mask
+// begins with one.  A mask may name a folder ("sub/*.QZL").  The current
+// directory and the screen are as before when it returns.
 bool PickFile(std::string_view mask, TextRef chosen);
 
 // DOS-style mask matching without regard to case: "*" and "?" within the name
