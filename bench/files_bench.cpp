@@ -1,0 +1,74 @@
+// Load and save of a full question file (100 questions, every line at its
+// full width), with the heap allocations each makes.
+#include <benchmark/benchmark.h>
+
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "bench/alloc_counter.h"
+#include "platform/scripted.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+
+namespace qz {
+namespace {
+
+void FillFullBank() {
+  NewBank();
+  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion();
+  FirstQuestion();
+  for (int q = 1; q <= kMaxQuestions; ++q) {
+    QuestionRecord& r = gBank.current();
+    for (auto& l : r.questionLines) l = Repeat(static_cast<char>('a' + q % 26), 78).view();
+    r.hint = Repeat('h', 58).view();
+    r.answer = "C";
+    for (auto& l : gBank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
+    StoreChoiceLines();
+    if (q < kMaxQuestions) NextQuestion();
+  }
+  FirstQuestion();
+}
+
+void BM_SaveFullFile(benchmark::State& state) {
+  test::TempDir dir;
+  ScriptedMachine m;
+  SetMachine(&m);
+  test::ResetBankAndSetup();
+  FillFullBank();
+  std::string path = dir.file("FULL.QZL");
+  gBank.fileName = path;
+  std::size_t allocations = 0;
+  for (auto _ : state) {
+    std::size_t before = bench::AllocationCount();
+    SaveQuestions(path);
+    allocations += bench::AllocationCount() - before;
+  }
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["bytes"] = static_cast<double>(dir.read("FULL.QZL").size());
+  SetMachine(nullptr);
+}
+BENCHMARK(BM_SaveFullFile)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadFullFile(benchmark::State& state) {
+  test::TempDir dir;
+  ScriptedMachine m;
+  SetMachine(&m);
+  test::ResetBankAndSetup();
+  FillFullBank();
+  std::string path = dir.file("FULL.QZL");
+  gBank.fileName = path;
+  SaveQuestions(path);
+  std::size_t allocations = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    std::size_t before = bench::AllocationCount();
+    ok = LoadQuestions(path) && ok;
+    allocations += bench::AllocationCount() - before;
+  }
+  if (!ok || gBank.questionCount != kMaxQuestions) state.SkipWithError("load failed");
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  SetMachine(nullptr);
+}
+BENCHMARK(BM_LoadFullFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz
