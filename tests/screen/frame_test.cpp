@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fixture.h"
+#include "toolkit/draw.h"
+#include "toolkit/widgets.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+using test::MachineTest;
+
+class Frame : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    saved = gProgram;
+    gProgram = Program::Take;
+    m.idleLimitMs = 200;
+  }
+  void TearDown() override {
+    gProgram = saved;
+    MachineTest::TearDown();
+  }
+  bool barColours(int col, int row) const {
+    return fg(col, row) == gColours.Bar().fg && bg(col, row) == gColours.Bar().bg;
+  }
+  Program saved;
+};
+
+TEST_F(Frame, BarsOfEachProgram) {
+  struct Hot {
+    int col;
+    std::string text;
+  };
+  struct Case {
+    Program program;
+    int row;
+    std::string text;
+    std::vector<Hot> hot;
+  } cases[] = {
+      {Program::Edit, 1, "       File      Edit      Options      Run Test      Printing      Setup",
+       {{8, "F"}, {18, "E"}, {28, "O"}, {41, "R"}, {55, "P"}, {69, "S"}}},
+      {Program::Edit, 25, " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
+       {{2, "F1"}, {11, "F2"}, {20, "F3"}, {29, "F9"}, {42, "F10"}}},
+      {Program::Take, 1, "        File       Run Test       Printing       Setup",
+       {{9, "F"}, {20, "R"}, {35, "P"}, {50, "S"}}},
+      {Program::Take, 25, " Status: No Questions Loaded ", {{2, "Status"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    gProgram = c.program;
+    ClearScreen(14, 1);
+    if (c.row == 1) DrawMenuBar();
+    else DrawBottomRow();
+    std::string expect = c.text + std::string(80 - c.text.size(), ' ');
+    EXPECT_EQ(row(c.row), expect);
+    EXPECT_EQ(ch(1, 2), ' ');
+    EXPECT_EQ(fg(1, 2), 14);  // nothing else drawn
+    int hotCells = 0;
+    for (const auto& h : c.hot)
+      for (int i = 0; i < static_cast<int>(h.text.size()); ++i, ++hotCells) {
+        EXPECT_EQ(textAt(h.col, c.row, static_cast<int>(h.text.size())), h.text);
+        EXPECT_EQ(fg(h.col + i, c.row), gColours.BarKey());
+        EXPECT_EQ(bg(h.col + i, c.row), gColours.Bar().bg);
+      }
+    int barCells = 0;
+    for (int col = 1; col <= 80; ++col) barCells += barColours(col, c.row);
+    EXPECT_EQ(barCells, 80 - hotCells);
+  }
+}
+
+TEST_F(Frame, LockIndicators) {
+  struct Case {
+    bool caps, num, scroll;
+    std::string shown;  // columns 64-80
+    std::string lit;    // 'x' where the lock colours are used
+  } cases[] = {
+      {false, false, false, std::string(17, ' '), "................."},
+      {true, false, true, " CAPS     SCROLL ", "xxxxxx...xxxxxxxx"},
+      {true, false, false, " CAPS            ", "xxxxxx..........."},
+      {false, true, false, "      NUM        ", ".....xxxxx......."},
+      {false, false, true, "          SCROLL ", ".........xxxxxxxx"},
+      {true, true, true, " CAPS NUM SCROLL ", "xxxxxxxxxxxxxxxxx"},
+  };
+  Colour bar = gColours.Bar();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ClearRow(25, bar.fg, bar.bg);
+    WriteAt(1, 25, bar.fg, bar.bg, "kept");
+    // Every call writes all five pieces, whatever was there.
+    WriteAt(64, 25, 1, 2, std::string(17, 'z'));
+    m.lockStates = {c.caps, c.num, c.scroll};
+    RefreshLockIndicators();
+    EXPECT_EQ(textAt(64, 25, 17), c.shown);
+    EXPECT_EQ(textAt(1, 25, 4), "kept");
+    for (int i = 0; i < 17; ++i) {
+      int col = 64 + i;
+      if (c.lit[i] == 'x') {
+        EXPECT_EQ(fg(col, 25), gColours.EditorLabel()) << col;
+        EXPECT_EQ(bg(col, 25), gColours.EditorBackground()) << col;
+      } else {
+        EXPECT_TRUE(barColours(col, 25)) << col;
+      }
+    }
+  }
+}
+
+TEST_F(Frame, AboutPanelWhileItWaits) {
+  ClearScreen(0, 7);
+  try {
+    ShowAboutPanel();
+    FAIL() << "returned without a key";
+  } catch (const ScriptEnd&) {
+  }
+  Colour wf = gColours.WindowFrame(), wt = gColours.WindowText();
+  EXPECT_EQ(ch(20, 8), 201);
+  EXPECT_EQ(ch(60, 16), 188);
+  EXPECT_EQ(fg(40, 8), wf.fg);
+  EXPECT_EQ(bg(40, 8), wf.bg);
+  // Shadow on the right and below.
+  for (auto [c, r] : {std::pair{61, 9}, {61, 17}, {21, 17}, {50, 17}}) {
+    EXPECT_EQ(ch(c, r), ' ');
+    EXPECT_EQ(m.screen().attrAt(c, r), 0x00) << c << "," << r;
+  }
+  EXPECT_EQ(m.screen().attrAt(20, 17), 0x70);  // left of the shadow untouched
+  EXPECT_EQ(m.screen().attrAt(61, 8), 0x70);
+  EXPECT_EQ(fg(21, 9), wt.fg);
+  EXPECT_EQ(bg(59, 15), wt.bg);
+
+  const int rows[] = {10, 12, 13, 14};
+  for (int n = 1; n <= 4; ++n) {
+    std::string line(AboutLine(n).view());
+    int col = 21 + (39 - static_cast<int>(line.size())) / 2;
+    EXPECT_EQ(textAt(col, rows[n - 1], static_cast<int>(line.size())), line) << n;
+    EXPECT_EQ(fg(col, rows[n - 1]), wt.fg);
+  }
+  std::string typed(AboutLine(5).view());
+  EXPECT_EQ(textAt(30, 15, static_cast<int>(typed.size())), typed);
+
+  // One click for each step of the typing, 500 Hz for 20 ms with 30 ms between.
+  ASSERT_EQ(m.toneCount(), typed.size());
+  for (std::size_t i = 0; i < m.toneCount(); ++i) {
+    EXPECT_EQ(m.toneAt(i).hz, 500);
+    EXPECT_EQ(m.toneAt(i).ms, 20);
+    if (i > 0) {
+      EXPECT_EQ(m.toneAt(i).atMs - m.toneAt(i - 1).atMs, 50);
+    }
+  }
+  EXPECT_FALSE(m.screen().cursorVisible);
+}
+
+TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
+  for (KeyWord k : {key::Esc, key::Enter, CharKey('q')}) {
+    for (Program p : {Program::Take, Program::Edit}) {
+      SCOPED_TRACE(KeyName(k).view());
+      gProgram = p;
+      Colour bar = gColours.Bar();
+      ClearScreen(bar.fg, bar.bg);
+      m.press(k);
+      ShowAboutPanel();
+      EXPECT_EQ(m.keysLeft(), 0u);
+      EXPECT_TRUE(m.screen().cursorVisible);
+      int back = gColours.EditorBackground();
+      if (p == Program::Take) {
+        for (int r = 2; r <= 24; ++r)
+          for (int c = 1; c <= 80; c += 79) {
+            EXPECT_EQ(ch(c, r), 176);
+            EXPECT_EQ(fg(c, r), gColours.EditorText());
+            EXPECT_EQ(bg(c, r), back);
+          }
+        EXPECT_EQ(ch(40, 12), 176);
+        EXPECT_TRUE(barColours(40, 1));
+        EXPECT_TRUE(barColours(40, 25));
+      } else {
+        Colour ef = gColours.EditorFrame();
+        EXPECT_EQ(ch(1, 9), 195);
+        EXPECT_EQ(textAt(2, 9, 78), std::string(78, '\xC4'));
+        EXPECT_EQ(ch(80, 9), 180);
+        EXPECT_EQ(fg(1, 9), ef.fg);
+        EXPECT_EQ(bg(80, 9), ef.bg);
+        for (auto [c, r] : {std::pair{20, 8}, {61, 17}, {40, 12}, {21, 17}}) {
+          EXPECT_EQ(ch(c, r), ' ');
+          EXPECT_EQ(bg(c, r), back);
+          EXPECT_EQ(fg(c, r), back);
+        }
+        EXPECT_TRUE(barColours(19, 12));  // outside the panel's place
+        EXPECT_TRUE(barColours(62, 12));
+      }
+    }
+  }
+}
+
+TEST_F(Frame, KeyReadTonesAndBanner) {
+  EXPECT_EQ(ReadKey(false), 0);
+  m.press(key::Esc, 500);
+  EXPECT_EQ(ReadKey(false), 0);
+  long long before = m.nowMs();
+  EXPECT_EQ(ReadKey(true), 283);
+  EXPECT_GE(m.nowMs() - before, 490);
+  m.press(CharKey('a'));
+  EXPECT_EQ(ReadKey(false), CharKey('a'));
+
+  m.clearTones();
+  ShortTone();
+  HighTone();
+  LowTone();
+  ASSERT_EQ(m.toneCount(), 3u);
+  const int want[3][2] = {{500, 50}, {1500, 100}, {200, 250}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m.toneAt(i).hz, want[i][0]);
+    EXPECT_EQ(m.toneAt(i).ms, want[i][1]);
+  }
+
+  WriteBanner();
+  ASSERT_EQ(m.lineCount(), 2u);
+  EXPECT_EQ(m.lineAt(0), "");
+  EXPECT_EQ(m.lineAt(1), BannerText().view());
+
+}
+
+TEST_F(Frame, ColoursHandedToTheToolkit) {
+  // Every byte different, so a colour taken from the wrong name shows.
+  for (int i = 0; i < 27; ++i) gColours.screen[i] = static_cast<std::uint8_t>(100 + i);
+  gInput.fillChar = '_';
+  HandColoursToToolkit();
+  EXPECT_EQ(gInput.promptFg, 100);
+  EXPECT_EQ(gInput.promptBg, 101);
+  EXPECT_EQ(gInput.fieldFg, 100);
+  EXPECT_EQ(gInput.fieldBg, 101);
+  EXPECT_EQ(gInput.highlightFg, 102);
+  EXPECT_EQ(gInput.highlightBg, 103);
+  EXPECT_EQ(gInput.errorFg, 124);  // BarKey on the Bar background
+  EXPECT_EQ(gInput.errorBg, 123);
+  EXPECT_EQ(gInput.errorRow, 25);
+  EXPECT_EQ(gInput.fillChar, ' ');
+  EXPECT_EQ(gPicker.fg, 100);
+  EXPECT_EQ(gPicker.bg, 101);
+  EXPECT_EQ(gPicker.dirFg, 124);  // BarKey on the Prompt background
+  EXPECT_EQ(gPicker.dirBg, 101);
+  EXPECT_EQ(gPicker.highlightFg, 102);
+  EXPECT_EQ(gPicker.highlightBg, 103);
+
+  MenuSettings s;
+  s.markLeft = s.markRight = '>';
+  MenuColoursFromScheme(s);
+  EXPECT_EQ(s.barFg, 122);
+  EXPECT_EQ(s.barBg, 123);
+  EXPECT_EQ(s.keyFg, 124);
+  EXPECT_EQ(s.highlightFg, 125);
+  EXPECT_EQ(s.highlightBg, 126);
+  EXPECT_EQ(s.markLeft, ' ');
+  EXPECT_EQ(s.markRight, ' ');
+
+  ApplyColourDefaults(false);
+  HandColoursToToolkit();
+}
+
+TEST_F(Frame, MonochromeMenuBar) {
+  ApplyColourDefaults(true);
+  DrawMenuBar();
+  EXPECT_EQ(m.screen().attrAt(10, 1), 0x07);  // light grey on black
+  EXPECT_EQ(m.screen().attrAt(9, 1), 0x0F);   // white hot letter
+}
+
+}  // namespace
+}  // namespace qz
