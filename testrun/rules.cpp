@@ -55,14 +55,14 @@ Deadline DeadlineAfter(TimeOfDay now, int seconds) {
   return d;
 }
 
-bool TimeIsUp(TimeOfDay now, Deadline d, int seconds) {
+bool TimeIsUp(TimeOfDay now, Deadline d) {
   constexpr int kDay = 24 * 3600;
   int at = (d.hour * 60 + d.minute) * 60 + d.second;
   int t = (now.hour * 60 + now.minute) * 60 + now.second;
   int left = ((at - t) % kDay + kDay) % kDay;
   // Before the deadline `left` runs from the limit down to 0; once past it,
-  // it wraps to nearly a day.
-  return left == 0 || left > seconds;
+  // it wraps to nearly a day.  A clock set back a little only waits longer.
+  return left == 0 || left >= kDay - 3600;
 }
 
 Text<16> PercentText(double percentage) {

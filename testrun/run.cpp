@@ -193,7 +193,7 @@ void ShowQuestion(int position) {
 // One poll of the keyboard, with the time check and the lock indicators.
 KeyWord Poll() {
   KeyWord k = PollKey();
-  if (gRun.limit != 0 && TimeIsUp(M().timeOfDay(), gRun.deadline, gRun.limit)) gRun.timeUp = true;
+  if (gRun.limit != 0 && TimeIsUp(M().timeOfDay(), gRun.deadline)) gRun.timeUp = true;
   if (IdleRoutine idle = CurrentIdleRoutine()) idle();
   return k;
 }

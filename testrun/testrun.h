@@ -67,9 +67,9 @@ struct Deadline {
   int hour = 0, minute = 0, second = 0;
 };
 Deadline DeadlineAfter(TimeOfDay now, int seconds);
-// True at the deadline second, and after it (a poll that came late still
-// ends the question); `seconds` is the limit the deadline was set with.
-bool TimeIsUp(TimeOfDay now, Deadline d, int seconds);
+// True at the deadline second and within the hour after it (a poll that came
+// late still ends the question).
+bool TimeIsUp(TimeOfDay now, Deadline d);
 
 // Question order of a randomized run: entries 1 to questionCount are slots.
 extern int gQuestionOrder[kMaxQuestions + 1];

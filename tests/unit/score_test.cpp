@@ -38,11 +38,14 @@ TEST(Deadline, CarriesAcrossMinuteHourAndMidnight) {
 
 TEST(Deadline, UpAtTheSecondAndAfterItNotBefore) {
   Deadline d = DeadlineAfter({23, 59, 50, 0}, 20);  // 00:00:10
-  EXPECT_FALSE(TimeIsUp({23, 59, 50, 0}, d, 20));
-  EXPECT_FALSE(TimeIsUp({0, 0, 9, 99}, d, 20));
-  EXPECT_TRUE(TimeIsUp({0, 0, 10, 0}, d, 20));
+  EXPECT_FALSE(TimeIsUp({23, 59, 50, 0}, d));
+  EXPECT_FALSE(TimeIsUp({0, 0, 9, 99}, d));
+  EXPECT_TRUE(TimeIsUp({0, 0, 10, 0}, d));
   // A poll that came late (the program was held up) still ends the question.
-  EXPECT_TRUE(TimeIsUp({0, 0, 12, 0}, d, 20));
+  EXPECT_TRUE(TimeIsUp({0, 0, 12, 0}, d));
+  EXPECT_TRUE(TimeIsUp({0, 50, 0, 0}, d));
+  // A clock set back a few seconds does not end the question early.
+  EXPECT_FALSE(TimeIsUp({23, 59, 45, 0}, d));
 }
 
 }  // namespace
