@@ -396,7 +396,19 @@ void KeyDecoder::kitty(const int (*p)[3], int fields) {
       return;
     default: break;
   }
-  if (code >= 0xE000 && code <= 0xF8FF) return;  // functional keys of the protocol
+  if (code >= 57399 && code <= 57426) {  // the keypad, reported apart
+    static constexpr char kPadText[] = "0123456789./*-+\r=,";
+    static constexpr int kPadKeys[] = {kLeft, kRight, kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kInsert, kDelete};
+    int i = code - 57399;
+    if (i < 18) {
+      char t = kPadText[i];
+      push(t == '\r' ? key::Enter : CharKey(static_cast<std::uint8_t>(t)));
+    } else {
+      push(SpecialKey(kPadKeys[i - 18], m));
+    }
+    return;
+  }
+  if (code >= 0xE000 && code <= 0xF8FF) return;  // other functional keys of the protocol
   bool ascii = code > 0x20 && code < 0x7F;
   if (m.ctrl && ascii) {
     int c = code >= 'a' && code <= 'z' ? code - 32 : code;

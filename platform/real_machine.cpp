@@ -300,7 +300,7 @@ void RealMachine::flush() {
 }
 
 void RealMachine::enterScreen() {
-  out("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+  out("\x1b[?1049h\x1b[?7l\x1b[?25l");  // cleared by the full redraw that follows
   gSig.altActive = 1;
   if (decoder_.protocolAnswered) {
     out("\x1b[>1u");
