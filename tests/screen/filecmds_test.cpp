@@ -7,6 +7,7 @@
 #include "bank/qfile.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
+#include "toolkit/draw.h"
 #include "ui/program.h"
 
 namespace qz {

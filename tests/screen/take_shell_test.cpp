@@ -149,8 +149,12 @@ TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
   EXPECT_NE(row(25).find("Error value must be in the range 10 to 120 - Press any key to resume"),
             std::string::npos)
       << dump();
+  // The same again, dismissing the message and typing a valid length.
+  m.clearKeys();
+  for (KeyWord k : {key::Enter, key::End, key::Backspace, key::Backspace}) m.press(k);
+  m.type("9");
+  m.press(key::Enter);
   m.press(key::Space);
-  m.press(key::Backspace);
   m.type("72");
   m.press(key::Enter);
   runMenu();
