@@ -159,6 +159,9 @@ void FatalError(int number) {
   int code = number >= 1 && number <= 255 ? number : 1;
   if (gFatalActive) M().exitProgram(code);
   gFatalActive = true;
+  // An error before the colours are set must still be readable.
+  Colour t = gColours.MessageText();
+  if (t.fg == t.bg) ApplyColourDefaults(M().monochrome());
   Text<40> message{"Fatal System Error ("};
   message.append(NumText(number)).append(").");
   ErrorBox(21, 17, message);

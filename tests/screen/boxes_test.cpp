@@ -271,6 +271,12 @@ TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
   }
   EXPECT_EQ(m.lineAt(m.lineCount() - 2), BannerText().view());
 
+  // Before the colours are set the box still uses readable ones.
+  InstallFatalHandler();
+  for (auto& b : gColours.screen) b = 0;
+  EXPECT_TRUE(waits([] { FatalError(7); }));
+  EXPECT_NE(fg(22, 18), bg(22, 18));
+
   InstallFatalHandler();
   FatalCheck(true);
   m.press(key::Esc);
