@@ -38,7 +38,8 @@ bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
 KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
-  s.append(message).append(b.tail);
+  // A long message is cut so that the tail with its key word always shows.
+  s.append(message.substr(0, s.capacity() - 1 - b.tail.size())).append(b.tail);
   int len = static_cast<int>(s.size());
 
   Colour frame = gColours.MessageFrame();
