@@ -473,7 +473,7 @@ bool RealMachine::waitInput(int ms) {
       handleSignals();
       present();
     }
-    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
     if (decoder_.hasKey()) return true;
@@ -484,7 +484,7 @@ bool RealMachine::waitInput(int ms) {
 bool RealMachine::keyWaiting() {
   if (!decoder_.hasKey()) {
     pollfd p{gSig.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
   }

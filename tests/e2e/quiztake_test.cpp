@@ -124,7 +124,7 @@ TEST_F(QuiztakeE2E, QuitRestoresTerminalAndWritesBannerAfter) {
 }
 
 TEST_F(QuiztakeE2E, EndingSignalsRestoreTerminalAndEndByTheSignal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(sig);
     PtySession s(options());
     ToMainScreen(s);

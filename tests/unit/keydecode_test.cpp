@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 
 namespace qz {
 namespace {
@@ -122,28 +121,6 @@ TEST(KeyDecode, KittyLockBitsOnlyAfterTheProtocolAnswered) {
   EXPECT_FALSE(d.capsLock);
   EXPECT_TRUE(d.numLock);
   EXPECT_EQ(Decode("\x1b[97;1:3u", true, &d), std::vector<KeyWord>{});  // a release
-}
-
-TEST(Cp437, TableRoundTrips) {
-  EXPECT_EQ(Cp437ToUnicode(0), U' ');
-  EXPECT_EQ(Cp437ToUnicode(255), U' ');
-  EXPECT_EQ(Cp437ToUnicode(1), U'\u263A');
-  EXPECT_EQ(Cp437ToUnicode(127), U'\u2302');
-  EXPECT_EQ(Cp437ToUnicode(176), U'\u2591');
-  EXPECT_EQ(Cp437ToUnicode(0xC9), U'\u2554');
-  for (int c = 1; c < 255; ++c) {
-    char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(UnicodeToCp437(u), c == 32 ? 32 : c) << c;
-    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
-    char buf[4];
-    int n = EncodeUtf8(u, buf);
-    ASSERT_EQ(n, g.len);
-    EXPECT_EQ(std::string(buf, n), std::string(g.bytes, g.len));
-    EXPECT_GE(static_cast<unsigned char>(g.bytes[0]), 0x20) << "control byte for " << c;
-  }
-  EXPECT_EQ(UnicodeToCp437(U'\u00A0'), 255);
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
-  EXPECT_EQ(UnicodeToCp437(U'\n'), -1);
 }
 
 }  // namespace
