@@ -162,7 +162,7 @@ void FatalError(int number) {
   gFatalActive = true;
   // An error before the colours are set must still be readable.
   Colour t = gColours.MessageText();
-  if (t.fg == t.bg) ApplyColourDefaults(M().monochrome());
+  if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(M().monochrome());
   Text<40> message{"Fatal System Error ("};
   message.append(NumText(number)).append(").");
   ErrorBox(21, 17, message);
