@@ -1,0 +1,91 @@
+// A student's whole session in a pseudo-terminal: start in a folder with a
+// configuration file and question files, load one, answer every question.
+#include <gtest/gtest.h>
+
+#include "bank/config.h"
+#include "platform/scripted.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+
+namespace qz::test {
+namespace {
+
+class TakeSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScriptedMachine m;
+    SetMachine(&m);
+    ResetBankAndSetup();
+    ApplyColourDefaults(false);
+    WriteConfig(dir_.file("quizlant.cfg"));  // found whatever the case
+    SetMachine(nullptr);
+    dir_.write("QUIZ.QZL", QuestionFileBytes(3));
+    dir_.write("OTHER.QZL", QuestionFileBytes(5));
+    dir_.write("notes.txt", "not a question file");
+  }
+  PtyOptions options() const {
+    PtyOptions o;
+    o.dir = dir_.path();
+    return o;
+  }
+  TempDir dir_;
+};
+
+TEST_F(TakeSession, LoadAFileThenAnswerEveryQuestion) {
+  PtySession s(options());
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+  EXPECT_FALSE(s.contains("Config file not found"));
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+
+  s.send("\r");  // File
+  ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
+  s.send("\r");  // Load
+  ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
+  EXPECT_TRUE(s.contains("*.QZL"));
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("QUIZ.QZL")) << s.dump();
+  EXPECT_TRUE(s.contains("OTHER.QZL"));
+  EXPECT_FALSE(s.contains("notes.txt"));
+  // Names sort without regard to case: OTHER before QUIZ, so move right once.
+  s.send("\x1b[C\r");
+  ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
+  EXPECT_EQ(s.textAt(1, 25, 33), " Status: 3 Question(s) Loaded    ") << s.dump();
+  EXPECT_EQ(s.textAt(35, 25, 14), "File: QUIZ.QZL");
+
+  s.send("\x1b[C");  // Run Test
+  ASSERT_TRUE(s.waitQuiet());
+  s.send("\r");
+  for (int q = 1; q <= 3; ++q) {
+    ASSERT_TRUE(s.waitForText("Question " + std::to_string(q))) << s.dump();
+    s.send("\r");  // choice A, the right one
+    ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
+    s.send("\r");
+  }
+  ASSERT_TRUE(s.waitForText("Test Results")) << s.dump();
+  EXPECT_TRUE(s.contains("Questions Correct: 3")) << s.dump();
+  EXPECT_TRUE(s.contains("100.00")) << s.dump();
+}
+
+TEST_F(TakeSession, AnotherSignatureIsRefusedAndNothingChanges) {
+  PtySession s(options());
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+  s.send("\r\r");  // File, Load
+  ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
+  // Any file: the mask *.* typed over the one offered.
+  s.send("*.*\r");
+  ASSERT_TRUE(s.waitForText("notes.txt")) << s.dump();
+  s.send("\x1b[F\r");  // End: the last name, notes.txt
+  ASSERT_TRUE(s.waitForText("Incorrect File.")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitForText("No Questions Loaded")) << s.dump();
+  EXPECT_EQ(s.textAt(35, 25, 16), "File: NONAME.QZL");
+}
+
+}  // namespace
+}  // namespace qz::test
