@@ -48,16 +48,9 @@ constexpr std::string_view kMenuTexts[] = {
 constexpr int kShownNameWidth = 21;
 
 void SetMenuColours() {
-  Colour bar = gColours.Bar();
-  Colour hi = gColours.MenuHighlight();
   gTakeMenuSettings.row = 1;
   gTakeMenuSettings.gap = 7;
-  gTakeMenuSettings.markLeft = gTakeMenuSettings.markRight = ' ';
-  gTakeMenuSettings.barFg = bar.fg;
-  gTakeMenuSettings.barBg = bar.bg;
-  gTakeMenuSettings.keyFg = gColours.BarKey();
-  gTakeMenuSettings.highlightFg = hi.fg;
-  gTakeMenuSettings.highlightBg = hi.bg;
+  MenuColoursFromScheme(gTakeMenuSettings);
 }
 
 void ResultsPick() {
@@ -116,7 +109,7 @@ void TakeStartUp() {
   gBank.options = DefaultTestOptions();
   ApplySetupDefaults();
   gBank.verified = false;
-  gKept.available = false;
+  ClearKeptResults();
   gCurrentDirectory.clear();
   gBank.fileName = "NONAME";
   gBank.unnamed = true;
@@ -160,7 +153,7 @@ void TakeDispatch(int mainPick, int subPick) {
     case 11:
       LoadCommand();
       ShowFileName();
-      gKept.available = false;
+      ClearKeptResults();
       break;
     case 12: DirectoryCommand(); break;
     case 13: ChangeDirCommand(); break;

@@ -129,6 +129,23 @@ TEST_F(TakeShell, UnusableDataDirectoryIsReportedOnceAndTheStartUpFolderKept) {
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }
 
+TEST_F(TakeShell, TooLittleMemoryEndsBeforeTheScreenWithAFailureCode) {
+  ReleaseBank();
+  m.freeBlock = 100000;
+  try {
+    TakeStartUp();
+    FAIL() << "started without memory";
+  } catch (const ProgramExit& e) {
+    EXPECT_NE(e.code, 0);
+  }
+  bool told = false;
+  for (std::size_t i = 0; i < m.lineCount(); ++i)
+    told = told || m.lineAt(i).find("Not enough memory") != std::string_view::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(m.presents, 0u);
+  EXPECT_EQ(gBank.slots, nullptr);
+}
+
 TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
   start();
   // Setup, Sound: Right moves to Off.
