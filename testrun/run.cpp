@@ -50,23 +50,18 @@ void Tone(int hz, int ms) {
 int TextFg() { return gColours.TestText(); }
 int Back() { return gColours.TestBackground(); }
 
-void DrawSeparator() {
+// A border line across the window: its two end pieces and 78 lines between.
+void DrawRule(int row, char left, char right) {
   Colour b = gColours.TestBorder();
   Text<80> s;
-  s += '\xC7';
+  s += left;
   s += Repeat('\xC4', 78);
-  s += '\xB6';
-  WriteAt(1, 9, b.fg, b.bg, s);
+  s += right;
+  WriteAt(1, row, b.fg, b.bg, s);
 }
 
-void DrawBottomLine() {
-  Colour b = gColours.TestBorder();
-  Text<80> s;
-  s += '\xD3';
-  s += Repeat('\xC4', 78);
-  s += '\xBD';
-  WriteAt(1, 24, b.fg, b.bg, s);
-}
+void DrawSeparator() { DrawRule(9, '\xC7', '\xB6'); }
+void DrawBottomLine() { DrawRule(24, '\xD3', '\xBD'); }
 
 void WriteHintsLine() {
   if (Opts().hintsAllowed == 0) return;
