@@ -68,6 +68,10 @@ void WriteLit(const char (&s)[N]) {
 // Puts the terminal back; safe inside a signal handler.
 void RestoreTerminal() {
   int saved = errno;
+  if (gSig.rawOn) {
+    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
+    gSig.rawOn = 0;
+  }
   if (gSig.altActive) {
     if (gSig.protocolPushed) WriteLit(kPopProtocol);
     WriteLit(kLeaveAlt);
@@ -79,10 +83,6 @@ void RestoreTerminal() {
   if (gSig.metaAsked) {
     WriteLit(kMetaOff);
     gSig.metaAsked = 0;
-  }
-  if (gSig.rawOn) {
-    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
-    gSig.rawOn = 0;
   }
   errno = saved;
 }
@@ -112,26 +112,14 @@ void OnFatal(int sig) {
   ::_exit(128 + sig);
 }
 
-void OnStop(int);
-void InstallStop() {
-  struct sigaction sa{};
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTSTP, &sa, nullptr);
-}
 // A stop (kill -TSTP) gives the terminal back first; after SIGCONT the main
 // loop takes it up again.
+// SIGSTOP, because a stop signal's default action is dropped in a process
+// group without a parent in the session.
 void OnStop(int) {
   RestoreTerminal();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);
+  ::raise(SIGSTOP);
   // Continued.
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  InstallStop();
   gSig.resumed = 1;
   Wake();
 }
@@ -148,7 +136,8 @@ void InstallSignals() {
   sa.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGPIPE, &sa, nullptr);
-  InstallStop();
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void RestoreAtExit() { RestoreTerminal(); }
@@ -571,7 +560,7 @@ void RealMachine::consoleLine(std::string_view line) {
     out(g.bytes, g.len);
   }
   // Raw mode does not turn a line feed into a new line.
-  if (gSig.rawOn) out("\r\n");
+  if (gSig.rawOn && ::isatty(gSig.out)) out("\r\n");
   else out("\n");
   flush();
 }

@@ -135,6 +135,22 @@ TEST_F(QuiztakeE2E, EndingSignalsRestoreTerminalAndEndByTheSignal) {
   }
 }
 
+TEST_F(QuiztakeE2E, StopGivesTerminalBackAndContinueTakesItUp) {
+  PtySession s(options());
+  ToMainScreen(s);
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.waitFor([&] { return !s.altScreen(); })) << s.dump();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(s.localModes() & ICANON);
+  s.signal(SIGCONT);
+  ASSERT_TRUE(s.waitFor([&] { return s.altScreen() && s.contains("File: NONAME.QZL"); })) << s.dump();
+  EXPECT_FALSE(s.localModes() & ICANON);
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Quit")) << s.dump();
+  s.send("qY");
+  EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+}
+
 TEST_F(QuiztakeE2E, TooSmallTerminalShowsNoticeUntilEnlarged) {
   PtyOptions o = options();
   o.cols = 60;
