@@ -179,20 +179,23 @@ bool OpenRead(DosFile& f, std::string_view path) {
     SetFileError(path.empty() ? 2 : 3);
     return false;
   }
+  // Non-blocking, so that a pipe or device given as a file cannot stall the open.
   int fd;
-  do fd = open(c.s, O_RDONLY | O_CLOEXEC);
+  do fd = open(c.s, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     FailErrno();
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) errno = EISDIR;
+  bool statted = fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    if (statted) errno = EISDIR;  // directories, pipes and devices are no question files
     FailErrno();
     close(fd);
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
   f.writing = false;
   f.path = path;
@@ -225,6 +228,12 @@ bool CreateWrite(DosFile& f, std::string_view path) {
     SetFileError(path.empty() ? 2 : 3);
     return false;
   }
+  // A link is written through: the file it names is the one replaced.
+  char real[PATH_MAX];
+  struct stat lst;
+  if (lstat(c.s, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(c.s, real) != nullptr &&
+      std::strlen(real) <= kPathMax)
+    path = std::string_view(real);
   struct stat st;
   bool exists = stat(c.s, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {

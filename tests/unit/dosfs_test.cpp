@@ -87,6 +87,9 @@ TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   EXPECT_EQ(TakeFileError(), 2);
   EXPECT_FALSE(OpenRead(f, dir.path()));
   EXPECT_EQ(TakeFileError(), 5);
+  ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0600), 0);
+  EXPECT_FALSE(OpenRead(f, dir.file("PIPE")));  // refused at once, not waited on
+  EXPECT_EQ(TakeFileError(), 5);
   EXPECT_FALSE(ChangeDirectory(dir.file("NODIR")));
   EXPECT_EQ(TakeFileError(), 3);
   EXPECT_FALSE(CreateWrite(f, dir.file("NODIR/X.QZL")));
@@ -131,6 +134,12 @@ TEST(DosFiles, CommitReplacesAndAbandonLeavesOldFileAndNoTemporary) {
   ASSERT_TRUE(CreateWrite(f, dir.file("NEW.QZL")));
   AbandonWrite(f);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "B.QZL"}));
+
+  // Through a link the file it names is replaced; the link stays.
+  std::filesystem::create_symlink("B.QZL", dir.file("LINK.QZL"));
+  ASSERT_TRUE(WriteFile(dir.file("LINK.QZL"), "via link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
+  EXPECT_EQ(dir.read("B.QZL"), "via link");
 }
 
 TEST(DosFiles, FailedWritesLeaveNothingBehind) {
