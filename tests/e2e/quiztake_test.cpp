@@ -151,6 +151,30 @@ TEST_F(QuiztakeE2E, StopGivesTerminalBackAndContinueTakesItUp) {
   EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
 }
 
+TEST_F(QuiztakeE2E, KeyboardProtocolLockBitsShowOnTheStatusLine) {
+  PtySession s(options());
+  ToMainScreen(s);
+  EXPECT_EQ(s.textAt(64, 25, 5), "     ");
+  s.send("\x1b[?0u");  // the terminal's answer to the protocol query
+  s.send("\x1b[1;65C");  // Right with Caps Lock on
+  ASSERT_TRUE(s.waitFor([&] { return s.textAt(64, 25, 5) == " CAPS"; })) << s.dump();
+  EXPECT_EQ(s.textAt(70, 25, 3), "   ");
+  s.send("\x1b[1;129D");  // Left with Num Lock on
+  ASSERT_TRUE(s.waitFor([&] { return s.textAt(70, 25, 3) == "NUM"; })) << s.dump();
+  EXPECT_EQ(s.textAt(64, 25, 5), "     ");
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Quit")) << s.dump();
+  s.send("qY");
+  EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+  // The protocol was taken up on the program's screen and given back before leaving it.
+  std::string out(s.output());
+  std::size_t push = out.find("\x1b[>1u"), pop = out.rfind("\x1b[<u"), leave = out.rfind("\x1b[?1049l");
+  ASSERT_NE(push, std::string::npos);
+  ASSERT_NE(pop, std::string::npos);
+  EXPECT_LT(push, pop);
+  EXPECT_LT(pop, leave);
+}
+
 TEST_F(QuiztakeE2E, TooSmallTerminalShowsNoticeUntilEnlarged) {
   PtyOptions o = options();
   o.cols = 60;
@@ -158,6 +182,9 @@ TEST_F(QuiztakeE2E, TooSmallTerminalShowsNoticeUntilEnlarged) {
   PtySession s(o);
   ASSERT_TRUE(s.waitForText("too small")) << s.dump();
   EXPECT_FALSE(s.contains("Config file"));
+  // Keys typed while the program cannot be seen do nothing.
+  s.send("\x1b");
+  s.waitQuiet(100);
   s.resize(80, 25);
   ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
   ToMainScreen(s);
