@@ -1,5 +1,5 @@
 // quiztake in a pseudo-terminal: bytes written for the first frame and for one
-// menu move, and the time from start to the first full frame.
+// menu move, a full redraw, and the time from start to the first full frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,6 +60,11 @@ void BM_MenuMoveBytes(benchmark::State& state) {
     return;
   }
   s.waitQuiet(100);
+  // A full redraw of the main screen, as after a resize.
+  std::size_t beforeRedraw = s.bytesReceived();
+  s.resize(80, 25);
+  s.waitQuiet(100);
+  state.counters["full_redraw_bytes"] = static_cast<double>(s.bytesReceived() - beforeRedraw);
   std::size_t total = 0;
   long moves = 0;
   bool right = true;
