@@ -77,8 +77,6 @@ void RestoreTerminal() {
     WriteLit(kLeaveAlt);
     gSig.altActive = 0;
     gSig.protocolPushed = 0;
-  } else {
-    WriteLit("\x1b[0m\x1b[?25h");
   }
   if (gSig.metaAsked) {
     WriteLit(kMetaOff);
@@ -113,9 +111,9 @@ void OnFatal(int sig) {
 }
 
 // A stop (kill -TSTP) gives the terminal back first; after SIGCONT the main
-// loop takes it up again.
-// SIGSTOP, because a stop signal's default action is dropped in a process
-// group without a parent in the session.
+// loop takes it up again.  The stop itself is SIGSTOP, because the default
+// action of SIGTSTP is dropped in a process group without a parent in the
+// session.
 void OnStop(int) {
   RestoreTerminal();
   ::raise(SIGSTOP);
