@@ -106,10 +106,21 @@ void Advance(FieldReader& r) {
 void ReadField(FieldReader& r, TextRef out) {
   *out.len = 0;
   if (r.ioError || r.endOfData) return;
+  // Takes the field's bytes a run at a time within the block; a field that
+  // runs on past the block's end continues after the refill.
   while (!r.endOfData && !r.ioError) {
-    std::uint8_t c = r.buf[r.pos];
-    if (c == kFieldEnd || c == kGroupEnd) break;
-    if (*out.len < out.cap) out.buf[(*out.len)++] = static_cast<char>(c);
+    long p = r.pos;
+    while (p < r.got && r.buf[p] != kFieldEnd && r.buf[p] != kGroupEnd && r.buf[p] != kDataEnd) ++p;
+    long room = out.cap - *out.len;
+    long n = std::min(p - r.pos, room);
+    std::memcpy(out.buf + *out.len, r.buf + r.pos, static_cast<std::size_t>(n));
+    *out.len = static_cast<std::uint16_t>(*out.len + n);
+    if (p < r.got) {
+      r.pos = p;
+      if (r.buf[p] == kDataEnd) r.endOfData = true;
+      break;
+    }
+    r.pos = p - 1;
     Advance(r);
   }
   Advance(r);
