@@ -26,6 +26,8 @@ class KeyDecoder {
   bool pending() const { return len_ > 0; }
 
   bool hasKey() const { return count_ > 0; }
+  // Bytes that may be fed without losing a key: each byte gives at most one.
+  std::size_t room() const { return kQueue - count_; }
   KeyWord popKey();
   void clear();
 

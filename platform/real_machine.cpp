@@ -411,14 +411,18 @@ void RealMachine::handleSignals() {
   }
 }
 
+// Reads no more than the key queue can take, so a long paste waits in the
+// terminal's buffer instead of losing keys.
 void RealMachine::readInput() {
-  char in[512];
+  char in[KeyDecoder::kQueue];
   for (;;) {
-    ssize_t n = ::read(gSig.in, in, sizeof in);
+    std::size_t want = decoder_.room();
+    if (want == 0) break;
+    ssize_t n = ::read(gSig.in, in, want);
     if (n > 0) {
       decoder_.feed(in, static_cast<std::size_t>(n));
       lastByteMs_ = NowMs();
-      if (static_cast<std::size_t>(n) < sizeof in) break;
+      if (static_cast<std::size_t>(n) < want) break;
       pollfd p{gSig.in, POLLIN, 0};
       if (::poll(&p, 1, 0) <= 0) break;
       continue;
