@@ -47,16 +47,22 @@ std::uint8_t ColourByte(FieldReader& r) {
   return static_cast<std::uint8_t>(ParseNumber(f) & 0xFF);
 }
 
+// Seconds and hints are counts: never below 0.
+int Count(FieldReader& r) {
+  int v = Number(r);
+  return v < 0 ? 0 : v;
+}
+
 void ReadSettings(FieldReader& r) {
   TestOptions& o = gBank.options;
   o.randomizeQuestions = o.randomizeChoices = false;
   o.informRightWrong = o.informCorrectAnswer = false;
   gSetup.sound = false;
 
-  o.timeLimit = Number(r);
+  o.timeLimit = Count(r);
   o.randomizeQuestions = FlagField(r);
   o.randomizeChoices = FlagField(r);
-  o.hintsAllowed = Number(r);
+  o.hintsAllowed = Count(r);
   o.informRightWrong = FlagField(r);
   o.informCorrectAnswer = FlagField(r);
   for (auto& c : gColours.test) c = ColourByte(r);

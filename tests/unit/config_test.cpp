@@ -127,7 +127,8 @@ TEST_F(Config, FileThatStopsAfterGroupOne) {
 
 TEST_F(Config, FlagsNeedAnExactCapitalT) {
   // The configuration file turns the inform flags off unless "T"; a question file does the reverse.
-  ASSERT_TRUE(read(kStart + Group({"0", "t", "TRUE", "0", "t", "x"}) + Group({"300"}) + '\x1A'));
+  ASSERT_TRUE(read(kStart + Group({"-5", "t", "TRUE", "0", "t", "x"}) + Group({"300"}) + '\x1A'));
+  EXPECT_EQ(gBank.options.timeLimit, 0);  // a count is never negative
   EXPECT_FALSE(gBank.options.randomizeQuestions);
   EXPECT_FALSE(gBank.options.randomizeChoices);
   EXPECT_FALSE(gBank.options.informRightWrong);

@@ -200,6 +200,8 @@ TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
 
 TEST_F(QuestionFile, OverLongFieldsAreCutAndTheRestLinesUp) {
   Fields o = Options("2");
+  o[1] = "-20";
+  o[4] = "99999";
   o[7] = std::string(50, 'h');
   std::string s = kStart + Group(o);
   Fields q = Question(1);
@@ -210,6 +212,8 @@ TEST_F(QuestionFile, OverLongFieldsAreCutAndTheRestLinesUp) {
   s += Group(q) + Group(Question(2)) + '\x1A';
   ASSERT_TRUE(load(s));
   EXPECT_EQ(gBank.options.reportHeader.view(), std::string(40, 'h'));
+  EXPECT_EQ(gBank.options.timeLimit, 0);  // counts stay within 0..32767
+  EXPECT_EQ(gBank.options.hintsAllowed, 32767);
   EXPECT_EQ(line(1), std::string(78, 'a'));
   EXPECT_EQ(gBank.slot(1).answer.view(), "A");
   EXPECT_EQ(gBank.slot(1).hint.view(), std::string(58, 'i'));
