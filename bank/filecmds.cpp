@@ -112,8 +112,9 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
 void WriteToCommand() {
   SaveSlot(1);
   PathParts parts = SplitPath(gBank.fileName);
+  // Names keep their case, so only ".QZL" itself is left for WritePath to add.
   Text<kPathMax> entry{parts.name};
-  if (!SameNameNoCase(parts.ext, ".QZL")) entry.append(parts.ext);
+  if (!(parts.ext == ".QZL")) entry.append(parts.ext);
 
   gCurrentDirectory = CurrentDirectory();
   KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());

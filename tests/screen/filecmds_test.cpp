@@ -92,6 +92,17 @@ TEST_F(FileCommands, WriteToKeepsAnExtensionOfItsOwn) {
   EXPECT_FALSE(exists("notes.txt.QZL"));
 }
 
+TEST_F(FileCommands, WriteToProposalNamesTheFileItCameFrom) {
+  // Only ".QZL" itself is dropped: a proposal of another spelling would name another file.
+  gBank.fileName = dir.file("maths.qzl");
+  gBank.unnamed = false;
+  m.press(key::Enter);
+  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  EXPECT_EQ(gBank.fileName.view(), dir.file("maths.qzl"));
+  EXPECT_TRUE(exists("maths.qzl"));
+  EXPECT_FALSE(exists("maths.QZL"));
+}
+
 TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   // Wildcards: the invalid-name box, nothing written, the name kept.
   clearField(6);
