@@ -84,9 +84,8 @@ void ShowTakeFileName() {
   Colour bar = gColours.Bar();
   WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
   Text<255> name = BaseName(gBank.fileName);
-  Text<kShownNameWidth> shown{name};
-  Text<kShownNameWidth + 9> field{shown};
-  field.append(Repeat(' ', kShownNameWidth + 9 - static_cast<int>(shown.size())));
+  Text<kShownNameWidth> field{name};
+  field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
   WriteAt(41, 25, bar.fg, bar.bg, field);
 }
 

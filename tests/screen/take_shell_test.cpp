@@ -83,6 +83,21 @@ TEST_F(TakeShell, MenuOpensOnFileAndLoadShowsCountAndName) {
   EXPECT_EQ(textAt(50, 25, 12), std::string(12, ' '));
 }
 
+TEST_F(TakeShell, FileNameFieldEndsAtColumn61AndLeavesTheLockIndicators) {
+  m.lockStates.caps = true;
+  m.lockStates.num = true;
+  start();
+  gBank.fileName = "/data/AVeryLongQuestionFileName.QZL";
+  ShowTakeFileName();
+  EXPECT_EQ(textAt(41, 25, 21), "AVeryLongQuestionFile");
+  gBank.fileName = "/data/Maths.QZL";
+  ShowTakeFileName();
+  EXPECT_EQ(textAt(41, 25, 23), "Maths.QZL" + std::string(14, ' '));
+  EXPECT_EQ(textAt(64, 25, 9), " CAPS NUM") << dump();
+  EXPECT_EQ(fg(64, 25), gColours.EditorLabel());
+  EXPECT_EQ(bg(72, 25), gColours.EditorBackground());
+}
+
 TEST_F(TakeShell, ResultsBeforeAnyTestSaysNoneAreAvailable) {
   start();
   for (KeyWord k : {key::Right, key::Right, key::Enter, key::Down, key::Down, key::Down, key::Enter})
