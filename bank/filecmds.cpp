@@ -133,9 +133,8 @@ void WriteToCommand() {
 
   bool saved = false;
   if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {
-    SaveQuestions(path);
     saved = true;
-    if (!FileExists(path)) {
+    if (SaveQuestions(path) == SaveOutcome::NotCreated) {
       TakeFileError();
       ErrorBox(21, 11, "Path not found.");
     }

@@ -156,7 +156,7 @@ void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
 
 }  // namespace
 
-void SaveQuestions(std::string_view path) {
+SaveOutcome SaveQuestions(std::string_view path) {
   QuestionBank& b = gBank;
   int keepSlot = b.currentSlot, keepNumber = b.currentNumber;
 
@@ -168,6 +168,7 @@ void SaveQuestions(std::string_view path) {
   FieldWriter w;
   StartWriter(w, &f, b.fileBuffer);
   if (FileErrorReport() || !created) w.error = true;
+  SaveOutcome outcome = w.error ? SaveOutcome::NotCreated : SaveOutcome::Saved;
 
   PutText(w, kQuestionSignature);
   PutByte(w, kDataEnd);
@@ -197,6 +198,7 @@ void SaveQuestions(std::string_view path) {
     if (FileErrorReport() || !committed) w.error = true;
   }
   if (w.error) AbandonWrite(f);  // the old file, if any, stays as it was
+  if (w.error && outcome == SaveOutcome::Saved) outcome = SaveOutcome::Failed;
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
@@ -207,6 +209,7 @@ void SaveQuestions(std::string_view path) {
   b.currentNumber = keepNumber;
   LoadChoiceLines();
   CursorOn();
+  return outcome;
 }
 
 bool LoadQuestions(std::string_view path) {

@@ -10,7 +10,10 @@ namespace qz {
 
 inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 
-void SaveQuestions(std::string_view path);
+// What became of a save: written, or the file could not even be created, or
+// a later step failed (the file at the path is then as it was before).
+enum class SaveOutcome { Saved, NotCreated, Failed };
+SaveOutcome SaveQuestions(std::string_view path);
 // Replaces the bank with the file after checking the signature; reports all
 // failures itself.  Returns true when the bank was replaced by the file.
 bool LoadQuestions(std::string_view path);

@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     FillBank(src);
     std::string path = outDir + "/" + s.stem().string() + ".QZL";
     gBank.fileName = path;
-    if (!Written(SaveQuestions, path)) {
+    if (!Written([](std::string_view p) { SaveQuestions(p); }, path)) {
       std::fprintf(stderr, "makesamples: %s\n", gError.c_str());
       return 1;
     }

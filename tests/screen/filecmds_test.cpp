@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "bank/bank.h"
@@ -140,6 +143,55 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   m.type("y");
   ASSERT_TRUE(run(WriteToCommand));
   EXPECT_EQ(dir.read("OLD.QZL").substr(0, 19), "Quizlantern. (c)93.");
+}
+
+TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
+  // A bank large enough to run past a small file-size limit.
+  dir.write("BIG.QZL", test::QuestionFileBytes(100));
+  gProgram = Program::Take;
+  ASSERT_TRUE(LoadQuestions(dir.file("BIG.QZL")));
+  gProgram = Program::Edit;
+  std::filesystem::create_directory(dir.file("TAKEN.QZL"));
+  struct Case {
+    const char* entry;
+    bool overwrite;    // the path exists and is overwritten
+    bool sizeLimit;    // writing fails part-way
+    const char* first; // the file-error text
+    bool pathNotFound;
+  } cases[] = {
+      {"nosuch/X", false, false, "Path not found.", true},
+      {"TAKEN", true, false, "Access denied.", true},
+      {"PART", false, true, "Disk Write Error.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    m.clearKeys();
+    for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+    ClearScreen(7, 0);
+    clearField(3);
+    m.type(c.entry);
+    m.press(key::Enter);
+    if (c.overwrite) m.type("y");
+    m.press(key::Esc);  // closes the file-error box only
+    struct rlimit keep;
+    getrlimit(RLIMIT_FSIZE, &keep);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.sizeLimit) {
+      struct rlimit small = keep;
+      small.rlim_cur = 3000;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    bool ended = run(WriteToCommand);
+    setrlimit(RLIMIT_FSIZE, &keep);
+    std::signal(SIGXFSZ, prev);
+    EXPECT_EQ(ended, !c.pathNotFound) << dump();
+    if (c.pathNotFound) {
+      EXPECT_EQ(textAt(41, 19, static_cast<int>(std::string_view(c.first).size()) + 1), std::string(" ") + c.first);
+      EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ");
+    }
+  }
+  EXPECT_FALSE(exists("PART.QZL"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("TAKEN.QZL")));
 }
 
 TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
