@@ -282,7 +282,16 @@ bool LoadQuestions(std::string_view path) {
   o.informCorrectAnswer = !(field == "F");
   ReadField(r, o.reportHeader.ref());
 
-  b.fileName = path;
+  // Held as a full path, so that a later save finds the file from any directory.
+  if (!path.empty() && path.front() != '/') {
+    int keep = PeekFileError();  // the name alone is no file operation
+    b.fileName = CurrentDirectory();
+    SetFileError(keep);
+    if (b.fileName.empty() || b.fileName[b.fileName.size() - 1] != '/') b.fileName += '/';
+    b.fileName += path;
+  } else {
+    b.fileName = path;
+  }
   b.freeEntryTop = 1;
   b.freeSlotTop = 1;
 

@@ -229,6 +229,22 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   EXPECT_EQ(gDirectoryMask.view(), "*.*");
 }
 
+TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
+  dir.write("ONE.QZL", test::QuestionFileBytes(1));
+  std::filesystem::create_directory(dir.file("sub"));
+  m.press(key::Enter);  // the mask
+  m.press(key::Enter);  // the picker's first file
+  m.type("y");          // "Are you sure"
+  ASSERT_TRUE(run(LoadCommand)) << dump();
+  EXPECT_EQ(gBank.fileName.view(), dir.file("ONE.QZL"));
+
+  std::filesystem::current_path(dir.file("sub"));
+  gBank.options.timeLimit = 45;
+  ASSERT_TRUE(run(SaveCommand));
+  EXPECT_NE(dir.read("ONE.QZL").find(std::string("45\0", 3)), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+}
+
 TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {
   dir.write("SET.QZL", test::QuestionFileBytes(3));
   gProgram = Program::Take;  // no "Are you sure" on load
