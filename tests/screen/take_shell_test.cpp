@@ -9,6 +9,7 @@
 #include "tests/support/samples.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
+#include "ui/program.h"
 
 namespace qz {
 namespace {
@@ -191,6 +192,35 @@ TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
   m.press(key::Enter);
   runMenu();
   EXPECT_EQ(gSetup.formLength, 72);
+}
+
+TEST_F(TakeShell, DataDirectoryPromptEntersTheFolderOrSaysPathNotFound) {
+  std::filesystem::create_directory(dir.file("quizzes"));
+  std::string quizzes = std::filesystem::canonical(dir.file("quizzes")).string();
+  start();
+  auto prompt = [&](std::string_view typed, KeyWord end) {
+    m.clearKeys();
+    for (KeyWord k : {key::Right, key::Right, key::Right, key::Enter, key::Down, key::Enter}) m.press(k);
+    m.type(typed);
+    m.press(end);
+    gMainPick = 1;
+    gSubPick = 0;
+    runMenu();
+  };
+  prompt(quizzes, key::Enter);
+  EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
+  EXPECT_EQ(gSetup.dataDirectory.view(), quizzes);
+  EXPECT_EQ(gCurrentDirectory.view(), quizzes);
+
+  prompt("/no/such/folder", key::Esc);  // Esc changes nothing
+  EXPECT_EQ(gSetup.dataDirectory.view(), quizzes);
+  EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
+
+  prompt("/no/such/folder", key::Enter);
+  EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ") << dump();
+  EXPECT_EQ(gSetup.dataDirectory.view(), "/no/such/folder");
+  EXPECT_EQ(gCurrentDirectory.view(), "/no/such/folder");
+  EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
 }
 
 }  // namespace
