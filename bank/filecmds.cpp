@@ -10,8 +10,8 @@
 
 namespace qz {
 
-Text<40> gLoadMask{"*.QZL"};
-Text<40> gDirectoryMask{"*.*"};
+Text<kPathMax> gLoadMask{"*.QZL"};
+Text<kPathMax> gDirectoryMask{"*.*"};
 
 namespace {
 

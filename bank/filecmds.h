@@ -5,8 +5,8 @@
 
 namespace qz {
 
-extern Text<40> gLoadMask;       // "*.QZL" each time Load starts
-extern Text<40> gDirectoryMask;  // kept between uses of Directory
+extern Text<kPathMax> gLoadMask;       // "*.QZL" each time Load starts; may name a folder
+extern Text<kPathMax> gDirectoryMask;  // kept between uses of Directory
 
 void LoadCommand();
 void DirectoryCommand();

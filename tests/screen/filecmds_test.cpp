@@ -229,6 +229,16 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   EXPECT_EQ(gDirectoryMask.view(), "*.*");
 }
 
+TEST_F(FileCommands, MaskMayNameAFolderOfAnyLength) {
+  std::string folder = "a-folder-with-a-name-longer-than-the-field";
+  std::filesystem::create_directory(dir.file(folder));
+  dir.write(folder + "/DEEP.QZL", "x");
+  m.type(folder + "/*.QZL");
+  m.press(key::Enter);
+  EXPECT_FALSE(run(DirectoryCommand));  // waits in the listing
+  EXPECT_NE(dump().find("DEEP.QZL"), std::string::npos) << dump();
+}
+
 TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
   dir.write("ONE.QZL", test::QuestionFileBytes(1));
   std::filesystem::create_directory(dir.file("sub"));
