@@ -113,6 +113,12 @@ Text<255> Shown(std::string_view n) {
   return out;
 }
 
+}  // namespace
+
+Text<255> ShownName(std::string_view name) { return Shown(name); }
+
+namespace {
+
 struct Geometry {
   int left, top, right, bottom;
   int cols, rows, width;

@@ -74,6 +74,10 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
 // directory and the screen are as before when it returns.
 bool PickFile(std::string_view mask, TextRef chosen);
 
+// A file name as the screen shows it: UTF-8 turned into PC characters, '?'
+// for a character that has none.
+Text<255> ShownName(std::string_view name);
+
 // DOS-style mask matching without regard to case: "*" and "?" within the name
 // and the extension; "*.*" matches every name, also names without a dot.
 bool MaskMatches(std::string_view mask, std::string_view name);

@@ -83,7 +83,7 @@ void DrawTakeMainScreen() {
 void ShowTakeFileName() {
   Colour bar = gColours.Bar();
   WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
-  Text<255> name = BaseName(gBank.fileName);
+  Text<255> name = ShownName(BaseName(gBank.fileName));
   Text<kShownNameWidth> field{name};
   field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
   WriteAt(41, 25, bar.fg, bar.bg, field);

@@ -97,6 +97,10 @@ TEST_F(TakeShell, FileNameFieldEndsAtColumn61AndLeavesTheLockIndicators) {
   EXPECT_EQ(textAt(64, 25, 9), " CAPS NUM") << dump();
   EXPECT_EQ(fg(64, 25), gColours.EditorLabel());
   EXPECT_EQ(bg(72, 25), gColours.EditorBackground());
+  // A name as stored on disk (UTF-8) shows in PC characters, as the picker lists it.
+  gBank.fileName = "/data/G\xC3\xA9o.QZL";
+  ShowTakeFileName();
+  EXPECT_EQ(textAt(41, 25, 8), "G\x82o.QZL ");
 }
 
 TEST_F(TakeShell, ResultsBeforeAnyTestSaysNoneAreAvailable) {
