@@ -128,9 +128,14 @@ void InstallSignals() {
   sa.sa_handler = OnResize;
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &sa, nullptr);
+  // Every signal whose default action ends the program; one at a time.
   sa.sa_flags = 0;
   sa.sa_handler = OnFatal;
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(s, &sa, nullptr);
+  sigfillset(&sa.sa_mask);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
+                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+    ::sigaction(s, &sa, nullptr);
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGPIPE, &sa, nullptr);

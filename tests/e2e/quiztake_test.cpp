@@ -81,8 +81,9 @@ TEST_F(QuiztakeE2E, BannerThenAboutPanelThenMainScreen) {
   EXPECT_EQ(s.fg(2, 25), c.BarKey());
 
   // Nothing but escape sequences and glyphs: no control byte reaches the terminal raw.
-  for (unsigned char b : out = std::string(s.output()))
+  for (unsigned char b : out = std::string(s.output())) {
     if (b < 0x20) ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\a') << int(b);
+  }
 }
 
 TEST_F(QuiztakeE2E, MenuMoveAndDropDown) {
@@ -124,7 +125,7 @@ TEST_F(QuiztakeE2E, QuitRestoresTerminalAndWritesBannerAfter) {
 }
 
 TEST_F(QuiztakeE2E, EndingSignalsRestoreTerminalAndEndByTheSignal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(sig);
     PtySession s(options());
     ToMainScreen(s);
