@@ -82,7 +82,9 @@ TEST_F(QuiztakeE2E, BannerThenAboutPanelThenMainScreen) {
 
   // Nothing but escape sequences and glyphs: no control byte reaches the terminal raw.
   for (unsigned char b : out = std::string(s.output())) {
-    if (b < 0x20) ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\a') << int(b);
+    if (b < 0x20) {
+      ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\a') << int(b);
+    }
   }
 }
 
