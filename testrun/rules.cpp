@@ -77,43 +77,27 @@ Text<16> PercentText(double percentage) {
   return t;
 }
 
-namespace {
-
-bool InOrder(const int order[], int upTo, int slot) {
-  for (int i = 1; i <= upTo; ++i)
-    if (order[i] == slot) return true;
-  return false;
-}
-
-bool AllDrawableTaken(const int order[], int upTo) {
-  int taken = 0;
-  for (int i = 1; i <= upTo; ++i)
-    if (order[i] >= 1 && order[i] <= 99) ++taken;
-  return taken == 99;
-}
-
-}  // namespace
-
 void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count) {
   for (int i = 0; i <= kMaxQuestions; ++i) order[i] = 0;
   if (count > kMaxQuestions) count = kMaxQuestions;
+  bool taken[kMaxQuestions + 1] = {};
   for (int n = 1; n <= count; ++n) {
-    // Draws give slots 1 to 99 only; once all of those are taken (a full
-    // bank) no draw can succeed, so the walk starts from 99 instead.
-    int r = 99;
-    if (!AllDrawableTaken(order, n)) {
-      do r = Random(99) + 1;
-      while (InOrder(order, n, r));
+    // Each entry is drawn among the slots in use not yet taken, all equally
+    // likely.  Drawing any slot number and stepping on to the next one in use
+    // would put the low slots first nearly every time.
+    int left = 0;
+    for (int s = 1; s <= kMaxQuestions; ++s)
+      if (slots[s].choiceEntries[0] != kNoEntry && !taken[s]) ++left;
+    if (left == 0) return;
+    int k = Random(left);
+    for (int s = 1; s <= kMaxQuestions; ++s) {
+      if (slots[s].choiceEntries[0] == kNoEntry || taken[s]) continue;
+      if (k-- == 0) {
+        order[n] = s;
+        taken[s] = true;
+        break;
+      }
     }
-    // Step on to the next slot in use not yet taken; a bank with fewer slots
-    // in use than its count would loop for ever, so the walk is bounded.
-    int steps = 0;
-    while ((slots[r].choiceEntries[0] == kNoEntry || InOrder(order, n, r)) && steps < kMaxQuestions) {
-      r = r % kMaxQuestions + 1;
-      ++steps;
-    }
-    if (steps == kMaxQuestions) return;
-    order[n] = r;
   }
 }
 

@@ -27,7 +27,7 @@ TEST(QuestionOrder, EverySlotInUseExactlyOnce) {
   struct {
     std::vector<int> used;
   } cases[] = {{{1}}, {{37}}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {{100}}, {{3, 50, 99, 100}}, {{}}};
-  // A full bank: all 100 slots, where the draws (1 to 99) run out before the end.
+  // A full bank: all 100 slots.
   std::vector<int> all(100);
   for (int i = 0; i < 100; ++i) all[i] = i + 1;
   cases[5].used = all;
@@ -51,6 +51,26 @@ TEST(QuestionOrder, TenQuestionsComeInDifferentOrders) {
   bool differs = false;
   for (int run = 0; run < 20 && !differs; ++run) differs = Order(s, 10) != first;
   EXPECT_TRUE(differs);
+}
+
+// Ten questions in slots 1 to 10: each of them comes first, and each stands
+// in its own place, about equally often.
+TEST(QuestionOrder, EveryQuestionEquallyLikelyInEveryPlace) {
+  Slots s;
+  for (int i = 1; i <= 10; ++i) s.use(i);
+  SeedRandomWith(2024);
+  const int runs = 3000;
+  int first[11] = {}, inPlace[11] = {};
+  for (int run = 0; run < runs; ++run) {
+    std::vector<int> v = Order(s, 10);
+    ++first[v[0]];
+    for (int i = 0; i < 10; ++i)
+      if (v[i] == i + 1) ++inPlace[i + 1];
+  }
+  for (int slot = 1; slot <= 10; ++slot) {
+    EXPECT_NEAR(first[slot], runs / 10, runs / 30) << "slot " << slot << " first";
+    EXPECT_NEAR(inPlace[slot], runs / 10, runs / 30) << "slot " << slot << " in its place";
+  }
 }
 
 QuestionRecord WithEntries() {
