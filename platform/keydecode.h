@@ -26,8 +26,9 @@ class KeyDecoder {
   bool pending() const { return len_ > 0; }
 
   bool hasKey() const { return count_ > 0; }
-  // Bytes that may be fed without losing a key: each byte gives at most one.
-  std::size_t room() const { return kQueue - count_; }
+  // Bytes that may be fed without losing a key: each byte gives at most one,
+  // and each held byte may give one more (Esc then a control key).
+  std::size_t room() const { return count_ + len_ < kQueue ? kQueue - count_ - len_ : 0; }
   KeyWord popKey();
   void clear();
 

@@ -107,6 +107,19 @@ TEST(KeyDecode, EndlessSequenceDoesNotBlockInput) {
   EXPECT_EQ(Decode(junk + "~\x1b[A"), std::vector<KeyWord>{key::Up});
 }
 
+TEST(KeyDecode, RoomKeepsEveryKeyOfTheBytesFed) {
+  KeyDecoder d;
+  d.feed(std::uint8_t{0x1b});
+  std::size_t n = d.room();
+  for (std::size_t i = 0; i < n; ++i) d.feed(std::uint8_t{0x01});  // Esc, then Ctrl-A each
+  d.flush();
+  std::vector<KeyWord> got;
+  while (d.hasKey()) got.push_back(d.popKey());
+  ASSERT_EQ(got.size(), n + 1);
+  EXPECT_EQ(got.front(), key::Esc);
+  EXPECT_EQ(got.back(), 0x1E01);
+}
+
 TEST(KeyDecode, KittyLockBitsOnlyAfterTheProtocolAnswered) {
   KeyDecoder d;
   Decode("\x1b[1;65A", true, &d);
