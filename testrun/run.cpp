@@ -10,8 +10,6 @@
 
 namespace qz {
 
-void (*gPrintCurrentQuestion)() = nullptr;
-
 namespace {
 
 // Key codes of the answer loop: the character, or the scan code + 128.
@@ -19,7 +17,6 @@ constexpr int kCodeEnter = 13;
 constexpr int kCodeEsc = 27;
 constexpr int kCodeF1 = 0x3B + 128;
 constexpr int kCodeF5 = 0x3F + 128;
-constexpr int kCodeF7 = 0x41 + 128;
 constexpr int kCodeF8 = 0x42 + 128;
 constexpr int kCodeF10 = 0x44 + 128;
 constexpr int kCodeUp = 0x48 + 128;
@@ -291,10 +288,6 @@ char AnswerLoop() {
         break;
       case kCodeF5:
         Hint();
-        break;
-      case kCodeF7:
-        // quizedit prints the question on screen; quiztake has no such print.
-        if (IsEdit() && gPrintCurrentQuestion) gPrintCurrentQuestion();
         break;
       case kCodeF8: {
         EraseHighlight();

@@ -42,10 +42,6 @@ void ShowResults();
 // "66.67": two decimals, halves rounded up.
 Text<16> PercentText(double percentage);
 
-// quizedit: prints the question on screen when F7 is pressed in a test; left
-// null in quiztake, where F7 does nothing.
-extern void (*gPrintCurrentQuestion)();
-
 // --- Pieces of the above, open for tests ---
 
 // What verification finds in one question, given its choice lines (ten, two a

@@ -76,7 +76,6 @@ class TestRunTest : public test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     gProgram = Program::Take;
-    gPrintCurrentQuestion = nullptr;
     m.idleLimitMs = 5000;
     captured.clear();
     machine = &m;
