@@ -168,7 +168,7 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
     m.clearKeys();
     for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
     ClearScreen(7, 0);
-    clearField(3);
+    clearField(12);
     m.type(c.entry);
     m.press(key::Enter);
     if (c.overwrite) m.type("y");
@@ -190,6 +190,7 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
       EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ");
     }
   }
+  EXPECT_EQ(gBank.fileName.view(), dir.file("PART.QZL"));
   EXPECT_FALSE(exists("PART.QZL"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("TAKEN.QZL")));
 }
