@@ -196,6 +196,8 @@ class RealMachine final : public Machine {
   void outNum(int n);
   void outMove(int col, int row);
   void outPen(std::uint8_t attr);
+  // Black on black shows nothing on a monochrome screen.
+  std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
   void flush();
   void drawNotice();
 
@@ -355,7 +357,7 @@ void RealMachine::present() {
         for (int k = termCol_; bridge && k < col; ++k) bridge = s.at(k, row).attr == pen_;
         if (bridge) {
           for (int k = termCol_; k < col; ++k) {
-            const Utf8Glyph& g = Cp437Glyph(s.at(k, row).ch);
+            const Utf8Glyph& g = Cp437Glyph(shownChar(s.at(k, row)));
             out(g.bytes, g.len);
           }
           termCol_ = col;
@@ -364,10 +366,7 @@ void RealMachine::present() {
         }
       }
       outPen(c.attr);
-      std::uint8_t ch = c.ch;
-      // Black on black shows nothing on a monochrome screen.
-      if (mono_ && (c.attr & 0x77) == 0) ch = ' ';
-      const Utf8Glyph& g = Cp437Glyph(ch);
+      const Utf8Glyph& g = Cp437Glyph(shownChar(c));
       out(g.bytes, g.len);
       shown_.at(col, row) = c;
       wrote = true;

@@ -87,5 +87,30 @@ TEST_F(TakeSession, AnotherSignatureIsRefusedAndNothingChanges) {
   EXPECT_EQ(s.textAt(35, 25, 16), "File: NONAME.QZL");
 }
 
+TEST_F(TakeSession, MonochromeBlackOnBlackStaysBlankWhenTheStatusLineChanges) {
+  {
+    ScriptedMachine m;
+    SetMachine(&m);
+    ResetBankAndSetup();
+    ApplyColourDefaults(true);
+    gColours.screen[22] = gColours.screen[23] = gColours.screen[24] = 0;  // bar and its letters
+    WriteConfig(dir_.file("quizlant.cfg"));
+    SetMachine(nullptr);
+  }
+  PtyOptions o = options();
+  o.term = "xterm-mono";
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitQuiet(200));
+  s.send("\r\r\r");  // File, Load, the mask offered
+  ASSERT_TRUE(s.waitForText("QUIZ.QZL")) << s.dump();
+  s.send("\x1b[C\r");
+  ASSERT_TRUE(s.waitFor([&] { return !s.contains("QUIZ.QZL"); })) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(200));
+  // The new count shares letters with the old text; none of them may show.
+  EXPECT_EQ(s.row(25), std::string(80, ' ')) << s.dump();
+}
+
 }  // namespace
 }  // namespace qz::test
