@@ -21,7 +21,7 @@ struct TextRef {
   std::string_view view() const { return {buf, *len}; }
   void assign(std::string_view s) {
     *len = static_cast<std::uint16_t>(std::min<std::size_t>(s.size(), cap));
-    std::memmove(buf, s.data(), *len);
+    if (*len) std::memmove(buf, s.data(), *len);  // an empty view may have no data
   }
 };
 
@@ -52,12 +52,12 @@ struct Text {
   static constexpr std::size_t capacity() { return N; }
   void assign(std::string_view s) {
     len = static_cast<std::uint16_t>(std::min(s.size(), N));
-    std::memmove(buf, s.data(), len);
+    if (len) std::memmove(buf, s.data(), len);
   }
   void clear() { len = 0; }
   Text& append(std::string_view s) {
     std::size_t n = std::min(s.size(), N - len);
-    std::memcpy(buf + len, s.data(), n);
+    if (n) std::memcpy(buf + len, s.data(), n);
     len = static_cast<std::uint16_t>(len + n);
     return *this;
   }

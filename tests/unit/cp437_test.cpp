@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/real_terminal.h"
+#include "platform/text.h"
 
 namespace qz {
 namespace {
@@ -30,6 +31,19 @@ TEST(Cp437, TableRoundTrips) {
   EXPECT_EQ(UnicodeToCp437(U'\u00A0'), 255);
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
   EXPECT_EQ(UnicodeToCp437(U'\n'), -1);
+}
+
+// Byte texts take an empty view that points nowhere, as a default one does.
+TEST(Cp437Text, EmptyViewWithoutDataStoresNothing) {
+  Text<4> t(std::string_view{});
+  EXPECT_TRUE(t.empty());
+  t.append("ab").append(std::string_view{});
+  EXPECT_EQ(t, "ab");
+  t = std::string_view{};
+  EXPECT_TRUE(t.empty());
+  TextRef r = t.ref();
+  r.assign(std::string_view{});
+  EXPECT_EQ(t.size(), 0u);
 }
 
 TEST(TerminalFacts, PcColoursToSgr) {
