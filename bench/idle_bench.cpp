@@ -1,5 +1,6 @@
 // quiztake in a pseudo-terminal waiting on a timed question: the CPU time it
 // uses while idle, and the bytes it writes for one move of the highlight box.
+// Also the heap allocations of a whole test run on the scripted machine.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "bank/qfile.h"
+#include "bench/alloc_counter.h"
+#include "platform/scripted.h"
+#include "testrun/testrun.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
@@ -90,6 +95,43 @@ void BM_IdleTimedQuestion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleTimedQuestion)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Ten questions in random order with shuffled choices, a time limit and
+// hints; on each one help, a hint, moves of the box and an answer.
+void BM_ScriptedTestRunAllocations(benchmark::State& state) {
+  test::TempDir dir;
+  dir.write("TEN.QZL", test::QuestionFileBytes(10));
+  ScriptedMachine m;
+  SetMachine(&m);
+  test::ResetBankAndSetup();
+  if (!LoadQuestions(dir.file("TEN.QZL"))) {
+    state.SkipWithError("the file did not load");
+    SetMachine(nullptr);
+    return;
+  }
+  TestOptions& o = gBank.options;
+  o.randomizeQuestions = o.randomizeChoices = true;
+  o.timeLimit = 60;
+  o.hintsAllowed = 100;
+  std::size_t allocations = 0;
+  for (auto _ : state) {
+    m.clearKeys();
+    for (int q = 0; q < 10; ++q)
+      for (KeyWord k : {key::F1, key::Esc, key::F5, key::Esc, key::Down, key::Up, key::Enter, key::Enter})
+        m.press(k);
+    m.press(key::Space);  // the results window
+    std::size_t before = bench::AllocationCount();
+    RunTestCommand();
+    allocations += bench::AllocationCount() - before;
+    if (gTally.answered != 10 || gTally.hintsUsed != 10) {
+      state.SkipWithError("the run did not go through every question");
+      break;
+    }
+  }
+  state.counters["allocations"] = static_cast<double>(allocations);
+  SetMachine(nullptr);
+}
+BENCHMARK(BM_ScriptedTestRunAllocations)->Iterations(20);
 
 }  // namespace
 }  // namespace qz
