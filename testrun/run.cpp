@@ -180,6 +180,8 @@ void ShowQuestion(int position) {
   s += NumText(gBank.questionCount);
   s += "    ";
   WriteAt(2, 3, gColours.TestPrompts(), Back(), s);
+  // "Question 100/100" and its blanks reach column 21, where the status begins.
+  if (position >= 100) WriteStatusLine();
 }
 
 // One poll of the keyboard, with the time check and the lock indicators.

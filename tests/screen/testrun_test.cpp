@@ -215,6 +215,18 @@ TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
   }
 }
 
+TEST_F(TestRunTest, HundredthQuestionLeavesTheStatusWhole) {
+  std::vector<Q> qs;
+  for (int i = 1; i <= 100; ++i) qs.push_back(Plain(i));
+  MakeBank(qs);
+  for (int i = 0; i < 99; ++i) {
+    m.press(key::Enter);
+    m.press(key::Enter);
+  }
+  EXPECT_FALSE(run());
+  EXPECT_EQ(textAt(2, 3, 32), "Question 100/100   Status: 99/99");
+}
+
 TEST_F(TestRunTest, BlankChoiceIsSkippedAndTheCorrectLetterMoves) {
   MakeBank({{"Pick one", {"First", "", "Third", "", ""}, "C", ""}});
   m.press(key::Up);  // wraps from the first shown choice to the last
