@@ -40,7 +40,9 @@ struct SignalShared {
 };
 SignalShared gSig;
 
-constexpr char kLeaveAlt[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Cleared first: a terminal without an alternate screen (older Linux consoles)
+// keeps the program's last frame otherwise.
+constexpr char kLeaveAlt[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kPopProtocol[] = "\x1b[<u";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 

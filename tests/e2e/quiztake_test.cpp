@@ -126,6 +126,30 @@ TEST_F(QuiztakeE2E, QuitRestoresTerminalAndWritesBannerAfter) {
   EXPECT_NE(std::string(s.output()).rfind("\x1b[?1036l"), std::string::npos);
 }
 
+// Without an alternate screen the program's last frame is cleared on the way out.
+TEST_F(QuiztakeE2E, TerminalWithoutAlternateScreenIsClearedOnExit) {
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal);
+    PtyOptions o = options();
+    o.altScreen = false;
+    PtySession s(o);
+    ToMainScreen(s);
+    if (bySignal) {
+      s.signal(SIGTERM);
+    } else {
+      s.send("\r");
+      ASSERT_TRUE(s.waitForText("Quit")) << s.dump();
+      s.send("qY");
+    }
+    s.waitExit();
+    EXPECT_FALSE(s.contains("░")) << s.dump();
+    EXPECT_FALSE(s.contains("File: NONAME.QZL")) << s.dump();
+    if (!bySignal) {
+      EXPECT_TRUE(s.contains(Banner())) << s.dump();
+    }
+  }
+}
+
 TEST_F(QuiztakeE2E, EndingSignalsRestoreTerminalAndEndByTheSignal) {
   for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(sig);

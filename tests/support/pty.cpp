@@ -87,7 +87,7 @@ PtySession::PtySession(PtyOptions o) : cols_(o.cols), rows_(o.rows) {
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &callbacks_->screen, this);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, o.altScreen ? 1 : 0);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vt_, OnOutput, this);
   if (!o.before.empty()) vterm_input_write(vt_, o.before.data(), o.before.size());

@@ -25,6 +25,8 @@ struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> env;
   // Text on the normal screen before the program starts.
   std::string before;
+  // false: a terminal without an alternate screen, as the Linux console.
+  bool altScreen = true;
 };
 
 class PtySession {
