@@ -12,6 +12,7 @@
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "ui/colours.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -213,6 +214,47 @@ TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
       EXPECT_EQ(textAt(21, 3, 7) == "Status:", feedback);
     }
   }
+}
+
+TEST_F(TestRunTest, TestWindowLayoutAndColours) {
+  MakeBank({Plain(1), Plain(2)});
+  gBank.options.hintsAllowed = 4;
+  EXPECT_FALSE(run());
+  const ColourScheme& c = gColours;
+  struct Cell {
+    int col, row;
+    unsigned char ch;
+    int fg, bg;
+  } cells[] = {
+      {1, 2, 0xD6, c.TestBorder().fg, c.TestBorder().bg},   {80, 2, 0xB7, c.TestBorder().fg, c.TestBorder().bg},
+      {1, 24, 0xD3, c.TestBorder().fg, c.TestBorder().bg},  {80, 24, 0xBD, c.TestBorder().fg, c.TestBorder().bg},
+      {1, 5, 0xBA, c.TestBorder().fg, c.TestBorder().bg},   {40, 24, 0xC4, c.TestBorder().fg, c.TestBorder().bg},
+      {38, 2, ' ', c.TestPrompts(), c.TestBorder().bg},     {39, 2, 'T', c.TestPrompts(), c.TestBorder().bg},
+      {1, 9, 0xC9, c.TestSelection().fg, c.TestSelection().bg},
+      {80, 12, 0xBC, c.TestSelection().fg, c.TestSelection().bg},
+      {1, 13, 0xBA, c.TestBorder().fg, c.TestBorder().bg},  {57, 3, 'A', c.TestStatus(), c.TestBackground()},
+      {65, 3, 'A', c.TestPrompts(), c.TestBackground()},    {37, 3, 'H', c.TestStatus(), c.TestBackground()},
+      {21, 3, 'S', c.TestStatus(), c.TestBackground()},     {2, 3, 'Q', c.TestPrompts(), c.TestBackground()},
+      {2, 10, 'A', c.TestPrompts(), c.TestBackground()},    {5, 10, 'R', c.TestText(), c.TestBackground()},
+      {1, 25, ' ', c.Bar().fg, c.Bar().bg},                 {2, 25, 'F', c.BarKey(), c.Bar().bg},
+      {4, 25, '-', c.Bar().fg, c.Bar().bg},                 {29, 25, 'F', c.BarKey(), c.Bar().bg},
+      {31, 25, '0', c.BarKey(), c.Bar().bg},                {45, 25, 0x18, c.BarKey(), c.Bar().bg},
+      {46, 25, '/', c.Bar().fg, c.Bar().bg},                {47, 25, 0x19, c.BarKey(), c.Bar().bg},
+  };
+  for (const Cell& e : cells) {
+    SCOPED_TRACE(std::to_string(e.col) + "," + std::to_string(e.row));
+    EXPECT_EQ(ch(e.col, e.row), e.ch);
+    EXPECT_EQ(fg(e.col, e.row), e.fg);
+    EXPECT_EQ(bg(e.col, e.row), e.bg);
+  }
+  EXPECT_EQ(textAt(38, 2, 6), " Test ");
+  EXPECT_EQ(row(25).substr(0, 61), " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer");
+  EXPECT_EQ(textAt(2, 3, 64), "Question 1/2       Status: 0/0     Hints: 0/4          Answer: A");
+  EXPECT_EQ(textAt(2, 9, 78), std::string(78, '\xCD'));
+  EXPECT_EQ(textAt(2, 13, 4), "B. W");
+  EXPECT_TRUE(m.screen().cursorVisible);
+  EXPECT_EQ(m.screen().cursorCol, 66);
+  EXPECT_EQ(m.screen().cursorRow, 3);
 }
 
 TEST_F(TestRunTest, HundredthQuestionLeavesTheStatusWhole) {
