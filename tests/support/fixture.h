@@ -11,7 +11,8 @@
 namespace qz::test {
 
 // Installs a fresh scripted machine for each test and puts the program's
-// global state (colours, slots, idle routine, bank) back to a known start.
+// global state (colours, slots, idle routine) back to a known start; the bank
+// is made afresh by ResetBankAndSetup (samples.h).
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;
