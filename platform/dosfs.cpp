@@ -1,5 +1,7 @@
 #include "platform/dosfs.h"
 
+#include "platform/cp437.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,18 +17,66 @@ namespace qz {
 
 namespace {
 
-// A NUL-terminated copy of a path for the system calls.
+// Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
+std::size_t Utf8Length(std::string_view s, std::size_t i, char32_t& u) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    u = b;
+    return 1;
+  }
+  std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  u = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    u = u << 6 | (c & 0x3F);
+  }
+  bool overlong = (n == 3 && u < 0x800) || (n == 4 && u < 0x10000);
+  if (overlong || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+bool ValidUtf8(std::string_view s) {
+  char32_t u;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = Utf8Length(s, i, u);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+namespace {
+
+// Applies `fn` to every name between slashes, keeping the slashes.
+template <typename Out, typename Fn>
+void EachPart(std::string_view path, Out& out, Fn fn) {
+  out.clear();
+  for (;;) {
+    std::size_t slash = path.find('/');
+    fn(path.substr(0, slash), out);
+    if (slash == std::string_view::npos) return;
+    out.append('/');
+    path.remove_prefix(slash + 1);
+  }
+}
+
+// A NUL-terminated copy of a path for the system calls, in the system's UTF-8.
 struct CPath {
   char s[kPathMax + 1];
   bool ok = true;
   explicit CPath(std::string_view p) {
-    if (p.size() > kPathMax || p.find('\0') != std::string_view::npos) {
+    Text<kPathMax> sys = SystemName(p);
+    if (p.find('\0') != std::string_view::npos || sys.size() == kPathMax) {
       ok = false;
       s[0] = 0;
       return;
     }
-    std::memcpy(s, p.data(), p.size());
-    s[p.size()] = 0;
+    std::memcpy(s, sys.buf, sys.size());
+    s[sys.size()] = 0;
   }
 };
 
@@ -51,6 +101,48 @@ struct LinuxDirent64 {
 };
 
 }  // namespace
+
+// Names are held in PC characters; the file system's are UTF-8.  A name that
+// is already well-formed UTF-8 (one the PC set cannot show) goes as it is.
+Text<kPathMax> SystemName(std::string_view path) {
+  Text<kPathMax> out;
+  EachPart(path, out, [](std::string_view part, Text<kPathMax>& o) {
+    if (ValidUtf8(part)) {
+      o.append(part);
+      return;
+    }
+    for (char c : part) {
+      auto b = static_cast<std::uint8_t>(c);
+      char u[4];
+      int n = b < 0x80 ? 0 : EncodeUtf8(Cp437ToUnicode(b), u);
+      if (n == 0) o.append(c);
+      else o.append(std::string_view(u, static_cast<std::size_t>(n)));
+    }
+  });
+  return out;
+}
+
+Text<kPathMax> ProgramName(std::string_view path) {
+  Text<kPathMax> out;
+  EachPart(path, out, [](std::string_view part, Text<kPathMax>& o) {
+    // Only a name whose every letter the PC set has is turned into it, so
+    // that SystemName gives the same bytes back.
+    Text<255> pc;
+    char32_t u;
+    bool all = part.size() <= 255;
+    for (std::size_t i = 0; all && i < part.size();) {
+      std::size_t n = Utf8Length(part, i, u);
+      int code = n > 1 ? UnicodeToCp437(u) : -1;
+      if (n == 1) pc.append(part[i]);
+      else if (code >= 0x80) pc.append(static_cast<char>(code));
+      else all = false;
+      i += n ? n : 1;
+    }
+    if (all) o.append(pc.view());
+    else o.append(part);
+  });
+  return out;
+}
 
 PathParts SplitPath(std::string_view path) {
   PathParts p;
@@ -109,7 +201,7 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
       std::string_view name(d->d_name);
       if (name == ".") continue;
       DirEntry e;
-      e.name = name;
+      e.name = ProgramName(name);
       if (d->d_type == DT_DIR) {
         e.isDir = true;
       } else if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
@@ -156,7 +248,7 @@ Text<kPathMax> CurrentDirectory() {
     FailErrno(true);
     return Text<kPathMax>("/");
   }
-  return Text<kPathMax>(std::string_view(buf));
+  return ProgramName(std::string_view(buf));
 }
 
 bool ChangeDirectory(std::string_view path) {
@@ -221,8 +313,11 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
   return got;
 }
 
-bool CreateWrite(DosFile& f, std::string_view path) {
+bool CreateWrite(DosFile& f, std::string_view name) {
   f = DosFile();
+  // Worked on in the system's form from here, temporary name included.
+  Text<kPathMax> sys = SystemName(name);
+  std::string_view path = sys.view();
   CPath c(path);
   if (!c.ok || path.empty() || path.back() == '/') {
     SetFileError(path.empty() ? 2 : 3);

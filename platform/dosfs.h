@@ -18,6 +18,12 @@ void SetFileError(int code);
 int PeekFileError();
 int TakeFileError();  // reads and clears
 
+// Names in PC characters to the file system's UTF-8 and back.  A name that
+// holds letters the PC set lacks stays in UTF-8 both ways.
+Text<kPathMax> SystemName(std::string_view path);
+Text<kPathMax> ProgramName(std::string_view path);
+bool ValidUtf8(std::string_view s);
+
 // Path pieces: "dir/" (with its slash, may be empty), "NAME", ".EXT" (may be empty).
 struct PathParts {
   Text<kPathMax> dir;

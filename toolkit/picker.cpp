@@ -82,9 +82,11 @@ void Scan(std::string_view mask) {
   std::sort(gEntries, gEntries + gCount, Before);
 }
 
-// A name as the screen shows it: UTF-8 turned into PC characters, '?' for
-// what has none.
+// A name as the screen shows it: names are held in PC characters, but one
+// with letters the PC set lacks stays in UTF-8; that one is shown with '?'
+// for what the PC set has not.
 Text<255> Shown(std::string_view n) {
+  if (!ValidUtf8(n)) return Text<255>(n);
   Text<255> out;
   std::size_t i = 0;
   while (i < n.size()) {

@@ -86,6 +86,20 @@ TEST_F(FileCommands, WriteToProposesTheNameAndSaveThenWritesThereWithoutAsking) 
   EXPECT_EQ(textAt(7, 6, 6), "MATHS ");
 }
 
+TEST_F(FileCommands, TypedAccentedNamesReachTheDiskInUtf8) {
+  clearField(6);
+  m.type("G\x82o");  // as the keyboard gives it
+  m.press(key::Enter);
+  ASSERT_TRUE(run(WriteToCommand));
+  EXPECT_TRUE(exists("G\xC3\xA9o.QZL"));
+
+  std::filesystem::create_directory(dir.file("\xC3\x9C" "bung"));
+  m.type(dir.path() + "/\x9A" "bung");
+  m.press(key::Enter);
+  ASSERT_TRUE(run(ChangeDirCommand));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("\xC3\x9C" "bung")));
+}
+
 TEST_F(FileCommands, WriteToKeepsAnExtensionOfItsOwn) {
   clearField(6);
   m.type("notes.txt");

@@ -166,19 +166,26 @@ TEST_F(Picker, ThousandsOfNamesPageThrough) {
   EXPECT_EQ(pick("*.*"), "f0009.qzl");
 }
 
-TEST_F(Picker, NonAsciiNamesShowAsPcCharactersAndComeBackAsOnDisk) {
+TEST_F(Picker, NonAsciiNamesShowAsPcCharactersAndOpen) {
   dir.write("caf\xC3\xA9.qzl", "x");    // é
   dir.write("\xE2\x82\xAC.qzl", "x");   // €, which the PC set lacks
-  dir.write("bad\xFF.qzl", "x");        // not UTF-8
+  dir.write("bad\xFF.qzl", "x");        // not UTF-8: its bytes as they are
   EXPECT_EQ(pick("*.qzl"), "<waiting>");
-  EXPECT_EQ(cell(1), "bad?.qzl     ");
+  EXPECT_EQ(cell(1), "bad\xFF.qzl     ");
   EXPECT_EQ(cell(2), "caf\x82.qzl     ");
   EXPECT_EQ(cell(3), "?.qzl        ");
 
-  m.clearKeys();
-  m.press(key::Right);
-  m.press(key::Enter);
-  EXPECT_EQ(pick("*.qzl"), "caf\xC3\xA9.qzl");
+  // Names come back in PC characters and open as the files they name.
+  for (int right = 1; right <= 2; ++right) {
+    m.clearKeys();
+    for (int i = 0; i < right; ++i) m.press(key::Right);
+    m.press(key::Enter);
+    std::string name = pick("*.qzl");
+    EXPECT_EQ(name, right == 1 ? "caf\x82.qzl" : "\xE2\x82\xAC.qzl");
+    DosFile f;
+    EXPECT_TRUE(OpenRead(f, name)) << name;
+    CloseFile(f);
+  }
 }
 
 TEST_F(Picker, VanishingFoldersDoNotBreakIt) {

@@ -72,6 +72,26 @@ TEST(DosPaths, SplitIntoDirectoryNameAndExtension) {
   EXPECT_EQ(BaseName("/a/b/FILE.QZL").view(), "FILE.QZL");
 }
 
+TEST(DosPaths, NamesInPcCharactersAndTheSystemsUtf8) {
+  struct Case {
+    const char* program;  // as the program holds it
+    const char* system;   // as the file system has it
+  } cases[] = {
+      {"/home/q/MATHS.QZL", "/home/q/MATHS.QZL"},
+      {"/home/q/G\x82o.QZL", "/home/q/G\xC3\xA9o.QZL"},       // e acute
+      {"/\x8E" "rger/\x81" "ber", "/\xC3\x84rger/\xC3\xBC" "ber"},    // each part on its own
+      {"/q/\xE2\x82\xAC.QZL", "/q/\xE2\x82\xAC.QZL"},        // a letter the PC set lacks
+      {"/q/\xE2\x82\xAC\xC3\xA9", "/q/\xE2\x82\xAC\xC3\xA9"},  // stays UTF-8 whole
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemName(c.program).view(), c.system) << c.program;
+    EXPECT_EQ(ProgramName(c.system).view(), c.program) << c.system;
+  }
+  // Glyph codes below 128 stand for control bytes: such names stay UTF-8.
+  EXPECT_EQ(ProgramName("\xE2\x98\xBA").view(), "\xE2\x98\xBA");
+}
+
 TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("A.QZL"), "hello"));
