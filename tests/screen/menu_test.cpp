@@ -30,7 +30,7 @@ class Menu : public MachineTest {
     MachineTest::SetUp();
     for (auto& t : table) t.clear();
     int i = 0;
-    for (const char* s : kEditMenu) table[i++] = s;
+    for (const char* text : kEditMenu) table[i++] = text;
     s.row = 1;
     s.gap = 6;
     s.barFg = 0;
