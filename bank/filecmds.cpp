@@ -20,16 +20,7 @@ void EndCommand() {
   if (IsTake()) ReleaseSlot(1);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 void ShowFileName() {
   if (gHooks.showFileName) gHooks.showFileName();
@@ -129,7 +120,7 @@ void WriteToCommand() {
   bool oldUnnamed = gBank.unnamed;
   gBank.fileName = path;
   bool refused = k == key::Esc || IsBlank(typed) || FileNameInvalid(path);
-  if (gBank.unnamed && !SameNameNoCase(p.name, "NONAME")) gBank.unnamed = false;
+  if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
 
   bool saved = false;
   if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {

@@ -23,7 +23,4 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
 // The running program's file name display.
 void ShowFileName();
 
-// Case-insensitive comparison of two names (ASCII letters).
-bool SameNameNoCase(std::string_view a, std::string_view b);
-
 }  // namespace qz

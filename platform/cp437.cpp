@@ -110,4 +110,37 @@ const Utf8Glyph& Cp437Glyph(std::uint8_t code) { return kGlyphs[code]; }
 
 int EncodeUtf8(char32_t u, char out[4]) { return Encode(u, out); }
 
+int Utf8SequenceLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& u) {
+  auto b = static_cast<std::uint8_t>(s[i]);
+  auto n = static_cast<std::size_t>(Utf8SequenceLength(b));
+  if (n == 0 || i + n > s.size()) return 0;
+  u = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    auto c = static_cast<std::uint8_t>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    u = u << 6 | (c & 0x3F);
+  }
+  bool overlong = (n == 3 && u < 0x800) || (n == 4 && u < 0x10000);
+  if (overlong || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+  return n;
+}
+
+bool ValidUtf8(std::string_view s) {
+  char32_t u;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = DecodeUtf8(s, i, u);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace qz

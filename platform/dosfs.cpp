@@ -17,40 +17,6 @@ namespace qz {
 
 namespace {
 
-// Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
-std::size_t Utf8Length(std::string_view s, std::size_t i, char32_t& u) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    u = b;
-    return 1;
-  }
-  std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  u = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < n; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    u = u << 6 | (c & 0x3F);
-  }
-  bool overlong = (n == 3 && u < 0x800) || (n == 4 && u < 0x10000);
-  if (overlong || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
-  return n;
-}
-
-}  // namespace
-
-bool ValidUtf8(std::string_view s) {
-  char32_t u;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = Utf8Length(s, i, u);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-namespace {
-
 // Applies `fn` to every name between slashes, keeping the slashes.
 template <typename Out, typename Fn>
 void EachPart(std::string_view path, Out& out, Fn fn) {
@@ -81,15 +47,6 @@ struct CPath {
 };
 
 void FailErrno(bool dirContext = false) { SetFileError(DosErrorFromErrno(errno, dirContext)); }
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 // Directory entries read with getdents64, so listing needs no heap.
 struct LinuxDirent64 {
@@ -131,7 +88,7 @@ Text<kPathMax> ProgramName(std::string_view path) {
     char32_t u;
     bool all = part.size() <= 255;
     for (std::size_t i = 0; all && i < part.size();) {
-      std::size_t n = Utf8Length(part, i, u);
+      std::size_t n = DecodeUtf8(part, i, u);
       int code = n > 1 ? UnicodeToCp437(u) : -1;
       if (n == 1) pc.append(part[i]);
       else if (code >= 0x80) pc.append(static_cast<char>(code));

@@ -22,7 +22,6 @@ int TakeFileError();  // reads and clears
 // holds letters the PC set lacks stays in UTF-8 both ways.
 Text<kPathMax> SystemName(std::string_view path);
 Text<kPathMax> ProgramName(std::string_view path);
-bool ValidUtf8(std::string_view s);
 
 // Path pieces: "dir/" (with its slash, may be empty), "NAME", ".EXT" (may be empty).
 struct PathParts {

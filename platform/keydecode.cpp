@@ -101,12 +101,6 @@ KeyWord AltOf(std::uint8_t ch) {
 
 bool IsCont(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
-int Utf8Need(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
 
 }  // namespace
 
@@ -268,7 +262,7 @@ KeyDecoder::Step KeyDecoder::parse(bool atTimeout) {
     return Step::Done;
   }
 
-  int need = Utf8Need(b0);
+  int need = Utf8SequenceLength(b0);
   std::size_t have = 1;
   while (have < len_ && have < static_cast<std::size_t>(need) && IsCont(buf_[have])) ++have;
   if (need == 0 || (have < static_cast<std::size_t>(need) && (have < len_ || atTimeout))) {

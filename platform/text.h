@@ -83,6 +83,15 @@ inline std::string_view Trim(std::string_view s) {
 }
 inline bool IsBlank(std::string_view s) { return Trim(s).empty(); }
 
+// Letters compared as DOS compares names: a-z as A-Z, every other byte as it is.
+inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
 // Decimal without leading blanks or zeros.
 Text<24> NumText(long long n);
 // Right-justified in `width` columns.

@@ -15,8 +15,6 @@ struct Option {
   int col;
 };
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_view options, int& choice) {
@@ -65,7 +63,7 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
     } else if (char c = static_cast<char>(CharOf(k)); c > ' ') {
       // A letter moves to the first option that begins with it.
       for (int j = 0; j < n; ++j)
-        if (!opts[j].text.empty() && Fold(opts[j].text.front()) == Fold(c)) {
+        if (!opts[j].text.empty() && FoldCase(opts[j].text.front()) == FoldCase(c)) {
           choice = j + 1;
           break;
         }

@@ -6,8 +6,6 @@ namespace qz {
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One part (name or extension) against its mask part.  "*" takes any run,
 // "?" one character, and "?"s left over at the end of the name match nothing,
 // as DOS lets "FILE????" match "FILE".
@@ -18,7 +16,7 @@ bool PartMatches(std::string_view m, std::string_view n) {
     if (mi < m.size() && m[mi] == '*') {
       starM = mi++;
       starN = ni;
-    } else if (mi < m.size() && (m[mi] == '?' || Fold(m[mi]) == Fold(n[ni]))) {
+    } else if (mi < m.size() && (m[mi] == '?' || FoldCase(m[mi]) == FoldCase(n[ni]))) {
       ++mi;
       ++ni;
     } else if (starM != std::string_view::npos) {

@@ -61,11 +61,9 @@ int HotIndex(std::string_view t) {
   return -1;
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool HotIs(std::string_view t, char c) {
   int h = HotIndex(t);
-  return h >= 0 && t[static_cast<std::size_t>(h)] == Fold(c);
+  return h >= 0 && t[static_cast<std::size_t>(h)] == FoldCase(c);
 }
 
 void WriteWithHot(int col, int row, std::string_view t, int fg, int bg, int keyFg) {

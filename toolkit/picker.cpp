@@ -33,8 +33,6 @@ Screen gUnder;
 
 std::string_view NameOf(const Entry& e) { return {gPool + e.off, e.len}; }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct ScanCtx {
   std::string_view mask;
   bool atRoot;
@@ -65,7 +63,7 @@ bool Before(const Entry& a, const Entry& b) {
   if (a.dir != b.dir) return a.dir;
   std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto cx = static_cast<unsigned char>(Fold(x[i])), cy = static_cast<unsigned char>(Fold(y[i]));
+    auto cx = static_cast<unsigned char>(FoldCase(x[i])), cy = static_cast<unsigned char>(FoldCase(y[i]));
     if (cx != cy) return cx < cy;
   }
   if (x.size() != y.size()) return x.size() < y.size();
@@ -88,29 +86,11 @@ void Scan(std::string_view mask) {
 Text<255> Shown(std::string_view n) {
   if (!ValidUtf8(n)) return Text<255>(n);
   Text<255> out;
-  std::size_t i = 0;
-  while (i < n.size()) {
-    auto b = static_cast<unsigned char>(n[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t u = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra > 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if (i + static_cast<std::size_t>(k) >= n.size()) {
-        ok = false;
-        break;
-      }
-      auto c = static_cast<unsigned char>(n[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      u = u << 6 | (c & 0x3F);
-    }
-    int code = ok ? UnicodeToCp437(u) : -1;
+  char32_t u;
+  for (std::size_t i = 0; i < n.size();) {
+    i += DecodeUtf8(n, i, u);
+    int code = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
     out += code > 0 ? static_cast<char>(code) : '?';
-    i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
   }
   return out;
 }
@@ -289,7 +269,7 @@ bool PickFile(std::string_view mask, TextRef chosen) {
         for (int step = 1; step <= gCount; ++step) {
           int i = (sel + step) % gCount;
           std::string_view n = NameOf(gEntries[i]);
-          if (!n.empty() && Fold(n.front()) == Fold(c)) {
+          if (!n.empty() && FoldCase(n.front()) == FoldCase(c)) {
             sel = i;
             break;
           }

@@ -68,22 +68,9 @@ bool Fail(const std::string& file, int line, const std::string& what) {
 bool ToCp437(const std::string& in, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < in.size();) {
-    auto c = static_cast<unsigned char>(in[i]);
     char32_t u;
-    int n;
-    if (c < 0x80) {
-      u = c, n = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      u = c & 0x1F, n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      u = c & 0x0F, n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      u = c & 0x07, n = 4;
-    } else {
-      return false;
-    }
-    if (i + n > in.size()) return false;
-    for (int k = 1; k < n; ++k) u = (u << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+    std::size_t n = DecodeUtf8(in, i, u);
+    if (n == 0) return false;
     i += n;
     int code = UnicodeToCp437(u);
     if (code <= 0 || code == 26 || code == 255 || (u < 0x20 && u != '\t')) return false;
