@@ -71,9 +71,7 @@ void NewCommand() {
     RestoreSlot(1);
     return;
   }
-  NewBank();
-  gBank.fileName = "NONAME.QZL";
-  gBank.unnamed = true;
+  NewBank();  // one empty question, "NONAME.QZL", unnamed
   gBank.verified = false;
   if (gHooks.blankQuestionArea) gHooks.blankQuestionArea();
   ShowFileName();
@@ -105,13 +103,12 @@ void WriteToCommand() {
   PathParts parts = SplitPath(gBank.fileName);
   // Names keep their case, so only ".QZL" itself is left for WritePath to add.
   Text<kPathMax> entry{parts.name};
-  if (!(parts.ext == ".QZL")) entry.append(parts.ext);
+  if (parts.ext.view() != ".QZL") entry.append(parts.ext);
 
   gCurrentDirectory = CurrentDirectory();
   KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());
 
   Text<kPathMax> path = WritePath(gCurrentDirectory, entry);
-  std::string_view typed = Trim(entry);
   PathParts p = SplitPath(path);
 
   // An abandoned Write to leaves the bank's name as it was, so a later Save
@@ -119,7 +116,7 @@ void WriteToCommand() {
   Text<kPathMax> oldName{gBank.fileName};
   bool oldUnnamed = gBank.unnamed;
   gBank.fileName = path;
-  bool refused = k == key::Esc || IsBlank(typed) || FileNameInvalid(path);
+  bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
   if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
 
   bool saved = false;

@@ -137,9 +137,7 @@ void TakeStartUp() {
 
   gDirectoryMask = "*.*";
   HandColoursToToolkit();
-  SetMenuColours();
 
-  ClearBank();
   NewBank();
   ShowFileName();
   SaveSlot(6);
@@ -150,8 +148,7 @@ void TakeStartUp() {
 void TakeDispatch(int mainPick, int subPick) {
   switch (mainPick * 10 + subPick) {
     case 11:
-      LoadCommand();
-      ShowFileName();
+      LoadCommand();  // shows the file name when it ends
       ClearKeptResults();
       break;
     case 12: DirectoryCommand(); break;
