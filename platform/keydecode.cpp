@@ -273,9 +273,9 @@ KeyDecoder::Step KeyDecoder::parse(bool atTimeout) {
     return Step::Done;
   }
   if (have < static_cast<std::size_t>(need)) return Step::Incomplete;
-  char32_t u = need == 2 ? b0 & 0x1F : need == 3 ? b0 & 0x0F : b0 & 0x07;
-  for (int i = 1; i < need; ++i) u = (u << 6) | (buf_[i] & 0x3F);
-  pushText(u);
+  // An overlong form or a surrogate is no character: dropped.
+  char32_t u = 0;
+  if (DecodeUtf8(std::string_view(reinterpret_cast<const char*>(buf_), have), 0, u) > 0) pushText(u);
   consume(static_cast<std::size_t>(need));
   return Step::Done;
 }

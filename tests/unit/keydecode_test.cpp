@@ -67,6 +67,8 @@ TEST(KeyDecode, SequencesGiveBiosKeyWords) {
       {"\xe2\x98\xba\xe2\x8c\x82", {MakeKey(0, 1), MakeKey(0, 127)}},
       // Characters with no CP437 code, and unknown sequences, give nothing.
       {"\xe2\x82\xac\x1b[99~\x1b[?1;2c\x1b[200~x", {CharKey('x')}},
+      // An overlong form and a surrogate are no characters.
+      {"\xe0\x81\x81\xed\xa0\x80" "b", {CharKey('b')}},
       // Kitty keyboard protocol.
       {"\x1b[27u\x1b[97;5u\x1b[120;3u\x1b[13u\x1b[9;2u\x1b[97;2u\x1b[97;1:3u", {key::Esc, 0x1E01, AltKey('X'), key::Enter, key::ShiftTab, CharKey('A')}},
       {"\x1b[57399u\x1b[57414u\x1b[57417u\x1b[57426;5u\x1b[57441u", {CharKey('0'), key::Enter, key::Left, 0x9300}},
