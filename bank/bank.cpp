@@ -22,6 +22,16 @@ void EmptyRecord(QuestionRecord& r) {
 bool ValidSlot(int n) { return n >= 1 && n <= kMaxQuestions; }
 bool ValidEntry(int n) { return n >= 1 && n <= kPoolEntries; }
 
+// The pool entry of choice k (0-4) of the current question, or null when the
+// question has none.
+ChoiceEntry* CurrentChoice(int k) {
+  QuestionBank& b = gBank;
+  if (!ValidSlot(b.currentSlot)) return nullptr;
+  const QuestionRecord& r = b.current();
+  if (r.choiceEntries[0] == kNoEntry || !ValidEntry(r.choiceEntries[k])) return nullptr;
+  return &b.entry(r.choiceEntries[k]);
+}
+
 }  // namespace
 
 Text<40> CentreHeader(std::string_view text) {
@@ -114,28 +124,20 @@ void NewBank() {
 }
 
 void LoadChoiceLines() {
-  QuestionBank& b = gBank;
-  if (!ValidSlot(b.currentSlot)) return;
-  const QuestionRecord& r = b.current();
-  if (r.choiceEntries[0] == kNoEntry) return;
   for (int k = 0; k < 5; ++k) {
-    if (!ValidEntry(r.choiceEntries[k])) continue;
-    const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
-    b.choiceLines[2 * k] = e.line1;
-    b.choiceLines[2 * k + 1] = e.line2;
+    if (const ChoiceEntry* e = CurrentChoice(k)) {
+      gBank.choiceLines[2 * k] = e->line1;
+      gBank.choiceLines[2 * k + 1] = e->line2;
+    }
   }
 }
 
 void StoreChoiceLines() {
-  QuestionBank& b = gBank;
-  if (!ValidSlot(b.currentSlot)) return;
-  const QuestionRecord& r = b.current();
-  if (r.choiceEntries[0] == kNoEntry) return;
   for (int k = 0; k < 5; ++k) {
-    if (!ValidEntry(r.choiceEntries[k])) continue;
-    ChoiceEntry& e = b.entry(r.choiceEntries[k]);
-    e.line1 = b.choiceLines[2 * k];
-    e.line2 = b.choiceLines[2 * k + 1];
+    if (ChoiceEntry* e = CurrentChoice(k)) {
+      e->line1 = gBank.choiceLines[2 * k];
+      e->line2 = gBank.choiceLines[2 * k + 1];
+    }
   }
 }
 
