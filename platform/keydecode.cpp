@@ -377,7 +377,7 @@ void KeyDecoder::kitty(const int (*p)[3], int fields) {
   int mods = fields >= 2 && p[1][0] > 0 ? p[1][0] : 1;
   int event = fields >= 2 ? p[1][1] : -1;
   if (code < 0 || event == 3) return;  // key releases are not keys
-  if (protocolAnswered) noteLocks(mods);
+  noteLocks(mods);
   Mods m = ModsOf(mods);
   switch (code) {
     case 27: push(m.alt ? MakeKey(0x01, 0) : key::Esc); return;
