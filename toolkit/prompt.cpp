@@ -100,7 +100,7 @@ bool EditKey(EditField& f, KeyWord k) {
         f.fresh = fresh;  // a key that does nothing keeps the offer whole
         return false;
       }
-      if (f.upper && c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+      if (f.upper) c = static_cast<std::uint8_t>(FoldCase(static_cast<char>(c)));
       // The first character typed replaces the value offered.
       if (fresh) f.len = f.pos = 0;
       if (f.insert || f.pos == f.len) {
