@@ -64,11 +64,14 @@ bool AllocateBank() {
     }
   }
   if (!enough) {
+    Text<80> required{"Not enough memory. Required = "};
+    required += NumText(kRequiredMemory);
+    required += " Bytes";
     Text<80> line{"                   Avaiable = "};
     line += NumText(static_cast<long long>(free));
     line += " Bytes";
     M().consoleLine("");
-    M().consoleLine("Not enough memory. Required = 235568 Bytes");
+    M().consoleLine(required);
     M().consoleLine(line);
     M().consoleLine("");
     return false;
