@@ -21,6 +21,7 @@
 #include "platform/keydecode.h"
 #include "platform/real_terminal.h"
 #include "platform/speaker.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -250,17 +251,7 @@ void RealMachine::out(const char* s, std::size_t n) {
   len_ += n;
 }
 
-void RealMachine::outNum(int n) {
-  char d[12];
-  int i = 0;
-  do {
-    d[i++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0 && i < 11);
-  char r[12];
-  for (int j = 0; j < i; ++j) r[j] = d[i - 1 - j];
-  out(r, static_cast<std::size_t>(i));
-}
+void RealMachine::outNum(int n) { out(NumText(n).view()); }
 
 void RealMachine::outMove(int col, int row) {
   out("\x1b[");
