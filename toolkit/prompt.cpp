@@ -32,20 +32,34 @@ bool TypedChar(KeyWord k, std::uint8_t& c) {
   return true;
 }
 
-// Places the caption and returns where the field goes.
-void PlaceCaption(int col, int row, int width, std::string_view caption, int& fieldCol) {
-  fieldCol = col;
-  if (caption.empty()) return;
+// Places the caption and returns the column where the field goes.
+int PlaceCaption(int col, int row, int width, std::string_view caption) {
+  if (caption.empty()) return col;
   if (caption.front() == '^') {
     std::string_view c = caption.substr(1);
     int inner = std::max(static_cast<int>(c.size()), width);
     DrawBox(col, row - 1, col + inner + 1, row + 1, FrameStyle::Single, gInput.promptFg, gInput.promptBg);
     WriteAt(col + 1, row - 1, gInput.promptFg, gInput.promptBg, c);
-    fieldCol = col + 1;
-  } else {
-    WriteAt(col, row, gInput.promptFg, gInput.promptBg, caption);
-    fieldCol = col + static_cast<int>(caption.size());
+    return col + 1;
   }
+  WriteAt(col, row, gInput.promptFg, gInput.promptBg, caption);
+  return col + static_cast<int>(caption.size());
+}
+
+// The caption placed and a field after it holding `offer` in the work copy,
+// the cursor at its end.
+EditField OpenField(int col, int row, int width, std::string_view caption, int cap,
+                    std::string_view offer) {
+  EditField f;
+  f.buf = gWork;
+  f.cap = std::min(cap, kEditMax);
+  f.len = std::min(static_cast<int>(offer.size()), f.cap);
+  offer.copy(gWork, static_cast<std::size_t>(f.len));
+  f.pos = f.len;
+  f.width = std::max(1, width);
+  f.row = row;
+  f.col = PlaceCaption(col, row, f.width, caption);
+  return f;
 }
 
 }  // namespace
@@ -149,18 +163,7 @@ void ShowInputError(std::string_view message) {
 }
 
 KeyWord PromptText(int col, int row, int width, std::string_view caption, TextRef value, bool upper) {
-  if (width < 1) width = 1;
-  int fieldCol = col;
-  PlaceCaption(col, row, width, caption, fieldCol);
-  EditField f;
-  f.buf = gWork;
-  f.cap = std::min<int>(value.cap, kEditMax);
-  f.len = std::min<int>(*value.len, f.cap);
-  std::memcpy(gWork, value.buf, static_cast<std::size_t>(f.len));
-  f.pos = f.len;
-  f.col = fieldCol;
-  f.row = row;
-  f.width = width;
+  EditField f = OpenField(col, row, width, caption, value.cap, value.view());
   f.upper = upper;
   KeyWord k = RunEditField(f);
   if (k != key::Esc) value.assign(std::string_view(gWork, static_cast<std::size_t>(f.len)));
@@ -169,21 +172,10 @@ KeyWord PromptText(int col, int row, int width, std::string_view caption, TextRe
 
 KeyWord PromptNumber(int col, int row, int width, std::string_view caption, long& value, long min,
                      long max) {
-  if (width < 1) width = 1;
-  int fieldCol = col;
-  PlaceCaption(col, row, width, caption, fieldCol);
-  EditField f;
-  f.buf = gWork;
-  f.cap = 20;  // any long fits; a field narrower than the number scrolls
-  if (value != 0) {
-    Text<24> t = NumText(value);
-    f.len = std::min<int>(static_cast<int>(t.size()), f.cap);
-    std::memcpy(gWork, t.buf, static_cast<std::size_t>(f.len));
-  }
-  f.pos = f.len;
-  f.col = fieldCol;
-  f.row = row;
-  f.width = width;
+  Text<24> offer;
+  if (value != 0) offer = NumText(value);
+  // Any long fits in 20; a field narrower than the number scrolls.
+  EditField f = OpenField(col, row, width, caption, 20, offer);
   KeyWord k = 0;
   for (;;) {
     k = RunEditField(f);
