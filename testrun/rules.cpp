@@ -41,22 +41,16 @@ int FaultMessages(QuestionFindings f, std::string_view out[4]) {
   return n;
 }
 
+namespace {
+constexpr int kDay = 24 * 3600;
+}
+
 Deadline DeadlineAfter(TimeOfDay now, int seconds) {
-  Deadline d{now.hour, now.minute + seconds / 60, now.second + seconds % 60};
-  if (d.second > 59) {
-    d.minute += 1;
-    d.second -= 60;
-  }
-  if (d.minute > 59) {
-    d.hour += 1;
-    d.minute -= 60;
-  }
-  if (d.hour > 23) d.hour = 0;
-  return d;
+  int at = ((now.hour * 60 + now.minute) * 60 + now.second + seconds) % kDay;
+  return {at / 3600, at / 60 % 60, at % 60};
 }
 
 bool TimeIsUp(TimeOfDay now, Deadline d) {
-  constexpr int kDay = 24 * 3600;
   int at = (d.hour * 60 + d.minute) * 60 + d.second;
   int t = (now.hour * 60 + now.minute) * 60 + now.second;
   int left = ((at - t) % kDay + kDay) % kDay;

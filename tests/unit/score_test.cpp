@@ -28,6 +28,7 @@ TEST(Deadline, CarriesAcrossMinuteHourAndMidnight) {
       {{23, 59, 59, 0}, 1, {0, 0, 0}},
       {{23, 50, 0, 0}, 600, {0, 0, 0}},
       {{8, 0, 0, 0}, 599, {8, 9, 59}},
+      {{23, 30, 0, 0}, 32767, {8, 36, 7}},  // the longest limit a bank holds
   };
   for (auto& c : cases) {
     Deadline d = DeadlineAfter(c.start, c.limit);
