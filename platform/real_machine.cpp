@@ -457,10 +457,7 @@ bool RealMachine::waitInput(int ms) {
     pollfd p[2] = {{gSig.in, POLLIN, 0}, {gSig.wake[0], POLLIN, 0}};
     int r = ::poll(p, gSig.wake[0] >= 0 ? 2 : 1, wait);
     if (r < 0 && errno != EINTR) return false;
-    if (gSig.resized || gSig.resumed || (r > 0 && (p[1].revents & POLLIN))) {
-      handleSignals();
-      present();
-    }
+    if (gSig.resized || gSig.resumed || (r > 0 && (p[1].revents & POLLIN))) present();
     if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
@@ -499,10 +496,7 @@ void RealMachine::pause(int ms) {
     if (left <= 0) return;
     pollfd p{gSig.wake[0], POLLIN, 0};
     int r = ::poll(&p, gSig.wake[0] >= 0 ? 1 : 0, static_cast<int>(left));
-    if (r > 0 || gSig.resized || gSig.resumed) {
-      handleSignals();
-      present();
-    }
+    if (r > 0 || gSig.resized || gSig.resumed) present();
   }
 }
 
