@@ -80,10 +80,11 @@ void Scan(std::string_view mask) {
   std::sort(gEntries, gEntries + gCount, Before);
 }
 
-// A name as the screen shows it: names are held in PC characters, but one
-// with letters the PC set lacks stays in UTF-8; that one is shown with '?'
-// for what the PC set has not.
-Text<255> Shown(std::string_view n) {
+}  // namespace
+
+// Names are held in PC characters, but one with letters the PC set lacks stays
+// in UTF-8; that one is shown with '?' for what the PC set has not.
+Text<255> ShownName(std::string_view n) {
   if (!ValidUtf8(n)) return Text<255>(n);
   Text<255> out;
   char32_t u;
@@ -94,10 +95,6 @@ Text<255> Shown(std::string_view n) {
   }
   return out;
 }
-
-}  // namespace
-
-Text<255> ShownName(std::string_view name) { return Shown(name); }
 
 namespace {
 
@@ -137,7 +134,7 @@ void DrawCell(const Geometry& g, int index, int slot, bool on) {
   int cell = g.width - 1;
   int col = g.left + 1 + (slot % g.cols) * g.width;
   int row = g.top + 1 + slot / g.cols;
-  Text<255> name = Shown(NameOf(e));
+  Text<255> name = ShownName(NameOf(e));
   Text<255> t;
   if (e.dir && cell >= 8) {
     int room = cell - 6;
@@ -157,11 +154,11 @@ void DrawList(const Geometry& g, int topRow, int sel) {
   DrawWindow(g);
   Text<kPathMax> here = CurrentDirectory();
   std::string_view h = here.view();
-  FrameNote(g, g.top, Shown(h.size() > 255 ? h.substr(h.size() - 255) : h));
+  FrameNote(g, g.top, ShownName(h.size() > 255 ? h.substr(h.size() - 255) : h));
   int first = topRow * g.cols;
   for (int slot = 0; slot < g.rows * g.cols && first + slot < gCount; ++slot)
     DrawCell(g, first + slot, slot, first + slot == sel);
-  FrameNote(g, g.bottom, Shown(NameOf(gEntries[sel])));
+  FrameNote(g, g.bottom, ShownName(NameOf(gEntries[sel])));
 }
 
 bool NothingToShow() {
