@@ -73,25 +73,18 @@ Text<16> PercentText(double percentage) {
 
 void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count) {
   for (int i = 0; i <= kMaxQuestions; ++i) order[i] = 0;
-  if (count > kMaxQuestions) count = kMaxQuestions;
-  bool taken[kMaxQuestions + 1] = {};
-  for (int n = 1; n <= count; ++n) {
-    // Each entry is drawn among the slots in use not yet taken, all equally
-    // likely.  Drawing any slot number and stepping on to the next one in use
-    // would put the low slots first nearly every time.
-    int left = 0;
-    for (int s = 1; s <= kMaxQuestions; ++s)
-      if (slots[s].choiceEntries[0] != kNoEntry && !taken[s]) ++left;
-    if (left == 0) return;
+  int pool[kMaxQuestions];
+  int left = 0;
+  for (int s = 1; s <= kMaxQuestions; ++s)
+    if (slots[s].choiceEntries[0] != kNoEntry) pool[left++] = s;
+  // Each entry is drawn among the slots not yet taken, all equally likely;
+  // the last of the pool takes the drawn one's place.  Drawing any slot
+  // number and stepping on to the next one in use would put the low slots
+  // first nearly every time.
+  for (int n = 1; n <= count && left > 0; ++n) {
     int k = Random(left);
-    for (int s = 1; s <= kMaxQuestions; ++s) {
-      if (slots[s].choiceEntries[0] == kNoEntry || taken[s]) continue;
-      if (k-- == 0) {
-        order[n] = s;
-        taken[s] = true;
-        break;
-      }
-    }
+    order[n] = pool[k];
+    pool[k] = pool[--left];
   }
 }
 
