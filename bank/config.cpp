@@ -129,23 +129,12 @@ void ReadConfig() {
 
 void WriteConfig(std::string_view path) {
   SaveSlot(1);
-  Colour bar = gColours.Bar();
-  ClearRow(25, bar.fg, bar.bg);
-  Text<120> line{" Saving Configuration...... ("};
-  line += path;
-  line += ')';
-  WriteAt(1, 25, bar.fg, bar.bg, line);
+  ShowSavingLine(" Saving Configuration...... (", path);
   CursorOff();
 
   DosFile f;
-  bool created = CreateWrite(f, path);
   FieldWriter w;
-  StartWriter(w, &f, gBank.fileBuffer);
-  if (FileErrorReport() || !created) w.error = true;
-
-  PutText(w, kConfigSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
+  StartFile(w, f, path, kConfigSignature);
   const TestOptions& o = gBank.options;
   PutNumber(w, o.timeLimit);
   PutField(w, Flag(o.randomizeQuestions));
@@ -160,14 +149,7 @@ void WriteConfig(std::string_view path) {
   PutNumber(w, gSetup.formLength);
   PutField(w, Flag(gSetup.sound));
   PutNumber(w, gSetup.printerPort, true);
-  PutByte(w, kDataEnd);
-
-  if (!w.error) FlushWriter(w);
-  if (!w.error) {
-    bool committed = CommitWrite(f);
-    if (FileErrorReport() || !committed) w.error = true;
-  }
-  if (w.error) AbandonWrite(f);
+  FinishFile(w, f);
 
   CursorOn();
   RestoreSlot(1);

@@ -126,6 +126,38 @@ void ReadField(FieldReader& r, TextRef out) {
   Advance(r);
 }
 
+// ---- writing either file ----
+
+void ShowSavingLine(std::string_view lead, std::string_view path) {
+  Colour bar = gColours.Bar();
+  ClearRow(25, bar.fg, bar.bg);
+  Text<120> line{lead};
+  line += path;
+  line += ')';
+  WriteAt(1, 25, bar.fg, bar.bg, line);
+}
+
+bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature) {
+  bool created = CreateWrite(f, path);
+  StartWriter(w, &f, gBank.fileBuffer);
+  if (FileErrorReport() || !created) w.error = true;
+  bool ok = !w.error;
+  PutText(w, signature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  return ok;
+}
+
+void FinishFile(FieldWriter& w, DosFile& f) {
+  PutByte(w, kDataEnd);
+  if (!w.error) FlushWriter(w);
+  if (!w.error) {
+    bool committed = CommitWrite(f);
+    if (FileErrorReport() || !committed) w.error = true;
+  }
+  if (w.error) AbandonWrite(f);
+}
+
 // ---- the question file ----
 
 namespace {
@@ -136,15 +168,6 @@ std::string_view Flag(bool b) { return b ? "T" : "F"; }
 int SmallCount(std::string_view field) {
   long v = ParseNumber(field);
   return static_cast<int>(std::clamp(v, 0L, 32767L));
-}
-
-void StatusLine(std::string_view lead, std::string_view path) {
-  Colour bar = gColours.Bar();
-  ClearRow(25, bar.fg, bar.bg);
-  Text<120> line{lead};
-  line += path;
-  line += ')';
-  WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
 void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
@@ -160,19 +183,12 @@ SaveOutcome SaveQuestions(std::string_view path) {
   QuestionBank& b = gBank;
   int keepSlot = b.currentSlot, keepNumber = b.currentNumber;
 
-  StatusLine(" Saving Questions...... (", b.fileName);
+  ShowSavingLine(" Saving Questions...... (", b.fileName);
   CursorOff();
 
   DosFile f;
-  bool created = CreateWrite(f, path);
   FieldWriter w;
-  StartWriter(w, &f, b.fileBuffer);
-  if (FileErrorReport() || !created) w.error = true;
-  SaveOutcome outcome = w.error ? SaveOutcome::NotCreated : SaveOutcome::Saved;
-
-  PutText(w, kQuestionSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
+  SaveOutcome outcome = StartFile(w, f, path, kQuestionSignature) ? SaveOutcome::Saved : SaveOutcome::NotCreated;
   const TestOptions& o = b.options;
   PutField(w, NumText(b.questionCount));
   PutField(w, NumText(o.timeLimit));
@@ -190,14 +206,7 @@ SaveOutcome SaveQuestions(std::string_view path) {
     if (b.current().nextLink == kLastMark) break;
     NextQuestion();
   }
-  PutByte(w, kDataEnd);
-
-  if (!w.error) FlushWriter(w);
-  if (!w.error) {
-    bool committed = CommitWrite(f);
-    if (FileErrorReport() || !committed) w.error = true;
-  }
-  if (w.error) AbandonWrite(f);  // the old file, if any, stays as it was
+  FinishFile(w, f);
   if (w.error && outcome == SaveOutcome::Saved) outcome = SaveOutcome::Failed;
 
   Colour bar = gColours.Bar();

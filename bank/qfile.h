@@ -42,6 +42,16 @@ void PutField(FieldWriter& w, std::string_view text, bool last = false);
 // Writes what the buffer holds, with the file-error report.
 void FlushWriter(FieldWriter& w);
 
+// The status row's "Saving ...... (path)" line: `lead` ends with its "(".
+void ShowSavingLine(std::string_view lead, std::string_view path);
+// Creates `path` for writing and starts the writer in the file buffer with the
+// signature and its terminators.  False (with the report, and the writer in
+// error) when the file could not be created.
+bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature);
+// Ends the data, writes the rest and puts the file in place; after any error
+// the temporary file is dropped and the old file stays as it was.
+void FinishFile(FieldWriter& w, DosFile& f);
+
 struct FieldReader {
   DosFile* file = nullptr;
   std::uint8_t* buf = nullptr;
