@@ -44,7 +44,9 @@ SignalShared gSig;
 // Cleared first: a terminal without an alternate screen (older Linux consoles)
 // keeps the program's last frame otherwise.
 constexpr char kLeaveAlt[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kPushProtocol[] = "\x1b[>1u";
 constexpr char kPopProtocol[] = "\x1b[<u";
+constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 
 void WriteRaw(const char* s, std::size_t n) {
@@ -237,7 +239,8 @@ RealMachine::RealMachine() {
   if (::isatty(gSig.out)) {
     // Alt as an Esc prefix; ask whether the keyboard protocol with lock bits is spoken.
     gSig.metaAsked = 1;
-    WriteLit("\x1b[?1036h\x1b[?u");
+    WriteLit(kMetaOn);
+    WriteLit("\x1b[?u");
   }
 }
 
@@ -290,7 +293,7 @@ void RealMachine::enterScreen() {
   out("\x1b[?1049h\x1b[?7l\x1b[?25l");  // cleared by the full redraw that follows
   gSig.altActive = 1;
   if (decoder_.protocolAnswered) {
-    out("\x1b[>1u");
+    out(kPushProtocol);
     gSig.protocolPushed = 1;
   }
   shownValid_ = false;
@@ -397,7 +400,7 @@ void RealMachine::handleSignals() {
     if (tty_ && MakeRaw()) gSig.rawOn = 1;
     if (::isatty(gSig.out)) {
       gSig.metaAsked = 1;
-      WriteLit("\x1b[?1036h");
+      WriteLit(kMetaOn);
     }
     gSig.resized = 1;
   }
@@ -430,7 +433,7 @@ void RealMachine::readInput() {
     OnFatal(SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
-    WriteLit("\x1b[>1u");
+    WriteLit(kPushProtocol);
     gSig.protocolPushed = 1;
   }
 }
