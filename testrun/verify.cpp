@@ -35,7 +35,6 @@ bool VerifyQuestions() {
 
   int savedSlot = gBank.currentSlot;
   int savedNumber = gBank.currentNumber;
-  int savedCount = gBank.questionCount;
   bool noErrors = true;
   bool aborted = false;
 
@@ -59,7 +58,7 @@ bool VerifyQuestions() {
     NextQuestion();
   }
 
-  if (noErrors && !aborted) {
+  if (noErrors) {
     WriteAt(22, 13, text.fg, text.bg, "No Errors Detected");
     if (IsEdit()) {
       WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key ");
@@ -71,12 +70,11 @@ bool VerifyQuestions() {
   if (IsTake()) ReleaseSlot(slot);
   gBank.currentSlot = savedSlot;
   gBank.currentNumber = savedNumber;
-  gBank.questionCount = savedCount;
   // The work copy must be the current question's again, or a later store
   // would write the last checked question's choices into it.
   LoadChoiceLines();
   CursorOn();
-  return noErrors && !aborted;
+  return noErrors;  // an abort comes only after a fault
 }
 
 }  // namespace qz
