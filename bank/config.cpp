@@ -55,10 +55,6 @@ int Count(FieldReader& r) {
 
 void ReadSettings(FieldReader& r) {
   TestOptions& o = gBank.options;
-  o.randomizeQuestions = o.randomizeChoices = false;
-  o.informRightWrong = o.informCorrectAnswer = false;
-  gSetup.sound = false;
-
   o.timeLimit = Count(r);
   o.randomizeQuestions = FlagField(r);
   o.randomizeChoices = FlagField(r);

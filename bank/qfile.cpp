@@ -272,11 +272,6 @@ bool LoadQuestions(std::string_view path) {
   if (IsEdit() && gHooks.blankQuestionArea) gHooks.blankQuestionArea();
 
   TestOptions& o = b.options;
-  o.randomizeQuestions = false;
-  o.randomizeChoices = false;
-  o.hintsAllowed = 0;
-  o.informRightWrong = true;
-  o.informCorrectAnswer = true;
   ReadField(r, field.ref());
   o.timeLimit = SmallCount(field);
   ReadField(r, field.ref());
