@@ -21,14 +21,13 @@ enum class BoxKind { Error, Question, Notice };
 struct BoxShape {
   std::string_view tail;
   std::string_view title;    // empty: no title
-  std::string_view keyWord;  // written again in MessageKey
-  int keyBack;               // key word column is x + L - keyBack
+  std::string_view keyWord;  // the part of the tail written again in MessageKey
 };
 
 constexpr BoxShape kShapes[] = {
-    {"  Press ESC. ", " Error ", "ESC", 4},
-    {"  (Y/N) ? ", " Confirm ", "(Y/N) ?", 7},
-    {"  Press RETURN. ", "", "RETURN", 7},
+    {"  Press ESC. ", " Error ", "ESC"},
+    {"  (Y/N) ? ", " Confirm ", "(Y/N) ?"},
+    {"  Press RETURN. ", "", "RETURN"},
 };
 
 bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
@@ -49,7 +48,8 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   DrawBox(x, y, x + len + 1, y + 2, FrameStyle::Double, frame.fg, frame.bg);
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
-  WriteAt(x + len - b.keyBack, y + 1, keyc.fg, keyc.bg, b.keyWord);
+  int keyCol = x + 1 + len - static_cast<int>(b.tail.size() - b.tail.find(b.keyWord));
+  WriteAt(keyCol, y + 1, keyc.fg, keyc.bg, b.keyWord);
 
   CursorOff();
   KeyWord k = 0;
