@@ -178,10 +178,9 @@ void ShowQuestion(int position) {
   s += NumText(position);
   s += "/";
   s += NumText(gBank.questionCount);
-  s += "    ";
+  // Blanks over a longer earlier count, up to the status at column 21.
+  while (s.size() < 19) s += ' ';
   WriteAt(2, 3, gColours.TestPrompts(), Back(), s);
-  // "Question 100/100" and its blanks reach column 21, where the status begins.
-  if (position >= 100) WriteStatusLine();
 }
 
 // One poll of the keyboard, with the time check and the lock indicators.
