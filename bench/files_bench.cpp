@@ -28,45 +28,45 @@ void FillFullBank() {
   FirstQuestion();
 }
 
-void BM_SaveFullFile(benchmark::State& state) {
+// A scripted machine and the full bank, named FULL.QZL in a fresh directory.
+struct FullBank {
   test::TempDir dir;
   ScriptedMachine m;
-  SetMachine(&m);
-  test::ResetBankAndSetup();
-  FillFullBank();
   std::string path = dir.file("FULL.QZL");
-  gBank.fileName = path;
+  FullBank() {
+    SetMachine(&m);
+    test::ResetBankAndSetup();
+    FillFullBank();
+    gBank.fileName = path;
+  }
+  ~FullBank() { SetMachine(nullptr); }
+};
+
+void BM_SaveFullFile(benchmark::State& state) {
+  FullBank full;
   std::size_t allocations = 0;
   for (auto _ : state) {
     std::size_t before = bench::AllocationCount();
-    SaveQuestions(path);
+    SaveQuestions(full.path);
     allocations += bench::AllocationCount() - before;
   }
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["bytes"] = static_cast<double>(dir.read("FULL.QZL").size());
-  SetMachine(nullptr);
+  state.counters["bytes"] = static_cast<double>(full.dir.read("FULL.QZL").size());
 }
 BENCHMARK(BM_SaveFullFile)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFullFile(benchmark::State& state) {
-  test::TempDir dir;
-  ScriptedMachine m;
-  SetMachine(&m);
-  test::ResetBankAndSetup();
-  FillFullBank();
-  std::string path = dir.file("FULL.QZL");
-  gBank.fileName = path;
-  SaveQuestions(path);
+  FullBank full;
+  SaveQuestions(full.path);
   std::size_t allocations = 0;
   bool ok = true;
   for (auto _ : state) {
     std::size_t before = bench::AllocationCount();
-    ok = LoadQuestions(path) && ok;
+    ok = LoadQuestions(full.path) && ok;
     allocations += bench::AllocationCount() - before;
   }
   if (!ok || gBank.questionCount != kMaxQuestions) state.SkipWithError("load failed");
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  SetMachine(nullptr);
 }
 BENCHMARK(BM_LoadFullFile)->Unit(benchmark::kMicrosecond);
 
