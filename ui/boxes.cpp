@@ -48,8 +48,8 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   DrawBox(x, y, x + len + 1, y + 2, FrameStyle::Double, frame.fg, frame.bg);
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
-  int keyCol = x + 1 + len - static_cast<int>(b.tail.size() - b.tail.find(b.keyWord));
-  WriteAt(keyCol, y + 1, keyc.fg, keyc.bg, b.keyWord);
+  int tailCol = x + 1 + len - static_cast<int>(b.tail.size());
+  WriteAt(tailCol + static_cast<int>(b.tail.find(b.keyWord)), y + 1, keyc.fg, keyc.bg, b.keyWord);
 
   CursorOff();
   KeyWord k = 0;
