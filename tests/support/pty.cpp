@@ -43,6 +43,12 @@ int PcColour(const VTermColor& c, bool foreground) {
   return -2;
 }
 
+VTermScreenCell CellAt(VTermScreen* screen, int col, int row) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell);
+  return cell;
+}
+
 }  // namespace
 
 struct PtySession::Callbacks {
@@ -205,8 +211,7 @@ bool PtySession::waitQuiet(int ms, int timeoutMs) {
 std::string PtySession::textAt(int col, int row, int len) const {
   std::string s;
   for (int c = col; c < col + len && c <= cols_; ++c) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+    VTermScreenCell cell = CellAt(screen_, c, row);
     if (cell.chars[0] == 0 && cell.width != 0) {
       s += ' ';
       continue;
@@ -231,33 +236,24 @@ bool PtySession::contains(std::string_view text) const {
 }
 
 char32_t PtySession::charAt(int col, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  VTermScreenCell cell = CellAt(screen_, col, row);
   return cell.chars[0] ? cell.chars[0] : U' ';
 }
 
 int PtySession::fg(int col, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return PcColour(cell.fg, true);
+  return PcColour(CellAt(screen_, col, row).fg, true);
 }
 
 int PtySession::bg(int col, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return PcColour(cell.bg, false);
+  return PcColour(CellAt(screen_, col, row).bg, false);
 }
 
 bool PtySession::bold(int col, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return cell.attrs.bold;
+  return CellAt(screen_, col, row).attrs.bold;
 }
 
 bool PtySession::reverse(int col, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return cell.attrs.reverse;
+  return CellAt(screen_, col, row).attrs.reverse;
 }
 
 int PtySession::cursorCol() const {
