@@ -81,14 +81,9 @@ void WriteStatusLine() {
 
 void DrawKeyBar() {
   Colour bar = gColours.Bar();
-  Text<80> s(" F1-Help  F5-Hint  F8-Pass  F10-Abort Test  ");
-  s += '\x18';
-  s += '/';
-  s += '\x19';
-  s += " Select Answer";
-  while (s.size() < 80) s += ' ';
   ClearRow(25, bar.fg, bar.bg);
-  WriteAt(1, 25, bar.fg, bar.bg, s);
+  WriteAt(1, 25, bar.fg, bar.bg,
+          " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer");
   int k = gColours.BarKey();
   WriteAt(2, 25, k, bar.bg, "F1");
   WriteAt(11, 25, k, bar.bg, "F5");
