@@ -302,11 +302,11 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   temp += '.';
   temp += BaseName(path).view().substr(0, 200);
   temp += ".XXXXXX";
-  char tbuf[kPathMax + 1];
-  if (temp.size() + 1 > sizeof tbuf || temp.size() < 8 || temp.view().substr(temp.size() - 7) != ".XXXXXX") {
+  if (!temp.view().ends_with(".XXXXXX")) {  // cut: the path is too long
     SetFileError(3);
     return false;
   }
+  char tbuf[kPathMax + 1];
   std::memcpy(tbuf, temp.buf, temp.size());
   tbuf[temp.size()] = 0;
   int fd = mkostemp(tbuf, O_CLOEXEC);
