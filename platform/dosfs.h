@@ -10,8 +10,8 @@
 namespace qz {
 
 // DOS code for an errno value of a failed call (ENOENT 2, ENOTDIR 3, EMFILE 4,
-// EACCES/EPERM/EISDIR 5, EBADF 6, ENOMEM 8, ENOSPC 101, EROFS 150, EIO 162,
-// others 162).  `dirContext` chooses 3 instead of 2 for ENOENT.
+// EACCES/EPERM/EISDIR 5, EBADF 6, ENOMEM 8, ENOSPC 101, EROFS 150, ENXIO 152,
+// EIO and others 162).  `dirContext` chooses 3 instead of 2 for ENOENT.
 int DosErrorFromErrno(int err, bool dirContext = false);
 
 void SetFileError(int code);
