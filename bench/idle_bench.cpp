@@ -82,7 +82,8 @@ void BM_IdleTimedQuestion(benchmark::State& state) {
     }
     s.waitQuiet(200);
     double before = CpuMs(s.pid());
-    s.pump(10000);  // ten seconds with no key
+    // Ten seconds with no key; pump() alone would stop at the first output.
+    s.waitFor([] { return false; }, 10000);
     double used = CpuMs(s.pid()) - before;
     state.counters["cpu_ms_in_10s"] = used;
     state.counters["cpu_percent"] = used / 10000.0 * 100;
