@@ -20,7 +20,7 @@ TEST(Cp437, TableRoundTrips) {
   EXPECT_EQ(Cp437ToUnicode(0xC9), U'\u2554');
   for (int c = 1; c < 255; ++c) {
     char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(UnicodeToCp437(u), c == 32 ? 32 : c) << c;
+    EXPECT_EQ(UnicodeToCp437(u), c) << c;
     const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
     char buf[4];
     int n = EncodeUtf8(u, buf);
