@@ -1,7 +1,5 @@
 // The tally of a run, its percentage and the results window; quiztake keeps
 // the last completed run's results for printing.
-#include <cmath>
-
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
