@@ -235,7 +235,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Read back through the program's own reader.
-    ClearBank();
     NewBank();
     bool readBack = false;
     try {
