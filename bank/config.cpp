@@ -81,12 +81,7 @@ void ApplySetupDefaults() {
   gSetup.printerPort = 1;
 }
 
-Text<kPathMax> ConfigPath() {
-  Text<kPathMax> p{gStartupDirectory};
-  if (p.empty() || p[p.size() - 1] != '/') p += '/';
-  p += kConfigName;
-  return p;
-}
+Text<kPathMax> ConfigPath() { return JoinPath(gStartupDirectory, kConfigName); }
 
 void ReadConfig() {
   SaveSlot(1);

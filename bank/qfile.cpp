@@ -289,10 +289,8 @@ bool LoadQuestions(std::string_view path) {
   // Held as a full path, so that a later save finds the file from any directory.
   if (!path.empty() && path.front() != '/') {
     int keep = PeekFileError();  // the name alone is no file operation
-    b.fileName = CurrentDirectory();
+    b.fileName = JoinPath(CurrentDirectory(), path);
     SetFileError(keep);
-    if (b.fileName.empty() || b.fileName[b.fileName.size() - 1] != '/') b.fileName += '/';
-    b.fileName += path;
   } else {
     b.fileName = path;
   }

@@ -124,6 +124,13 @@ Text<255> BaseName(std::string_view path) {
   return slash == std::string_view::npos ? Text<255>(path) : Text<255>(path.substr(slash + 1));
 }
 
+Text<kPathMax> JoinPath(std::string_view dir, std::string_view name) {
+  Text<kPathMax> path{dir};
+  if (path.empty() || path[path.size() - 1] != '/') path += '/';
+  path += name;
+  return path;
+}
+
 bool FileExists(std::string_view path) {
   CPath c(path);
   struct stat st;

@@ -32,6 +32,8 @@ struct PathParts {
 PathParts SplitPath(std::string_view path);
 // Name and extension without the directory.
 Text<255> BaseName(std::string_view path);
+// `name` inside `dir`, with one slash between them.
+Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
 bool IsDirectory(std::string_view path);
