@@ -6,6 +6,7 @@
 #include "toolkit/keyboard.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
+#include "ui/frame.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -42,6 +43,9 @@ const TestOptions& Opts() { return gBank.options; }
 bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
 void Tone(int hz, int ms) {
   if (gSetup.sound) M().tone(hz, ms);
+}
+void Sound(void (*tone)()) {
+  if (gSetup.sound) tone();
 }
 
 int TextFg() { return gColours.TestText(); }
@@ -239,7 +243,7 @@ void Hint() {
   const QuestionRecord& q = gBank.current();
   int allowed = Opts().hintsAllowed;
   if (allowed == 0 || IsBlank(q.hint.view()) || gTally.hintsUsed == allowed) {
-    Tone(500, 50);
+    Sound(ShortTone);
     return;
   }
   SaveSlot(2);
@@ -287,7 +291,7 @@ char AnswerLoop() {
         break;
       case kCodeF8: {
         EraseHighlight();
-        Tone(1500, 100);
+        Sound(HighTone);
         if (FeedbackOn()) {
           char msg[] = "Pass, the correct answer is X.";
           msg[28] = gRun.correct;
@@ -300,7 +304,7 @@ char AnswerLoop() {
       }
       case kCodeF10:
         EraseHighlight();
-        Tone(500, 50);
+        Sound(ShortTone);
         ErrorBox(50, 20, "Test aborted.");
         gRun.aborted = true;
         return 0;
@@ -338,7 +342,7 @@ void AskQuestion(int position) {
     }
     ++gTally.correct;
   } else {
-    if (FeedbackOn()) Tone(200, 250);
+    if (FeedbackOn()) Sound(LowTone);
     if (Opts().informCorrectAnswer) {
       char msg[] = "Wrong, the correct answer is X.";
       msg[29] = gRun.correct;
