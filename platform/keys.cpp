@@ -5,9 +5,9 @@
 namespace qz {
 
 namespace {
-// US keyboard: for each printable ASCII character, the scan code of its key.
+// US keyboard: for each ASCII character, the scan code of its key.
 constexpr std::uint8_t kAsciiScan[128] = {
-    // 0-31: control characters (Ctrl-letter handled separately)
+    // 0-31: Ctrl with a letter or key (8 on Backspace's key, as DEL at the end)
     0, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x1C, 0x31, 0x18,
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
     // ' ' ! " # $ % & ' ( ) * + , - . /
@@ -34,8 +34,6 @@ std::uint8_t LetterScan(char letter) {
 KeyWord AltKey(char letter) { return MakeKey(LetterScan(letter), 0); }
 
 KeyWord CharKey(std::uint8_t ch) {
-  if (ch == 8) return key::Backspace;  // Ctrl-H and Backspace share the code
-  if (ch == 127) return MakeKey(0x0E, 0x7F);  // Ctrl-Backspace
   if (ch < 128) return MakeKey(kAsciiScan[ch], ch);
   return MakeKey(0, ch);
 }
