@@ -61,6 +61,7 @@ int HotIndex(std::string_view t) {
   return -1;
 }
 
+// c in either case is the hot letter of t; a key that is no letter matches none.
 bool HotIs(std::string_view t, char c) {
   int h = HotIndex(t);
   return h >= 0 && t[static_cast<std::size_t>(h)] == FoldCase(c);
@@ -142,7 +143,6 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
 
     KeyWord k = WaitKey();
     char c = static_cast<char>(CharOf(k));
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     if (k == key::Left || k == key::Right) {
       int step = k == key::Left ? m.pickCount - 1 : 1;
       cur = (cur + step) % m.pickCount;
@@ -160,7 +160,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
         chosenLine = line + 1;
       } else if (k == key::Esc) {
         dropped = false;
-      } else if (letter) {
+      } else {
         for (int i = 0; i < p.count; ++i)
           if (HotIs(m.lines[p.first + i], c)) {
             line = i;
@@ -178,7 +178,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
         }
       } else if (k == key::Esc) {
         dropped = false;
-      } else if (letter) {
+      } else {
         for (int i = 0; i < m.pickCount; ++i)
           if (HotIs(m.picks[i].name, c)) {
             cur = i;
