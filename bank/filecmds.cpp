@@ -88,9 +88,7 @@ void SaveCommand() {
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
   // The entry is always taken inside the directory.
   while (!entry.empty() && entry.front() == '/') entry.remove_prefix(1);
-  Text<kPathMax> path{directory};
-  if (path.empty() || path[path.size() - 1] != '/') path.append('/');
-  path.append(entry);
+  Text<kPathMax> path = JoinPath(directory, entry);
   PathParts p = SplitPath(path);
   if (p.ext.empty()) p.ext = ".QZL";
   path = p.dir;
