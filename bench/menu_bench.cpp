@@ -29,10 +29,7 @@ void BM_MenuSession(benchmark::State& state) {
       m.press(k);
     moves += 12;
     std::size_t before = bench::AllocationCount();
-    try {
-      TakeMainLoop();
-    } catch (const ScriptEnd&) {
-    }
+    test::RunScript(TakeMainLoop);
     allocations += bench::AllocationCount() - before;
   }
   state.counters["allocations"] = static_cast<double>(allocations);

@@ -44,12 +44,7 @@ class Boxes : public MachineTest {
   // Runs `fn` until the script ends; true when it was still waiting for a key.
   template <typename F>
   bool waits(F fn) {
-    try {
-      fn();
-    } catch (const ScriptEnd&) {
-      return true;
-    }
-    return false;
+    return !test::RunScript(fn);
   }
   template <typename F>
   int exitCode(F fn) {

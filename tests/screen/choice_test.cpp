@@ -20,10 +20,7 @@ class Choice : public MachineTest {
 
 TEST_F(Choice, CaptionThenOptionsWithTheCurrentOneHighlighted) {
   int choice = 2;
-  try {
-    ChooseOption(40, 8, "Randomize Questions ?  ", "_Yes_ _No_", choice);
-  } catch (const ScriptEnd&) {
-  }
+  test::RunScript([&] { ChooseOption(40, 8, "Randomize Questions ?  ", "_Yes_ _No_", choice); });
   EXPECT_EQ(textAt(40, 8, 29), "Randomize Questions ?  Yes No");
   // "Yes" in the prompt colours, "No" chosen.
   EXPECT_EQ(fg(63, 8), 0);

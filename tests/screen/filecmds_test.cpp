@@ -29,16 +29,6 @@ class FileCommands : public MachineTest {
     gProgram = Program::Take;
     MachineTest::TearDown();
   }
-  // Runs a command until it ends or waits for a key that is not queued.
-  template <typename F>
-  bool run(F command) {
-    try {
-      command();
-      return true;
-    } catch (const ScriptEnd&) {
-      return false;
-    }
-  }
   void clearField(int n) {
     m.press(key::End);
     for (int i = 0; i < n; ++i) m.press(key::Backspace);
@@ -63,26 +53,26 @@ TEST(WritePath, EntryIsTakenInsideTheDirectory) {
 }
 
 TEST_F(FileCommands, WriteToProposesTheNameAndSaveThenWritesThereWithoutAsking) {
-  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_FALSE(test::RunScript(WriteToCommand));
   EXPECT_EQ(textAt(7, 6, 7), "NONAME ") << dump();
 
   m.clearKeys();
   clearField(6);
   m.type("MATHS");
   m.press(key::Enter);
-  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
   std::string path = dir.file("MATHS.QZL");
   EXPECT_EQ(gBank.fileName.view(), path);
   EXPECT_FALSE(gBank.unnamed);
   EXPECT_EQ(dir.read("MATHS.QZL").substr(0, 19), "Quizlantern. (c)93.");
 
   gBank.options.timeLimit = 45;
-  ASSERT_TRUE(run(SaveCommand));  // no prompt, no question
+  ASSERT_TRUE(test::RunScript(SaveCommand));  // no prompt, no question
   EXPECT_NE(dir.read("MATHS.QZL").find(std::string("45\0", 3)), std::string::npos);
 
   // A later Write to proposes the name without its .QZL.
   m.clearKeys();
-  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_FALSE(test::RunScript(WriteToCommand));
   EXPECT_EQ(textAt(7, 6, 6), "MATHS ");
 }
 
@@ -90,13 +80,13 @@ TEST_F(FileCommands, TypedAccentedNamesReachTheDiskInUtf8) {
   clearField(6);
   m.type("G\x82o");  // as the keyboard gives it
   m.press(key::Enter);
-  ASSERT_TRUE(run(WriteToCommand));
+  ASSERT_TRUE(test::RunScript(WriteToCommand));
   EXPECT_TRUE(exists("G\xC3\xA9o.QZL"));
 
   std::filesystem::create_directory(dir.file("\xC3\x9C" "bung"));
   m.type(dir.path() + "/\x9A" "bung");
   m.press(key::Enter);
-  ASSERT_TRUE(run(ChangeDirCommand));
+  ASSERT_TRUE(test::RunScript(ChangeDirCommand));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("\xC3\x9C" "bung")));
 }
 
@@ -104,7 +94,7 @@ TEST_F(FileCommands, WriteToKeepsAnExtensionOfItsOwn) {
   clearField(6);
   m.type("notes.txt");
   m.press(key::Enter);
-  ASSERT_TRUE(run(WriteToCommand));
+  ASSERT_TRUE(test::RunScript(WriteToCommand));
   EXPECT_TRUE(exists("notes.txt"));
   EXPECT_FALSE(exists("notes.txt.QZL"));
 }
@@ -114,7 +104,7 @@ TEST_F(FileCommands, WriteToProposalNamesTheFileItCameFrom) {
   gBank.fileName = dir.file("maths.qzl");
   gBank.unnamed = false;
   m.press(key::Enter);
-  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
   EXPECT_EQ(gBank.fileName.view(), dir.file("maths.qzl"));
   EXPECT_TRUE(exists("maths.qzl"));
   EXPECT_FALSE(exists("maths.QZL"));
@@ -125,7 +115,7 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   clearField(6);
   m.type("A*");
   m.press(key::Enter);
-  EXPECT_FALSE(run(WriteToCommand));
+  EXPECT_FALSE(test::RunScript(WriteToCommand));
   EXPECT_NE(dump().find(" Invalid File Name.  Press ESC. "), std::string::npos) << dump();
   m.clearKeys();
   test::ResetBankAndSetup();
@@ -133,7 +123,7 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   m.type("A?");
   m.press(key::Enter);
   m.press(key::Esc);
-  ASSERT_TRUE(run(WriteToCommand));
+  ASSERT_TRUE(test::RunScript(WriteToCommand));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
 
@@ -145,7 +135,7 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   m.type("OLD");
   m.press(key::Enter);
   m.type("n");
-  ASSERT_TRUE(run(WriteToCommand)) << dump();
+  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
   EXPECT_EQ(dir.read("OLD.QZL"), "old bytes");
   EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
   EXPECT_TRUE(gBank.unnamed);
@@ -155,7 +145,7 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
   m.type("OLD");
   m.press(key::Enter);
   m.type("y");
-  ASSERT_TRUE(run(WriteToCommand));
+  ASSERT_TRUE(test::RunScript(WriteToCommand));
   EXPECT_EQ(dir.read("OLD.QZL").substr(0, 19), "Quizlantern. (c)93.");
 }
 
@@ -195,7 +185,7 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
       small.rlim_cur = 3000;
       setrlimit(RLIMIT_FSIZE, &small);
     }
-    bool ended = run(WriteToCommand);
+    bool ended = test::RunScript(WriteToCommand);
     setrlimit(RLIMIT_FSIZE, &keep);
     std::signal(SIGXFSZ, prev);
     EXPECT_EQ(ended, !c.pathNotFound) << dump();
@@ -213,13 +203,13 @@ TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
   std::filesystem::create_directory(dir.file("sub"));
   m.type(dir.file("sub"));
   m.press(key::Enter);
-  ASSERT_TRUE(run(ChangeDirCommand));
+  ASSERT_TRUE(test::RunScript(ChangeDirCommand));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("sub")));
 
   clearField(static_cast<int>(dir.file("sub").size()));
   m.type("/no/such/place");
   m.press(key::Enter);
-  EXPECT_FALSE(run(ChangeDirCommand));
+  EXPECT_FALSE(test::RunScript(ChangeDirCommand));
   EXPECT_NE(dump().find(" Path not found.  Press ESC. "), std::string::npos) << dump();
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.file("sub")));
   EXPECT_EQ(gCurrentDirectory.view(), "/no/such/place");
@@ -230,7 +220,7 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   dir.write("TWO.TXT", "x");
   clearField(5);
   m.press(key::Enter);
-  EXPECT_FALSE(run(LoadCommand));
+  EXPECT_FALSE(test::RunScript(LoadCommand));
   EXPECT_NE(dump().find("ONE.QZL"), std::string::npos) << dump();
   EXPECT_EQ(dump().find("TWO.TXT"), std::string::npos);
   EXPECT_EQ(gLoadMask.view(), "*.QZL");
@@ -239,7 +229,7 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
   clearField(3);
   m.press(key::Enter);
-  EXPECT_FALSE(run(DirectoryCommand));
+  EXPECT_FALSE(test::RunScript(DirectoryCommand));
   EXPECT_NE(dump().find("TWO.TXT"), std::string::npos) << dump();
   EXPECT_EQ(gDirectoryMask.view(), "*.*");
 }
@@ -250,7 +240,7 @@ TEST_F(FileCommands, MaskMayNameAFolderOfAnyLength) {
   dir.write(folder + "/DEEP.QZL", "x");
   m.type(folder + "/*.QZL");
   m.press(key::Enter);
-  EXPECT_FALSE(run(DirectoryCommand));  // waits in the listing
+  EXPECT_FALSE(test::RunScript(DirectoryCommand));  // waits in the listing
   EXPECT_NE(dump().find("DEEP.QZL"), std::string::npos) << dump();
 }
 
@@ -260,12 +250,12 @@ TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
   m.press(key::Enter);  // the mask
   m.press(key::Enter);  // the picker's first file
   m.type("y");          // "Are you sure"
-  ASSERT_TRUE(run(LoadCommand)) << dump();
+  ASSERT_TRUE(test::RunScript(LoadCommand)) << dump();
   EXPECT_EQ(gBank.fileName.view(), dir.file("ONE.QZL"));
 
   std::filesystem::current_path(dir.file("sub"));
   gBank.options.timeLimit = 45;
-  ASSERT_TRUE(run(SaveCommand));
+  ASSERT_TRUE(test::RunScript(SaveCommand));
   EXPECT_NE(dir.read("ONE.QZL").find(std::string("45\0", 3)), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
 }
@@ -279,11 +269,11 @@ TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {
   gBank.options.hintsAllowed = 4;
 
   m.type("n");
-  ASSERT_TRUE(run(NewCommand));
+  ASSERT_TRUE(test::RunScript(NewCommand));
   EXPECT_EQ(gBank.questionCount, 3);
 
   m.type("y");
-  ASSERT_TRUE(run(NewCommand));
+  ASSERT_TRUE(test::RunScript(NewCommand));
   EXPECT_EQ(gBank.questionCount, 1);
   EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
   EXPECT_TRUE(gBank.unnamed);

@@ -112,11 +112,7 @@ TEST_F(Frame, LockIndicators) {
 
 TEST_F(Frame, AboutPanelWhileItWaits) {
   ClearScreen(0, 7);
-  try {
-    ShowAboutPanel();
-    FAIL() << "returned without a key";
-  } catch (const ScriptEnd&) {
-  }
+  EXPECT_FALSE(test::RunScript(ShowAboutPanel)) << "returned without a key";
   Colour wf = gColours.WindowFrame(), wt = gColours.WindowText();
   EXPECT_EQ(ch(20, 8), 201);
   EXPECT_EQ(ch(60, 16), 188);

@@ -41,12 +41,7 @@ class Menu : public MachineTest {
   }
   // Runs the menu from main / sub; returns false when it still waits for a key.
   bool run(int& main, int& sub) {
-    try {
-      RunMenu(table, s, main, sub);
-      return true;
-    } catch (const ScriptEnd&) {
-      return false;
-    }
+    return test::RunScript([&] { RunMenu(table, s, main, sub); });
   }
   MenuTable table;
   MenuSettings s;

@@ -34,12 +34,9 @@ class Picker : public MachineTest {
   // still waits for a key.
   std::string pick(std::string_view mask) {
     Text<kPathMax> chosen;
-    try {
-      if (!PickFile(mask, chosen.ref())) return "<none>";
-    } catch (const ScriptEnd&) {
-      return "<waiting>";
-    }
-    return std::string(chosen.view());
+    bool picked = false;
+    if (!test::RunScript([&] { picked = PickFile(mask, chosen.ref()); })) return "<waiting>";
+    return picked ? std::string(chosen.view()) : "<none>";
   }
   void mkdir(const std::string& name) { fs::create_directory(dir.file(name)); }
   // Text of entry `i` (0-based, row by row) of the window on screen.

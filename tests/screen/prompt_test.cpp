@@ -29,20 +29,13 @@ class Prompt : public MachineTest {
     Text<255> v(start);
     TextRef r = v.ref();
     r.cap = static_cast<std::uint16_t>(cap);
-    try {
-      PromptText(6, 6, width, "^Caption", r, upper);
-    } catch (const ScriptEnd&) {
-      return "<waiting>";
-    }
+    if (!test::RunScript([&] { PromptText(6, 6, width, "^Caption", r, upper); })) return "<waiting>";
     return std::string(v.view());
   }
   long number(long start, long min, long max) {
     long v = start;
-    try {
-      PromptNumber(40, 6, 5, "^Enter Time Limit in seconds", v, min, max);
-    } catch (const ScriptEnd&) {
+    if (!test::RunScript([&] { PromptNumber(40, 6, 5, "^Enter Time Limit in seconds", v, min, max); }))
       return -999;
-    }
     return v;
   }
 };
@@ -65,10 +58,7 @@ TEST_F(Prompt, CaretCaptionStandsInTheBoxTopLine) {
 
   // A caption wider than the field widens the box.
   long v = 0;
-  try {
-    PromptNumber(40, 12, 5, "^Number of Hints allowed", v, 0, 100);
-  } catch (const ScriptEnd&) {
-  }
+  test::RunScript([&] { PromptNumber(40, 12, 5, "^Number of Hints allowed", v, 0, 100); });
   EXPECT_EQ(textAt(41, 11, 23), "Number of Hints allowed");
   EXPECT_EQ(ch(40 + 24, 11), 191);
 }

@@ -34,12 +34,7 @@ class TakeShell : public MachineTest {
     m.press(key::Space);
     TakeStartUp();
   }
-  void runMenu() {
-    try {
-      TakeMainLoop();
-    } catch (const ScriptEnd&) {
-    }
-  }
+  void runMenu() { test::RunScript(TakeMainLoop); }
   test::TempDir dir;
 };
 
@@ -141,10 +136,7 @@ TEST_F(TakeShell, UnusableDataDirectoryIsReportedOnceAndTheStartUpFolderKept) {
   gSetup.dataDirectory = "/no/such/folder";
   WriteConfig(dir.file("QUIZLANT.CFG"));
   ApplySetupDefaults();
-  try {
-    TakeStartUp();
-  } catch (const ScriptEnd&) {
-  }
+  test::RunScript(TakeStartUp);
   EXPECT_EQ(textAt(22, 18, 37), " Invalid Data Directory.  Press ESC. ") << dump();
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }

@@ -87,22 +87,8 @@ class TestRunTest : public test::MachineTest {
   }
 
   // Runs the test until it ends or the script runs out of keys.
-  bool run() {
-    try {
-      RunTest();
-      return true;
-    } catch (const ScriptEnd&) {
-      return false;
-    }
-  }
-  bool command() {
-    try {
-      RunTestCommand();
-      return true;
-    } catch (const ScriptEnd&) {
-      return false;
-    }
-  }
+  bool run() { return test::RunScript(RunTest); }
+  bool command() { return test::RunScript(RunTestCommand); }
   std::vector<std::pair<int, int>> tones() const {
     std::vector<std::pair<int, int>> v;
     for (std::size_t i = 0; i < m.toneCount(); ++i) v.push_back({m.toneAt(i).hz, m.toneAt(i).ms});

@@ -29,6 +29,18 @@ class MachineTest : public ::testing::Test {
   std::string dump() const;
 };
 
+// Runs `work` until it ends, or until it waits for a key the script does not
+// hold; true when it ended by itself.
+template <typename F>
+bool RunScript(F&& work) {
+  try {
+    work();
+    return true;
+  } catch (const ScriptEnd&) {
+    return false;
+  }
+}
+
 // A fresh temporary directory, removed with its contents at the end of the
 // test; the current directory is moved there and back.
 class TempDir {

@@ -39,12 +39,7 @@ class Config : public test::MachineTest {
   // Reads the file; a box that waits for a key stops it, and the screen is kept.
   bool read(const std::string& bytes, const char* name = "QUIZLANT.CFG") {
     if (name) dir.write(name, bytes);
-    try {
-      ReadConfig();
-      return true;
-    } catch (const ScriptEnd&) {
-      return false;
-    }
+    return test::RunScript(ReadConfig);
   }
   bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
   bool allDefaults() const {
