@@ -83,19 +83,11 @@ void WriteStatusLine() {
   WriteAt(21, 3, gColours.TestStatus(), Back(), s);
 }
 
-void DrawKeyBar() {
-  Colour bar = gColours.Bar();
-  ClearRow(25, bar.fg, bar.bg);
-  WriteAt(1, 25, bar.fg, bar.bg,
-          " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer");
-  int k = gColours.BarKey();
-  WriteAt(2, 25, k, bar.bg, "F1");
-  WriteAt(11, 25, k, bar.bg, "F5");
-  WriteAt(20, 25, k, bar.bg, "F8");
-  WriteAt(29, 25, k, bar.bg, "F10");
-  WriteAt(45, 25, k, bar.bg, "\x18");
-  WriteAt(47, 25, k, bar.bg, "\x19");
-}
+constexpr BarText kTestKeys = {
+    " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
+    {{"F1", 2}, {"F5", 11}, {"F8", 20}, {"F10", 29}, {"\x18", 45}, {"\x19", 47}}};
+
+void DrawKeyBar() { DrawBar(25, kTestKeys); }
 
 void DrawTestWindow() {
   Colour b = gColours.TestBorder();

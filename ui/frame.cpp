@@ -64,14 +64,6 @@ Text<255> Rotated(std::string_view text, bool oddDown) {
   return out;
 }
 
-struct BarText {
-  std::string_view text;
-  struct Hot {
-    std::string_view key;
-    int col;
-  } hot[6];
-};
-
 constexpr BarText kEditBar = {
     "       File      Edit      Options      Run Test      Printing      Setup",
     {{"F", 8}, {"E", 18}, {"O", 28}, {"R", 41}, {"P", 55}, {"S", 69}}};
@@ -81,6 +73,8 @@ constexpr BarText kTakeBar = {"        File       Run Test       Printing       
                               {{"F", 9}, {"R", 20}, {"P", 35}, {"S", 50}}};
 constexpr BarText kTakeStatus = {" Status: No Questions Loaded ", {{"Status", 2}}};
 
+}  // namespace
+
 void DrawBar(int row, const BarText& b) {
   Colour bar = gColours.Bar();
   ClearRow(row, bar.fg, bar.bg);
@@ -89,7 +83,10 @@ void DrawBar(int row, const BarText& b) {
     if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
 }
 
-}  // namespace
+void FillTakeBackground() {
+  Text<80> shade = Repeat(static_cast<char>(176), kCols);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+}
 
 Text<255> Unscramble(std::string_view text) { return Rotated(text, true); }
 Text<255> Scramble(std::string_view text) { return Rotated(text, false); }
@@ -159,8 +156,7 @@ void ShowAboutPanel() {
     sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
     WriteAt(1, 9, ef.fg, ef.bg, sep);
   } else {
-    Text<80> shade = Repeat(static_cast<char>(176), kCols);
-    for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), back, shade);
+    FillTakeBackground();
   }
 }
 

@@ -19,6 +19,19 @@ Text<255> AboutLine(int n);  // 1-5
 // Writes the empty line and the banner to standard output.
 void WriteBanner();
 
+// A whole row in Bar colours with its hot letters or key names in BarKey.
+struct BarText {
+  std::string_view text;
+  struct Hot {
+    std::string_view key;
+    int col;
+  } hot[6];
+};
+void DrawBar(int row, const BarText& b);
+
+// quiztake's background: rows 2 to 24 in the light shade.
+void FillTakeBackground();
+
 // Row 1 menu bar and row 25 first contents (quizedit's key bar, quiztake's
 // status line), for the running program; the lock indicators follow.
 void DrawMenuBar();

@@ -73,9 +73,7 @@ void BuildTakeMenu() {
 void DrawTakeMainScreen() {
   Colour bar = gColours.Bar();
   ClearScreen(bar.fg, bar.bg);
-  char shade = static_cast<char>(176);
-  Text<80> line = Repeat(shade, 80);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), line);
+  FillTakeBackground();
   DrawMenuBar();
   DrawBottomRow();
 }
