@@ -60,7 +60,7 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
       choice = choice == 1 ? n : choice - 1;
     } else if (k == key::Right || k == key::Down || k == key::Tab || k == key::Space) {
       choice = choice == n ? 1 : choice + 1;
-    } else if (char c = static_cast<char>(CharOf(k)); c > ' ') {
+    } else if (char c = static_cast<char>(CharOf(k)); static_cast<std::uint8_t>(c) > ' ') {
       // A letter moves to the first option that begins with it.
       for (int j = 0; j < n; ++j)
         if (!opts[j].text.empty() && FoldCase(opts[j].text.front()) == FoldCase(c)) {

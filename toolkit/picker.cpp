@@ -261,8 +261,8 @@ bool PickFile(std::string_view mask, TextRef chosen) {
         Scan(m);
         sel = FirstFile();
         topRow = 0;
-      } else if (c > ' ') {
-        // A character jumps to the next name that begins with it.
+      } else if (static_cast<std::uint8_t>(c) > ' ') {
+        // A character (accented ones too) jumps to the next name that begins with it.
         for (int step = 1; step <= gCount; ++step) {
           int i = (sel + step) % gCount;
           std::string_view n = NameOf(gEntries[i]);

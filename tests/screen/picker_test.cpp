@@ -183,6 +183,13 @@ TEST_F(Picker, NonAsciiNamesShowAsPcCharactersAndOpen) {
     EXPECT_TRUE(OpenRead(f, name)) << name;
     CloseFile(f);
   }
+
+  // A typed accented letter jumps to the name that begins with it.
+  dir.write("\xC3\xA9t\xC3\xA9.qzl", "x");
+  m.clearKeys();
+  m.press(CharKey(0x82));
+  m.press(key::Enter);
+  EXPECT_EQ(pick("*.qzl"), "\x82t\x82.qzl");
 }
 
 TEST_F(Picker, VanishingFoldersDoNotBreakIt) {
