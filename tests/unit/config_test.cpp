@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
 #include "ui/colours.h"
 #include "ui/program.h"
 
@@ -176,6 +180,35 @@ TEST_F(Config, FailedWriteLeavesWhatWasThere) {
   EXPECT_THROW(WriteConfig(dir.file("QUIZLANT.CFG")), ScriptEnd);  // waiting in the box
   EXPECT_TRUE(screenShows("Access denied."));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("QUIZLANT.CFG")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
+  const std::string old = kStart + "old settings";
+  dir.write("QUIZLANT.CFG", old);
+  // A file-size limit stands for the full disk: the write fails even for root.
+  struct rlimit keep;
+  getrlimit(RLIMIT_FSIZE, &keep);
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = keep;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  // The box is gone when the write ends: look for it while it waits for Esc.
+  static bool shown;
+  static const ScriptedMachine* machine;
+  shown = false;
+  machine = &m;
+  SetIdleRoutine([] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; });
+  m.press(key::Esc);
+  bool ended = test::RunScript([&] {
+    WriteConfig(dir.file("QUIZLANT.CFG"));
+  });
+  setrlimit(RLIMIT_FSIZE, &keep);
+  std::signal(SIGXFSZ, prev);
+
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(dir.read("QUIZLANT.CFG"), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
