@@ -94,11 +94,26 @@ void ShowTakeLoadedCount() {
   WriteAt(10, 25, bar.fg, bar.bg, t);
 }
 
+ProgramDescription TakeProgram() {
+  ProgramDescription d;
+  d.menuBar = &kTakeMenuBar;
+  d.bottomRow = &kTakeStatusBar;
+  d.fillBackground = FillTakeBackground;
+  d.releaseSlots = true;
+  d.verifySlot = 2;
+  d.runTestSlot = 6;
+  d.confirmLoad = false;
+  d.waitAfterCleanVerify = false;
+  d.keepResults = true;
+  d.testHelp = &kTakeTestHelp;
+  d.showFileName = ShowTakeFileName;
+  d.showLoadedCount = ShowTakeLoadedCount;
+  d.releaseStorage = ReleaseBank;
+  return d;
+}
+
 void TakeStartUp() {
-  gProgram = Program::Take;
-  gHooks.showFileName = ShowTakeFileName;
-  gHooks.showLoadedCount = ShowTakeLoadedCount;
-  gHooks.releaseStorage = ReleaseBank;
+  gProgram = TakeProgram();
   InstallFatalHandler();
   WriteBanner();
   ApplyColourDefaults(M().monochrome());

@@ -13,6 +13,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
+#include "apps/quiztake/shell.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -55,7 +56,7 @@ class QuestionFile : public test::MachineTest {
     test::ResetBankAndSetup();
   }
   void TearDown() override {
-    gProgram = Program::Take;
+    gProgram = TakeProgram();
     MachineTest::TearDown();
   }
   // Loads bytes from a file; boxes are closed with the keys queued.
@@ -271,7 +272,7 @@ TEST_F(QuestionFile, WrongSignatureLeavesTheBankAlone) {
 }
 
 TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
-  gProgram = Program::Edit;
+  gProgram.confirmLoad = true;
   m.press('n');
   dir.write("T.QZL", File(Options("4"), 4));
   EXPECT_FALSE(LoadQuestions(dir.file("T.QZL")));
