@@ -22,7 +22,6 @@ class FileCommands : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
     // The authoring program's rules: slot 1 kept, a load asks first.
     gProgram.releaseSlots = false;
     gProgram.confirmLoad = true;

@@ -18,8 +18,6 @@ class Frame : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gProgram.menuBar = &kTakeMenuBar;
-    gProgram.bottomRow = &kTakeStatusBar;
     m.idleLimitMs = 200;
   }
   bool barColours(int col, int row) const {

@@ -13,7 +13,6 @@
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
-#include "apps/quiztake/shell.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -51,14 +50,6 @@ std::string File(const Fields& options, int questions, bool end = true) {
 
 class QuestionFile : public test::MachineTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    test::ResetBankAndSetup();
-  }
-  void TearDown() override {
-    gProgram = TakeProgram();
-    MachineTest::TearDown();
-  }
   // Loads bytes from a file; boxes are closed with the keys queued.
   bool load(const std::string& bytes, int escapes = 0) {
     dir.write("T.QZL", bytes);
