@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "toolkit/draw.h"
+#include "toolkit/editfield.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
@@ -165,9 +166,9 @@ void ColourSetup(int barFg, int barBg, int highlightFg, int highlightBg, int key
   gInput.fieldBg = highlightBg;
   gInput.fillChar = ' ';
   gInput.errorRow = kRows;
-  for (KeyWord& e : gInput.extraEndKeys) e = 0;
-  gInput.extraEndKeys[0] = key::Up;
-  gInput.extraEndKeys[1] = key::Down;
+  gInput.extraEndKeys = KeyList{};
+  AddKey(gInput.extraEndKeys, key::Up);
+  AddKey(gInput.extraEndKeys, key::Down);
   CursorOff();
 
   int current = 1;
