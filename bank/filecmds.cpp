@@ -69,6 +69,7 @@ void NewCommand() {
     return;
   }
   NewBank();  // one empty question, "NONAME.QZL", unnamed
+  NoteBankFiled();
   gBank.verified = false;
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   ShowFileName();

@@ -19,6 +19,7 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   w.buf = buf;
   w.pos = 0;
   w.error = false;
+  w.digest = 0xCBF29CE484222325ull;
   std::memset(buf, 0, kFileBufferSize);
 }
 
@@ -57,8 +58,13 @@ void PutField(FieldWriter& w, std::string_view text, bool last) {
 
 void FlushWriter(FieldWriter& w) {
   if (w.error) return;
+  if (!w.file) {
+    for (long i = 0; i < w.pos; ++i) w.digest = (w.digest ^ w.buf[i]) * 0x100000001B3ull;  // FNV-1a
+    w.pos = 0;
+    return;
+  }
   bool ok = WriteBlock(*w.file, w.buf, w.pos);
-  if (FileErrorReport() || !ok) w.error = true;
+  if (w.quiet ? !ok : (FileErrorReport() || !ok)) w.error = true;
   w.pos = 0;
 }
 
@@ -177,18 +183,11 @@ void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
   for (int i = 0; i < 10; ++i) PutField(w, gBank.choiceLines[i], i == 9);
 }
 
-}  // namespace
-
-SaveOutcome SaveQuestions(std::string_view path) {
+// Everything after the signature: the count, the options, the questions in
+// their order.  The current question and its choice lines are as before.
+void PutBank(FieldWriter& w) {
   QuestionBank& b = gBank;
   int keepSlot = b.currentSlot, keepNumber = b.currentNumber;
-
-  ShowSavingLine(" Saving Questions...... (", b.fileName);
-  CursorOff();
-
-  DosFile f;
-  FieldWriter w;
-  SaveOutcome outcome = StartFile(w, f, path, kQuestionSignature) ? SaveOutcome::Saved : SaveOutcome::NotCreated;
   const TestOptions& o = b.options;
   PutField(w, NumText(b.questionCount));
   PutField(w, NumText(o.timeLimit));
@@ -206,19 +205,66 @@ SaveOutcome SaveQuestions(std::string_view path) {
     if (b.current().nextLink == kLastMark) break;
     NextQuestion();
   }
+  b.currentSlot = keepSlot;
+  b.currentNumber = keepNumber;
+  LoadChoiceLines();
+}
+
+// Digest of the file image of the bank as it stands, and of the last one
+// loaded or saved.
+std::uint64_t BankDigest() {
+  FieldWriter w;
+  StartWriter(w, nullptr, gBank.fileBuffer);
+  PutText(w, kQuestionSignature);
+  PutBank(w);
+  PutByte(w, kDataEnd);
+  FlushWriter(w);
+  return w.digest;
+}
+std::uint64_t gFiledDigest = 0;
+
+}  // namespace
+
+void NoteBankFiled() { gFiledDigest = BankDigest(); }
+bool BankDiffersFromFile() { return BankDigest() != gFiledDigest; }
+
+SaveOutcome SaveQuestions(std::string_view path) {
+  ShowSavingLine(" Saving Questions...... (", gBank.fileName);
+  CursorOff();
+
+  DosFile f;
+  FieldWriter w;
+  SaveOutcome outcome = StartFile(w, f, path, kQuestionSignature) ? SaveOutcome::Saved : SaveOutcome::NotCreated;
+  PutBank(w);
   FinishFile(w, f);
   if (w.error && outcome == SaveOutcome::Saved) outcome = SaveOutcome::Failed;
+  if (outcome == SaveOutcome::Saved) NoteBankFiled();
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   ShowFileName();
   if (gProgram.afterSave) gProgram.afterSave();
-
-  b.currentSlot = keepSlot;
-  b.currentNumber = keepNumber;
-  LoadChoiceLines();
   CursorOn();
   return outcome;
+}
+
+bool WriteQuestionsQuietly(std::string_view path) {
+  DosFile f;
+  bool ok = CreateWrite(f, path);
+  f.keepExisting = true;
+  FieldWriter w;
+  StartWriter(w, &f, gBank.fileBuffer);
+  w.quiet = true;
+  w.error = !ok;
+  PutText(w, kQuestionSignature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  PutBank(w);
+  PutByte(w, kDataEnd);
+  FlushWriter(w);
+  if (!w.error && !CommitWrite(f)) w.error = true;
+  if (w.error) AbandonWrite(f);
+  return !w.error;
 }
 
 bool LoadQuestions(std::string_view path) {
@@ -334,6 +380,7 @@ bool LoadQuestions(std::string_view path) {
   }
   LoadChoiceLines();
   CloseFile(f);
+  NoteBankFiled();
 
   if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   ShowFileName();

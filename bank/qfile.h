@@ -14,6 +14,16 @@ inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 // a later step failed (the file at the path is then as it was before).
 enum class SaveOutcome { Saved, NotCreated, Failed };
 SaveOutcome SaveQuestions(std::string_view path);
+// The question file of the bank at `path` without a word on the screen: no
+// saving line, no box.  A file at the path is never replaced.  False, with
+// the file-error code kept, when it could not be written.
+bool WriteQuestionsQuietly(std::string_view path);
+
+// Whether the bank as stored (the work copy of the current question's choices
+// is not looked at) would give a question file other than the one last loaded
+// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the image.
+bool BankDiffersFromFile();
+void NoteBankFiled();
 // Replaces the bank with the file after checking the signature; reports all
 // failures itself.  Returns true when the bank was replaced by the file.
 bool LoadQuestions(std::string_view path);
@@ -25,10 +35,12 @@ inline constexpr std::uint8_t kGroupEnd = 255;
 inline constexpr std::uint8_t kDataEnd = 26;
 
 struct FieldWriter {
-  DosFile* file = nullptr;
+  DosFile* file = nullptr;  // nullptr: the bytes only go into `digest`
   std::uint8_t* buf = nullptr;
   long pos = 0;
   bool error = false;
+  bool quiet = false;       // a failed write keeps its code and shows no box
+  std::uint64_t digest = 0;
 };
 // Zero-fills the buffer and starts at its first byte.
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);

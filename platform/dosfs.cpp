@@ -359,6 +359,20 @@ bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n) {
   return true;
 }
 
+namespace {
+
+// The temporary file under the target's name only when no such name exists;
+// a file system without the exclusive rename takes a hard link instead.
+bool PlaceNew(const char* temp, const char* target) {
+  if (renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(temp, target) != 0) return false;
+  unlink(temp);
+  return true;
+}
+
+}  // namespace
+
 bool CommitWrite(DosFile& f) {
   if (f.fd < 0 || !f.writing) {
     SetFileError(6);
@@ -372,7 +386,7 @@ bool CommitWrite(DosFile& f) {
   }
   f.fd = -1;
   CPath t(f.temp.view()), p(f.path.view());
-  if (ok && rename(t.s, p.s) != 0) {
+  if (ok && !(f.keepExisting ? PlaceNew(t.s, p.s) : rename(t.s, p.s) == 0)) {
     FailErrno();
     ok = false;
   }

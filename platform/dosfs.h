@@ -59,6 +59,7 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx);
 struct DosFile {
   int fd = -1;
   bool writing = false;
+  bool keepExisting = false;  // CommitWrite fails (code 5) rather than replace a file
   Text<kPathMax> path;
   Text<kPathMax> temp;
 };
