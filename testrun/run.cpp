@@ -51,8 +51,19 @@ struct TestRun {
   int limit = 0;
   Deadline deadline;
   std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
+  // While a run is on: the question before it, and whether the one on screen
+  // has its choices shuffled.
+  bool active = false;
+  bool shuffled = false;
+  int savedSlot = 0, savedNumber = 0;
 };
 TestRun gRun;
+
+void PutShuffledChoicesBack() {
+  if (!gRun.shuffled) return;
+  for (int j = 0; j < 5; ++j) gBank.current().choiceEntries[j] = gRun.savedChoices[j];
+  gRun.shuffled = false;
+}
 
 const TestOptions& Opts() { return gBank.options; }
 bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
@@ -160,6 +171,7 @@ void ShowQuestion(int position) {
     if (!ChoiceBlank(c)) ++m;
   if (Opts().randomizeChoices) {
     gRun.correct = ShuffleChoices(q, m, gRun.correct, gRun.savedChoices);
+    gRun.shuffled = true;
     LoadChoiceLines();
   }
 
@@ -321,8 +333,7 @@ void AskQuestion(int position) {
   if (gRun.limit != 0) gRun.deadline = DeadlineAfter(M().timeOfDay(), gRun.limit);
   char selected = AnswerLoop();
   EraseHighlight();
-  if (Opts().randomizeChoices)
-    for (int j = 0; j < 5; ++j) gBank.current().choiceEntries[j] = gRun.savedChoices[j];
+  PutShuffledChoicesBack();
   if (gRun.aborted) return;
 
   if (gRun.passed) {
@@ -363,8 +374,9 @@ void RunTest() {
     int count = gBank.questionCount;
     if (count < 1 || count > kMaxQuestions || gQuestionOrder[count] == 0) randomized = false;
   }
-  int savedSlot = gBank.currentSlot;
-  int savedNumber = gBank.currentNumber;
+  gRun.savedSlot = gBank.currentSlot;
+  gRun.savedNumber = gBank.currentNumber;
+  gRun.active = true;
   gTally = TestTally{};
   DrawTestWindow();
 
@@ -395,9 +407,16 @@ void RunTest() {
 
   RestoreSlot(1);
   ReleaseSlot(1);
-  gBank.currentSlot = savedSlot;
-  gBank.currentNumber = savedNumber;
+  AbandonTestRun();
+}
+
+void AbandonTestRun() {
+  if (!gRun.active) return;
+  PutShuffledChoicesBack();
+  gBank.currentSlot = gRun.savedSlot;
+  gBank.currentNumber = gRun.savedNumber;
   LoadChoiceLines();
+  gRun.active = false;
 }
 
 void RunTestCommand() {
