@@ -7,6 +7,7 @@ namespace qz {
 
 namespace {
 Machine* gMachine = nullptr;
+EndingHook gEndingHook = nullptr;
 }
 
 Machine& M() {
@@ -18,5 +19,14 @@ Machine& M() {
 }
 
 void SetMachine(Machine* m) { gMachine = m; }
+
+void SetEndingHook(EndingHook hook) { gEndingHook = hook; }
+bool HasEndingHook() { return gEndingHook != nullptr; }
+
+void RunEndingHook() {
+  EndingHook h = gEndingHook;
+  gEndingHook = nullptr;
+  if (h) h();
+}
 
 }  // namespace qz

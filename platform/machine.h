@@ -78,4 +78,13 @@ class Machine {
 Machine& M();
 void SetMachine(Machine* m);
 
+// The program's last word when a hang-up or SIGTERM ends it: the real machine
+// calls it once, from the program's own flow (not inside the signal handler)
+// and before the terminal is restored, so it may write files and console
+// lines.  RunEndingHook clears the hook before calling it.
+using EndingHook = void (*)();
+void SetEndingHook(EndingHook hook);
+bool HasEndingHook();
+void RunEndingHook();
+
 }  // namespace qz

@@ -35,6 +35,8 @@ struct SignalShared {
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t ending = 0;    // a hang-up or SIGTERM waiting for the program
+  volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -115,6 +117,23 @@ void OnFatal(int sig) {
   ::_exit(128 + sig);
 }
 
+// A hang-up or SIGTERM while the program keeps work of its own: the program
+// hears of it at its next wait.  A second one, or one while it is busy with the
+// first, ends it at once.
+void OnEnding(int sig) {
+  if (!gSig.hookSet || gSig.ending) OnFatal(sig);
+  gSig.ending = sig;
+  Wake();
+}
+
+// The program's ending hook, then the end by the signal.
+[[noreturn]] void EndBySignal(int sig) {
+  gSig.ending = sig;
+  RunEndingHook();
+  OnFatal(sig);
+  ::_exit(128 + sig);
+}
+
 // A stop (kill -TSTP) gives the terminal back first; after SIGCONT the main
 // loop takes it up again.  The stop itself is SIGSTOP, because the default
 // action of SIGTSTP is dropped in a process group without a parent in the
@@ -137,9 +156,11 @@ void InstallSignals() {
   sa.sa_flags = 0;
   sa.sa_handler = OnFatal;
   sigfillset(&sa.sa_mask);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
+  for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
     ::sigaction(s, &sa, nullptr);
+  sa.sa_handler = OnEnding;
+  for (int s : {SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &sa, nullptr);
@@ -395,6 +416,8 @@ void RealMachine::handleSignals() {
     while (::read(gSig.wake[0], drain, sizeof drain) > 0) {
     }
   }
+  gSig.hookSet = HasEndingHook();
+  if (gSig.ending) EndBySignal(gSig.ending);
   if (gSig.resumed) {
     gSig.resumed = 0;
     if (tty_ && MakeRaw()) gSig.rawOn = 1;
@@ -430,7 +453,7 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
-    OnFatal(SIGHUP);
+    EndBySignal(SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
     WriteLit(kPushProtocol);
