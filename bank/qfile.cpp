@@ -178,7 +178,10 @@ int SmallCount(std::string_view field) {
 
 void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
   for (const auto& l : q.questionLines) PutField(w, l);
-  PutField(w, q.answer);
+  // The editor turns any answer but A to E into "?" as soon as it sees it:
+  // for the digest that is no change of the teacher's.
+  bool letter = q.answer.size() == 1 && q.answer[0] >= 'A' && q.answer[0] <= 'E';
+  PutField(w, w.file || letter ? q.answer.view() : std::string_view("?"));
   PutField(w, q.hint);
   for (int i = 0; i < 10; ++i) PutField(w, gBank.choiceLines[i], i == 9);
 }
