@@ -40,7 +40,9 @@ void DrawField(const EditField& f, int fg, int bg, char fill) {
     char c = at < f.len ? f.buf[at] : fill;
     WriteAt(f.col + i, f.row, fg, bg, std::string_view(&c, 1));
   }
-  GotoXY(f.col + (f.pos - f.offset), f.row);
+  int at = f.pos - f.offset;
+  if (!f.scrolls) at = std::min(at, f.width - 1);  // the cursor never leaves a fixed field
+  GotoXY(f.col + at, f.row);
 }
 
 void KeepCursorInView(EditField& f) {

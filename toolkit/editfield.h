@@ -31,7 +31,7 @@ struct EditField {
   bool insert = true;
   bool upper = false;
   bool fresh = true;  // nothing typed or moved yet: the first character typed replaces the text
-  bool scrolls = true;  // false: the text never moves, the cursor may stand just after a full field
+  bool scrolls = true;  // false: the text never moves; after a full text the cursor shows on its last place
 };
 
 // A key that types a character: not an extended key, not a control code.
