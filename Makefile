@@ -4,7 +4,7 @@ TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test bench examples clean
+.PHONY: all deps build run edit test bench examples clean
 
 all: build
 
@@ -17,6 +17,9 @@ build: deps
 
 run: build
 	cd examples && ../$(BUILD)/quiztake
+
+edit: build
+	cd examples && ../$(BUILD)/quizedit
 
 test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_TESTS=ON

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
 #include "platform/dosfs.h"
 #include "tests/support/samples.h"
@@ -34,6 +35,8 @@ void ResetProgramState() {
   gStartupDirectory.clear();
   gMainPick = 1;
   gSubPick = 0;
+  gEditMainPick = 1;
+  gEditSubPick = 0;
   TakeFileError();
 }
 

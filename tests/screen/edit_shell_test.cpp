@@ -1,0 +1,281 @@
+// quizedit's shell on the scripted machine: start-up, the menu over the
+// editor screen, the Options and Setup prompts, New, Verify Test and Update
+// Config.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/quizedit/shell.h"
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
+
+// quizedit started on the scripted machine in a folder of its own with a
+// configuration file of the built-in defaults.
+class EditShell : public test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    WriteConfig(dir.file("QUIZLANT.CFG"));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(dir.path());
+    MachineTest::TearDown();
+  }
+  // Start-up with a key for the about panel.
+  void start() {
+    m.press(key::Space);
+    EditStartUp();
+  }
+  // The menu from where it stands over the keys, until they run out.
+  void menu(const std::vector<KeyWord>& keys, std::string_view typed = {}, KeyWord end = 0) {
+    m.clearKeys();
+    for (KeyWord k : keys) m.press(k);
+    if (!typed.empty()) m.type(typed);
+    if (end) m.press(end);
+    test::RunScript(EditMainLoop);
+  }
+  bool shows(std::string_view s) const { return dump().find(s) != std::string::npos; }
+  test::TempDir dir;
+};
+
+TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {
+  start();
+  ASSERT_GE(m.lineCount(), 2u);
+  EXPECT_EQ(m.lineAt(0), "");
+  EXPECT_EQ(m.lineAt(1), BannerText().view());
+  menu({});
+  EXPECT_EQ(row(1).substr(0, 73), "       File      Edit      Options      Run Test      Printing      Setup");
+  Colour hi = gColours.MenuHighlight();
+  EXPECT_EQ(bg(8, 1), hi.bg);
+  EXPECT_EQ(fg(8, 1), hi.fg);
+  EXPECT_EQ(bg(18, 1), gColours.Bar().bg);
+  EXPECT_EQ(fg(18, 1), gColours.BarKey());
+  EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
+  EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
+  EXPECT_EQ(textAt(2, 3, 17), "Question 1/1     ");
+  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_TRUE(gBank.unnamed);
+  std::string under = row(2);
+
+  // Esc does nothing on the bar; Enter opens File; picks stand 6 columns apart.
+  menu({key::Esc});
+  EXPECT_EQ(row(2), under);
+  EXPECT_EQ(gEditMainPick, 1);
+  menu({key::Enter});
+  EXPECT_NE(row(3).find("Load      F3"), std::string::npos) << dump();
+  EXPECT_NE(row(9).find("Quit   Alt-X"), std::string::npos);
+  int pick = 1;
+  for (int col : {8, 18, 28, 41, 55, 69}) EXPECT_EQ(MenuPickColumn(gEditMenu, gEditMenuSettings, pick++), col);
+}
+
+TEST_F(EditShell, MenuKeepsFunctionAndAltKeysForTheEditor) {
+  start();
+  menu({});
+  std::string before = dump();
+  menu({key::F2, key::F3, key::F9, AltKey('X')});
+  EXPECT_EQ(dump(), before);
+  EXPECT_FALSE(m.screenLeft);
+}
+
+TEST_F(EditShell, NumberPromptsRefuseValuesOutOfRange) {
+  start();
+  struct Case {
+    char pick;
+    const char* typed;
+    std::string message;
+    int* setting;
+  } cases[] = {
+      {'t', "601", "Error value must be in the range 0 to 600 - Press any key to resume", &gBank.options.timeLimit},
+      {'n', "101", "Error value must be in the range 0 to 100 - Press any key to resume",
+       &gBank.options.hintsAllowed},
+      {'t', "1O", "Invalid number - press any key to resume", &gBank.options.timeLimit},
+  };
+  for (const auto& c : cases) {
+    gEditMainPick = 1;
+    gEditSubPick = 0;
+    menu({K('o'), K(c.pick)}, c.typed, key::Enter);
+    EXPECT_NE(row(25).find(c.message), std::string::npos) << dump();
+    EXPECT_EQ(*c.setting, 0);
+  }
+  // Time limit: the caption in the box's top line and the field on row 6; the
+  // value 0 is offered as an empty field and Enter there keeps 0.
+  gEditMainPick = 3;
+  gEditSubPick = 1;
+  menu({key::Enter});
+  EXPECT_EQ(textAt(41, 5, 27), "Enter Time Limit in seconds") << dump();
+  EXPECT_EQ(textAt(41, 6, 5), "     ");
+  menu({key::Enter, key::Enter, key::Enter});
+  EXPECT_EQ(gBank.options.timeLimit, 0);
+  menu({key::Enter}, "45", key::Enter);
+  EXPECT_EQ(gBank.options.timeLimit, 45);
+  EXPECT_EQ(gEditMainPick, 3);  // the menu opens again at the pick carried out
+  EXPECT_EQ(gEditSubPick, 1);
+  gEditSubPick = 4;
+  menu({key::Enter}, "100", key::Enter);
+  EXPECT_EQ(gBank.options.hintsAllowed, 100);
+}
+
+TEST_F(EditShell, ChoicePromptsOfferTheSettingAndStoreTheHighlight) {
+  start();
+  struct Case {
+    char pick;
+    bool* setting;
+    int boxCol, boxRow;
+    std::string caption;
+  } cases[] = {
+      {'q', &gBank.options.randomizeQuestions, 38, 7, "Randomize Questions ?  Yes No"},
+      {'c', &gBank.options.randomizeChoices, 38, 8, "Randomize Choices ?  Yes No"},
+      {'i', &gBank.options.informRightWrong, 38, 9, "Inform Right/Wrong ? Yes No"},
+      {'d', &gBank.options.informCorrectAnswer, 38, 10, "Inform Correct Answer ? Yes No"},
+  };
+  for (const auto& c : cases) {
+    bool was = *c.setting;
+    gEditMainPick = 1;
+    gEditSubPick = 0;
+    menu({K('o'), K(c.pick)});
+    EXPECT_EQ(textAt(c.boxCol + 2, c.boxRow + 1, static_cast<int>(c.caption.size())), c.caption) << dump();
+    EXPECT_EQ(ch(c.boxCol, c.boxRow), 0xDA);
+    // The current setting is highlighted: Yes when on, No when off.
+    int yes = c.boxCol + 2 + static_cast<int>(c.caption.size()) - 6;
+    EXPECT_EQ(bg(yes, c.boxRow + 1), was ? gColours.PromptHighlight().bg : gColours.Prompt().bg);
+    menu({key::Enter, key::Left, key::Enter});
+    EXPECT_EQ(*c.setting, !was) << c.caption;
+    menu({key::Enter, key::Right, key::Esc});  // Esc keeps what is highlighted
+    EXPECT_EQ(*c.setting, was) << c.caption;
+  }
+}
+
+TEST_F(EditShell, FormLengthRefusesNineAnd121AndOffers66) {
+  start();
+  menu({K('s'), K('f')});
+  EXPECT_EQ(textAt(36, 9, 5), "66   ") << dump();
+  for (const char* typed : {"9", "121"}) {
+    gEditMainPick = 6;
+    gEditSubPick = 4;
+    menu({key::Enter}, typed, key::Enter);
+    EXPECT_NE(row(25).find("Error value must be in the range 10 to 120 - Press any key to resume"),
+              std::string::npos)
+        << dump();
+  }
+  EXPECT_EQ(gSetup.formLength, 66);
+  menu({key::Enter}, "120", key::Enter);
+  EXPECT_EQ(gSetup.formLength, 120);
+}
+
+TEST_F(EditShell, NewAsksEraseAllDataAndOnYesStartsAfresh) {
+  start();
+  gBank.fileName = "/somewhere/MATHS.QZL";
+  gBank.unnamed = false;
+  gBank.verified = true;
+  gBank.options.timeLimit = 30;
+  menu({K('f'), K('n')});
+  EXPECT_EQ(textAt(16, 6, 26), " Erase all Data.  (Y/N) ? ") << dump();
+  EXPECT_EQ(ch(15, 5), 201);
+  menu({K('n'), K('n')});
+  EXPECT_EQ(gBank.fileName.view(), "/somewhere/MATHS.QZL");
+  EXPECT_FALSE(shows("Erase all Data.")) << dump();
+  menu({key::Enter, K('y')});
+  EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+  EXPECT_TRUE(gBank.unnamed);
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_EQ(gBank.options.timeLimit, 30);  // the options stay
+  EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
+}
+
+TEST_F(EditShell, VerifyTestOnTheEmptyBankReportsAndRunTestVerifiesAgain) {
+  start();
+  menu({K('o'), K('v')});
+  EXPECT_TRUE(shows("Error: Blank Question")) << dump();
+  EXPECT_TRUE(shows(" Verifing Questions "));
+  gEditMainPick = 1;
+  gEditSubPick = 0;
+  menu({K('o'), K('v'), key::Enter, key::Esc});  // the next fault, then abort
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(shows("Verifing")) << dump();
+  EXPECT_EQ(gEditMainPick, 3);
+  EXPECT_EQ(gEditSubPick, 7);
+  // Run Test verifies instead of running.
+  gEditMainPick = 4;
+  gEditSubPick = 0;
+  menu({key::Enter});
+  EXPECT_TRUE(shows("Error: Blank Question")) << dump();
+  menu({key::Enter, key::Esc});
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(shows("F10-Abort Test"));
+}
+
+TEST_F(EditShell, UpdateConfigWritesIntoTheStartUpDirectoryFromAnywhere) {
+  std::filesystem::create_directory(dir.file("quizzes"));
+  std::string quizzes = std::filesystem::canonical(dir.file("quizzes")).string();
+  start();
+  std::filesystem::remove(dir.file("QUIZLANT.CFG"));
+  // Setup, Data directory: a folder that exists is entered at once.
+  menu({K('s'), K('d')}, quizzes, key::Enter);
+  EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
+  gEditSubPick = 3;
+  menu({key::Enter, key::Right, key::Enter});  // Sound off
+  gEditSubPick = 7;
+  menu({key::Enter});
+  EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("quizzes/QUIZLANT.CFG")));
+  ASSERT_TRUE(std::filesystem::exists(dir.file("QUIZLANT.CFG")));
+
+  // Read back in the start-up directory: the folder and the sound are kept.
+  std::filesystem::current_path(dir.path());
+  ApplySetupDefaults();
+  test::RunScript(ReadConfig);
+  EXPECT_EQ(gSetup.dataDirectory.view(), quizzes);
+  EXPECT_FALSE(gSetup.sound);
+
+  // A folder that does not exist: "Path not found.", stored all the same.
+  gEditSubPick = 2;
+  menu({key::Enter}, "/no/such/folder", key::Enter);
+  EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ") << dump();
+  EXPECT_EQ(gSetup.dataDirectory.view(), "/no/such/folder");
+}
+
+TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
+  std::string good = dir.read("QUIZLANT.CFG");
+  // Every colour field and the form length replaced by rubbish.
+  std::string bad = good.substr(0, 26);
+  std::size_t at = 26;
+  int field = 0;
+  while (at < good.size()) {
+    std::size_t end = good.find_first_of(std::string("\0\xFF\x1A", 3), at);
+    if (end == std::string::npos) end = good.size();
+    std::string f = good.substr(at, end - at);
+    ++field;
+    bool colour = field > 6 && field <= 43, length = field == 45;
+    bad += colour ? (field % 2 ? "999" : "-7") : length ? "x" : f;
+    if (end < good.size()) bad += good[end];
+    at = end + 1;
+  }
+  dir.write("QUIZLANT.CFG", bad);
+  start();
+  EXPECT_EQ(gSetup.formLength, 0);
+  menu({K('s'), K('f')});
+  for (int c = 1; c <= 80; ++c)
+    for (int r = 1; r <= 25; ++r) {
+      ASSERT_LE(fg(c, r), 15);
+      ASSERT_LE(bg(c, r), 7);
+    }
+  EXPECT_EQ(textAt(36, 9, 5), "     ") << dump();
+  menu({key::Enter}, "66", key::Enter);
+  EXPECT_EQ(gSetup.formLength, 66);
+}
+
+}  // namespace
+}  // namespace qz
