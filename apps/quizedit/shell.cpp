@@ -1,5 +1,6 @@
 #include "apps/quizedit/shell.h"
 
+#include "apps/quizedit/recovery.h"
 
 #include "bank/bank.h"
 #include "bank/config.h"
@@ -218,6 +219,7 @@ void EditStartUp() {
   NoteBankFiled();
   BlankEditorAreas();
   ShowFileName();
+  SetEndingHook(KeepUnsavedWork);
 }
 
 void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, subPick); }

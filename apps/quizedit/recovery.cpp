@@ -1,0 +1,70 @@
+#include "apps/quizedit/recovery.h"
+
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "testrun/testrun.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
+#include "ui/boxes.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int kMaxTries = 1000;
+
+// Under the first free recovery name of `fileName`; false with the file-error
+// code of the last try.
+bool WriteCopy(std::string_view fileName, Text<kPathMax>& path) {
+  for (int n = 0; n < kMaxTries; ++n) {
+    path = RecoveryName(fileName, n);
+    if (FileExists(path)) continue;
+    if (WriteQuestionsQuietly(path)) return true;
+    // Another file took the name meanwhile: the next one.
+    if (!FileExists(path)) return false;
+  }
+  SetFileError(5);
+  return false;
+}
+
+}  // namespace
+
+Text<kPathMax> RecoveryName(std::string_view fileName, int n) {
+  Text<kPathMax> name{fileName};
+  name.append(".save");
+  if (n > 0) name.append('.').append(NumText(n));
+  return name;
+}
+
+void KeepUnsavedWork() {
+  // The bank as the screen shows it: a run cut short undone, the field being
+  // edited taken over, the current question's choices stored.
+  AbandonTestRun();
+  Take_Over_Field();
+  StoreChoiceLines();
+  if (!BankDiffersFromFile()) return;
+
+  // Beside the question file; in the current directory when the bank never
+  // had one, or when its folder takes no copy.
+  Text<kPathMax> here = JoinPath(CurrentDirectory(), BaseName(gBank.fileName));
+  Text<kPathMax> path;
+  TakeFileError();
+  bool ok = WriteCopy(gBank.unnamed ? here.view() : gBank.fileName.view(), path);
+  if (!ok && !gBank.unnamed && here.view() != gBank.fileName.view()) {
+    TakeFileError();
+    ok = WriteCopy(here, path);
+  }
+  Text<kPathMax + 64> line;
+  if (ok) {
+    line = "Unsaved questions kept in ";
+    line.append(ShownName(path));
+  } else {
+    line = "Unsaved questions could not be kept: ";
+    line.append(FileErrorText(TakeFileError()));
+  }
+  M().consoleLine(line);
+}
+
+}  // namespace qz

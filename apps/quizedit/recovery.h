@@ -1,0 +1,20 @@
+// Unsaved work kept when a hang-up or SIGTERM ends quizedit: the bank is
+// written in the question file format beside its file, or in the current
+// directory for a bank never saved.
+#pragma once
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace qz {
+
+// The n-th name tried for the copy of `fileName`: ".save" added, then
+// ".save.1", ".save.2", ...
+Text<kPathMax> RecoveryName(std::string_view fileName, int n);
+
+// The ending hook of quizedit.  When the bank differs from what was last
+// loaded or saved, writes it under the first recovery name that names no file
+// and says where on the terminal's normal screen.
+void KeepUnsavedWork();
+
+}  // namespace qz

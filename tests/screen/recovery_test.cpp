@@ -1,0 +1,137 @@
+// The copy quizedit keeps of unsaved work when it is told to end.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "apps/quizedit/recovery.h"
+#include "apps/quizedit/shell.h"
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "testrun/testrun.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Recovery : public test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    gProgram = EditProgram();
+    gProgram.confirmLoad = false;
+    NoteBankFiled();
+  }
+  std::string lastLine() const { return m.lineCount() ? std::string(m.lineAt(m.lineCount() - 1)) : ""; }
+  // The questions' first lines and first choices of a question file, loaded afresh.
+  std::string contents(const std::string& path) {
+    EXPECT_TRUE(LoadQuestions(path));
+    std::string s = std::to_string(gBank.options.timeLimit);
+    FirstQuestion();
+    for (int i = 0; i < gBank.questionCount; ++i) {
+      LoadChoiceLines();
+      s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
+           std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view());
+      if (i + 1 < gBank.questionCount) NextQuestion();
+    }
+    return s;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(Recovery, NothingChangedKeepsNothing) {
+  gBank.current().answer = "?";  // what the editor makes of a blank answer
+  KeepUnsavedWork();
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  StoreChoiceLines();
+  KeepUnsavedWork();
+  gBank.options.timeLimit = 20;
+  SaveQuestions(gBank.fileName);
+  KeepUnsavedWork();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << lastLine();
+  EXPECT_EQ(m.lineCount(), 0u);
+}
+
+TEST_F(Recovery, UnsavedBankGoesToTheCurrentDirectoryNeverOverAFile) {
+  gBank.current().questionLines[0] = "Typed but never saved";
+  gBank.choiceLines[0] = "still in the work copy";
+  KeepUnsavedWork();
+  std::string first = dir.file("NONAME.QZL.save");
+  ASSERT_TRUE(fs::exists(first)) << lastLine();
+  EXPECT_EQ(lastLine(), "Unsaved questions kept in " + first);
+  std::string bytes = dir.read("NONAME.QZL.save");
+
+  // Later copies take the next free names.
+  dir.write("NONAME.QZL.save.1", "someone else's");
+  gBank.options.timeLimit = 45;
+  KeepUnsavedWork();
+  EXPECT_EQ(dir.read("NONAME.QZL.save"), bytes);
+  EXPECT_EQ(dir.read("NONAME.QZL.save.1"), "someone else's");
+  EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("NONAME.QZL.save.2"));
+
+  EXPECT_EQ(contents(first), "0|Typed but never saved:still in the work copy,");
+  EXPECT_EQ(contents(dir.file("NONAME.QZL.save.2")), "45|Typed but never saved:still in the work copy,");
+}
+
+TEST_F(Recovery, ChangedFileIsKeptBesideItOrHereWhenItsFolderIsGone) {
+  fs::create_directory(dir.file("sub"));
+  dir.write("sub/Maths.QZL", test::QuestionFileBytes(3));
+  std::string original = dir.read("sub/Maths.QZL");
+  ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
+  NextQuestion();
+  LoadChoiceLines();
+  gBank.choiceLines[2] = "Changed 2";
+  KeepUnsavedWork();
+  EXPECT_EQ(dir.read("sub/Maths.QZL"), original);
+  EXPECT_EQ(contents(dir.file("sub/Maths.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Changed 2|Question 3:Right 3,Wrong 3");
+
+  ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
+  DeleteQuestion();
+  LoadChoiceLines();
+  fs::remove_all(dir.file("sub"));
+  KeepUnsavedWork();
+  EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("Maths.QZL.save"));
+  EXPECT_EQ(contents(dir.file("Maths.QZL.save")), "0|Question 2:Right 2,Wrong 2|Question 3:Right 3,Wrong 3");
+}
+
+TEST_F(Recovery, TestRunCutShortLeavesTheChoicesInTheirOrder) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  gBank.options.randomizeChoices = true;
+  gBank.options.randomizeQuestions = true;
+  // Runs until it waits for the answer; then the program is told to end.
+  for (int seed = 0; seed < 8; ++seed) {
+    m.clearKeys();
+    EXPECT_FALSE(test::RunScript(RunTest));
+    KeepUnsavedWork();
+  }
+  EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
+  EXPECT_EQ(contents(dir.file("Q.QZL.save.7")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
+  EXPECT_TRUE(gBank.options.randomizeChoices);
+}
+
+TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  gBank.options.timeLimit = 5;
+  // A file-size limit stands for the full disk, beside the file and here alike.
+  struct rlimit keep;
+  getrlimit(RLIMIT_FSIZE, &keep);
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = keep;
+  small.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &small);
+  KeepUnsavedWork();
+  setrlimit(RLIMIT_FSIZE, &keep);
+  std::signal(SIGXFSZ, prev);
+  EXPECT_EQ(lastLine(), "Unsaved questions could not be kept: Disk Write Error.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace qz
