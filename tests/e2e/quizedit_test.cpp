@@ -1,0 +1,168 @@
+// quizedit in a pseudo-terminal: a teacher's session from the keyboard, the
+// file it writes taken as a test in quiztake, and the copy kept of unsaved
+// work when the terminal closes.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/qfile.h"
+#include "platform/scripted.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+
+namespace qz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kEnter[] = "\r", kF2[] = "\x1bOQ", kF10[] = "\x1b[21~", kAltI[] = "\x1bi";
+
+std::string Times(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class QuizeditE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScriptedMachine m;
+    SetMachine(&m);
+    ResetBankAndSetup();
+    ApplyColourDefaults(false);
+    WriteConfig(dir_.file("QUIZLANT.CFG"));
+    SetMachine(nullptr);
+  }
+  PtyOptions options(const char* program = QZ_BUILD_DIR "/quizedit") const {
+    PtyOptions o;
+    o.program = program;
+    o.dir = dir_.path();
+    return o;
+  }
+  // Past the about panel to the menu bar, then into the editor.
+  static void ToEditor(PtySession& s) {
+    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+    s.send(" ");
+    ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
+    s.send("e");
+    s.send(kEnter);
+    ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4 && s.cursorCol() == 2; })) << s.dump();
+  }
+  // A question as a teacher types it from question line 1: the text, Enter to
+  // choice A, Enter twice to choice B, Enter to the answer field.
+  static void TypeQuestion(PtySession& s, const std::string& text, const std::string& a, const std::string& b) {
+    s.send(text + Times(kEnter, 5) + a + Times(kEnter, 2) + b + Times(kEnter, 8) + "a");
+    ASSERT_TRUE(s.waitFor([&] { return s.textAt(65, 3, 1) == "A"; })) << s.dump();
+  }
+  // The questions' first lines and their first two choices, read back.
+  std::string Contents(const std::string& name) const {
+    ScriptedMachine m;
+    SetMachine(&m);
+    ResetBankAndSetup();
+    std::string s;
+    if (LoadQuestions(dir_.file(name))) {
+      FirstQuestion();
+      for (int i = 0; i < gBank.questionCount; ++i) {
+        LoadChoiceLines();
+        s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
+             std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view()) + ":" +
+             std::string(gBank.current().answer.view());
+        if (i + 1 < gBank.questionCount) NextQuestion();
+      }
+    }
+    SetMachine(nullptr);
+    return s;
+  }
+  TempDir dir_;
+};
+
+TEST_F(QuizeditE2E, TwoQuestionsWrittenSavedAndTakenInQuiztake) {
+  {
+    PtySession s(options());
+    ToEditor(s);
+    TypeQuestion(s, "Capital of France?", "Paris", "Rome");
+    s.send(kAltI);  // a new question in front of it, the cursor still in the answer field
+    ASSERT_TRUE(s.waitForText("Question 1/2")) << s.dump();
+    s.send(kEnter);
+    TypeQuestion(s, "What is 2+2?", "Four", "Five");
+    s.send(kF2);  // unnamed: Write to
+    ASSERT_TRUE(s.waitForText("Enter filename")) << s.dump();
+    s.send("ARITH");
+    s.send(kEnter);
+    ASSERT_TRUE(s.waitForText("ARITH.QZL")) << s.dump();
+    s.send(kF10);
+    ASSERT_TRUE(s.waitQuiet());
+    s.send("fq");
+    ASSERT_TRUE(s.waitForText("Exit to DOS")) << s.dump();
+    s.send("y");
+    EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+  }
+  EXPECT_EQ(Contents("ARITH.QZL"), "|What is 2+2?:Four,Five:A|Capital of France?:Paris,Rome:A");
+
+  PtySession t(options(QZ_BUILD_DIR "/quiztake"));
+  ASSERT_TRUE(t.waitForText(std::string(AboutLine(5).view()))) << t.dump();
+  t.send(" ");
+  ASSERT_TRUE(t.waitForText("File: NONAME.QZL")) << t.dump();
+  t.send("\r\r\r");  // File, Load, the mask
+  ASSERT_TRUE(t.waitForText("ARITH.QZL")) << t.dump();
+  t.send("\r");
+  ASSERT_TRUE(t.waitForText("2 Question(s) Loaded")) << t.dump();
+  t.send("\x1b[C");  // Run Test
+  ASSERT_TRUE(t.waitQuiet());
+  t.send("\r");
+  for (const char* q : {"What is 2+2?", "Capital of France?"}) {
+    ASSERT_TRUE(t.waitForText(q)) << t.dump();
+    t.send("\r");  // choice A, the right one
+    ASSERT_TRUE(t.waitForText("Correct.")) << t.dump();
+    t.send("\r");
+  }
+  ASSERT_TRUE(t.waitForText("Questions Correct: 2")) << t.dump();
+}
+
+TEST_F(QuizeditE2E, HangUpWithUnsavedWorkLeavesACopyThatLoads) {
+  PtySession s(options());
+  ToEditor(s);
+  TypeQuestion(s, "Kept after the hang-up", "Yes", "No");
+  s.send(Times("\x1b[A", 8) + "still typing");  // choice B, line 1: not yet taken over
+  ASSERT_TRUE(s.waitForText("Nostill typing")) << s.dump();
+  s.signal(SIGHUP);
+  EXPECT_TRUE(KilledBy(s.waitExit(), SIGHUP));
+  EXPECT_EQ(Contents("NONAME.QZL.save"), "|Kept after the hang-up:Yes,Nostill typing:A");
+}
+
+TEST_F(QuizeditE2E, SigtermSaysWhereTheCopyWentAndNothingChangedLeavesNone) {
+  dir_.write("NONAME.QZL.save", "an earlier copy");
+  {
+    PtySession s(options());
+    ToEditor(s);
+    s.send("One line");
+    ASSERT_TRUE(s.waitForText("One line")) << s.dump();
+    s.signal(SIGTERM);
+    EXPECT_TRUE(KilledBy(s.waitExit(), SIGTERM));
+    EXPECT_FALSE(s.altScreen());
+    EXPECT_TRUE(s.localModes() & ICANON);
+    EXPECT_TRUE(s.contains("Unsaved questions kept in " + dir_.file("NONAME.QZL.save.1"))) << s.dump();
+  }
+  EXPECT_EQ(dir_.read("NONAME.QZL.save"), "an earlier copy");
+  EXPECT_EQ(Contents("NONAME.QZL.save.1"), "|One line:,:?");
+
+  for (int sig : {SIGHUP, SIGTERM}) {
+    PtySession s(options());
+    ToEditor(s);
+    s.send("\x1b[B");  // a move, nothing typed
+    s.signal(sig);
+    EXPECT_TRUE(KilledBy(s.waitExit(), sig));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 3);
+}
+
+}  // namespace
+}  // namespace qz::test
