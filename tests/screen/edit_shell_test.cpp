@@ -12,6 +12,7 @@
 #include "bank/config.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
+#include "toolkit/widgets.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
 #include "ui/program.h"
@@ -87,6 +88,40 @@ TEST_F(EditShell, MenuKeepsFunctionAndAltKeysForTheEditor) {
   menu({key::F2, key::F3, key::F9, AltKey('X')});
   EXPECT_EQ(dump(), before);
   EXPECT_FALSE(m.screenLeft);
+}
+
+TEST_F(EditShell, EditPickClearsVerifiedAndHandsTheKeyboardToTheEditor) {
+  start();
+  gBank.verified = true;
+  menu({K('e'), key::Enter});
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_EQ(m.screen().cursorCol, 2);
+  EXPECT_EQ(m.screen().cursorRow, 4);
+  EXPECT_TRUE(m.screen().cursorVisible);
+  // F10 gives the keyboard back with Edit highlighted; Alt-O opens Options.
+  menu({key::Enter, K('x'), key::F10});
+  EXPECT_EQ(gEditMainPick, 2);
+  EXPECT_EQ(gEditSubPick, 0);
+  EXPECT_EQ(bg(18, 1), gColours.MenuHighlight().bg);
+  EXPECT_EQ(gBank.current().questionLines[0].view(), "x");
+  menu({key::Enter, AltKey('O')});
+  EXPECT_NE(row(3).find("Time limit"), std::string::npos) << dump();
+}
+
+TEST_F(EditShell, TestColoursOpensOverTheEditorAndGivesThePromptColoursBack) {
+  start();
+  std::string editor = row(12);
+  menu({K('s'), K('t')});
+  EXPECT_EQ(textAt(33, 6, 14), " Test Colours ") << dump();
+  EXPECT_EQ(bg(16, 9), gColours.MenuHighlight().bg);
+  m.clearKeys();
+  start();  // afresh: the screen above was left in the middle of the command
+  menu({K('s'), K('t'), key::Enter, K('3'), key::Enter, key::Enter, key::Esc});
+  EXPECT_EQ(gColours.TestBorder().fg, 3);
+  EXPECT_EQ(row(12), editor);
+  EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
+  EXPECT_EQ(gInput.fieldFg, gColours.Prompt().fg);
+  EXPECT_EQ(gInput.fieldBg, gColours.Prompt().bg);
 }
 
 TEST_F(EditShell, NumberPromptsRefuseValuesOutOfRange) {
