@@ -300,14 +300,14 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
 }
 
 TEST_F(Editor, HintEntry) {
-  Screen before = m.screen();
+  std::string before = dump();
   gBank.options.hintsAllowed = 0;
   m.press(AltKey('H'));
   EXPECT_FALSE(edit());
   ASSERT_EQ(m.toneCount(), 1u);
   EXPECT_EQ(m.toneAt(0).hz, 500);
   EXPECT_EQ(m.toneAt(0).ms, 50);
-  EXPECT_NE(textAt(11, 15, 23), "Enter hint for question");
+  EXPECT_EQ(dump(), before);  // nothing opened
   gSetup.sound = false;
   m.clearKeys();
   m.press(AltKey('H'));
