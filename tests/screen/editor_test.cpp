@@ -462,7 +462,9 @@ TEST_F(Editor, PastedLongTextLosesNoKeyAndOverflowsNothing) {
   for (int i = 0; i < 30; ++i) longText += "pasted-" + std::to_string(i % 10) + " ";
   m.type(longText);
   m.press(key::Down);
-  m.type("next");
+  m.type("ne");
+  m.press(MakeKey(0, 0xFF));  // a byte the question file cannot hold is not typed
+  m.type("xt");
   for (int i = 0; i < 4; ++i) m.press(key::Down);
   m.type(longText);
   for (int i = 0; i < 10; ++i) m.press(key::Down);
