@@ -195,6 +195,8 @@ void LeaveFor(int mainPick, int subPick) {
 void KeyHook(KeyWord& key, int&, bool&) {
   Text<1>& answer = gBank.current().answer;
   if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
+  // The question file ends its groups with this byte and cannot hold it in a text.
+  if (CharOf(key) == 0xFF) key = 0;
 
   switch (key) {
     case key::CtrlRight: Move(!IsLast(), NextQuestion); return;

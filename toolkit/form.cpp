@@ -126,8 +126,7 @@ void EraseAll() {
   FormTable* t = Table();
   for (int id = 1; t && id <= t->count; ++id)
     if (FormField* f = Field(id)) f->text.assign("");
-  Enter(gState.field);  // the work copy is empty now as well
-  if (Field(1)) Enter(1);
+  Enter(Field(1) ? 1 : gState.field);  // on an empty work copy
   DrawAll();
 }
 
@@ -241,9 +240,6 @@ void Take_Over_Field() {
   if (FormField* f = Field(gState.field))
     f->text.assign(std::string_view(gState.work, static_cast<std::size_t>(gState.edit.len)));
 }
-
-int CurrentFieldId() { return gState.running ? gState.field : 0; }
-bool InsertModeOn() { return gState.insert; }
 
 KeyWord Run_Form(int start) {
   if (!Field(start)) return 0;

@@ -62,8 +62,5 @@ void Dispose_Tables();
 KeyWord Run_Form(int start);
 // Copies the text being typed in the current field into its bound text.
 void Take_Over_Field();
-// The ID of the field being edited (0 when no input runs).
-int CurrentFieldId();
-bool InsertModeOn();
 
 }  // namespace qz

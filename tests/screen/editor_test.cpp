@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -299,14 +300,14 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
 }
 
 TEST_F(Editor, HintEntry) {
-  Screen before = m.screen();
+  std::string before = dump();
   gBank.options.hintsAllowed = 0;
   m.press(AltKey('H'));
   EXPECT_FALSE(edit());
   ASSERT_EQ(m.toneCount(), 1u);
   EXPECT_EQ(m.toneAt(0).hz, 500);
   EXPECT_EQ(m.toneAt(0).ms, 50);
-  EXPECT_NE(textAt(11, 15, 23), "Enter hint for question");
+  EXPECT_EQ(dump(), before);  // nothing opened
   gSetup.sound = false;
   m.clearKeys();
   m.press(AltKey('H'));
@@ -461,7 +462,9 @@ TEST_F(Editor, PastedLongTextLosesNoKeyAndOverflowsNothing) {
   for (int i = 0; i < 30; ++i) longText += "pasted-" + std::to_string(i % 10) + " ";
   m.type(longText);
   m.press(key::Down);
-  m.type("next");
+  m.type("ne");
+  m.press(MakeKey(0, 0xFF));  // a byte the question file cannot hold is not typed
+  m.type("xt");
   for (int i = 0; i < 4; ++i) m.press(key::Down);
   m.type(longText);
   for (int i = 0; i < 10; ++i) m.press(key::Down);
@@ -477,6 +480,38 @@ TEST_F(Editor, PastedLongTextLosesNoKeyAndOverflowsNothing) {
   EXPECT_EQ(ch(80, 10), 179);
   EXPECT_EQ(textAt(66, 3, 7), "       ");
   EXPECT_EQ(m.keysLeft(), 0u);
+}
+
+TEST_F(Editor, AnyKeysKeepTheBankWholeAndTheFieldsInsideTheFrame) {
+  // Every character code, with and without a scan code, and the extended
+  // keys; the keys that open files, end the loop or the program stay out.
+  std::vector<KeyWord> pool;
+  for (int c = 0; c < 256; ++c) {
+    pool.push_back(MakeKey(0, static_cast<std::uint8_t>(c)));
+    if (c < 128) pool.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  }
+  for (KeyWord k : {key::Up, key::Down, key::Left, key::Right, key::Home, key::End, key::PgUp, key::PgDn,
+                    key::Insert, key::Delete, key::Tab, key::ShiftTab, key::Enter, key::Backspace, key::Esc,
+                    key::CtrlLeft, key::CtrlRight, key::CtrlPgUp, key::CtrlPgDn, key::CtrlHome, key::CtrlEnd,
+                    key::F4, key::F5, key::F6, key::F7, key::F8, MakeKey(0x48, 0xE0), MakeKey(0x53, 0xE0)})
+    for (int n = 0; n < 20; ++n) pool.push_back(k);
+  for (char l : std::string_view("ABCDGIJKLMNQTUVWYZ"))
+    for (int n = 0; n < (l == 'C' || l == 'D' || l == 'I' ? 8 : 1); ++n) pool.push_back(AltKey(l));
+
+  std::mt19937 rng(11);
+  for (int round = 0; round < 4; ++round) {
+    m.clearKeys();
+    for (int i = 0; i < 3000; ++i) m.press(pool[rng() % pool.size()]);
+    m.press(key::F10);
+    ASSERT_TRUE(edit()) << dump();
+    ASSERT_TRUE(BankConsistent());
+    for (int r = 4; r <= 23; ++r) {
+      ASSERT_EQ(ch(80, r), r == 9 ? 180 : 179) << r;
+      ASSERT_EQ(ch(1, r), r == 9 ? 195 : 179) << r;
+    }
+    EXPECT_EQ(textAt(57, 3, 8), "Answer: ");
+  }
+  EXPECT_EQ(m.toneCount(), 0u);
 }
 
 }  // namespace
