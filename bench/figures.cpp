@@ -145,24 +145,26 @@ void LoadFigure() {
   SaveQuestions(path);
   std::size_t size = dir.read("FULL.QZL").size();
   static std::uint8_t buf[1 << 16];
-  auto timeIt = [](auto&& work) {
-    double best = 1e30;
-    for (int rep = 0; rep < 7; ++rep) {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < 200; ++i) work();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 200);
-    }
-    return best;
+  auto timeOnce = [](auto&& work) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 200;
   };
   bool ok = true;
-  double load = timeIt([&] { ok = LoadQuestions(path) && ok; });
-  double read = timeIt([&] {
+  auto loadOnce = [&] { ok = LoadQuestions(path) && ok; };
+  auto readOnce = [&] {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     long got = 0, n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0) got += n;
     ::close(fd);
     ok = got == static_cast<long>(size) && ok;
-  });
+  };
+  // Taken in turns, the best of each, so that a busy machine affects both alike.
+  double load = 1e30, read = 1e30;
+  for (int rep = 0; rep < 15; ++rep) {
+    load = std::min(load, timeOnce(loadOnce));
+    read = std::min(read, timeOnce(readOnce));
+  }
   SetMachine(nullptr);
   if (!ok || gBank.questionCount != kMaxQuestions) return Failed("load of a full file", nullptr);
   Row("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 5");
@@ -195,8 +197,8 @@ void MenuMoveFigure() {
 
 int main() {
   std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
-  std::thread idle(qz::IdleFigures);  // waits in real time; the others run meanwhile
   qz::LoadFigure();
+  std::thread idle(qz::IdleFigures);  // waits in real time; the others run meanwhile
   qz::MenuMoveFigure();
   qz::AllocationFigure();
   idle.join();
