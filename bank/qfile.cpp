@@ -109,15 +109,36 @@ void Advance(FieldReader& r) {
   if (r.buf[r.pos] == kDataEnd) r.endOfData = true;
 }
 
-void ReadField(FieldReader& r, TextRef out) {
+namespace {
+
+// First of the bytes from..end-1 that ends a field (0, 255 or 26), else end;
+// sixteen bytes compared at a time.
+long FindTerminator(const std::uint8_t* buf, long from, long end) {
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  long p = from;
+  for (; p + 16 <= end; p += 16) {
+    Bytes v;
+    std::memcpy(&v, buf + p, 16);
+    Bytes hit = (v == kFieldEnd) | (v == kGroupEnd) | (v == kDataEnd);
+    std::uint64_t half[2];
+    std::memcpy(half, &hit, 16);
+    if (half[0]) return p + __builtin_ctzll(half[0]) / 8;
+    if (half[1]) return p + 8 + __builtin_ctzll(half[1]) / 8;
+  }
+  while (p < end && buf[p] != kFieldEnd && buf[p] != kGroupEnd && buf[p] != kDataEnd) ++p;
+  return p;
+}
+
+}  // namespace
+
+void ReadField(FieldReader& r, const TextRef& out) {
   *out.len = 0;
   if (r.ioError || r.endOfData) return;
   // Takes the field's bytes a run at a time within the block; a field that
   // runs on past the block's end continues after the refill.
   while (!r.endOfData && !r.ioError) {
-    long p = r.pos;
-    while (p < r.got && r.buf[p] != kFieldEnd && r.buf[p] != kGroupEnd && r.buf[p] != kDataEnd) ++p;
-    long room = out.cap - *out.len;
+    long p = FindTerminator(r.buf, r.pos, r.got);
+    long room = static_cast<long>(out.cap) - *out.len;
     long n = std::min(p - r.pos, room);
     std::memcpy(out.buf + *out.len, r.buf + r.pos, static_cast<std::size_t>(n));
     *out.len = static_cast<std::uint16_t>(*out.len + n);
@@ -359,9 +380,13 @@ bool LoadQuestions(std::string_view path) {
     ReadField(r, q.answer.ref());
     if (q.answer.empty()) q.answer = " ";
     ReadField(r, q.hint.ref());
-    for (auto& l : b.choiceLines) ReadField(r, l.ref());
-    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
-    StoreChoiceLines();
+    // Straight into the question's pool entries.
+    for (auto& e : q.choiceEntries) {
+      e = static_cast<std::int16_t>(PopFreeEntry());
+      bool has = e != kNoEntry;
+      ReadField(r, has ? b.entry(e).line1.ref() : b.choiceLines[0].ref());
+      ReadField(r, has ? b.entry(e).line2.ref() : b.choiceLines[1].ref());
+    }
     PopFreeSlot();
     q.nextLink = static_cast<std::uint8_t>(n + 1);
     q.prevLink = static_cast<std::uint8_t>(n - 1);

@@ -81,6 +81,6 @@ void SetPosition(FieldReader& r, long pos);
 void Advance(FieldReader& r);
 // The next field into `out` (cut to its capacity; the rest is read and
 // dropped).  Fields after the end of the data read as empty.
-void ReadField(FieldReader& r, TextRef out);
+void ReadField(FieldReader& r, const TextRef& out);
 
 }  // namespace qz

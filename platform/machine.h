@@ -37,11 +37,22 @@ class Machine {
   virtual bool keyWaiting() = 0;
   // Next key word; blocks until there is one (presents first).
   virtual KeyWord readKey() = 0;
-  // For polling loops: blocks until a key may be waiting or `ms` have passed,
-  // whichever comes first, so an idle loop costs no CPU.
-  virtual void idleWait(int ms) = 0;
+  // Blocks until a key is waiting, a signal came (a resize, say), `ms` have
+  // passed (-1: no limit) or the time of day has reached `until` (when given);
+  // presents first.  True when a key is waiting.  An idle wait costs no CPU.
+  virtual bool waitKey(int ms, const TimeOfDay* until = nullptr) = 0;
+  void idleWait(int ms) { waitKey(ms < 0 ? 0 : ms); }
 
+  // How often the lock states must be read while no key comes, in ms; -1
+  // when they only change with a key.
+  virtual int lockPollMs() { return -1; }
   virtual LockStates locks() = 0;
+
+  // False while the terminal cannot show the screen (smaller than 80 x 25).
+  virtual bool screenShown() { return true; }
+  // Run when the user ends the program from the too-small notice; it shuts
+  // the program down cleanly and does not return.
+  void (*quitRequest)() = nullptr;
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 

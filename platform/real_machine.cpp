@@ -50,6 +50,7 @@ constexpr char kPushProtocol[] = "\x1b[>1u";
 constexpr char kPopProtocol[] = "\x1b[<u";
 constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
+constexpr std::uint8_t kCtrlQ = 0x11;
 
 void WriteRaw(const char* s, std::size_t n) {
   while (n > 0) {
@@ -196,12 +197,14 @@ class RealMachine final : public Machine {
   void present() override;
   bool keyWaiting() override;
   KeyWord readKey() override;
-  void idleWait(int ms) override;
+  bool waitKey(int ms, const TimeOfDay* until) override;
+  int lockPollMs() override { return console_ ? 250 : -1; }
   LockStates locks() override;
+  bool screenShown() override;
   TimeOfDay timeOfDay() override;
   Date today() override;
   void tone(int hz, int ms) override;
-  void silence() override { SpeakerOff(); }
+  // The device stays open between tones; it is closed at exit.
   void pause(int ms) override;
   bool monochrome() override { return mono_; }
   std::size_t largestFreeBlock() override;
@@ -212,7 +215,8 @@ class RealMachine final : public Machine {
  private:
   void enterScreen();
   void handleSignals();
-  // Waits for input up to `ms` (-1: no limit) and decodes it; false on timeout.
+  // Waits for input up to `ms` (-1: no limit) and decodes it; true when a key
+  // came, false on timeout or a signal.
   bool waitInput(int ms);
   void readInput();
   void takeKeys();
@@ -326,7 +330,8 @@ void RealMachine::enterScreen() {
 void RealMachine::drawNotice() {
   out("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   pen_ = -1;
-  static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least", "80 x 25 characters."};
+  static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
+                                                "80 x 25 characters,", "or press Ctrl-Q to quit."};
   int row = 1;
   for (std::string_view line : kLines) {
     if (row > rows_) break;
@@ -356,12 +361,19 @@ void RealMachine::present() {
     out("\x1b[0m\x1b[2J");
     pen_ = -1;
   }
-  const Screen& s = screen_;
+  Screen& s = screen_;
+  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
+                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  if (shownValid_ && !s.dirty && !cursorChanged) {
+    flush();
+    return;
+  }
+  const Screen& cells = s;
   bool wrote = false;
   for (int row = 1; row <= kRows; ++row) {
     int col = 1;
     while (col <= kCols) {
-      const Cell& c = s.at(col, row);
+      const Cell& c = cells.at(col, row);
       if (shownValid_ && c == shown_.at(col, row)) {
         ++col;
         continue;
@@ -371,10 +383,10 @@ void RealMachine::present() {
         // write again than to jump over.
         int gap = termRow_ == row ? col - termCol_ : 0;
         bool bridge = gap > 0 && gap <= 4;
-        for (int k = termCol_; bridge && k < col; ++k) bridge = s.at(k, row).attr == pen_;
+        for (int k = termCol_; bridge && k < col; ++k) bridge = cells.at(k, row).attr == pen_;
         if (bridge) {
           for (int k = termCol_; k < col; ++k) {
-            const Utf8Glyph& g = Cp437Glyph(shownChar(s.at(k, row)));
+            const Utf8Glyph& g = Cp437Glyph(shownChar(cells.at(k, row)));
             out(g.bytes, g.len);
           }
           termCol_ = col;
@@ -392,8 +404,7 @@ void RealMachine::present() {
     }
   }
   shownValid_ = true;
-  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
-                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  s.dirty = false;
   if (wrote || cursorChanged) {
     if (s.cursorVisible) {
       int cc = s.cursorCol < 1 ? 1 : s.cursorCol > kCols ? kCols : s.cursorCol;
@@ -461,10 +472,20 @@ void RealMachine::readInput() {
   }
 }
 
-// Keys typed while the notice hides the program would act unseen: dropped.
+// Keys typed while the notice hides the program would act unseen: dropped,
+// but for the one the notice names, which ends the program.
 void RealMachine::takeKeys() {
-  if (tooSmall_)
-    while (decoder_.hasKey()) decoder_.popKey();
+  if (!tooSmall_) return;
+  while (decoder_.hasKey()) {
+    if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
+    if (quitRequest) quitRequest();
+    exitProgram(0);
+  }
+}
+
+bool RealMachine::screenShown() {
+  handleSignals();
+  return cols_ >= kCols && rows_ >= kRows;
 }
 
 bool RealMachine::waitInput(int ms) {
@@ -483,12 +504,13 @@ bool RealMachine::waitInput(int ms) {
     pollfd p[2] = {{gSig.in, POLLIN, 0}, {gSig.wake[0], POLLIN, 0}};
     int r = ::poll(p, gSig.wake[0] >= 0 ? 2 : 1, wait);
     if (r < 0 && errno != EINTR) return false;
-    if (gSig.resized || gSig.resumed || (r > 0 && (p[1].revents & POLLIN))) present();
+    bool signalled = gSig.resized || gSig.resumed || (r > 0 && (p[1].revents & POLLIN));
+    if (signalled) present();
     if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
     if (decoder_.hasKey()) return true;
-    if (ms >= 0 && NowMs() - start >= ms) return false;
+    if (signalled || (ms >= 0 && NowMs() - start >= ms)) return false;
   }
 }
 
@@ -508,10 +530,29 @@ KeyWord RealMachine::readKey() {
   return decoder_.popKey();
 }
 
-void RealMachine::idleWait(int ms) {
+// Milliseconds until the time of day reaches `t`, just into its second; 0
+// when it has (within the hour past, as the test run's time check counts it).
+int MsUntil(TimeOfDay t) {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm now{};
+  ::localtime_r(&ts.tv_sec, &now);
+  constexpr long long kDay = 24LL * 3600;
+  long long at = (t.hour * 60LL + t.minute) * 60 + t.second;
+  long long sec = (now.tm_hour * 60LL + now.tm_min) * 60 + now.tm_sec;
+  long long ahead = ((at - sec) % kDay + kDay) % kDay;
+  if (ahead == 0 || ahead >= kDay - 3600) return 0;
+  return static_cast<int>(ahead * 1000 - ts.tv_nsec / 1000000);
+}
+
+bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
   present();
-  if (keyWaiting()) return;
-  waitInput(ms < 0 ? 0 : ms);
+  if (keyWaiting()) return true;
+  if (until) {
+    int left = MsUntil(*until);
+    if (ms < 0 || left < ms) ms = left;
+  }
+  return waitInput(ms);
 }
 
 void RealMachine::pause(int ms) {

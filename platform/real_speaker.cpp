@@ -1,6 +1,7 @@
 // Tones through ALSA's "default" PCM: a mono 16-bit square wave.  The device
-// stays open between tones (so consecutive tones land in one stream) and is
-// closed by SpeakerOff and at exit.  Where no device opens, the bell stands in.
+// is opened by the first tone and stays open for the run (so tones allocate
+// nothing and consecutive ones land in one stream); it is closed at exit.
+// Where no device opens, the bell stands in.
 #include "platform/speaker.h"
 
 #include <alsa/asoundlib.h>

@@ -10,6 +10,7 @@ Text<kCols> Screen::textAt(int col, int row, int len) const {
 }
 
 void Screen::clear(std::uint8_t attr) {
+  dirty = true;
   for (auto& row : cells)
     for (auto& cell : row) cell = Cell{' ', attr};
 }

@@ -23,9 +23,27 @@ struct Screen {
   int cursorCol = 1;  // 1-based
   int cursorRow = 1;
   bool cursorVisible = true;
+  // Set by every write to the cells (at(), clear(), a whole copy put in
+  // place); the terminal clears it once it shows the cells.
+  bool dirty = true;
+
+  Screen() = default;
+  Screen(const Screen&) = default;
+  Screen& operator=(const Screen& o) {
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) cells[r][c] = o.cells[r][c];
+    cursorCol = o.cursorCol;
+    cursorRow = o.cursorRow;
+    cursorVisible = o.cursorVisible;
+    dirty = true;
+    return *this;
+  }
 
   static bool Inside(int col, int row) { return col >= 1 && col <= kCols && row >= 1 && row <= kRows; }
-  Cell& at(int col, int row) { return cells[row - 1][col - 1]; }
+  Cell& at(int col, int row) {
+    dirty = true;
+    return cells[row - 1][col - 1];
+  }
   const Cell& at(int col, int row) const { return cells[row - 1][col - 1]; }
 
   // Reading back, for tests and the console device.

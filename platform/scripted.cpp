@@ -1,5 +1,7 @@
 #include "platform/scripted.h"
 
+#include <algorithm>
+
 namespace qz {
 
 namespace {
@@ -56,16 +58,30 @@ KeyWord ScriptedMachine::readKey() {
   return k;
 }
 
-void ScriptedMachine::idleWait(int ms) {
+bool ScriptedMachine::waitKey(int ms, const TimeOfDay* until) {
   present();
-  if (count_ > 0) {
-    long long ready = lastReadMs_ + keys_[head_].afterMs;
-    nowMs_ = std::min(nowMs_ + ms, std::max(nowMs_, ready));
-    return;
+  constexpr long long kNever = -1;
+  long long horizon = ms >= 0 ? nowMs_ + ms : kNever;
+  if (until) {
+    long long target = ((until->hour * 60LL + until->minute) * 60 + until->second) * 1000;
+    long long ahead = ((target - nowMs_ % kDayMs) % kDayMs + kDayMs) % kDayMs;
+    if (ahead > kDayMs - 3600 * 1000) ahead = 0;  // already past
+    if (horizon == kNever || nowMs_ + ahead < horizon) horizon = nowMs_ + ahead;
   }
-  nowMs_ += ms;
-  idleSinceKeysRanOut_ += ms;
+  if (count_ > 0) {
+    long long ready = std::max(nowMs_, lastReadMs_ + keys_[head_].afterMs);
+    if (horizon == kNever || ready <= horizon) {
+      nowMs_ = ready;
+      return true;
+    }
+    nowMs_ = horizon;
+    return false;
+  }
+  if (horizon == kNever) throw ScriptEnd{};
+  idleSinceKeysRanOut_ += horizon - nowMs_;
+  nowMs_ = horizon;
   if (idleSinceKeysRanOut_ > idleLimitMs) throw ScriptEnd{};
+  return false;
 }
 
 void ScriptedMachine::tone(int hz, int ms) {

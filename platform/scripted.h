@@ -45,6 +45,7 @@ class ScriptedMachine : public Machine {
 
   LockStates lockStates;
   bool mono = false;
+  bool shown = true;  // false: as a terminal too small for the screen
   std::size_t freeBlock = std::size_t{64} << 20;
   // How long the program may wait idle with no key left before ScriptEnd.
   long long idleLimitMs = 15LL * 60 * 1000;
@@ -66,7 +67,8 @@ class ScriptedMachine : public Machine {
   void leaveScreen() override { screenLeft = true; }
   bool keyWaiting() override;
   KeyWord readKey() override;
-  void idleWait(int ms) override;
+  bool waitKey(int ms, const TimeOfDay* until = nullptr) override;
+  bool screenShown() override { return shown; }
   LockStates locks() override { return lockStates; }
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }

@@ -16,7 +16,7 @@ inline constexpr std::size_t kPathMax = 4095;
 struct TextRef {
   char* buf;
   std::uint16_t* len;
-  std::uint16_t cap;
+  std::size_t cap;  // as wide as the pointers, so the record copies in whole words
 
   std::string_view view() const { return {buf, *len}; }
   void assign(std::string_view s) {
@@ -71,7 +71,7 @@ struct Text {
   bool empty() const { return len == 0; }
   char& operator[](std::size_t i) { return buf[i]; }
   char operator[](std::size_t i) const { return buf[i]; }
-  TextRef ref() { return {buf, &len, static_cast<std::uint16_t>(N)}; }
+  TextRef ref() { return {buf, &len, N}; }
   bool operator==(std::string_view s) const { return view() == s; }
 };
 

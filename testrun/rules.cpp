@@ -50,14 +50,16 @@ Deadline DeadlineAfter(TimeOfDay now, int seconds) {
   return {at / 3600, at / 60 % 60, at % 60};
 }
 
-bool TimeIsUp(TimeOfDay now, Deadline d) {
+int SecondsLeft(TimeOfDay now, Deadline d) {
   int at = (d.hour * 60 + d.minute) * 60 + d.second;
   int t = (now.hour * 60 + now.minute) * 60 + now.second;
   int left = ((at - t) % kDay + kDay) % kDay;
   // Before the deadline `left` runs from the limit down to 0; once past it,
   // it wraps to nearly a day.  A clock set back a little only waits longer.
-  return left == 0 || left >= kDay - 3600;
+  return left >= kDay - 3600 ? 0 : left;
 }
+
+bool TimeIsUp(TimeOfDay now, Deadline d) { return SecondsLeft(now, d) == 0; }
 
 Text<16> PercentText(double percentage) {
   if (!(percentage >= 0)) percentage = 0;

@@ -50,6 +50,8 @@ struct TestRun {
   bool timeUp = false;
   int limit = 0;
   Deadline deadline;
+  bool frozen = false;  // the screen cannot be shown: the time stands still
+  int secondsLeft = 0;
   std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
   // While a run is on: the question before it, and whether the one on screen
   // has its choices shuffled.
@@ -202,11 +204,33 @@ void ShowQuestion(int position) {
 }
 
 // One poll of the keyboard, with the time check and the lock indicators.
+// While the screen cannot be shown the time limit stands still: the seconds
+// left are kept, and the deadline set again from them once it shows.
 KeyWord Poll() {
   KeyWord k = PollKey();
-  if (gRun.limit != 0 && TimeIsUp(M().timeOfDay(), gRun.deadline)) gRun.timeUp = true;
+  if (gRun.limit != 0) {
+    TimeOfDay now = M().timeOfDay();
+    if (!M().screenShown()) {
+      if (!gRun.frozen) gRun.secondsLeft = SecondsLeft(now, gRun.deadline);
+      gRun.frozen = true;
+    } else {
+      if (gRun.frozen) gRun.deadline = DeadlineAfter(now, gRun.secondsLeft);
+      gRun.frozen = false;
+      if (TimeIsUp(now, gRun.deadline)) gRun.timeUp = true;
+    }
+  }
   if (IdleRoutine idle = CurrentIdleRoutine()) idle();
   return k;
+}
+
+// Sleeps until a key comes or the deadline second begins.
+void PollWait() {
+  if (gRun.limit == 0 || gRun.frozen) {
+    PollPause();
+    return;
+  }
+  TimeOfDay at{gRun.deadline.hour, gRun.deadline.minute, gRun.deadline.second, 0};
+  PollPause(&at);
 }
 
 // Polls until Esc or the time is up (the help and hint windows).
@@ -214,7 +238,7 @@ void WaitEscOrTime() {
   for (;;) {
     KeyWord k = Poll();
     if (gRun.timeUp || (k != 0 && KeyCode(k) == kCodeEsc)) return;
-    if (k == 0) PollPause();
+    if (k == 0) PollWait();
   }
 }
 
@@ -278,7 +302,7 @@ char AnswerLoop() {
     for (;;) {
       k = Poll();
       if (gRun.timeUp || ScanOf(k) != 0) break;
-      if (k == 0) PollPause();
+      if (k == 0) PollWait();
     }
     int code = gRun.timeUp ? kCodeF8 : KeyCode(k);
     switch (code) {
@@ -329,6 +353,7 @@ void AskQuestion(int position) {
   GotoXY(66, 3);
   DrawHighlight();
   gRun.timeUp = false;
+  gRun.frozen = false;
   gRun.limit = Opts().timeLimit;
   if (gRun.limit != 0) gRun.deadline = DeadlineAfter(M().timeOfDay(), gRun.limit);
   char selected = AnswerLoop();

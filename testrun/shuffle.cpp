@@ -2,6 +2,7 @@
 // changes the bank for good: the order lives in the run, and the run puts a
 // question's choice entries back after the question.
 #include "platform/random.h"
+#include "platform/machine.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "ui/colours.h"
@@ -18,6 +19,7 @@ void ShuffleQuestionOrder() {
   DrawBox(43, 18, 72, 20, FrameStyle::Double, frame.fg, frame.bg);
   WriteAt(45, 19, text.fg, text.bg, "Randomizing... ");
   WriteAt(60, 19, keyc.fg, keyc.bg, "Please Wait");
+  M().present();  // shown before the work, not only drawn
   SeedRandom();
   FillQuestionOrder(gQuestionOrder, gBank.slots, gBank.questionCount);
   RestoreSlot(3);

@@ -73,6 +73,8 @@ Deadline DeadlineAfter(TimeOfDay now, int seconds);
 // True at the deadline second and within the hour after it (a poll that came
 // late still ends the question).
 bool TimeIsUp(TimeOfDay now, Deadline d);
+// Whole seconds from `now` to the deadline second; 0 once the time is up.
+int SecondsLeft(TimeOfDay now, Deadline d);
 
 // Question order of a randomized run: entries 1 to questionCount are slots.
 extern int gQuestionOrder[kMaxQuestions + 1];

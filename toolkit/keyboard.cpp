@@ -16,7 +16,7 @@ KeyWord WaitKey() {
   for (;;) {
     if (gIdle) gIdle();
     if (m.keyWaiting()) return m.readKey();
-    m.idleWait(50);
+    m.waitKey(m.lockPollMs());
   }
 }
 
@@ -25,6 +25,6 @@ KeyWord PollKey() {
   return m.keyWaiting() ? m.readKey() : 0;
 }
 
-void PollPause() { M().idleWait(10); }
+void PollPause(const TimeOfDay* until) { M().waitKey(M().lockPollMs(), until); }
 
 }  // namespace qz

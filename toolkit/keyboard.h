@@ -2,6 +2,7 @@
 // lock-key indicators) while it waits; PollKey never waits.
 #pragma once
 #include "platform/keys.h"
+#include "platform/machine.h"
 
 namespace qz {
 
@@ -9,12 +10,13 @@ using IdleRoutine = void (*)();
 void SetIdleRoutine(IdleRoutine r);
 IdleRoutine CurrentIdleRoutine();
 
-// Blocks until a key arrives; the idle routine runs at the start and whenever
-// the wait goes on for a while, so the lock indicators stay current.
+// Blocks until a key arrives; the idle routine runs at the start, when the
+// key has come, and as often as the lock states must be read while none comes.
 KeyWord WaitKey();
 // The next key when one is waiting, else 0.
 KeyWord PollKey();
-// For polling loops: sleep until a key may be waiting, at most 10 ms.
-void PollPause();
+// For polling loops: sleeps until a key may be waiting, the time of day
+// reaches `until` (when given) or the lock states must be read again.
+void PollPause(const TimeOfDay* until = nullptr);
 
 }  // namespace qz

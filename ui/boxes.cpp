@@ -152,6 +152,7 @@ void InstallFatalHandler() {
   gFatalActive = false;
   gExiting = false;
   std::set_terminate(OnTerminate);
+  M().quitRequest = [] { ShutDown(0); };
 }
 
 void FatalError(int number) {

@@ -12,4 +12,7 @@ std::string QuestionFileBytes(int count);
 // bank with the built-in options and setup.
 void ResetBankAndSetup();
 
+// The bank made full: 100 questions with every line at its full width.
+void FillFullBank();
+
 }  // namespace qz::test
