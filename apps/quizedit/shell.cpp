@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
+#include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
@@ -112,9 +113,7 @@ constexpr PickCommand kPicks[] = {
 }  // namespace
 
 void BuildEditMenu() {
-  for (auto& t : gEditMenu) t.clear();
-  int i = 0;
-  for (std::string_view s : kMenuTexts) gEditMenu[i++] = s;
+  FillMenu(gEditMenu, kMenuTexts);
   gEditMenuSettings.row = 1;
   gEditMenuSettings.gap = 6;
   MenuColoursFromScheme(gEditMenuSettings);
@@ -174,23 +173,11 @@ ProgramDescription EditProgram() {
 }
 
 void EditStartUp() {
-  gProgram = EditProgram();
-  InstallFatalHandler();
-  WriteBanner();
-  ApplyColourDefaults(M().monochrome());
-
-  gBank.options = DefaultTestOptions();
-  ApplySetupDefaults();
-  gBank.verified = false;
-  gCurrentDirectory.clear();
-  gBank.fileName = "NONAME";
-  gBank.unnamed = true;
-
+  BeginStartUp(EditProgram());
+  ApplyBuiltInDefaults();
   // The configuration path follows from the start-up directory (ConfigPath).
   gStartupDirectory = CurrentDirectory();
-  CursorOff();
-  if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
-  SetIdleRoutine(RefreshLockIndicators);
+  ObtainStorage();
 
   ReadConfig();
 
@@ -199,13 +186,7 @@ void EditStartUp() {
   gEditMainPick = 1;
   gEditSubPick = 0;
 
-  if (!IsBlank(gSetup.dataDirectory)) {
-    if (!ChangeDirectory(gSetup.dataDirectory)) {
-      TakeFileError();
-      ErrorBox(21, 17, "Invalid Data Directory.");
-    }
-    gCurrentDirectory = gSetup.dataDirectory;
-  }
+  EnterDataDirectory();
 
   SeedRandom();
   ShowAboutPanel();
@@ -224,14 +205,7 @@ void EditStartUp() {
 
 void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, subPick); }
 
-void EditMainLoop() {
-  for (;;) {
-    CursorOff();
-    RunMenu(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick);
-    CursorOn();
-    EditDispatch(gEditMainPick, gEditSubPick);
-  }
-}
+void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 
 void RunQuizedit() {
   EditStartUp();

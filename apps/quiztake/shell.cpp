@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
+#include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
@@ -82,9 +83,7 @@ constexpr PickCommand kTakePicks[] = {
 }  // namespace
 
 void BuildTakeMenu() {
-  for (auto& t : gTakeMenu) t.clear();
-  int i = 0;
-  for (std::string_view s : kMenuTexts) gTakeMenu[i++] = s;
+  FillMenu(gTakeMenu, kMenuTexts);
   SetMenuColours();
 }
 
@@ -131,22 +130,10 @@ ProgramDescription TakeProgram() {
 }
 
 void TakeStartUp() {
-  gProgram = TakeProgram();
-  InstallFatalHandler();
-  WriteBanner();
-  ApplyColourDefaults(M().monochrome());
-
-  gBank.options = DefaultTestOptions();
-  ApplySetupDefaults();
-  gBank.verified = false;
+  BeginStartUp(TakeProgram());
+  ApplyBuiltInDefaults();
   ClearKeptResults();
-  gCurrentDirectory.clear();
-  gBank.fileName = "NONAME";
-  gBank.unnamed = true;
-
-  CursorOff();
-  if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
-  SetIdleRoutine(RefreshLockIndicators);
+  ObtainStorage();
 
   ReadConfig();
 
@@ -154,13 +141,7 @@ void TakeStartUp() {
   BuildTakeMenu();
 
   gStartupDirectory = CurrentDirectory();
-  if (!IsBlank(gSetup.dataDirectory)) {
-    if (!ChangeDirectory(gSetup.dataDirectory)) {
-      TakeFileError();
-      ErrorBox(21, 17, "Invalid Data Directory.");
-    }
-    gCurrentDirectory = gSetup.dataDirectory;
-  }
+  EnterDataDirectory();
 
   SeedRandom();
   ShowAboutPanel();
@@ -178,14 +159,7 @@ void TakeStartUp() {
 
 void TakeDispatch(int mainPick, int subPick) { DispatchPick(kTakePicks, mainPick, subPick); }
 
-void TakeMainLoop() {
-  for (;;) {
-    CursorOff();
-    RunMenu(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick);
-    CursorOn();
-    TakeDispatch(gMainPick, gSubPick);
-  }
-}
+void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
 void RunQuiztake() {
   TakeStartUp();

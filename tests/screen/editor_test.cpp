@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/quizedit/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/qfile.h"
@@ -25,20 +26,7 @@ class Editor : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     m.idleLimitMs = 100;
-    // quizedit's rules, as far as the editor's commands read them.
-    gProgram.menuBar = &kEditMenuBar;
-    gProgram.bottomRow = &kEditKeyBar;
-    gProgram.releaseSlots = false;
-    gProgram.verifySlot = 1;
-    gProgram.runTestSlot = 0;
-    gProgram.confirmLoad = true;
-    gProgram.waitAfterCleanVerify = true;
-    gProgram.keepResults = false;
-    gProgram.testHelp = &kEditTestHelp;
-    gProgram.showFileName = ShowEditorFileName;
-    gProgram.blankQuestionArea = BlankEditorAreas;
-    gProgram.showCurrentQuestion = ShowCurrentQuestion;
-    gProgram.afterSave = DrawBottomRow;
+    gProgram = EditProgram();
     HandColoursToToolkit();
     DrawEditorScreen();
     RegisterEditorExitKeys();

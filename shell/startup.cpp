@@ -1,0 +1,63 @@
+#include "shell/startup.h"
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+
+namespace qz {
+
+void BeginStartUp(const ProgramDescription& program) {
+  gProgram = program;
+  InstallFatalHandler();
+  WriteBanner();
+  ApplyColourDefaults(M().monochrome());
+}
+
+void ApplyBuiltInDefaults() {
+  gBank.options = DefaultTestOptions();
+  ApplySetupDefaults();
+  gBank.verified = false;
+  gCurrentDirectory.clear();
+  gBank.fileName = "NONAME";
+  gBank.unnamed = true;
+}
+
+void ObtainStorage() {
+  CursorOff();
+  if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
+  SetIdleRoutine(RefreshLockIndicators);
+}
+
+void EnterDataDirectory() {
+  if (IsBlank(gSetup.dataDirectory)) return;
+  if (!ChangeDirectory(gSetup.dataDirectory)) {
+    TakeFileError();
+    ErrorBox(21, 17, "Invalid Data Directory.");
+  }
+  gCurrentDirectory = gSetup.dataDirectory;
+}
+
+void FillMenu(MenuTable& table, std::span<const std::string_view> texts) {
+  for (auto& t : table) t.clear();
+  int i = 0;
+  for (std::string_view s : texts)
+    if (i < kMenuEntries) table[i++] = s;
+}
+
+void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,
+              void (*dispatch)(int mainPick, int subPick)) {
+  for (;;) {
+    CursorOff();
+    RunMenu(table, settings, mainPick, subPick);
+    CursorOn();
+    dispatch(mainPick, subPick);
+  }
+}
+
+}  // namespace qz
