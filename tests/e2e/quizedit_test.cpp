@@ -33,14 +33,7 @@ std::string Times(std::string_view s, int n) {
 
 class QuizeditE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ScriptedMachine m;
-    SetMachine(&m);
-    ResetBankAndSetup();
-    ApplyColourDefaults(false);
-    WriteConfig(dir_.file("QUIZLANT.CFG"));
-    SetMachine(nullptr);
-  }
+  void SetUp() override { WriteDefaultConfig(dir_.file("QUIZLANT.CFG")); }
   PtyOptions options(const char* program = QZ_BUILD_DIR "/quizedit") const {
     PtyOptions o;
     o.program = program;

@@ -16,12 +16,7 @@ namespace {
 class TakeSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    ScriptedMachine m;
-    SetMachine(&m);
-    ResetBankAndSetup();
-    ApplyColourDefaults(false);
-    WriteConfig(dir_.file("quizlant.cfg"));  // found whatever the case
-    SetMachine(nullptr);
+    WriteDefaultConfig(dir_.file("quizlant.cfg"));  // found whatever the case
     dir_.write("QUIZ.QZL", QuestionFileBytes(3));
     dir_.write("OTHER.QZL", QuestionFileBytes(5));
     dir_.write("notes.txt", "not a question file");

@@ -1,7 +1,4 @@
 // The copy quizedit keeps of unsaved work when it is told to end.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -119,16 +116,10 @@ TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
   ASSERT_TRUE(LoadQuestions("Q.QZL"));
   gBank.options.timeLimit = 5;
-  // A file-size limit stands for the full disk, beside the file and here alike.
-  struct rlimit keep;
-  getrlimit(RLIMIT_FSIZE, &keep);
-  auto prev = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = keep;
-  small.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &small);
-  KeepUnsavedWork();
-  setrlimit(RLIMIT_FSIZE, &keep);
-  std::signal(SIGXFSZ, prev);
+  {
+    test::FileSizeLimit full(16);  // beside the file and here alike
+    KeepUnsavedWork();
+  }
   EXPECT_EQ(lastLine(), "Unsaved questions could not be kept: Disk Write Error.");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }

@@ -1,6 +1,9 @@
 #include "tests/support/fixture.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +58,22 @@ std::string MachineTest::dump() const {
   std::ostringstream out;
   for (int r = 1; r <= kRows; ++r) out << row(r) << '\n';
   return out.str();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  struct rlimit r;
+  getrlimit(RLIMIT_FSIZE, &r);
+  oldCur_ = r.rlim_cur;
+  oldMax_ = r.rlim_max;
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  r.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit r{oldCur_, oldMax_};
+  setrlimit(RLIMIT_FSIZE, &r);
+  std::signal(SIGXFSZ, oldHandler_);
 }
 
 TempDir::TempDir() {

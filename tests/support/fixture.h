@@ -45,6 +45,20 @@ bool RunScript(F&& work) {
   }
 }
 
+// A file-size limit while it lives: writes beyond `bytes` fail (with SIGXFSZ
+// ignored), even for root, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long oldCur_, oldMax_;
+  void (*oldHandler_)(int);
+};
+
 // A fresh temporary directory, removed with its contents at the end of the
 // test; the current directory is moved there and back.
 class TempDir {

@@ -3,8 +3,10 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/filecmds.h"
+#include "platform/scripted.h"
 #include "platform/text.h"
 #include "testrun/testrun.h"
+#include "ui/colours.h"
 #include "ui/program.h"
 
 namespace qz::test {
@@ -42,6 +44,15 @@ std::string QuestionFileBytes(int count) {
   }
   s += '\x1A';
   return s;
+}
+
+void WriteDefaultConfig(const std::string& path) {
+  ScriptedMachine m;
+  SetMachine(&m);
+  ResetBankAndSetup();
+  ApplyColourDefaults(false);
+  WriteConfig(path);
+  SetMachine(nullptr);
 }
 
 void ResetBankAndSetup() {

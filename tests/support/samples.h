@@ -12,6 +12,10 @@ std::string QuestionFileBytes(int count);
 // bank with the built-in options and setup.
 void ResetBankAndSetup();
 
+// A configuration file of the built-in defaults (colour display) at `path`,
+// written on a scripted machine of its own, for tests of the real programs.
+void WriteDefaultConfig(const std::string& path);
+
 // The bank made full: 100 questions with every line at its full width.
 void FillFullBank();
 

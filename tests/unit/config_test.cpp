@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -185,13 +183,6 @@ TEST_F(Config, FailedWriteLeavesWhatWasThere) {
 TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
   const std::string old = kStart + "old settings";
   dir.write("QUIZLANT.CFG", old);
-  // A file-size limit stands for the full disk: the write fails even for root.
-  struct rlimit keep;
-  getrlimit(RLIMIT_FSIZE, &keep);
-  auto prev = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = keep;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
   // The box is gone when the write ends: look for it while it waits for Esc.
   static bool shown;
   static const ScriptedMachine* machine;
@@ -199,11 +190,11 @@ TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
   machine = &m;
   SetIdleRoutine([] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; });
   m.press(key::Esc);
-  bool ended = test::RunScript([&] {
-    WriteConfig(dir.file("QUIZLANT.CFG"));
-  });
-  setrlimit(RLIMIT_FSIZE, &keep);
-  std::signal(SIGXFSZ, prev);
+  bool ended = false;
+  {
+    test::FileSizeLimit full(64);
+    ended = test::RunScript([&] { WriteConfig(dir.file("QUIZLANT.CFG")); });
+  }
 
   EXPECT_TRUE(ended);
   EXPECT_TRUE(shown);

@@ -303,19 +303,15 @@ TEST_F(QuestionFile, FailedSaveKeepsTheOldFileAndLeavesNoOther) {
   ASSERT_TRUE(load(File(Options("100"), 100)));
   std::string old = File(Options("1"), 1);
   dir.write("OLD.QZL", old);
-  struct rlimit keep;
-  getrlimit(RLIMIT_FSIZE, &keep);
-  auto prev = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = keep;
-  small.rlim_cur = 3000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  m.press(key::Esc);
-  save("OLD.QZL");
-  bool reported = screenShows("Disk Write Error.");
-  m.press(key::Esc);
-  save("NEW.QZL");
-  setrlimit(RLIMIT_FSIZE, &keep);
-  std::signal(SIGXFSZ, prev);
+  bool reported = false;
+  {
+    test::FileSizeLimit full(3000);
+    m.press(key::Esc);
+    save("OLD.QZL");
+    reported = screenShows("Disk Write Error.");
+    m.press(key::Esc);
+    save("NEW.QZL");
+  }
 
   EXPECT_TRUE(reported);
   EXPECT_EQ(dir.read("OLD.QZL"), old);
