@@ -1,0 +1,229 @@
+// quizedit's figures measured from outside, each a ratio against a baseline of
+// the same run: the bytes written for a typed character and for Ctrl-Right
+// against the least that could show the change, heap allocations while a
+// teacher edits, CPU while the editor waits for a key, and the time from the
+// start to the first full frame against a program that only writes that frame.
+// QZ_IDLE_SECONDS shortens the idle wait (30 s by default).
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "bench/alloc_counter.h"
+#include "bench/harness.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+#include "ui/frame.h"
+
+namespace qz {
+namespace {
+
+int gFailures = 0;
+
+constexpr char kEdit[] = QZ_BUILD_DIR "/quizedit";
+constexpr char kCtrlRight[] = "\x1b[1;5C", kCtrlLeft[] = "\x1b[1;5D";
+
+void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
+         const char* goal) {
+  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
+              ratio, goal);
+  std::fflush(stdout);
+}
+
+void Failed(const char* figure, const test::PtySession* s) {
+  std::printf("%-52s FAILED\n", figure);
+  if (s) std::printf("%s\n", s->dump().c_str());
+  ++gFailures;
+}
+
+// A folder with the default configuration and a question file of `count`
+// questions.
+struct Folder {
+  test::TempDir dir;
+  explicit Folder(int count) {
+    // The writer runs on a scripted machine of the process: one at a time.
+    static std::mutex m;
+    std::lock_guard<std::mutex> hold(m);
+    test::WriteDefaultConfig(dir.file("QUIZLANT.CFG"));
+    dir.write("BANK.QZL", test::QuestionFileBytes(count));
+  }
+  test::PtyOptions options() const {
+    test::PtyOptions o;
+    o.program = kEdit;
+    o.dir = dir.path();
+    return o;
+  }
+};
+
+std::string About(int n) { return std::string(AboutLine(n).view()); }
+
+// Past the about panel to the menu bar.
+bool ReachMenu(test::PtySession& s) {
+  if (!s.started() || !s.waitForText(About(5), 10000)) return false;
+  s.send(" ");
+  return s.waitForText("NONAME.QZL") && s.waitQuiet(100);
+}
+
+// File, Load, the mask, the file, Yes; then Edit: the cursor in question line 1.
+bool LoadAndEdit(test::PtySession& s) {
+  s.send("fl\r");
+  if (!s.waitForText("BANK.QZL")) return false;
+  s.send("\r");
+  if (!s.waitForText("Are you sure")) return false;
+  s.send("y");
+  if (!s.waitForText("BANK.QZL") || !s.waitQuiet(100)) return false;
+  s.send("\x1b");  // the File menu closed (alone: Esc and a letter is Alt)
+  s.waitQuiet(100);
+  s.send("e\r");
+  return s.waitFor([&] { return s.cursorRow() == 4; }) && s.waitQuiet(100);
+}
+
+struct Bytes {
+  std::size_t written = 0, minimal = 0;
+};
+
+// One key: what the program wrote against the least that shows the change.
+void Measure(test::PtySession& s, const std::string& key, const std::function<bool()>& done, Bytes& b) {
+  s.waitQuiet(50);
+  bench::CellShot before = bench::Snapshot(s);
+  std::size_t b0 = s.bytesReceived();
+  s.send(key);
+  s.waitFor(done, 5000);
+  s.waitQuiet(50);
+  b.written += s.bytesReceived() - b0;
+  b.minimal += bench::MinimalEncodingBytes(before, bench::Snapshot(s));
+}
+
+void BytesFigures() {
+  Folder f(21);
+  test::PtySession s(f.options());
+  if (!ReachMenu(s) || !LoadAndEdit(s)) return Failed("editor bytes: the editor", &s);
+  Bytes typed, moved;
+  for (int i = 0; i < 20; ++i) {
+    int col = s.cursorCol();
+    Measure(s, "x", [&] { return s.cursorCol() == col + 1; }, typed);
+  }
+  for (int q = 2; q <= 21; ++q) {
+    std::string counter = "Question " + std::to_string(q) + "/21";
+    Measure(s, kCtrlRight, [&] { return s.contains(counter); }, moved);
+  }
+  if (typed.minimal == 0 || moved.minimal == 0) return Failed("editor bytes: nothing changed", &s);
+  Row("bytes written for a character typed in a question", typed.written / 20.0, "bytes", typed.minimal / 20.0,
+      "minimal", static_cast<double>(typed.written) / static_cast<double>(typed.minimal), "<= 1.25");
+  Row("bytes written for Ctrl-Right to the next question", moved.written / 20.0, "bytes", moved.minimal / 20.0,
+      "minimal", static_cast<double>(moved.written) / static_cast<double>(moved.minimal), "<= 1.25");
+}
+
+// The real program, preloaded with the counter, counted from the menu bar on
+// through a session of editing: typing, moves, insertions, deletions, the help
+// pages, a hint, Save and Write to, the menus and the options.
+void AllocationFigure() {
+  Folder f(5);
+  bench::SoundHome home(f.dir.path());
+  bench::SharedAllocCounter counter(f.dir.path() + "/allocs");
+  if (!counter.words) return Failed("allocation counter file", nullptr);
+  test::PtyOptions o = f.options();
+  o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}, {"HOME", home.dir}};
+  test::PtySession s(o);
+  if (!ReachMenu(s)) return Failed("allocations: menu", &s);
+  counter.arm();
+  if (!LoadAndEdit(s)) return Failed("allocations: the editor", &s);
+  int keys = 0;
+  auto key = [&](const std::string& k) {
+    s.send(k);
+    s.waitQuiet(30);
+    ++keys;
+  };
+  for (int round = 0; round < 5; ++round) {
+    for (char c : std::string("A question typed by a teacher")) key(std::string(1, c));
+    key("\r");
+    key("\x7f");
+    key("\x1b[D");
+    key("\x1b[3~");
+    key("\x1b[2~");
+    key("z");
+    key(kCtrlRight);
+    key(kCtrlLeft);
+    key("\x1bi");  // Alt-I
+    key("\x1b" "d");  // Alt-D
+    key("\x1bOP");  // F1, both pages
+    key("\x1b[6~");
+    key("\x1b");
+  }
+  key("\x1bOQ");  // F2 saves the loaded file
+  key("\x1b[21~");  // F10
+  key("ot");  // Options, Time limit
+  key("30\r");
+  key("\x1b");  // the pull-down closed
+  key("fw");  // File, Write to
+  key("COPY\r");
+  s.waitQuiet(200);
+  if (!s.contains("COPY.QZL")) return Failed("allocations: the session", &s);
+  double n = static_cast<double>(counter.count());
+  Row("heap allocations while editing", n, "allocs", keys, "keys", n / keys, "0");
+}
+
+void IdleFigure() {
+  Folder f(3);
+  test::PtySession s(f.options());
+  if (!ReachMenu(s) || !LoadAndEdit(s)) return Failed("idle: the editor", &s);
+  const char* e = std::getenv("QZ_IDLE_SECONDS");
+  int seconds = e && std::atoi(e) > 0 ? std::atoi(e) : 30;
+  s.waitQuiet(300);
+  bench::SchedCounters a = bench::ReadSched(s.pid());
+  auto t0 = std::chrono::steady_clock::now();
+  s.waitFor([] { return false; }, seconds * 1000);
+  bench::SchedCounters b = bench::ReadSched(s.pid());
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!a.ok() || !b.ok() || s.exited()) return Failed("idle: counters", &s);
+  double cpu = static_cast<double>(b.cpuNs - a.cpuNs);
+  Row("CPU while the editor waits for a key", cpu / 1e6, "ms", elapsed, "s", cpu / 1e9 / elapsed, "< 0.0001");
+}
+
+// From the start until the terminal shows the editor screen with the about
+// panel; the baseline writes the same bytes with cat.
+void StartUpFigure() {
+  Folder f(1);
+  auto full = [](const test::PtySession& s) { return s.contains(About(1)) && s.contains("Question 1/1"); };
+  auto time = [&](const test::PtyOptions& o, std::string* bytes) {
+    auto t0 = std::chrono::steady_clock::now();
+    test::PtySession s(o);
+    bool ok = s.waitFor([&] { return full(s); }, 10000);
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (bytes) *bytes = std::string(s.output());
+    return ok ? t : -1.0;
+  };
+  std::string frame;
+  if (time(f.options(), &frame) < 0) return Failed("start-up: first frame", nullptr);
+  f.dir.write("frame.bin", frame);
+  test::PtyOptions cat;
+  cat.program = "/bin/cat";
+  cat.args = {f.dir.file("frame.bin")};
+  cat.dir = f.dir.path();
+  double program = 1e30, baseline = 1e30;
+  for (int i = 0; i < 10; ++i) {
+    double p = time(f.options(), nullptr), c = time(cat, nullptr);
+    if (p < 0 || c < 0) return Failed("start-up: a run", nullptr);
+    program = std::min(program, p);
+    baseline = std::min(baseline, c);
+  }
+  Row("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 2");
+}
+
+}  // namespace
+}  // namespace qz
+
+int main() {
+  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  std::thread idle(qz::IdleFigure);  // waits in real time; the others run meanwhile
+  qz::BytesFigures();
+  qz::StartUpFigure();
+  qz::AllocationFigure();
+  idle.join();
+  return qz::gFailures == 0 ? 0 : 1;
+}
