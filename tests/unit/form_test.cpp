@@ -153,6 +153,19 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
   EXPECT_EQ(gOther.view(), "123");
 }
 
+TEST_F(Form, RefusedKeysBeepOnlyWhenAsked) {
+  for (bool beep : {false, true}) {
+    gForm.beepOnRefused = beep;
+    a = "abcd";
+    m.clearTones();
+    m.clearKeys();
+    for (KeyWord k : {CharKey('e'), CharKey('f'), key::F1}) m.press(k);
+    run();
+    EXPECT_EQ(a.view(), "abcde");
+    EXPECT_EQ(m.toneCount(), beep ? 4u : 0u);  // two tones each for "f" and F1
+  }
+}
+
 TEST_F(Form, ExitKeysAreAtMostFifteen) {
   for (int n = 1; n <= kMaxExitKeys; ++n) EXPECT_TRUE(AddExitKey(MakeKey(0x3B, static_cast<std::uint8_t>(n))));
   EXPECT_TRUE(AddExitKey(MakeKey(0x3B, 1)));  // already there
