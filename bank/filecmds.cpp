@@ -22,6 +22,19 @@ void EndCommand() {
 
 }  // namespace
 
+bool EnterDirectory(Text<kPathMax>& path) {
+  path = ExpandHome(path);
+  if (!ChangeDirectory(path)) {
+    TakeFileError();
+    ErrorBox(21, 11, "Path not found.");
+    return false;
+  }
+  // The folder reached, in full: a relative name would not lead there again.
+  path = CurrentDirectory();
+  TakeFileError();
+  return true;
+}
+
 void ShowFileName() {
   if (gHooks.showFileName) gHooks.showFileName();
 }
@@ -31,6 +44,7 @@ void LoadCommand() {
   gLoadMask = "*.QZL";
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
   if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
+  gLoadMask = ExpandHome(gLoadMask);
   bool loaded = false;
   if (k != key::Esc) {
     Text<kPathMax> chosen;
@@ -46,6 +60,7 @@ void DirectoryCommand() {
   SaveSlot(1);
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gDirectoryMask.ref());
   if (IsBlank(gDirectoryMask)) gDirectoryMask = "*.*";
+  gDirectoryMask = ExpandHome(gDirectoryMask);
   if (k != key::Esc) {
     Text<kPathMax> unused;
     PickFile(gDirectoryMask, unused.ref());
@@ -56,12 +71,7 @@ void DirectoryCommand() {
 void ChangeDirCommand() {
   SaveSlot(1);
   KeyWord k = PromptText(6, 6, 40, "^New Directory", gCurrentDirectory.ref());
-  if (k != key::Esc && !IsBlank(gCurrentDirectory)) {
-    if (!ChangeDirectory(gCurrentDirectory)) {
-      TakeFileError();
-      ErrorBox(21, 11, "Path not found.");
-    }
-  }
+  if (k != key::Esc && !IsBlank(gCurrentDirectory)) EnterDirectory(gCurrentDirectory);
   EndCommand();
 }
 
