@@ -22,7 +22,6 @@ class TakeShell : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
     WriteConfig(dir.file("QUIZLANT.CFG"));
   }
   void TearDown() override {
