@@ -2,9 +2,11 @@
 BUILD      ?= build
 TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
+FUZZBUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run edit test bench examples clean
+.PHONY: all deps build run edit test bench fuzz examples clean
 
 all: build
 
@@ -31,9 +33,22 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures
 
+# Each fuzz target for FUZZ_SECONDS, seeded with examples/ and the committed
+# corpus; new inputs gather in $(FUZZBUILD)/corpus, crashes in $(FUZZBUILD).
+# A crash worth keeping goes into fuzz/corpus/<target>/, where the tests replay it.
+fuzz:
+	@sh scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$$(command -v clang++-14 || command -v clang++) -DQZ_FUZZ=ON -DQZ_TESTS=OFF
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_questions fuzz_config fuzz_keys
+	for t in questions config keys; do \
+	  mkdir -p $(FUZZBUILD)/corpus/$$t && \
+	  $(FUZZBUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZBUILD)/ $(FUZZBUILD)/corpus/$$t fuzz/corpus/$$t examples || exit 1; \
+	done
+
 # Remakes the sample question files and configuration from their readable source.
 examples: build
 	$(BUILD)/makesamples examples/source examples
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)

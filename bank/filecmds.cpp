@@ -19,6 +19,19 @@ void EndCommand() { EndSlot(1); }
 
 }  // namespace
 
+bool EnterDirectory(Text<kPathMax>& path) {
+  path = ExpandHome(path);
+  if (!ChangeDirectory(path)) {
+    TakeFileError();
+    ErrorBox(21, 11, "Path not found.");
+    return false;
+  }
+  // The folder reached, in full: a relative name would not lead there again.
+  path = CurrentDirectory();
+  TakeFileError();
+  return true;
+}
+
 void ShowFileName() {
   if (gProgram.showFileName) gProgram.showFileName();
 }
@@ -28,6 +41,7 @@ void LoadCommand() {
   gLoadMask = "*.QZL";
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
   if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
+  gLoadMask = ExpandHome(gLoadMask);
   bool loaded = false;
   if (k != key::Esc) {
     Text<kPathMax> chosen;
@@ -43,6 +57,7 @@ void DirectoryCommand() {
   SaveSlot(1);
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gDirectoryMask.ref());
   if (IsBlank(gDirectoryMask)) gDirectoryMask = "*.*";
+  gDirectoryMask = ExpandHome(gDirectoryMask);
   if (k != key::Esc) {
     Text<kPathMax> unused;
     PickFile(gDirectoryMask, unused.ref());
@@ -53,12 +68,7 @@ void DirectoryCommand() {
 void ChangeDirCommand() {
   SaveSlot(1);
   KeyWord k = PromptText(6, 6, 40, "^New Directory", gCurrentDirectory.ref());
-  if (k != key::Esc && !IsBlank(gCurrentDirectory)) {
-    if (!ChangeDirectory(gCurrentDirectory)) {
-      TakeFileError();
-      ErrorBox(21, 11, "Path not found.");
-    }
-  }
+  if (k != key::Esc && !IsBlank(gCurrentDirectory)) EnterDirectory(gCurrentDirectory);
   EndCommand();
 }
 

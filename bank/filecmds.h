@@ -20,6 +20,10 @@ void WriteToCommand();
 // extension of its own.
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
 
+// Moves into the typed `path` ("~" for the home folder) and sets it to the
+// full path reached; "Path not found." when it cannot.
+bool EnterDirectory(Text<kPathMax>& path);
+
 // The running program's file name display.
 void ShowFileName();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,12 +31,13 @@ void EachPart(std::string_view path, Out& out, Fn fn) {
   }
 }
 
-// A NUL-terminated copy of a path for the system calls, in the system's UTF-8.
+// A NUL-terminated copy of a path for the system calls, in the system's form
+// (`system`: the path is in it already).
 struct CPath {
   char s[kPathMax + 1];
   bool ok = true;
-  explicit CPath(std::string_view p) {
-    Text<kPathMax> sys = SystemName(p);
+  explicit CPath(std::string_view p, bool system = false) {
+    Text<kPathMax> sys = system ? Text<kPathMax>(p) : SystemName(p);
     if (p.find('\0') != std::string_view::npos || sys.size() == kPathMax) {
       ok = false;
       s[0] = 0;
@@ -60,10 +62,15 @@ struct LinuxDirent64 {
 }  // namespace
 
 // Names are held in PC characters; the file system's are UTF-8.  A name that
-// is already well-formed UTF-8 (one the PC set cannot show) goes as it is.
+// is already well-formed UTF-8 (one the PC set cannot show) goes as it is, and
+// one held with the raw mark goes as its bytes.
 Text<kPathMax> SystemName(std::string_view path) {
   Text<kPathMax> out;
   EachPart(path, out, [](std::string_view part, Text<kPathMax>& o) {
+    if (!part.empty() && part.front() == kRawMark) {
+      o.append(part.substr(1));
+      return;
+    }
     if (ValidUtf8(part)) {
       o.append(part);
       return;
@@ -82,8 +89,13 @@ Text<kPathMax> SystemName(std::string_view path) {
 Text<kPathMax> ProgramName(std::string_view path) {
   Text<kPathMax> out;
   EachPart(path, out, [](std::string_view part, Text<kPathMax>& o) {
-    // Only a name whose every letter the PC set has is turned into it, so
-    // that SystemName gives the same bytes back.
+    if (!ValidUtf8(part) || (!part.empty() && part.front() == kRawMark)) {
+      o.append(kRawMark);
+      o.append(part);
+      return;
+    }
+    // Only a name whose every letter the PC set has is turned into it, and
+    // only when SystemName gives the same bytes back from it.
     Text<255> pc;
     char32_t u;
     bool all = part.size() <= 255;
@@ -95,7 +107,7 @@ Text<kPathMax> ProgramName(std::string_view path) {
       else all = false;
       i += n ? n : 1;
     }
-    if (all) o.append(pc.view());
+    if (all && (pc == part || !ValidUtf8(pc.view()))) o.append(pc.view());
     else o.append(part);
   });
   return out;
@@ -131,6 +143,19 @@ Text<kPathMax> JoinPath(std::string_view dir, std::string_view name) {
   return path;
 }
 
+std::string_view WithoutRawMark(std::string_view name) {
+  if (!name.empty() && name.front() == kRawMark) name.remove_prefix(1);
+  return name;
+}
+
+Text<kPathMax> ExpandHome(std::string_view path) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home || !(path == "~" || path.starts_with("~/"))) return Text<kPathMax>(path);
+  Text<kPathMax> out = ProgramName(home);
+  out.append(path.substr(1));
+  return out;
+}
+
 bool FileExists(std::string_view path) {
   CPath c(path);
   struct stat st;
@@ -143,27 +168,40 @@ bool IsDirectory(std::string_view path) {
   return c.ok && path.size() > 0 && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Calls `fn` for every entry of the open folder `fd`; false with errno set
+// when it cannot be read.
+template <typename Fn>
+bool EachDirent(int fd, Fn fn) {
+  alignas(8) char buf[8192];
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    for (long off = 0; off < n;) {
+      auto* d = reinterpret_cast<LinuxDirent64*>(buf + off);
+      off += d->d_reclen;
+      fn(*d);
+    }
+  }
+}
+
+}  // namespace
+
 bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     FailErrno(true);
     return false;
   }
-  alignas(8) char buf[8192];
-  for (;;) {
-    long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(true);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    for (long off = 0; off < n;) {
-      auto* d = reinterpret_cast<LinuxDirent64*>(buf + off);
-      off += d->d_reclen;
+  bool read = EachDirent(fd, [&](const LinuxDirent64& dent) {
+      auto* d = &dent;
       std::string_view name(d->d_name);
-      if (name == ".") continue;
+      if (name == ".") return;
       DirEntry e;
       e.name = ProgramName(name);
       if (d->d_type == DT_DIR) {
@@ -175,10 +213,10 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
         e.isDir = false;
       }
       fn(e, ctx);
-    }
-  }
+  });
+  if (!read) FailErrno(true);
   close(fd);
-  return true;
+  return read;
 }
 
 bool FindNoCase(std::string_view name, Text<255>& found) {
@@ -277,12 +315,42 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
   return got;
 }
 
+namespace {
+
+bool TempSuffix(std::string_view s) {
+  if (s.size() != 6) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+}  // namespace
+
+void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
+  CPath d(dir.empty() ? std::string_view(".") : dir, true);
+  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (dfd < 0) return;
+  EachDirent(dfd, [&](const LinuxDirent64& e) {
+    std::string_view n(e.d_name);
+    if (n.size() != base.size() + 8 || n[0] != '.' || n.substr(1, base.size()) != base ||
+        n[base.size() + 1] != '.' || !TempSuffix(n.substr(base.size() + 2)))
+      return;
+    int fd = openat(dfd, e.d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    // Free to lock: the save that made it is gone.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dfd, e.d_name, 0);
+    close(fd);
+  });
+  close(dfd);
+}
+
 bool CreateWrite(DosFile& f, std::string_view name) {
   f = DosFile();
   // Worked on in the system's form from here, temporary name included.
   Text<kPathMax> sys = SystemName(name);
   std::string_view path = sys.view();
-  CPath c(path);
+  CPath c(path, true);
   if (!c.ok || path.empty() || path.back() == '/') {
     SetFileError(path.empty() ? 2 : 3);
     return false;
@@ -303,26 +371,48 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     FailErrno();
     return false;
   }
-  // The temporary file: ".NAME.XXXXXX" beside the target.
+  // The temporary file: ".NAME.XXXXXX" beside the target, locked while it is
+  // written, so that one no process holds is known to be left over.
   PathParts parts = SplitPath(path);
+  Text<255> base{BaseName(path).view().substr(0, 200)};
   Text<kPathMax> temp = parts.dir;
   temp += '.';
-  temp += BaseName(path).view().substr(0, 200);
+  temp += base;
   temp += ".XXXXXX";
   if (!temp.view().ends_with(".XXXXXX")) {  // cut: the path is too long
     SetFileError(3);
     return false;
   }
+  RemoveLeftoverTemps(parts.dir.view(), base.view());
   char tbuf[kPathMax + 1];
-  std::memcpy(tbuf, temp.buf, temp.size());
-  tbuf[temp.size()] = 0;
-  int fd = mkostemp(tbuf, O_CLOEXEC);
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    std::memcpy(tbuf, temp.buf, temp.size());
+    tbuf[temp.size()] = 0;
+    fd = mkostemp(tbuf, O_CLOEXEC);
+    if (fd < 0) {
+      FailErrno(true);
+      return false;
+    }
+    // Another save's clean-up may have taken it before the lock: made again.
+    struct stat mine, there;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || stat(tbuf, &there) != 0 ||
+        mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+      close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
-    FailErrno(true);
+    SetFileError(5);
     return false;
   }
   mode_t mode;
   if (exists) {
+    // The owner and group stay where the system allows (root may give them).
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      int kept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+      (void)kept;
+    }
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -385,7 +475,7 @@ bool CommitWrite(DosFile& f) {
     ok = false;
   }
   f.fd = -1;
-  CPath t(f.temp.view()), p(f.path.view());
+  CPath t(f.temp.view(), true), p(f.path.view(), true);
   if (ok && !(f.keepExisting ? PlaceNew(t.s, p.s) : rename(t.s, p.s) == 0)) {
     FailErrno();
     ok = false;
@@ -398,7 +488,7 @@ bool CommitWrite(DosFile& f) {
   }
   // Make the rename itself durable.
   PathParts parts = SplitPath(f.path.view());
-  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view());
+  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view(), true);
   int dfd = open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
@@ -413,7 +503,7 @@ void AbandonWrite(DosFile& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
   if (f.writing && !f.temp.empty()) {
-    CPath t(f.temp.view());
+    CPath t(f.temp.view(), true);
     unlink(t.s);
   }
   f.temp.clear();

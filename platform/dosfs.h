@@ -19,9 +19,16 @@ int PeekFileError();
 int TakeFileError();  // reads and clears
 
 // Names in PC characters to the file system's UTF-8 and back.  A name that
-// holds letters the PC set lacks stays in UTF-8 both ways.
+// holds letters the PC set lacks stays in UTF-8 both ways.  A name whose bytes
+// are no UTF-8 is held as kRawMark and its bytes, so that every name the file
+// system holds comes back to the same bytes, and two that look alike stay two.
+inline constexpr char kRawMark = '\x01';
 Text<kPathMax> SystemName(std::string_view path);
 Text<kPathMax> ProgramName(std::string_view path);
+// A name's bytes without the raw mark, for showing and matching.
+std::string_view WithoutRawMark(std::string_view name);
+// A typed path: "~" or one starting with "~/" means the home folder.
+Text<kPathMax> ExpandHome(std::string_view path);
 
 // Path pieces: "dir/" (with its slash, may be empty), "NAME", ".EXT" (may be empty).
 struct PathParts {
@@ -67,6 +74,9 @@ bool OpenRead(DosFile& f, std::string_view path);
 // Bytes read (0 at the end), or -1 with the error code set.
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 bool CreateWrite(DosFile& f, std::string_view path);
+// Removes the temporary files of `base` in `dir` (system names) that earlier
+// saves left behind when they were interrupted: those no running save holds.
+void RemoveLeftoverTemps(std::string_view dir, std::string_view base);
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);

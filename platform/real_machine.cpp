@@ -52,22 +52,23 @@ constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 constexpr std::uint8_t kCtrlQ = 0x11;
 
-void WriteRaw(const char* s, std::size_t n) {
+void WriteAll(int fd, const char* s, std::size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(gSig.out, s, n);
+    ssize_t w = ::write(fd, s, n);
     if (w > 0) {
       s += w;
       n -= static_cast<std::size_t>(w);
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
-      pollfd p{gSig.out, POLLOUT, 0};
+      pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
       return;  // the terminal is gone
     }
   }
 }
+void WriteRaw(const char* s, std::size_t n) { WriteAll(gSig.out, s, n); }
 template <std::size_t N>
 void WriteLit(const char (&s)[N]) {
   WriteRaw(s, N - 1);
@@ -647,6 +648,28 @@ void RealMachine::exitProgram(int code) {
 Machine& RealMachineInstance() {
   static RealMachine machine;
   return machine;
+}
+
+Machine* StartRealMachine(const char* program) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int n = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+    if (n >= 0 && n != fd) {
+      ::dup2(n, fd);
+      ::close(n);
+    }
+  }
+  const char* why = nullptr;
+  if (!::isatty(STDIN_FILENO)) why = "standard input is not a terminal";
+  else if (!::isatty(STDOUT_FILENO)) why = "standard output is not a terminal";
+  else if (!CursorAddressable(std::getenv("TERM"))) why = "the terminal (TERM) cannot place the cursor";
+  if (why) {
+    Text<200> line{program};
+    line.append(": ").append(why).append(".\n");
+    WriteAll(STDERR_FILENO, line.buf, line.size());
+    return nullptr;
+  }
+  return &RealMachineInstance();
 }
 
 }  // namespace qz

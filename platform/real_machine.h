@@ -10,4 +10,11 @@ namespace qz {
 // first present, so lines written before that stay on the normal screen.
 Machine& RealMachineInstance();
 
+// The machine for a program's main(), taken before anything else opens a file:
+// a closed standard descriptor is first opened on /dev/null, so that none of
+// the program's own files takes its place.  Without a terminal to read and to
+// draw on (input or output not a terminal, or one that cannot place the
+// cursor) it writes one line on standard error and gives null.
+Machine* StartRealMachine(const char* program);
+
 }  // namespace qz

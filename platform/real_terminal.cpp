@@ -14,6 +14,7 @@ namespace qz {
 namespace {
 
 constexpr int kColorsIndex = 13;  // position of `colors` among the numbers
+constexpr int kCupIndex = 10;     // position of `cup` among the strings
 
 int Swap(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); }
 
@@ -23,7 +24,9 @@ int Le32(const unsigned char* p) {
                           static_cast<unsigned>(p[2]) << 16 | static_cast<unsigned>(p[3]) << 24);
 }
 
-int ReadEntry(const char* path) {
+using EntryReader = int (*)(const unsigned char* data, std::size_t size);
+
+int ReadEntry(const char* path, EntryReader reader) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -2;
   unsigned char data[8192];
@@ -34,17 +37,17 @@ int ReadEntry(const char* path) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return TerminfoColoursFromBytes(data, got);
+  return reader(data, got);
 }
 
-int LookIn(const char* dir, const char* term) {
+int LookIn(const char* dir, const char* term, EntryReader reader) {
   if (!dir || !*dir) return -2;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/%c/%s", dir, term[0], term);
-  int r = ReadEntry(path);
+  int r = ReadEntry(path, reader);
   if (r != -2) return r;
   std::snprintf(path, sizeof path, "%s/%02x/%s", dir, static_cast<unsigned char>(term[0]), term);
-  return ReadEntry(path);
+  return ReadEntry(path, reader);
 }
 
 }  // namespace
@@ -77,14 +80,18 @@ int TerminfoColoursFromBytes(const unsigned char* d, std::size_t size) {
   return v < 0 ? -1 : v;
 }
 
-int TerminfoColours(const char* term) {
+namespace {
+
+// The entry for `term` wherever terminfo keeps entries, read by `reader`; -2
+// when none is found.
+int LookUp(const char* term, EntryReader reader) {
   if (!term || !*term || std::strchr(term, '/') || std::strstr(term, "..")) return -2;
-  int r = LookIn(std::getenv("TERMINFO"), term);
+  int r = LookIn(std::getenv("TERMINFO"), term, reader);
   if (r != -2) return r;
   if (const char* home = std::getenv("HOME")) {
     char dir[4096];
     std::snprintf(dir, sizeof dir, "%s/.terminfo", home);
-    r = LookIn(dir, term);
+    r = LookIn(dir, term, reader);
     if (r != -2) return r;
   }
   if (const char* dirs = std::getenv("TERMINFO_DIRS")) {
@@ -95,7 +102,7 @@ int TerminfoColours(const char* term) {
       if (n > 0 && n < sizeof dir) {
         std::memcpy(dir, dirs, n);
         dir[n] = 0;
-        r = LookIn(dir, term);
+        r = LookIn(dir, term, reader);
         if (r != -2) return r;
       }
       if (!end) break;
@@ -103,10 +110,35 @@ int TerminfoColours(const char* term) {
     }
   }
   for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}) {
-    r = LookIn(dir, term);
+    r = LookIn(dir, term, reader);
     if (r != -2) return r;
   }
   return -2;
+}
+
+}  // namespace
+
+int TerminfoColours(const char* term) { return LookUp(term, TerminfoColoursFromBytes); }
+
+int TerminfoCursorAddressFromBytes(const unsigned char* d, std::size_t size) {
+  if (size < 12) return -2;
+  int magic = Le16(d);
+  int numSize = magic == 0432 ? 2 : magic == 01036 ? 4 : 0;
+  if (numSize == 0) return -2;
+  int names = Le16(d + 2), bools = Le16(d + 4), nums = Le16(d + 6), strings = Le16(d + 8);
+  if (names < 0 || bools < 0 || nums < 0 || strings < 0) return -2;
+  std::size_t off = 12 + static_cast<std::size_t>(names) + static_cast<std::size_t>(bools);
+  if (off % 2) ++off;
+  off += static_cast<std::size_t>(nums) * static_cast<std::size_t>(numSize);
+  if (strings <= kCupIndex) return 0;
+  off += 2 * kCupIndex;
+  if (off + 2 > size) return -2;
+  return Le16(d + off) >= 0 ? 1 : 0;  // -1 absent, -2 cancelled
+}
+
+bool CursorAddressable(const char* term) {
+  if (!term || !*term || std::strcmp(term, "dumb") == 0) return false;
+  return LookUp(term, TerminfoCursorAddressFromBytes) != 0;  // an unknown terminal is taken to have it
 }
 
 bool WantsMonochrome() {

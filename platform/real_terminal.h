@@ -16,6 +16,12 @@ int TerminfoColoursFromBytes(const unsigned char* data, std::size_t size);
 // -2 when no entry is found.
 int TerminfoColours(const char* term);
 
+// Whether a compiled terminfo entry has `cup` (cursor addressing): 1 or 0,
+// -2 when the bytes are no terminfo entry.
+int TerminfoCursorAddressFromBytes(const unsigned char* data, std::size_t size);
+// False for no TERM, "dumb", or an entry without cursor addressing.
+bool CursorAddressable(const char* term);
+
 // Monochrome when NO_COLOR is set or TERM's entry has fewer than 8 colours.
 bool WantsMonochrome();
 

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing.
+# With "fuzz": also the compiler and runtime the fuzz targets are built with.
 PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox"
+[ "$1" = "fuzz" ] && PKGS="$PKGS clang-14 libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,6 +1,7 @@
 #include "shell/prompts.h"
 
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "platform/dosfs.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
@@ -37,11 +38,9 @@ void DataDirectoryPrompt() {
   Begin();
   KeyWord k = PromptText(30, 8, 40, "^Default Data Directory", gSetup.dataDirectory.ref());
   if (k != key::Esc && !IsBlank(gSetup.dataDirectory)) {
+    gSetup.dataDirectory = ExpandHome(gSetup.dataDirectory);
     gCurrentDirectory = gSetup.dataDirectory;
-    if (!ChangeDirectory(gSetup.dataDirectory)) {
-      TakeFileError();
-      ErrorBox(21, 11, "Path not found.");
-    }
+    EnterDirectory(gCurrentDirectory);
   }
   End();
 }

@@ -42,12 +42,13 @@ struct ScanCtx {
 void Collect(const DirEntry& d, void* p) {
   auto* ctx = static_cast<ScanCtx*>(p);
   std::string_view n = d.name.view();
+  std::string_view bytes = WithoutRawMark(n);
   if (n == "..") {
     if (ctx->atRoot) return;
-  } else if (n.front() == '.' && !ctx->showHidden) {
+  } else if (!bytes.empty() && bytes.front() == '.' && !ctx->showHidden) {
     return;
   }
-  if (!d.isDir && !MaskMatches(ctx->mask, n)) return;
+  if (!d.isDir && !MaskMatches(ctx->mask, bytes)) return;
   if (gCount == kMaxEntries || gPoolUsed + n.size() > kPoolBytes) return;
   std::memcpy(gPool + gPoolUsed, n.data(), n.size());
   gEntries[gCount++] = {static_cast<std::uint32_t>(gPoolUsed), static_cast<std::uint16_t>(n.size()), d.isDir};
@@ -70,30 +71,58 @@ bool Before(const Entry& a, const Entry& b) {
   return x < y;
 }
 
-void Scan(std::string_view mask) {
+// False, with the file-error code set, when the folder cannot be read.
+bool Scan(std::string_view mask) {
   gCount = 0;
   gPoolUsed = 0;
   Text<kPathMax> here = CurrentDirectory();
+  TakeFileError();
   ScanCtx ctx{mask, here == "/", !mask.empty() && mask.front() == '.'};
-  if (!ForEachEntry(Collect, &ctx)) gCount = 0;
-  TakeFileError();  // a folder that cannot be read lists as empty
+  bool read = ForEachEntry(Collect, &ctx);
+  if (!read) gCount = 0;
   std::sort(gEntries, gEntries + gCount, Before);
+  return read;
+}
+
+Screen gUnderError;
+
+// The file-error box over the list; the list is drawn again after it.
+void ReportFileError() {
+  if (!gPicker.reportFileError) {
+    TakeFileError();
+    return;
+  }
+  gUnderError = M().screen();
+  gPicker.reportFileError();
+  M().screen() = gUnderError;
 }
 
 }  // namespace
 
 // Names are held in PC characters, but one with letters the PC set lacks stays
-// in UTF-8; that one is shown with '?' for what the PC set has not.
-Text<255> ShownName(std::string_view n) {
-  if (!ValidUtf8(n)) return Text<255>(n);
+// in UTF-8; that one is shown with '?' for what the PC set has not.  A name
+// held by its raw bytes shows them as PC characters.
+Text<255> ShownName(std::string_view path) {
   Text<255> out;
-  char32_t u;
-  for (std::size_t i = 0; i < n.size();) {
-    i += DecodeUtf8(n, i, u);
-    int code = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
-    out += code > 0 ? static_cast<char>(code) : '?';
+  for (;;) {
+    std::size_t slash = path.find('/');
+    std::string_view n = path.substr(0, slash);
+    if (!n.empty() && n.front() == kRawMark) {
+      out += n.substr(1);
+    } else if (!ValidUtf8(n)) {
+      out += n;
+    } else {
+      char32_t u;
+      for (std::size_t i = 0; i < n.size();) {
+        i += DecodeUtf8(n, i, u);
+        int code = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+        out += code > 0 ? static_cast<char>(code) : '?';
+      }
+    }
+    if (slash == std::string_view::npos) return out;
+    out += '/';
+    path.remove_prefix(slash + 1);
   }
-  return out;
 }
 
 namespace {
@@ -204,7 +233,10 @@ bool PickFile(std::string_view mask, TextRef chosen) {
   }
   if (m.empty()) m = "*.*";
 
-  if (reachable) Scan(m);
+  if (reachable) {
+    Scan(m);
+    TakeFileError();  // a folder that cannot be read lists as empty
+  }
   if (!reachable || NothingToShow()) {
     NoFiles(g);
   } else {
@@ -255,17 +287,32 @@ bool PickFile(std::string_view mask, TextRef chosen) {
           picked = true;
           break;
         }
+        // A folder that cannot be entered or read is reported, and the list
+        // of this one read again (the folder may be gone).
         Text<255> dir(NameOf(e));
-        if (ChangeDirectory(dir)) moved = true;
-        TakeFileError();  // a folder gone meanwhile: the list is read again
-        Scan(m);
+        Text<kPathMax> back = CurrentDirectory();
+        TakeFileError();
+        bool entered = ChangeDirectory(dir);
+        if (entered && !Scan(m)) {
+          entered = false;
+          ReportFileError();
+          ChangeDirectory(back);
+        } else if (!entered) {
+          ReportFileError();
+        }
+        if (entered) moved = true;
+        if (!entered) {
+          TakeFileError();
+          Scan(m);
+          TakeFileError();
+        }
         sel = FirstFile();
         topRow = 0;
       } else if (static_cast<std::uint8_t>(c) > ' ') {
         // A character (accented ones too) jumps to the next name that begins with it.
         for (int step = 1; step <= gCount; ++step) {
           int i = (sel + step) % gCount;
-          std::string_view n = NameOf(gEntries[i]);
+          std::string_view n = WithoutRawMark(NameOf(gEntries[i]));
           if (!n.empty() && FoldCase(n.front()) == FoldCase(c)) {
             sel = i;
             break;

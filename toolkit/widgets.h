@@ -29,6 +29,9 @@ struct PickerSettings {
   int fg = 0, bg = 7;          // window and names
   int dirFg = 4, dirBg = 7;    // directory marks and the "no files" message
   int highlightFg = 15, highlightBg = 0;
+  // Shows the file-error box for the pending error code (a folder that cannot
+  // be entered or read); the program sets it.
+  void (*reportFileError)() = nullptr;
 };
 extern PickerSettings gPicker;
 

@@ -1,4 +1,5 @@
 #include "toolkit/widgets.h"
+#include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
 
@@ -26,6 +27,7 @@ void HandColoursToToolkit() {
   gPicker.dirBg = prompt.bg;
   gPicker.highlightFg = hi.fg;
   gPicker.highlightBg = hi.bg;
+  gPicker.reportFileError = [] { FileErrorReport(); };
 }
 
 void MenuColoursFromScheme(MenuSettings& s) {

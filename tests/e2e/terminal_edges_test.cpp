@@ -1,0 +1,149 @@
+// quiztake at the edges of its terminal: too small to show the screen, not a
+// terminal at all, standard descriptors closed, and a timed question that must
+// still end on time.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+#include "ui/frame.h"
+
+namespace qz::test {
+namespace {
+
+constexpr char kProgram[] = QZ_BUILD_DIR "/quiztake";
+
+// A file of one question with `seconds` of time and the questions shuffled.
+std::string TimedShuffledFile(int seconds) {
+  std::string s = QuestionFileBytes(1);
+  std::size_t at = s.find(std::string("\0" "0\0F\0", 5));
+  s.replace(at, 5, std::string(1, '\0') + std::to_string(seconds) + std::string("\0T\0", 3));
+  return s;
+}
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class TerminalEdges : public ::testing::Test {
+ protected:
+  PtyOptions options(int cols = 80, int rows = 25) const {
+    PtyOptions o;
+    o.dir = dir_.path();
+    o.cols = cols;
+    o.rows = rows;
+    return o;
+  }
+  // From the start to the first question of T.QZL.
+  static void StartTest(PtySession& s) {
+    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+    s.send(" ");
+    ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("T.QZL")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Loaded")) << s.dump();
+    s.send("\x1b[C");
+    ASSERT_TRUE(s.waitQuiet());
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Question 1/1")) << s.dump();
+  }
+  TempDir dir_;
+};
+
+TEST_F(TerminalEdges, TooSmallAtStartNamesAKeyThatEndsTheProgramCleanly) {
+  PtySession s(options(80, 24));
+  ASSERT_TRUE(s.waitForText("too small")) << s.dump();
+  EXPECT_TRUE(s.contains("Ctrl-Q")) << s.dump();
+  s.send("\x1b");  // every other key is dropped
+  s.send("q");
+  ASSERT_TRUE(s.waitQuiet(200));
+  EXPECT_FALSE(s.exited());
+  EXPECT_TRUE(s.contains("too small"));
+  s.send("\x11");
+  EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+  EXPECT_FALSE(s.altScreen());
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(s.localModes() & ICANON);
+  EXPECT_TRUE(s.localModes() & ECHO);
+  std::string out(s.output());
+  EXPECT_GT(out.rfind(std::string(BannerText().view())), out.rfind("\x1b[?1049l"));
+}
+
+TEST_F(TerminalEdges, TimedQuestionEndsOnTimeAfterTheShuffleNoticeWasShown) {
+  dir_.write("T.QZL", TimedShuffledFile(2));
+  PtySession s(options());
+  StartTest(s);
+  long long shown = NowMs();
+  EXPECT_NE(std::string(s.output()).find("Randomizing"), std::string::npos);
+  ASSERT_TRUE(s.waitForText("Pass,", 6000)) << s.dump();
+  long long took = NowMs() - shown;
+  // Up in the second two seconds on: more than one second, under three.
+  EXPECT_GT(took, 900);
+  EXPECT_LT(took, 3300);
+}
+
+TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {
+  dir_.write("T.QZL", TimedShuffledFile(3));
+  PtySession s(options());
+  StartTest(s);
+  s.resize(80, 24);
+  ASSERT_TRUE(s.waitForText("too small")) << s.dump();
+  // Longer than the whole limit, and the question is still not passed.
+  EXPECT_FALSE(s.waitFor([&] { return s.contains("Pass,"); }, 4500)) << s.dump();
+  s.resize(80, 25);
+  ASSERT_TRUE(s.waitForText("Question 1/1")) << s.dump();
+  EXPECT_FALSE(s.contains("Pass,")) << s.dump();
+  // The seconds it had left, then it passes.
+  EXPECT_TRUE(s.waitForText("Pass,", 6000)) << s.dump();
+}
+
+TEST_F(TerminalEdges, WithoutATerminalEndsAtOnceWithOneLine) {
+  struct Case {
+    const char* redirect;
+    const char* said;  // on standard error (the terminal); "" when it is closed too
+  } cases[] = {
+      {">out.txt", "quiztake: standard output is not a terminal.\r\n"},
+      {"<&-", "quiztake: standard input is not a terminal.\r\n"},
+      {"<&- >&- 2>&-", ""},
+  };
+  for (const Case& c : cases) {
+    PtyOptions o = options();
+    o.program = "/bin/sh";
+    o.args = {"-c", std::string("exec ") + kProgram + " " + c.redirect};
+    PtySession s(o);
+    int status = s.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << c.redirect;
+    EXPECT_NE(WEXITSTATUS(status), 0) << c.redirect;
+    EXPECT_EQ(s.output(), c.said) << c.redirect;
+  }
+  EXPECT_EQ(dir_.read("out.txt"), "");
+}
+
+TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
+  PtyOptions o = options();
+  o.term = "dumb";
+  PtySession s(o);
+  int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::string out(s.output());
+  EXPECT_NE(out.find("quiztake: the terminal (TERM) cannot place the cursor."), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qz::test
