@@ -32,6 +32,7 @@ struct FormState {
   unsigned generation = 0;  // changes with every build and disposal
   bool insert = true;       // on whenever the form has just been built
   bool running = false;
+  bool waiting = false;  // in the input's own key wait, not in a command of the key hook
   int field = 0;            // ID of the field being edited
   char work[kMaxFieldLength];
   EditField edit;
@@ -241,6 +242,8 @@ void Take_Over_Field() {
     f->text.assign(std::string_view(gState.work, static_cast<std::size_t>(gState.edit.len)));
 }
 
+bool FormWaitsForKey() { return gState.running && gState.waiting; }
+
 KeyWord Run_Form(int start) {
   if (!Field(start)) return 0;
   gState.running = true;
@@ -251,7 +254,9 @@ KeyWord Run_Form(int start) {
   CallInsertHook();
   for (;;) {
     DrawCurrent();
+    gState.waiting = true;
     KeyWord k = WaitKey();
+    gState.waiting = false;
     if (gForm.keyHook) {
       int target = gState.field;
       bool refresh = false;

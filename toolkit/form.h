@@ -62,5 +62,8 @@ void Dispose_Tables();
 KeyWord Run_Form(int start);
 // Copies the text being typed in the current field into its bound text.
 void Take_Over_Field();
+// True while the input waits for a key in its own loop; false while a command
+// of the key hook runs (which may show other questions of the bank).
+bool FormWaitsForKey();
 
 }  // namespace qz

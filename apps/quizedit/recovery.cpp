@@ -39,10 +39,12 @@ Text<kPathMax> RecoveryName(std::string_view fileName, int n) {
 }
 
 void KeepUnsavedWork() {
-  // The bank as the screen shows it: a run cut short undone, the field being
-  // edited taken over, the current question's choices stored.
+  // The bank as the editor shows it: a run cut short undone, the field being
+  // typed in taken over, the current question's choices stored.  A command
+  // of the editor (F9, F2) stored the question before it began and may have
+  // another one current meanwhile: then the field is not taken over.
   AbandonTestRun();
-  Take_Over_Field();
+  if (FormWaitsForKey()) Take_Over_Field();
   StoreChoiceLines();
   if (!BankDiffersFromFile()) return;
 

@@ -6,9 +6,12 @@
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
 #include "bank/qfile.h"
+#include "editor/editor.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
+#include "toolkit/keyboard.h"
+#include "ui/colours.h"
 
 namespace qz {
 namespace {
@@ -110,6 +113,36 @@ TEST_F(Recovery, TestRunCutShortLeavesTheChoicesInTheirOrder) {
   EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
   EXPECT_EQ(contents(dir.file("Q.QZL.save.7")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
   EXPECT_TRUE(gBank.options.randomizeChoices);
+}
+
+// The program told to end while F9's verification shows the second question:
+// the choice typed in the first is in the copy, the second is as it was.
+TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  NextQuestion();
+  gBank.current().questionLines[0].clear();  // a fault, so verification stops here
+  FirstQuestion();
+  LoadChoiceLines();
+  HandColoursToToolkit();
+  DrawEditorScreen();
+  RegisterEditorExitKeys();
+  static const ScriptedMachine* machine;
+  static bool ended;
+  machine = &m;
+  ended = false;
+  SetIdleRoutine([] {
+    if (ended || machine->screen().textAt(22, 13, 22).view() != "Error: Blank Question ") return;
+    ended = true;
+    KeepUnsavedWork();
+  });
+  for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
+  m.type("X");
+  m.press(key::F9);
+  int mainPick = 2, subPick = 0;
+  test::RunScript([&] { EditLoop(mainPick, subPick); });
+  ASSERT_TRUE(ended) << dump();
+  EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|:Right 2,Wrong 2");
 }
 
 TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {
