@@ -23,23 +23,11 @@
 namespace qz {
 namespace {
 
-int gFailures = 0;
+using bench::FigureFailed;
+using bench::PrintFigure;
 
 constexpr char kEdit[] = QZ_BUILD_DIR "/quizedit";
 constexpr char kCtrlRight[] = "\x1b[1;5C", kCtrlLeft[] = "\x1b[1;5D";
-
-void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
-         const char* goal) {
-  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
-              ratio, goal);
-  std::fflush(stdout);
-}
-
-void Failed(const char* figure, const test::PtySession* s) {
-  std::printf("%-52s FAILED\n", figure);
-  if (s) std::printf("%s\n", s->dump().c_str());
-  ++gFailures;
-}
 
 // A folder with the default configuration and a question file of `count`
 // questions.
@@ -102,7 +90,7 @@ void Measure(test::PtySession& s, const std::string& key, const std::function<bo
 void BytesFigures() {
   Folder f(21);
   test::PtySession s(f.options());
-  if (!ReachMenu(s) || !LoadAndEdit(s)) return Failed("editor bytes: the editor", &s);
+  if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("editor bytes: the editor", &s);
   Bytes typed, moved;
   for (int i = 0; i < 20; ++i) {
     int col = s.cursorCol();
@@ -112,10 +100,10 @@ void BytesFigures() {
     std::string counter = "Question " + std::to_string(q) + "/21";
     Measure(s, kCtrlRight, [&] { return s.contains(counter); }, moved);
   }
-  if (typed.minimal == 0 || moved.minimal == 0) return Failed("editor bytes: nothing changed", &s);
-  Row("bytes written for a character typed in a question", typed.written / 20.0, "bytes", typed.minimal / 20.0,
+  if (typed.minimal == 0 || moved.minimal == 0) return FigureFailed("editor bytes: nothing changed", &s);
+  PrintFigure("bytes written for a character typed in a question", typed.written / 20.0, "bytes", typed.minimal / 20.0,
       "minimal", static_cast<double>(typed.written) / static_cast<double>(typed.minimal), "<= 1.25");
-  Row("bytes written for Ctrl-Right to the next question", moved.written / 20.0, "bytes", moved.minimal / 20.0,
+  PrintFigure("bytes written for Ctrl-Right to the next question", moved.written / 20.0, "bytes", moved.minimal / 20.0,
       "minimal", static_cast<double>(moved.written) / static_cast<double>(moved.minimal), "<= 1.25");
 }
 
@@ -126,13 +114,13 @@ void AllocationFigure() {
   Folder f(5);
   bench::SoundHome home(f.dir.path());
   bench::SharedAllocCounter counter(f.dir.path() + "/allocs");
-  if (!counter.words) return Failed("allocation counter file", nullptr);
+  if (!counter.words) return FigureFailed("allocation counter file", nullptr);
   test::PtyOptions o = f.options();
   o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}, {"HOME", home.dir}};
   test::PtySession s(o);
-  if (!ReachMenu(s)) return Failed("allocations: menu", &s);
+  if (!ReachMenu(s)) return FigureFailed("allocations: menu", &s);
   counter.arm();
-  if (!LoadAndEdit(s)) return Failed("allocations: the editor", &s);
+  if (!LoadAndEdit(s)) return FigureFailed("allocations: the editor", &s);
   int keys = 0;
   auto key = [&](const std::string& k) {
     s.send(k);
@@ -163,15 +151,15 @@ void AllocationFigure() {
   key("fw");  // File, Write to
   key("COPY\r");
   s.waitQuiet(200);
-  if (!s.contains("COPY.QZL")) return Failed("allocations: the session", &s);
+  if (!s.contains("COPY.QZL")) return FigureFailed("allocations: the session", &s);
   double n = static_cast<double>(counter.count());
-  Row("heap allocations while editing", n, "allocs", keys, "keys", n / keys, "0");
+  PrintFigure("heap allocations while editing", n, "allocs", keys, "keys", n / keys, "0");
 }
 
 void IdleFigure() {
   Folder f(3);
   test::PtySession s(f.options());
-  if (!ReachMenu(s) || !LoadAndEdit(s)) return Failed("idle: the editor", &s);
+  if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("idle: the editor", &s);
   const char* e = std::getenv("QZ_IDLE_SECONDS");
   int seconds = e && std::atoi(e) > 0 ? std::atoi(e) : 30;
   s.waitQuiet(300);
@@ -180,9 +168,9 @@ void IdleFigure() {
   s.waitFor([] { return false; }, seconds * 1000);
   bench::SchedCounters b = bench::ReadSched(s.pid());
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (!a.ok() || !b.ok() || s.exited()) return Failed("idle: counters", &s);
+  if (!a.ok() || !b.ok() || s.exited()) return FigureFailed("idle: counters", &s);
   double cpu = static_cast<double>(b.cpuNs - a.cpuNs);
-  Row("CPU while the editor waits for a key", cpu / 1e6, "ms", elapsed, "s", cpu / 1e9 / elapsed, "< 0.0001");
+  PrintFigure("CPU while the editor waits for a key", cpu / 1e6, "ms", elapsed, "s", cpu / 1e9 / elapsed, "< 0.0001");
 }
 
 // From the start until the terminal shows the editor screen with the about
@@ -199,7 +187,7 @@ void StartUpFigure() {
     return ok ? t : -1.0;
   };
   std::string frame;
-  if (time(f.options(), &frame) < 0) return Failed("start-up: first frame", nullptr);
+  if (time(f.options(), &frame) < 0) return FigureFailed("start-up: first frame", nullptr);
   f.dir.write("frame.bin", frame);
   test::PtyOptions cat;
   cat.program = "/bin/cat";
@@ -208,22 +196,22 @@ void StartUpFigure() {
   double program = 1e30, baseline = 1e30;
   for (int i = 0; i < 10; ++i) {
     double p = time(f.options(), nullptr), c = time(cat, nullptr);
-    if (p < 0 || c < 0) return Failed("start-up: a run", nullptr);
+    if (p < 0 || c < 0) return FigureFailed("start-up: a run", nullptr);
     program = std::min(program, p);
     baseline = std::min(baseline, c);
   }
-  Row("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 2");
+  PrintFigure("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 2");
 }
 
 }  // namespace
 }  // namespace qz
 
 int main() {
-  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  qz::bench::PrintFigureHeader();
   std::thread idle(qz::IdleFigure);  // waits in real time; the others run meanwhile
   qz::BytesFigures();
   qz::StartUpFigure();
   qz::AllocationFigure();
   idle.join();
-  return qz::gFailures == 0 ? 0 : 1;
+  return qz::bench::FigureFailures() == 0 ? 0 : 1;
 }

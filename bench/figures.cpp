@@ -27,20 +27,8 @@
 namespace qz {
 namespace {
 
-int gFailures = 0;
-
-void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
-         const char* goal) {
-  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
-              ratio, goal);
-  std::fflush(stdout);
-}
-
-void Failed(const char* figure, const test::PtySession* s) {
-  std::printf("%-52s FAILED\n", figure);
-  if (s) std::printf("%s\n", s->dump().c_str());
-  ++gFailures;
-}
+using bench::FigureFailed;
+using bench::PrintFigure;
 
 test::PtyOptions In(const std::string& dir) {
   test::PtyOptions o;
@@ -88,17 +76,17 @@ void IdleFigures() {
   if (menuUp) rm = MeasureIdle(menu, seconds);
   other.join();
   if (rt.ok) {
-    Row("CPU while a timed question waits", rt.cpuNs / 1e6, "ms", rt.seconds, "s", rt.cpuNs / 1e9 / rt.seconds,
+    PrintFigure("CPU while a timed question waits", rt.cpuNs / 1e6, "ms", rt.seconds, "s", rt.cpuNs / 1e9 / rt.seconds,
         "< 0.0005");
-    Row("wakes while a timed question waits", rt.wakes, "wakes", rt.seconds, "s", rt.wakes / rt.seconds, "<= 1 /s");
+    PrintFigure("wakes while a timed question waits", rt.wakes, "wakes", rt.seconds, "s", rt.wakes / rt.seconds, "<= 1 /s");
   } else {
-    Failed("idle timed question", &timed);
+    FigureFailed("idle timed question", &timed);
   }
   if (rm.ok) {
-    Row("CPU while the menu waits", rm.cpuNs / 1e6, "ms", rm.seconds, "s", rm.cpuNs / 1e9 / rm.seconds, "< 0.0001");
-    Row("wakes while the menu waits", rm.wakes, "wakes", rm.seconds, "s", rm.wakes / rm.seconds, "0 /s");
+    PrintFigure("CPU while the menu waits", rm.cpuNs / 1e6, "ms", rm.seconds, "s", rm.cpuNs / 1e9 / rm.seconds, "< 0.0001");
+    PrintFigure("wakes while the menu waits", rm.wakes, "wakes", rm.seconds, "s", rm.wakes / rm.seconds, "0 /s");
   } else {
-    Failed("idle menu", &menu);
+    FigureFailed("idle menu", &menu);
   }
 }
 
@@ -109,13 +97,13 @@ void AllocationFigure() {
   dir.write("HUNDRED.QZL", test::QuestionFileBytes(100));
   bench::SoundHome home(dir.path());
   bench::SharedAllocCounter counter(dir.path() + "/allocs");
-  if (!counter.words) return Failed("allocation counter file", nullptr);
+  if (!counter.words) return FigureFailed("allocation counter file", nullptr);
   test::PtyOptions o = In(dir.path());
   o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}, {"HOME", home.dir}};
   test::PtySession s(o);
-  if (!bench::ReachMainScreen(s)) return Failed("allocations: main screen", &s);
+  if (!bench::ReachMainScreen(s)) return FigureFailed("allocations: main screen", &s);
   counter.arm();
-  if (!bench::LoadAndRun(s, "HUNDRED.QZL")) return Failed("allocations: test start", &s);
+  if (!bench::LoadAndRun(s, "HUNDRED.QZL")) return FigureFailed("allocations: test start", &s);
   int passed = 0;
   for (int q = 1; q <= 100; ++q) {
     std::string shown = "Question " + std::to_string(q) + "/100";
@@ -125,12 +113,12 @@ void AllocationFigure() {
     s.send("\r");
     ++passed;
   }
-  if (passed != 100 || !s.waitForText("Passed", 10000)) return Failed("allocations: the run", &s);
+  if (passed != 100 || !s.waitForText("Passed", 10000)) return FigureFailed("allocations: the run", &s);
   s.waitQuiet(200);
   double n = static_cast<double>(counter.count());
   struct stat st {};
   bool sounded = ::stat(home.wav.c_str(), &st) == 0 && st.st_size > 44;
-  Row(sounded ? "heap allocations, 100-question test, sound device" : "heap allocations, 100 questions, NO SOUND", n,
+  PrintFigure(sounded ? "heap allocations, 100-question test, sound device" : "heap allocations, 100 questions, NO SOUND", n,
       "allocs", 100, "questions", n / 100, "0");
 }
 
@@ -166,14 +154,14 @@ void LoadFigure() {
     read = std::min(read, timeOnce(readOnce));
   }
   SetMachine(nullptr);
-  if (!ok || gBank.questionCount != kMaxQuestions) return Failed("load of a full file", nullptr);
-  Row("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 5");
+  if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
+  PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 5");
 }
 
 void MenuMoveFigure() {
   test::TempDir dir;
   test::PtySession s(In(dir.path()));
-  if (!bench::ReachMainScreen(s)) return Failed("menu move: main screen", &s);
+  if (!bench::ReachMainScreen(s)) return FigureFailed("menu move: main screen", &s);
   std::size_t written = 0, minimal = 0;
   bool right = true;
   for (int i = 0; i < 20; ++i) {
@@ -187,8 +175,8 @@ void MenuMoveFigure() {
     minimal += bench::MinimalEncodingBytes(before, bench::Snapshot(s));
     right = !right;
   }
-  if (minimal == 0) return Failed("menu move: nothing changed", &s);
-  Row("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "minimal",
+  if (minimal == 0) return FigureFailed("menu move: nothing changed", &s);
+  PrintFigure("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "minimal",
       static_cast<double>(written) / static_cast<double>(minimal), "<= 1.25");
 }
 
@@ -196,11 +184,11 @@ void MenuMoveFigure() {
 }  // namespace qz
 
 int main() {
-  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  qz::bench::PrintFigureHeader();
   qz::LoadFigure();
   std::thread idle(qz::IdleFigures);  // waits in real time; the others run meanwhile
   qz::MenuMoveFigure();
   qz::AllocationFigure();
   idle.join();
-  return qz::gFailures == 0 ? 0 : 1;
+  return qz::bench::FigureFailures() == 0 ? 0 : 1;
 }

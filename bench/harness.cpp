@@ -75,6 +75,29 @@ std::size_t MinimalEncodingBytes(const CellShot& a, const CellShot& b) {
 
 namespace qz::bench {
 
+namespace {
+int gFigureFailures = 0;
+}  // namespace
+
+void PrintFigureHeader() {
+  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+}
+
+void PrintFigure(const char* figure, double value, const char* unit, double baseline, const char* baseUnit,
+                 double ratio, const char* goal) {
+  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
+              ratio, goal);
+  std::fflush(stdout);
+}
+
+void FigureFailed(const char* figure, const test::PtySession* s) {
+  std::printf("%-52s FAILED\n", figure);
+  if (s) std::printf("%s\n", s->dump().c_str());
+  ++gFigureFailures;
+}
+
+int FigureFailures() { return gFigureFailures; }
+
 bool ReachMainScreen(test::PtySession& s) {
   if (!s.started() || !s.waitFor([&] { return s.contains("Config file not found") || s.contains("Press"); }, 10000))
     return false;

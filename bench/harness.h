@@ -50,6 +50,16 @@ std::size_t MinimalEncodingBytes(const CellShot& before, const CellShot& after);
 
 namespace qz::bench {
 
+// A figure printed as a row: its value, the baseline of the same run, their
+// ratio and the goal; the header names the columns.
+void PrintFigureHeader();
+void PrintFigure(const char* figure, double value, const char* unit, double baseline, const char* baseUnit,
+                 double ratio, const char* goal);
+// A figure that could not be measured, with the screen when there is one;
+// FigureFailures counts them for the exit code.
+void FigureFailed(const char* figure, const test::PtySession* s);
+int FigureFailures();
+
 // quiztake from start to its main screen (the missing-configuration notice and
 // the about panel passed); true when the menu bar is up.
 bool ReachMainScreen(test::PtySession& s);
