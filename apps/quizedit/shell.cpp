@@ -1,7 +1,6 @@
 #include "apps/quizedit/shell.h"
 
 #include "apps/quizedit/recovery.h"
-
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/filecmds.h"
@@ -15,7 +14,6 @@
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
-#include "toolkit/keyboard.h"
 #include "ui/boxes.h"
 #include "ui/colour_setup.h"
 #include "ui/colours.h"
@@ -83,8 +81,6 @@ void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view captio
   RestoreSlot(1);
 }
 
-void RunTestPick() { RunTestCommand(); }
-
 // Printing and Setup's Form Feed and Printer Output come with the reports.
 constexpr PickCommand kPicks[] = {
     {1, 1, LoadCommand},
@@ -102,7 +98,7 @@ constexpr PickCommand kPicks[] = {
     {3, 5, InformRightWrongPrompt},
     {3, 6, DisplayCorrectPrompt},
     {3, 7, VerifyTestCommand},
-    {4, 0, RunTestPick},
+    {4, 0, RunTestCommand},
     {6, 1, TestColoursCommand},
     {6, 2, DataDirectoryPrompt},
     {6, 3, SoundPrompt},
