@@ -128,8 +128,12 @@ void OnEnding(int sig) {
   Wake();
 }
 
-// The program's ending hook, then the end by the signal.
+// The program's ending hook, then the end by the signal.  Drawing inside the
+// hook goes on as usual; input that ends inside it ends the program at once.
+bool gInEnding = false;
 [[noreturn]] void EndBySignal(int sig) {
+  if (gInEnding) OnFatal(sig);
+  gInEnding = true;
   gSig.ending = sig;
   RunEndingHook();
   OnFatal(sig);
@@ -429,7 +433,7 @@ void RealMachine::handleSignals() {
     }
   }
   gSig.hookSet = HasEndingHook();
-  if (gSig.ending) EndBySignal(gSig.ending);
+  if (gSig.ending && !gInEnding) EndBySignal(gSig.ending);
   if (gSig.resumed) {
     gSig.resumed = 0;
     if (tty_ && MakeRaw()) gSig.rawOn = 1;
