@@ -252,6 +252,25 @@ TEST_F(EditShell, VerifyTestOnTheEmptyBankReportsAndRunTestVerifiesAgain) {
   EXPECT_FALSE(shows("F10-Abort Test"));
 }
 
+TEST_F(EditShell, VerifyTestThatPassesWaitsForAKeyAndRunTestThenRunsAtOnce) {
+  dir.write("GOOD.QZL", test::QuestionFileBytes(2));
+  start();
+  menu({K('f'), K('l'), key::Enter, key::Enter, K('y')});
+  ASSERT_EQ(gBank.questionCount, 2) << dump();
+  gEditMainPick = 3;
+  gEditSubPick = 7;
+  menu({key::Enter});
+  EXPECT_TRUE(shows("No Errors Detected")) << dump();
+  EXPECT_TRUE(shows(" Press any key "));
+  menu({key::Enter, key::Space});
+  EXPECT_TRUE(gBank.verified);
+  gEditMainPick = 4;
+  gEditSubPick = 0;
+  menu({key::Enter});
+  EXPECT_TRUE(shows("F10-Abort Test")) << dump();
+  EXPECT_FALSE(shows("Verifing"));
+}
+
 TEST_F(EditShell, UpdateConfigWritesIntoTheStartUpDirectoryFromAnywhere) {
   std::filesystem::create_directory(dir.file("quizzes"));
   std::string quizzes = std::filesystem::canonical(dir.file("quizzes")).string();
