@@ -155,11 +155,14 @@ void TakeStartUp() {
 
   gStartupDirectory = CurrentDirectory();
   if (!IsBlank(gSetup.dataDirectory)) {
+    gCurrentDirectory = gSetup.dataDirectory;
     if (!ChangeDirectory(gSetup.dataDirectory)) {
       TakeFileError();
       ErrorBox(21, 17, "Invalid Data Directory.");
+    } else {
+      gCurrentDirectory = CurrentDirectory();  // a relative one would not lead there again
+      TakeFileError();
     }
-    gCurrentDirectory = gSetup.dataDirectory;
   }
 
   SeedRandom();
