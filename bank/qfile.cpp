@@ -1,6 +1,9 @@
 #include "bank/qfile.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 #include "bank/bank.h"
@@ -68,12 +71,42 @@ void FlushWriter(FieldWriter& w) {
   w.pos = 0;
 }
 
+namespace {
+
+// The ends map of the block, sixteen bytes compared at a time.
+void MapFieldEnds(FieldReader& r) {
+  long words = (r.got + 15) / 16;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), group = _mm_set1_epi8(static_cast<char>(kGroupEnd)),
+                data = _mm_set1_epi8(static_cast<char>(kDataEnd));
+  for (long w = 0; w < words; ++w) {
+    __m128i v;
+    std::memcpy(&v, r.buf + 16 * w, 16);  // the buffer holds whole words
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, group)),
+                               _mm_cmpeq_epi8(v, data));
+    r.ends[w] = static_cast<std::uint16_t>(_mm_movemask_epi8(hit));
+  }
+#else
+  for (long w = 0; w < words; ++w) {
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) {
+      std::uint8_t c = r.buf[16 * w + i];
+      if (c == kFieldEnd || c == kGroupEnd || c == kDataEnd) bits |= 1u << i;
+    }
+    r.ends[w] = static_cast<std::uint16_t>(bits);
+  }
+#endif
+}
+
+}  // namespace
+
 void Refill(FieldReader& r) {
   if (!r.lastBlock) {
     long n = ReadBlock(*r.file, r.buf, kFileBufferSize);
     if (FileErrorReport() || n < 0) r.ioError = true;
     r.got = n < 0 ? 0 : n;
     if (r.got < kFileBufferSize) r.lastBlock = true;
+    MapFieldEnds(r);
   }
   r.pos = 0;
 }
@@ -111,22 +144,13 @@ void Advance(FieldReader& r) {
 
 namespace {
 
-// First of the bytes from..end-1 that ends a field (0, 255 or 26), else end;
-// sixteen bytes compared at a time.
-long FindTerminator(const std::uint8_t* buf, long from, long end) {
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
-  long p = from;
-  for (; p + 16 <= end; p += 16) {
-    Bytes v;
-    std::memcpy(&v, buf + p, 16);
-    Bytes hit = (v == kFieldEnd) | (v == kGroupEnd) | (v == kDataEnd);
-    std::uint64_t half[2];
-    std::memcpy(half, &hit, 16);
-    if (half[0]) return p + __builtin_ctzll(half[0]) / 8;
-    if (half[1]) return p + 8 + __builtin_ctzll(half[1]) / 8;
+// First byte at or after `from` that ends a field, else `end`.
+long FindTerminator(const FieldReader& r, long from, long end) {
+  for (long p = from; p < end; p = (p | 15) + 1) {
+    unsigned w = static_cast<unsigned>(r.ends[p >> 4]) >> (p & 15);
+    if (w) return std::min(end, p + __builtin_ctz(w));
   }
-  while (p < end && buf[p] != kFieldEnd && buf[p] != kGroupEnd && buf[p] != kDataEnd) ++p;
-  return p;
+  return end;
 }
 
 }  // namespace
@@ -137,7 +161,7 @@ void ReadField(FieldReader& r, const TextRef& out) {
   // Takes the field's bytes a run at a time within the block; a field that
   // runs on past the block's end continues after the refill.
   while (!r.endOfData && !r.ioError) {
-    long p = FindTerminator(r.buf, r.pos, r.got);
+    long p = FindTerminator(r, r.pos, r.got);
     long room = static_cast<long>(out.cap) - *out.len;
     long n = std::min(p - r.pos, room);
     std::memcpy(out.buf + *out.len, r.buf + r.pos, static_cast<std::size_t>(n));

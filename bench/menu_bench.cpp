@@ -7,6 +7,8 @@
 #include "platform/scripted.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
+#include "toolkit/keyboard.h"
+#include "ui/frame.h"
 
 namespace qz {
 namespace {
@@ -20,6 +22,15 @@ void BM_MenuSession(benchmark::State& state) {
   m.press(key::Space);
   TakeStartUp();
 
+  // Counted up to the wait that finds the script empty, so the exception that
+  // then ends the session is not counted with the program's own allocations.
+  static ScriptedMachine* machine;
+  static std::size_t atEnd;
+  machine = &m;
+  SetIdleRoutine([] {
+    RefreshLockIndicators();
+    if (machine->keysLeft() == 0) atEnd = bench::AllocationCount();
+  });
   std::size_t allocations = 0;
   long moves = 0;
   for (auto _ : state) {
@@ -30,7 +41,7 @@ void BM_MenuSession(benchmark::State& state) {
     moves += 12;
     std::size_t before = bench::AllocationCount();
     test::RunScript(TakeMainLoop);
-    allocations += bench::AllocationCount() - before;
+    allocations += atEnd - before;
   }
   state.counters["allocations"] = static_cast<double>(allocations);
   state.counters["keys"] = static_cast<double>(moves);

@@ -198,21 +198,20 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
     FailErrno(true);
     return false;
   }
-  bool read = EachDirent(fd, [&](const LinuxDirent64& dent) {
-      auto* d = &dent;
-      std::string_view name(d->d_name);
-      if (name == ".") return;
-      DirEntry e;
-      e.name = ProgramName(name);
-      if (d->d_type == DT_DIR) {
-        e.isDir = true;
-      } else if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
-        struct stat st;
-        e.isDir = fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-      } else {
-        e.isDir = false;
-      }
-      fn(e, ctx);
+  bool read = EachDirent(fd, [&](const LinuxDirent64& d) {
+    std::string_view name(d.d_name);
+    if (name == ".") return;
+    DirEntry e;
+    e.name = ProgramName(name);
+    if (d.d_type == DT_DIR) {
+      e.isDir = true;
+    } else if (d.d_type == DT_UNKNOWN || d.d_type == DT_LNK) {
+      struct stat st;
+      e.isDir = fstatat(fd, d.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    } else {
+      e.isDir = false;
+    }
+    fn(e, ctx);
   });
   if (!read) FailErrno(true);
   close(fd);

@@ -373,7 +373,7 @@ void RealMachine::present() {
     flush();
     return;
   }
-  const Screen& cells = s;
+  const Screen& cells = s;  // read without touching the dirty flag
   bool wrote = false;
   for (int row = 1; row <= kRows; ++row) {
     int col = 1;

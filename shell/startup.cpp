@@ -36,11 +36,14 @@ void ObtainStorage() {
 
 void EnterDataDirectory() {
   if (IsBlank(gSetup.dataDirectory)) return;
+  gCurrentDirectory = gSetup.dataDirectory;
   if (!ChangeDirectory(gSetup.dataDirectory)) {
     TakeFileError();
     ErrorBox(21, 17, "Invalid Data Directory.");
+  } else {
+    gCurrentDirectory = CurrentDirectory();  // a relative one would not lead there again
+    TakeFileError();
   }
-  gCurrentDirectory = gSetup.dataDirectory;
 }
 
 void FillMenu(MenuTable& table, std::span<const std::string_view> texts) {

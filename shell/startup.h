@@ -19,7 +19,8 @@ void ApplyBuiltInDefaults();
 // program here.  The lock indicators become the idle routine.
 void ObtainStorage();
 // Into the configured data directory, if any; "Invalid Data Directory." when
-// it cannot be entered.  The current directory text becomes it either way.
+// it cannot be entered.  The current directory text becomes the full path
+// reached, or the configured text when it was not reached.
 void EnterDataDirectory();
 
 // A menu table from its texts, the rest of the table zero.

@@ -212,6 +212,30 @@ TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
   EXPECT_EQ(gCurrentDirectory.view(), "/no/such/place");
 }
 
+TEST_F(FileCommands, ChangeDirHoldsTheFullPathReachedAndTakesTheHomeFolder) {
+  std::filesystem::create_directory(dir.file("sub"));
+  std::string sub = std::filesystem::canonical(dir.file("sub")).string();
+  m.type("sub");
+  m.press(key::Enter);
+  ASSERT_TRUE(test::RunScript(ChangeDirCommand));
+  EXPECT_EQ(gCurrentDirectory.view(), sub);
+  m.press(key::Enter);  // the text offered again leads to the same folder
+  ASSERT_TRUE(test::RunScript(ChangeDirCommand)) << dump();
+  EXPECT_EQ(std::filesystem::current_path().string(), sub);
+
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", dir.path().c_str(), 1);
+  for (const char* typed : {"~", "~/sub"}) {
+    clearField(static_cast<int>(gCurrentDirectory.size()));
+    m.type(typed);
+    m.press(key::Enter);
+    EXPECT_TRUE(test::RunScript(ChangeDirCommand)) << typed << "\n" << dump();
+  }
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(gCurrentDirectory.view(), sub);
+  EXPECT_EQ(std::filesystem::current_path().string(), sub);
+}
+
 TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   dir.write("ONE.QZL", test::QuestionFileBytes(1));
   dir.write("TWO.TXT", "x");

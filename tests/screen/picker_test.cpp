@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/dosfs.h"
@@ -190,6 +194,66 @@ TEST_F(Picker, NonAsciiNamesShowAsPcCharactersAndOpen) {
   m.press(CharKey(0x82));
   m.press(key::Enter);
   EXPECT_EQ(pick("*.qzl"), "\x82t\x82.qzl");
+}
+
+TEST_F(Picker, EveryListedNameOpensAsItselfWhateverItsBytes) {
+  // No UTF-8, and two names that show alike: PC byte 0x90 and its letter in UTF-8.
+  dir.write("\x90.QZL", "pc byte");
+  dir.write("\xC3\x89.QZL", "utf-8");
+  dir.write("\xFF\xFE.QZL", "no utf-8");
+  std::set<std::string> opened;
+  for (int right = 0; right < 3; ++right) {
+    m.clearKeys();
+    for (int i = 0; i < right; ++i) m.press(key::Right);
+    m.press(key::Enter);
+    std::string path = pick("*.QZL");
+    DosFile f;
+    ASSERT_TRUE(OpenRead(f, path)) << path;
+    std::uint8_t buf[16];
+    long n = ReadBlock(f, buf, sizeof buf);
+    CloseFile(f);
+    opened.insert(std::string(reinterpret_cast<char*>(buf), n > 0 ? static_cast<std::size_t>(n) : 0));
+  }
+  EXPECT_EQ(opened, (std::set<std::string>{"pc byte", "utf-8", "no utf-8"}));
+  EXPECT_EQ(pick("*.QZL"), "<waiting>");
+  int alike = 0;
+  for (int i = 1; i <= 3; ++i) alike += cell(i).rfind("\x90.QZL", 0) == 0;
+  EXPECT_EQ(alike, 2) << dump();
+}
+
+// Run in a child as a user without rights when the tests run as root.
+TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
+  mkdir("locked");
+  mkdir("noread");
+  dir.write("A.QZL", "x");
+  chmod(dir.path().c_str(), 0755);
+  chmod(dir.file("locked").c_str(), 0);
+  chmod(dir.file("noread").c_str(), 0311);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (geteuid() == 0) _exit(77);
+    static int reported[2];
+    static int reports = 0;
+    gPicker.reportFileError = [] {
+      if (reports < 2) reported[reports++] = PeekFileError();
+      TakeFileError();
+    };
+    // "..", "locked", "noread", A.QZL: from the file left onto each folder.
+    for (KeyWord k : {key::Left, key::Left, key::Enter, key::Left, key::Enter}) m.press(k);
+    if (pick("*.QZL") != "<waiting>") _exit(1);
+    if (reports != 2 || reported[0] != 5 || reported[1] != 5) _exit(2);
+    if (cell(3).rfind("A.QZL", 0) != 0) _exit(3);
+    if (fs::current_path() != fs::path(dir.path())) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.file("locked").c_str(), 0755);
+  chmod(dir.file("noread").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "runs as root and cannot become a user without rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
 }
 
 TEST_F(Picker, VanishingFoldersDoNotBreakIt) {

@@ -300,6 +300,37 @@ TEST_F(TestRunTest, TimeUpWhileHelpOrHintIsOpenPassesTheQuestion) {
   }
 }
 
+TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
+  struct Case {
+    KeyWord key;
+    long afterMs;     // 0: no key at all
+    long long endMs;  // when the question ends, from its start
+    int hz;
+  } cases[] = {
+      {0, 0, 6500, 1500},               // 10:00:00.50 + 7 s: up as 10:00:07 begins
+      {key::F10, 2345, 2345, 500},      // a key ends the wait at once
+  };
+  for (const Case& c : cases) {
+    MakeBank({Plain(1)});
+    gBank.options.timeLimit = 7;
+    m.clearKeys();
+    m.clearTones();
+    m.setTime({10, 0, 0, 50});
+    long long start = m.nowMs();
+    if (c.key) m.press(c.key, c.afterMs);
+    m.press(key::Enter, 60000);
+    std::size_t presents = m.presents;
+    run();
+    ASSERT_GE(m.toneCount(), 1u) << c.endMs;
+    EXPECT_EQ(m.toneAt(0).hz, c.hz);
+    // A poll takes a millisecond here.
+    EXPECT_GE(m.toneAt(0).atMs - start, c.endMs);
+    EXPECT_LE(m.toneAt(0).atMs - start, c.endMs + 2);
+    // One sleep for the wait, not one every few milliseconds.
+    EXPECT_LT(m.presents - presents, 10u);
+  }
+}
+
 TEST_F(TestRunTest, NoTimeLimitNeverTimesOut) {
   MakeBank({Plain(1)});
   m.press(key::Enter, 30 * 60 * 1000);

@@ -76,5 +76,27 @@ TEST(TerminalFacts, TerminfoColours) {
   EXPECT_EQ(TerminfoColoursFromBytes(junk, sizeof junk), -2);
 }
 
+TEST(TerminalFacts, CursorAddressing) {
+  struct Case {
+    const char* term;
+    bool addressable;
+  } cases[] = {
+      {"xterm-256color", true}, {"linux", true},  {"dumb", false},
+      {"", false},              {nullptr, false}, {"no-such-terminal", true},  // taken to be like the others
+  };
+  for (const Case& c : cases) EXPECT_EQ(CursorAddressable(c.term), c.addressable) << (c.term ? c.term : "(none)");
+  // The strings' offsets follow the numbers: cup is the eleventh, -1 when absent.
+  unsigned char e[64] = {0x1A, 0x01, 2, 0, 1, 0, 1, 0, 11, 0, 0, 0, 'x', 0, 1, 0, 0, 0};
+  e[18 + 20] = 0xFF;
+  e[18 + 21] = 0xFF;
+  EXPECT_EQ(TerminfoCursorAddressFromBytes(e, sizeof e), 0);
+  e[18 + 20] = 5;
+  e[18 + 21] = 0;
+  EXPECT_EQ(TerminfoCursorAddressFromBytes(e, sizeof e), 1);
+  EXPECT_EQ(TerminfoCursorAddressFromBytes(e, 20), -2);
+  e[8] = 10;  // fewer strings than that
+  EXPECT_EQ(TerminfoCursorAddressFromBytes(e, sizeof e), 0);
+}
+
 }  // namespace
 }  // namespace qz

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -82,6 +85,9 @@ TEST(DosPaths, NamesInPcCharactersAndTheSystemsUtf8) {
       {"/\x8E" "rger/\x81" "ber", "/\xC3\x84rger/\xC3\xBC" "ber"},    // each part on its own
       {"/q/\xE2\x82\xAC.QZL", "/q/\xE2\x82\xAC.QZL"},        // a letter the PC set lacks
       {"/q/\xE2\x82\xAC\xC3\xA9", "/q/\xE2\x82\xAC\xC3\xA9"},  // stays UTF-8 whole
+      {"/q/\xE2\x94\x9C\xE2\x8C\x90", "/q/\xE2\x94\x9C\xE2\x8C\x90"},  // in PC bytes it would read as UTF-8
+      {"/q/\x01\x90.QZL", "/q/\x90.QZL"},           // no UTF-8: held by its bytes
+      {"/\x01\xFF\xFE/\x01\x01x", "/\xFF\xFE/\x01x"},  // a name that begins with the mark itself
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -160,6 +166,35 @@ TEST(DosFiles, CommitReplacesAndAbandonLeavesOldFileAndNoTemporary) {
   ASSERT_TRUE(WriteFile(dir.file("LINK.QZL"), "via link"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
   EXPECT_EQ(dir.read("B.QZL"), "via link");
+}
+
+TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "old"));
+  chmod(dir.file("T.QZL").c_str(), 0640);
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
+  }
+  // Left by saves killed midway, one still held by a save that runs, and
+  // names that are not this target's temporary files.
+  for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short", "T.QZL.Ab12Cd"})
+    dir.write(name, "x");
+  int held = open(dir.file(".T.QZL.Held01").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new"));
+  close(held);
+  EXPECT_EQ(dir.read("T.QZL"), "new");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Held01", ".T.QZL.short", "T.QZL",
+                                                 "T.QZL.Ab12Cd"}));
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("T.QZL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
 }
 
 TEST(DosFiles, FailedWritesLeaveNothingBehind) {
