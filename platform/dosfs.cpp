@@ -415,4 +415,45 @@ void CloseFile(DosFile& f) {
   f.fd = -1;
 }
 
+bool CreateDirect(DosFile& f, std::string_view path) {
+  f = DosFile();
+  CPath c(path);
+  if (!c.ok || path.empty()) {
+    SetFileError(path.empty() ? 2 : 3);
+    return false;
+  }
+  int fd = open(c.s, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    FailErrno(true);  // a missing name is a missing folder here
+    return false;
+  }
+  f.fd = fd;
+  f.writing = true;
+  f.path = path;
+  return true;
+}
+
+bool FinishDirect(DosFile& f) {
+  if (f.fd < 0 || !f.writing) {
+    SetFileError(6);
+    return false;
+  }
+  bool ok = close(f.fd) == 0;
+  if (!ok) FailErrno();
+  f.fd = -1;
+  f.writing = false;
+  return ok;
+}
+
+void DiscardDirect(DosFile& f) {
+  if (f.fd < 0) return;
+  struct stat st;
+  bool regular = fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(f.fd);
+  f.fd = -1;
+  f.writing = false;
+  CPath c(f.path.view());
+  if (regular && c.ok) unlink(c.s);
+}
+
 }  // namespace qz

@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/real_printer.h"
 #include "platform/real_terminal.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
@@ -186,6 +187,11 @@ class RealMachine final : public Machine {
   std::size_t largestFreeBlock() override;
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
+  PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
+  bool printerStart() override { return CupsJobStart(); }
+  bool printerWrite(const char* bytes, std::size_t n) override { return CupsJobWrite(bytes, n); }
+  bool printerEnd() override { return CupsJobEnd(); }
+  void printerAbandon() override { CupsJobAbandon(); }
   [[noreturn]] void exitProgram(int code) override;
 
  private:

@@ -6,6 +6,7 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
+#include "report/reports.h"
 #include "shell/prompts.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -51,14 +52,6 @@ void SetMenuColours() {
   gTakeMenuSettings.row = 1;
   gTakeMenuSettings.gap = 7;
   MenuColoursFromScheme(gTakeMenuSettings);
-}
-
-void ResultsPick() {
-  if (gKept.available) return;  // the Results report comes with the reports
-  SaveSlot(1);
-  ErrorBox(35, 12, "No Results Avaiable.");
-  RestoreSlot(1);
-  ReleaseSlot(1);
 }
 
 }  // namespace
@@ -110,6 +103,7 @@ void TakeStartUp() {
   gCurrentDirectory.clear();
   gBank.fileName = "NONAME";
   gBank.unnamed = true;
+  ApplyPrintDefaults(M().today());
 
   CursorOff();
   if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
@@ -139,6 +133,7 @@ void TakeStartUp() {
   NewBank();
   ShowFileName();
   SaveSlot(6);
+  SetDestination(gPrint.destination);  // the output name is the printer device
   gMainPick = 1;
   gSubPick = 0;
 }
@@ -152,10 +147,15 @@ void TakeDispatch(int mainPick, int subPick) {
     case 12: DirectoryCommand(); break;
     case 13: ChangeDirCommand(); break;
     case 14: ExitToDos(); break;
-    case 34: ResultsPick(); break;
+    case 31: PrintTest(false); break;
+    case 32: PrintHints(); break;
+    case 33: PrintAnswerSheet(); break;
+    case 34: PrintResults(); break;
     case 41: SoundPrompt(); break;
     case 42: DataDirectoryPrompt(); break;
     case 43: FormLengthPrompt(); break;
+    case 44: FormFeedPick(); break;
+    case 45: PrinterOutputPick(); break;
     default:
       if (mainPick == 2) RunTestCommand();
       break;

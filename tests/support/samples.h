@@ -1,6 +1,8 @@
 // Question files built byte by byte, for tests that load them.
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -11,5 +13,18 @@ std::string QuestionFileBytes(int count);
 // Allocates the bank once per test process and makes it a new one-question
 // bank with the built-in options and setup.
 void ResetBankAndSetup();
+
+// One question for FillBank: up to five question lines, the ten choice lines
+// (two a choice, A to E), the stored answer letter and the hint.
+struct SampleQuestion {
+  std::vector<std::string> lines;
+  std::array<std::string, 10> choices;
+  char answer = 'A';
+  std::string hint;
+};
+
+// A bank holding exactly these questions in order (on top of
+// ResetBankAndSetup), the first one current with its choice lines loaded.
+void FillBank(const std::vector<SampleQuestion>& questions);
 
 }  // namespace qz::test
