@@ -3,6 +3,7 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/filecmds.h"
+#include "report/output.h"
 #include "testrun/testrun.h"
 #include "ui/program.h"
 
@@ -56,6 +57,7 @@ void ResetBankAndSetup() {
   gCurrentDirectory.clear();
   gLoadMask = "*.QZL";
   gDirectoryMask = "*.*";
+  ApplyPrintDefaults(Date{20, 12, 2026});
 }
 
 void FillBank(const std::vector<SampleQuestion>& questions) {

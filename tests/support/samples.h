@@ -11,7 +11,8 @@ namespace qz::test {
 std::string QuestionFileBytes(int count);
 
 // Allocates the bank once per test process and makes it a new one-question
-// bank with the built-in options and setup.
+// bank with the built-in options, setup and report output (to the printer,
+// dated 20/12/2026).
 void ResetBankAndSetup();
 
 // One question for FillBank: up to five question lines, the ten choice lines
