@@ -15,15 +15,12 @@ Text<kPathMax> gDirectoryMask{"*.*"};
 
 namespace {
 
-void EndCommand() {
-  RestoreSlot(1);
-  if (IsTake()) ReleaseSlot(1);
-}
+void EndCommand() { EndSlot(1); }
 
 }  // namespace
 
 void ShowFileName() {
-  if (gHooks.showFileName) gHooks.showFileName();
+  if (gProgram.showFileName) gProgram.showFileName();
 }
 
 void LoadCommand() {
@@ -38,7 +35,7 @@ void LoadCommand() {
   }
   EndCommand();
   // The restored screen predates the load: show its outcome again.
-  if (loaded && IsTake() && gHooks.showLoadedCount) gHooks.showLoadedCount();
+  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
   ShowFileName();
 }
 
@@ -73,7 +70,7 @@ void NewCommand() {
   }
   NewBank();  // one empty question, "NONAME.QZL", unnamed
   gBank.verified = false;
-  if (gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   ShowFileName();
 }
 

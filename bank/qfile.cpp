@@ -212,7 +212,7 @@ SaveOutcome SaveQuestions(std::string_view path) {
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   ShowFileName();
-  if (IsEdit() && gHooks.drawKeyBar) gHooks.drawKeyBar();
+  if (gProgram.afterSave) gProgram.afterSave();
 
   b.currentSlot = keepSlot;
   b.currentNumber = keepNumber;
@@ -252,7 +252,7 @@ bool LoadQuestions(std::string_view path) {
     if (!r.ioError) ErrorBox(8, 12, "Incorrect File.");
     return false;
   }
-  if (IsEdit() && !QuestionBox(10, 10, "Are you sure")) {
+  if (gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) {
     CloseFile(f);
     return false;
   }
@@ -269,7 +269,7 @@ bool LoadQuestions(std::string_view path) {
     q.prevLink = kFirstMark;
     q.nextLink = kLastMark;
   }
-  if (IsEdit() && gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
 
   TestOptions& o = b.options;
   ReadField(r, field.ref());
@@ -323,7 +323,7 @@ bool LoadQuestions(std::string_view path) {
   if (!ok) {
     NewBank();  // the options read so far stay
     b.fileName = "NONAME";
-    if (IsEdit() && gHooks.blankQuestionArea) gHooks.blankQuestionArea();
+    if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   } else {
     b.questionCount = read;
     b.slot(read).nextLink = kLastMark;
@@ -335,13 +335,9 @@ bool LoadQuestions(std::string_view path) {
   LoadChoiceLines();
   CloseFile(f);
 
-  if (IsEdit()) {
-    if (gHooks.showCurrentQuestion) gHooks.showCurrentQuestion();
-    ShowFileName();
-  } else {
-    ShowFileName();
-    if (ok && gHooks.showLoadedCount) gHooks.showLoadedCount();
-  }
+  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  ShowFileName();
+  if (ok && gProgram.showLoadedCount) gProgram.showLoadedCount();
   return ok;
 }
 

@@ -145,6 +145,8 @@ void ApplyPrintDefaults(Date today) {
   p.pageNumber = 1;
   p.lineCount = 0;
   p.abort = false;
+  p.open = p.failed = false;
+  p.pending = 0;
   SetOutputName();
 }
 

@@ -5,6 +5,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
+#include "ui/program.h"
 
 namespace qz {
 
@@ -291,6 +292,7 @@ void EditReportHeader() {
   PromptText(22, 8, 40, "^Report Header", v.ref());
   if (!LastKeyWasEsc()) o.reportHeader = CentreHeader(v);
   RestoreSlot(1);
+  EndSlot(1);
 }
 
 }  // namespace qz

@@ -14,10 +14,7 @@ namespace {
 
 void Begin() { SaveSlot(1); }
 
-void End() {
-  RestoreSlot(1);
-  if (IsTake()) ReleaseSlot(1);
-}
+void End() { EndSlot(1); }
 
 }  // namespace
 

@@ -11,6 +11,21 @@
 
 namespace qz {
 
+const TestHelpLines kEditTestHelp = {
+    "Press  F5 for  the hint for the  question,  if",
+    "hints are avaiable. Use F8 to pass the current",
+    "question.  F10 Abort  the test and returns you",
+    "to the editor.",
+};
+// quiztake does not print the question (it would carry its answer), so its
+// text says nothing of F7.
+const TestHelpLines kTakeTestHelp = {
+    "Press  F5 for  the hint for the  question,  if",
+    "hints are avaiable. Use F8 to pass the current",
+    "question.  F10 Aborts the test and returns you",
+    "to the main screen.",
+};
+
 namespace {
 
 // Key codes of the answer loop: the character, or the scan code + 128.
@@ -199,20 +214,6 @@ void HelpWindow() {
       "correct, and press <Enter> to move to the next",
       "question.",
   };
-  static constexpr std::string_view kEdit[] = {
-      "Press  F5 for  the hint for the  question,  if",
-      "hints are avaiable. Use F8 to pass the current",
-      "question.  F10 Abort  the test and returns you",
-      "to the editor.",
-  };
-  // quiztake does not print the question (it would carry its answer), so
-  // its text says nothing of F7.
-  static constexpr std::string_view kTake[] = {
-      "Press  F5 for  the hint for the  question,  if",
-      "hints are avaiable. Use F8 to pass the current",
-      "question.  F10 Aborts the test and returns you",
-      "to the main screen.",
-  };
   SaveSlot(2);
   CursorOff();
   Colour f = gColours.WindowFrame();
@@ -223,8 +224,8 @@ void HelpWindow() {
   WriteAt(18, 7, t.fg, t.bg, "Test Commands");
   WriteAt(61, 22, t.fg, t.bg, "Esc");
   for (int i = 0; i < 5; ++i) WriteAt(18, 8 + i, t.fg, t.bg, kCommon[i]);
-  const std::string_view* lines = IsTake() ? kTake : kEdit;
-  for (int i = 0; i < 4; ++i) WriteAt(18, 15 + i, t.fg, t.bg, lines[i]);
+  if (gProgram.testHelp)
+    for (int i = 0; i < 4; ++i) WriteAt(18, 15 + i, t.fg, t.bg, (*gProgram.testHelp)[i]);
   WaitEscOrTime();
   CursorOn();
   RestoreSlot(2);
@@ -404,12 +405,13 @@ void RunTestCommand() {
     RunTest();
     return;
   }
-  if (IsTake()) SaveSlot(6);
+  int slot = gProgram.runTestSlot;
+  if (slot != 0) SaveSlot(slot);
   gBank.verified = VerifyQuestions();
   if (gBank.verified) RunTest();
-  if (IsTake()) {
-    RestoreSlot(6);
-    ReleaseSlot(6);
+  if (slot != 0) {
+    RestoreSlot(slot);
+    ReleaseSlot(slot);
   }
 }
 

@@ -44,7 +44,7 @@ void ShowResults() {
     WriteAt(23, l.row, text.fg, text.bg, s);
   }
 
-  if (IsTake()) {
+  if (gProgram.keepResults) {
     gKept.available = true;
     gKept.correct = lines[0].value;
     gKept.wrong = lines[1].value;

@@ -6,6 +6,7 @@
 #include "bank/bank.h"
 #include "platform/machine.h"
 #include "platform/text.h"
+#include "ui/program.h"
 
 namespace qz {
 
@@ -31,6 +32,9 @@ void ClearKeptResults();
 bool VerifyQuestions();
 // The test itself over the verified bank.
 void RunTest();
+// The last lines of the test's help in each program.
+extern const TestHelpLines kEditTestHelp, kTakeTestHelp;
+
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.
 void RunTestCommand();

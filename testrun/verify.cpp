@@ -25,7 +25,7 @@ bool Report(std::string_view message) {
 }  // namespace
 
 bool VerifyQuestions() {
-  int slot = IsTake() ? 2 : 1;
+  int slot = gProgram.verifySlot;
   SaveSlot(slot);
   CursorOff();
   Colour text = gColours.WindowText();
@@ -60,14 +60,13 @@ bool VerifyQuestions() {
 
   if (noErrors) {
     WriteAt(22, 13, text.fg, text.bg, "No Errors Detected");
-    if (IsEdit()) {
+    if (gProgram.waitAfterCleanVerify) {
       WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key ");
       WaitKey();
     }
   }
 
-  RestoreSlot(slot);
-  if (IsTake()) ReleaseSlot(slot);
+  EndSlot(slot);
   gBank.currentSlot = savedSlot;
   gBank.currentNumber = savedNumber;
   // The work copy must be the current question's again, or a later store

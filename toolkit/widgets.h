@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "toolkit/editfield.h"
 
 namespace qz {
 
@@ -18,8 +19,7 @@ struct InputSettings {
   int errorFg = 4, errorBg = 7;           // range and "Invalid number" messages
   int errorRow = 25;
   char fillChar = ' ';                    // shown in empty positions of a field
-  // Keys that end an input besides Enter and Esc (0 entries unused).
-  KeyWord extraEndKeys[4] = {0, 0, 0, 0};
+  KeyList extraEndKeys;  // keys that end an input besides Enter and Esc
 };
 extern InputSettings gInput;
 

@@ -126,8 +126,7 @@ bool FileErrorReport() {
 void ExitToDos() {
   SaveSlot(1);
   if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
-  RestoreSlot(1);
-  if (IsTake()) ReleaseSlot(1);
+  EndSlot(1);
 }
 
 void ShutDown(int code) {
@@ -140,7 +139,7 @@ void ShutDown(int code) {
   M().consoleLine(BannerText());
   M().consoleLine("");
 
-  if (gHooks.releaseStorage) gHooks.releaseStorage();
+  if (gProgram.releaseStorage) gProgram.releaseStorage();
   ReleaseSlot(1);
   M().silence();
   gFatalActive = false;

@@ -64,16 +64,16 @@ Text<255> Rotated(std::string_view text, bool oddDown) {
   return out;
 }
 
-constexpr BarText kEditBar = {
+}  // namespace
+
+const BarText kEditMenuBar = {
     "       File      Edit      Options      Run Test      Printing      Setup",
     {{"F", 8}, {"E", 18}, {"O", 28}, {"R", 41}, {"P", 55}, {"S", 69}}};
-constexpr BarText kEditKeys = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
-                               {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
-constexpr BarText kTakeBar = {"        File       Run Test       Printing       Setup",
+const BarText kEditKeyBar = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
+                             {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
+const BarText kTakeMenuBar = {"        File       Run Test       Printing       Setup",
                               {{"F", 9}, {"R", 20}, {"P", 35}, {"S", 50}}};
-constexpr BarText kTakeStatus = {" Status: No Questions Loaded ", {{"Status", 2}}};
-
-}  // namespace
+const BarText kTakeStatusBar = {" Status: No Questions Loaded ", {{"Status", 2}}};
 
 void DrawBar(int row, const BarText& b) {
   Colour bar = gColours.Bar();
@@ -109,10 +109,12 @@ void WriteBanner() {
   M().consoleLine(BannerText());
 }
 
-void DrawMenuBar() { DrawBar(1, IsEdit() ? kEditBar : kTakeBar); }
+void DrawMenuBar() {
+  if (gProgram.menuBar) DrawBar(1, *gProgram.menuBar);
+}
 
 void DrawBottomRow() {
-  DrawBar(kRows, IsEdit() ? kEditKeys : kTakeStatus);
+  if (gProgram.bottomRow) DrawBar(kRows, *gProgram.bottomRow);
   RefreshLockIndicators();
 }
 
@@ -148,16 +150,16 @@ void ShowAboutPanel() {
   WaitKey();
   CursorOn();
 
+  if (gProgram.fillBackground) gProgram.fillBackground();
+}
+
+void FillEditorUnderPanel() {
   int back = gColours.EditorBackground();
-  if (IsEdit()) {
-    ClearRect(20, 8, 61, 17, back, back);
-    Colour ef = gColours.EditorFrame();
-    Text<80> sep;
-    sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
-    WriteAt(1, 9, ef.fg, ef.bg, sep);
-  } else {
-    FillTakeBackground();
-  }
+  ClearRect(20, 8, 61, 17, back, back);
+  Colour ef = gColours.EditorFrame();
+  Text<80> sep;
+  sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
+  WriteAt(1, 9, ef.fg, ef.bg, sep);
 }
 
 void ShortTone() {

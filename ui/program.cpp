@@ -1,10 +1,16 @@
 #include "ui/program.h"
 
+#include "toolkit/draw.h"
+
 namespace qz {
 
-Program gProgram = Program::Take;
-ProgramHooks gHooks;
+ProgramDescription gProgram;
 Text<kPathMax> gStartupDirectory;
 Text<kPathMax> gCurrentDirectory;
+
+void EndSlot(int n) {
+  RestoreSlot(n);
+  if (gProgram.releaseSlots) ReleaseSlot(n);
+}
 
 }  // namespace qz

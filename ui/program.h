@@ -1,25 +1,46 @@
-// Which of the two programs is running, for the few places where they differ,
-// and the hooks through which shared code reaches the authoring program's
-// editor without linking it.
+// What tells the two programs apart.  Each shell fills in the description of
+// its program at start-up; the shared code reads it and never asks which
+// program runs.
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace qz {
 
-enum class Program { Edit, Take };
-extern Program gProgram;
-inline bool IsTake() { return gProgram == Program::Take; }
-inline bool IsEdit() { return gProgram == Program::Edit; }
+struct BarText;
+using TestHelpLines = std::array<std::string_view, 4>;
 
-struct ProgramHooks {
-  void (*blankQuestionArea)() = nullptr;  // editor: blank the question area
-  void (*showCurrentQuestion)() = nullptr;  // editor: show the current question
-  void (*showFileName)() = nullptr;       // each program's file name display
-  void (*drawKeyBar)() = nullptr;         // editor: key bar on row 25
-  void (*showLoadedCount)() = nullptr;    // quiztake: "n Question(s) Loaded" on row 25
-  void (*releaseStorage)() = nullptr;     // the bank's storage, released on exit
+struct ProgramDescription {
+  const BarText* menuBar = nullptr;    // row 1
+  const BarText* bottomRow = nullptr;  // the first contents of row 25
+  void (*fillBackground)() = nullptr;  // puts the main screen back where the about panel stood
+
+  // Screen slots: whether a command that restores its slot also gives it
+  // back; the slot verification keeps the screen in; the slot kept around
+  // Run Test's verification (0: none).
+  bool releaseSlots = true;
+  int verifySlot = 2;
+  int runTestSlot = 6;
+
+  bool confirmLoad = false;           // "Are you sure" before a load replaces the bank
+  bool waitAfterCleanVerify = false;  // "Press any key" after "No Errors Detected"
+  bool keepResults = true;            // the results of the last run kept for printing
+  const TestHelpLines* testHelp = nullptr;  // the last four lines of the test's help
+
+  // The main screen's parts that follow the bank (nullptr: none).
+  void (*blankQuestionArea)() = nullptr;    // the bank was replaced
+  void (*showCurrentQuestion)() = nullptr;  // after a load
+  void (*showFileName)() = nullptr;         // whenever the file name changes
+  void (*showLoadedCount)() = nullptr;      // after a load that succeeded
+  void (*afterSave)() = nullptr;            // row 25 after the saving line
+  void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
 };
-extern ProgramHooks gHooks;
+extern ProgramDescription gProgram;
+
+// Gives slot n back when the running program does so after restoring it.
+void EndSlot(int n);
 
 // The start-up directory (the exit returns to it) and the current directory
 // text of the file commands.

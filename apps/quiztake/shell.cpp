@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/dispatch.h"
 #include "shell/prompts.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -54,6 +55,30 @@ void SetMenuColours() {
   MenuColoursFromScheme(gTakeMenuSettings);
 }
 
+void LoadPick() {
+  LoadCommand();  // shows the file name when it ends
+  ClearKeptResults();
+}
+
+void PrintTestPick() { PrintTest(false); }
+
+constexpr PickCommand kTakePicks[] = {
+    {1, 1, LoadPick},
+    {1, 2, DirectoryCommand},
+    {1, 3, ChangeDirCommand},
+    {1, 4, ExitToDos},
+    {2, 0, RunTestCommand},
+    {3, 1, PrintTestPick},
+    {3, 2, PrintHints},
+    {3, 3, PrintAnswerSheet},
+    {3, 4, PrintResults},
+    {4, 1, SoundPrompt},
+    {4, 2, DataDirectoryPrompt},
+    {4, 3, FormLengthPrompt},
+    {4, 4, FormFeedPick},
+    {4, 5, PrinterOutputPick},
+};
+
 }  // namespace
 
 void BuildTakeMenu() {
@@ -87,11 +112,26 @@ void ShowTakeLoadedCount() {
   WriteAt(10, 25, bar.fg, bar.bg, t);
 }
 
+ProgramDescription TakeProgram() {
+  ProgramDescription d;
+  d.menuBar = &kTakeMenuBar;
+  d.bottomRow = &kTakeStatusBar;
+  d.fillBackground = FillTakeBackground;
+  d.releaseSlots = true;
+  d.verifySlot = 2;
+  d.runTestSlot = 6;
+  d.confirmLoad = false;
+  d.waitAfterCleanVerify = false;
+  d.keepResults = true;
+  d.testHelp = &kTakeTestHelp;
+  d.showFileName = ShowTakeFileName;
+  d.showLoadedCount = ShowTakeLoadedCount;
+  d.releaseStorage = ReleaseBank;
+  return d;
+}
+
 void TakeStartUp() {
-  gProgram = Program::Take;
-  gHooks.showFileName = ShowTakeFileName;
-  gHooks.showLoadedCount = ShowTakeLoadedCount;
-  gHooks.releaseStorage = ReleaseBank;
+  gProgram = TakeProgram();
   InstallFatalHandler();
   WriteBanner();
   ApplyColourDefaults(M().monochrome());
@@ -138,29 +178,7 @@ void TakeStartUp() {
   gSubPick = 0;
 }
 
-void TakeDispatch(int mainPick, int subPick) {
-  switch (mainPick * 10 + subPick) {
-    case 11:
-      LoadCommand();  // shows the file name when it ends
-      ClearKeptResults();
-      break;
-    case 12: DirectoryCommand(); break;
-    case 13: ChangeDirCommand(); break;
-    case 14: ExitToDos(); break;
-    case 31: PrintTest(false); break;
-    case 32: PrintHints(); break;
-    case 33: PrintAnswerSheet(); break;
-    case 34: PrintResults(); break;
-    case 41: SoundPrompt(); break;
-    case 42: DataDirectoryPrompt(); break;
-    case 43: FormLengthPrompt(); break;
-    case 44: FormFeedPick(); break;
-    case 45: PrinterOutputPick(); break;
-    default:
-      if (mainPick == 2) RunTestCommand();
-      break;
-  }
-}
+void TakeDispatch(int mainPick, int subPick) { DispatchPick(kTakePicks, mainPick, subPick); }
 
 void TakeMainLoop() {
   for (;;) {

@@ -1,6 +1,7 @@
 // quiztake's shell: start-up, the main screen, the menu and its dispatch.
 #pragma once
 #include "toolkit/widgets.h"
+#include "ui/program.h"
 
 namespace qz {
 
@@ -12,6 +13,9 @@ void BuildTakeMenu();
 void DrawTakeMainScreen();
 void ShowTakeFileName();
 void ShowTakeLoadedCount();
+
+// quiztake's description, which the shared code reads.
+ProgramDescription TakeProgram();
 
 // Start-up in its order; ends the program when memory is short.
 void TakeStartUp();

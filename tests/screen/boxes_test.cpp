@@ -26,18 +26,11 @@ class Boxes : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    savedProgram = gProgram;
-    savedHooks = gHooks;
-    gProgram = Program::Take;
-    gHooks = ProgramHooks{};
-    gStartupDirectory.clear();
-    TakeFileError();
+    gProgram.releaseStorage = nullptr;
     InstallFatalHandler();
     m.idleLimitMs = 200;  // a box left waiting ends the script quickly
   }
   void TearDown() override {
-    gProgram = savedProgram;
-    gHooks = savedHooks;
     gStartupDirectory.clear();
     MachineTest::TearDown();
   }
@@ -56,8 +49,6 @@ class Boxes : public MachineTest {
     ADD_FAILURE() << "the program did not end";
     return -1;
   }
-  Program savedProgram;
-  ProgramHooks savedHooks;
 };
 
 enum Kind { kError, kQuestion, kNotice };
@@ -197,7 +188,7 @@ TEST_F(Boxes, FileNameCheck) {
 TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
   test::TempDir dir;
   gStartupDirectory = dir.path();
-  gHooks.releaseStorage = NoteRelease;
+  gProgram.releaseStorage = NoteRelease;
   gReleased = false;
   ASSERT_TRUE(ChangeDirectory("/"));
   WriteAt(1, 1, 15, 1, "program screen");
@@ -218,8 +209,8 @@ TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
 }
 
 TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
-  for (Program p : {Program::Take, Program::Edit}) {
-    gProgram = p;
+  for (bool release : {true, false}) {
+    gProgram.releaseSlots = release;
     ReleaseSlot(1);
     ClearScreen(0, 7);
     WriteAt(30, 18, 14, 1, "under the box");
@@ -231,8 +222,8 @@ TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
     EXPECT_EQ(m.lineCount(), 0u);
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c) ASSERT_EQ(m.screen().at(c, r), before.at(c, r)) << c << "," << r;
-    // quiztake gives the slot back; quizedit keeps it.
-    EXPECT_EQ(SlotUsed(1), p == Program::Edit);
+    // Given back only where the program releases its slots.
+    EXPECT_EQ(SlotUsed(1), !release);
   }
 }
 

@@ -22,12 +22,9 @@ class FileCommands : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
-    gProgram = Program::Edit;
-  }
-  void TearDown() override {
-    gProgram = Program::Take;
-    MachineTest::TearDown();
+    // The authoring program's rules: slot 1 kept, a load asks first.
+    gProgram.releaseSlots = false;
+    gProgram.confirmLoad = true;
   }
   void clearField(int n) {
     m.press(key::End);
@@ -152,9 +149,9 @@ TEST_F(FileCommands, RefusedOrDeclinedWriteToSavesNothingAndKeepsTheName) {
 TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   // A bank large enough to run past a small file-size limit.
   dir.write("BIG.QZL", test::QuestionFileBytes(100));
-  gProgram = Program::Take;
+  gProgram.confirmLoad = false;
   ASSERT_TRUE(LoadQuestions(dir.file("BIG.QZL")));
-  gProgram = Program::Edit;
+  gProgram.confirmLoad = true;
   std::filesystem::create_directory(dir.file("TAKEN.QZL"));
   struct Case {
     const char* entry;
@@ -262,9 +259,9 @@ TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
 
 TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {
   dir.write("SET.QZL", test::QuestionFileBytes(3));
-  gProgram = Program::Take;  // no "Are you sure" on load
+  gProgram.confirmLoad = false;  // no "Are you sure" on load
   ASSERT_TRUE(LoadQuestions(dir.file("SET.QZL")));
-  gProgram = Program::Edit;
+  gProgram.confirmLoad = true;
   ASSERT_EQ(gBank.questionCount, 3);
   gBank.options.hintsAllowed = 4;
 

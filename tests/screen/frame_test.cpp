@@ -18,18 +18,11 @@ class Frame : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    saved = gProgram;
-    gProgram = Program::Take;
     m.idleLimitMs = 200;
-  }
-  void TearDown() override {
-    gProgram = saved;
-    MachineTest::TearDown();
   }
   bool barColours(int col, int row) const {
     return fg(col, row) == gColours.Bar().fg && bg(col, row) == gColours.Bar().bg;
   }
-  Program saved;
 };
 
 TEST_F(Frame, BarsOfEachProgram) {
@@ -38,22 +31,22 @@ TEST_F(Frame, BarsOfEachProgram) {
     std::string text;
   };
   struct Case {
-    Program program;
+    const BarText* bar;
     int row;
     std::string text;
     std::vector<Hot> hot;
   } cases[] = {
-      {Program::Edit, 1, "       File      Edit      Options      Run Test      Printing      Setup",
+      {&kEditMenuBar, 1, "       File      Edit      Options      Run Test      Printing      Setup",
        {{8, "F"}, {18, "E"}, {28, "O"}, {41, "R"}, {55, "P"}, {69, "S"}}},
-      {Program::Edit, 25, " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
+      {&kEditKeyBar, 25, " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
        {{2, "F1"}, {11, "F2"}, {20, "F3"}, {29, "F9"}, {42, "F10"}}},
-      {Program::Take, 1, "        File       Run Test       Printing       Setup",
+      {&kTakeMenuBar, 1, "        File       Run Test       Printing       Setup",
        {{9, "F"}, {20, "R"}, {35, "P"}, {50, "S"}}},
-      {Program::Take, 25, " Status: No Questions Loaded ", {{2, "Status"}}},
+      {&kTakeStatusBar, 25, " Status: No Questions Loaded ", {{2, "Status"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    gProgram = c.program;
+    gProgram.menuBar = gProgram.bottomRow = c.bar;
     ClearScreen(14, 1);
     if (c.row == 1) DrawMenuBar();
     else DrawBottomRow();
@@ -152,9 +145,9 @@ TEST_F(Frame, AboutPanelWhileItWaits) {
 
 TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
   for (KeyWord k : {key::Esc, key::Enter, CharKey('q')}) {
-    for (Program p : {Program::Take, Program::Edit}) {
+    for (bool take : {true, false}) {
       SCOPED_TRACE(KeyName(k).view());
-      gProgram = p;
+      gProgram.fillBackground = take ? FillTakeBackground : FillEditorUnderPanel;
       Colour bar = gColours.Bar();
       ClearScreen(bar.fg, bar.bg);
       m.press(k);
@@ -162,7 +155,7 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
       EXPECT_EQ(m.keysLeft(), 0u);
       EXPECT_TRUE(m.screen().cursorVisible);
       int back = gColours.EditorBackground();
-      if (p == Program::Take) {
+      if (take) {
         for (int r = 2; r <= 24; ++r)
           for (int c = 1; c <= 80; c += 79) {
             EXPECT_EQ(ch(c, r), 176);

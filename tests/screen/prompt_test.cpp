@@ -128,7 +128,7 @@ TEST_F(Prompt, LongValueScrollsInTheField) {
 }
 
 TEST_F(Prompt, ExtraEndKeyEndsAndStores) {
-  gInput.extraEndKeys[0] = key::F10;
+  AddKey(gInput.extraEndKeys, key::F10);
   m.type("new");
   m.press(key::F10);
   EXPECT_EQ(text("old"), "new");

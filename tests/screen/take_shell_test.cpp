@@ -23,7 +23,6 @@ class TakeShell : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
     WriteConfig(dir.file("QUIZLANT.CFG"));
   }
   void TearDown() override {

@@ -76,14 +76,9 @@ class TestRunTest : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gProgram = Program::Take;
     m.idleLimitMs = 5000;
     captured.clear();
     machine = &m;
-  }
-  void TearDown() override {
-    gProgram = Program::Take;
-    MachineTest::TearDown();
   }
 
   // Runs the test until it ends or the script runs out of keys.
@@ -352,18 +347,18 @@ TEST_F(TestRunTest, HintBudgetIsForTheWholeRun) {
 
 TEST_F(TestRunTest, HelpTextOfEachProgram) {
   struct {
-    Program program;
+    const TestHelpLines* help;
     std::vector<std::string> lines;
   } cases[] = {
-      {Program::Take,
+      {&kTakeTestHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Aborts the test and returns you", "to the main screen."}},
-      {Program::Edit,
+      {&kEditTestHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Abort  the test and returns you", "to the editor."}},
   };
   for (auto& c : cases) {
-    gProgram = c.program;
+    gProgram.testHelp = c.help;
     MakeBank({Plain(1)});
     m.clearKeys();
     m.idleLimitMs = 2000;
@@ -502,11 +497,13 @@ TEST_F(TestRunTest, RunTestOnTheEmptyBankReportsItAndRunsNothing) {
 }
 
 TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
-  for (Program p : {Program::Take, Program::Edit}) {
-    gProgram = p;
+  for (bool edit : {false, true}) {
+    // The authoring program waits on a clean result and keeps no results.
+    gProgram.waitAfterCleanVerify = edit;
+    gProgram.keepResults = !edit;
     MakeBank({Plain(1)});
     m.clearKeys();
-    if (p == Program::Edit) {
+    if (edit) {
       EXPECT_FALSE(command());  // quizedit waits on the clean result
       EXPECT_EQ(textAt(22, 13, 18), "No Errors Detected");
       EXPECT_EQ(textAt(33, 16, 15), " Press any key ");
@@ -525,7 +522,7 @@ TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
     m.press(key::Space);
     EXPECT_TRUE(command());
     EXPECT_EQ(gTally.answered, 1);
-    EXPECT_EQ(gKept.available, p == Program::Take);
+    EXPECT_EQ(gKept.available, !edit);
     gKept.available = false;
   }
 }

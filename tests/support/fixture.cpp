@@ -7,17 +7,36 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/quiztake/shell.h"
+#include "platform/dosfs.h"
+#include "tests/support/samples.h"
+#include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
 #include "ui/colours.h"
+#include "ui/program.h"
 
 namespace qz::test {
 
-void MachineTest::SetUp() {
-  SetMachine(&m);
+void ResetProgramState() {
+  gProgram = TakeProgram();
   for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
   SetIdleRoutine(nullptr);
   ApplyColourDefaults(false);
+  gInput = InputSettings{};
+  gPicker = PickerSettings{};
+  ResetBankAndSetup();
+  gTally = TestTally{};
+  gStartupDirectory.clear();
+  gMainPick = 1;
+  gSubPick = 0;
+  TakeFileError();
+}
+
+void MachineTest::SetUp() {
+  SetMachine(&m);
+  ResetProgramState();
 }
 
 void MachineTest::TearDown() { SetMachine(nullptr); }

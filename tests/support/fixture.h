@@ -10,9 +10,13 @@
 
 namespace qz::test {
 
-// Installs a fresh scripted machine for each test and puts the program's
-// global state (colours, slots, idle routine) back to a known start; the bank
-// is made afresh by ResetBankAndSetup (samples.h).
+// Puts every piece of program state back to a known start: quiztake's
+// description, slots, idle routine, colours, toolkit settings, a new
+// one-question bank with the built-in options and setup, directories and
+// menu picks.
+void ResetProgramState();
+
+// Installs a fresh scripted machine for each test and resets the program state.
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

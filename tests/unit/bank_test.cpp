@@ -14,7 +14,6 @@ class Bank : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
   }
 
   // A bank of questions "Q1".."Qn" in chain order, Q1 current.

@@ -34,7 +34,6 @@ class Config : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    test::ResetBankAndSetup();
   }
   // Reads the file; a box that waits for a key stops it, and the screen is kept.
   bool read(const std::string& bytes, const char* name = "QUIZLANT.CFG") {

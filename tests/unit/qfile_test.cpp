@@ -50,14 +50,6 @@ std::string File(const Fields& options, int questions, bool end = true) {
 
 class QuestionFile : public test::MachineTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    test::ResetBankAndSetup();
-  }
-  void TearDown() override {
-    gProgram = Program::Take;
-    MachineTest::TearDown();
-  }
   // Loads bytes from a file; boxes are closed with the keys queued.
   bool load(const std::string& bytes, int escapes = 0) {
     dir.write("T.QZL", bytes);
@@ -271,7 +263,7 @@ TEST_F(QuestionFile, WrongSignatureLeavesTheBankAlone) {
 }
 
 TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
-  gProgram = Program::Edit;
+  gProgram.confirmLoad = true;
   m.press('n');
   dir.write("T.QZL", File(Options("4"), 4));
   EXPECT_FALSE(LoadQuestions(dir.file("T.QZL")));

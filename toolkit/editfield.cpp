@@ -1,0 +1,132 @@
+#include "toolkit/editfield.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+bool HasKey(const KeyList& l, KeyWord k) {
+  if (k == 0) return false;
+  for (KeyWord e : l.keys)
+    if (e == k) return true;
+  return false;
+}
+
+bool AddKey(KeyList& l, KeyWord k) {
+  if (k == 0 || HasKey(l, k)) return true;
+  for (KeyWord& e : l.keys)
+    if (e == 0) {
+      e = k;
+      return true;
+    }
+  return false;
+}
+
+bool TypedChar(KeyWord k, std::uint8_t& c) {
+  c = CharOf(k);
+  if (c < 32 || c == 127) return false;
+  if (c == 0xE0 && ScanOf(k) != 0) return false;  // grey keys of enhanced keyboards
+  return true;
+}
+
+void DrawField(const EditField& f, int fg, int bg, char fill) {
+  for (int i = 0; i < f.width; ++i) {
+    int at = f.offset + i;
+    char c = at < f.len ? f.buf[at] : fill;
+    WriteAt(f.col + i, f.row, fg, bg, std::string_view(&c, 1));
+  }
+  GotoXY(f.col + (f.pos - f.offset), f.row);
+}
+
+void KeepCursorInView(EditField& f) {
+  if (f.offset > f.len + 1 - f.width) f.offset = std::max(0, f.len + 1 - f.width);
+  if (f.pos < f.offset) f.offset = f.pos;
+  if (f.pos >= f.offset + f.width) f.offset = f.pos - f.width + 1;
+}
+
+bool EditKey(EditField& f, KeyWord k) {
+  bool fresh = f.fresh;
+  f.fresh = false;
+  std::uint8_t c = 0;
+  switch (k) {
+    case key::Left:
+      if (f.pos > 0) --f.pos;
+      break;
+    case key::Right:
+      if (f.pos < f.len) ++f.pos;
+      break;
+    case key::Home: f.pos = 0; break;
+    case key::End: f.pos = f.len; break;
+    case key::Backspace:
+      if (f.pos > 0) {
+        std::memmove(f.buf + f.pos - 1, f.buf + f.pos, static_cast<std::size_t>(f.len - f.pos));
+        --f.pos;
+        --f.len;
+      }
+      break;
+    case key::Delete:
+      if (f.pos < f.len) {
+        std::memmove(f.buf + f.pos, f.buf + f.pos + 1, static_cast<std::size_t>(f.len - f.pos - 1));
+        --f.len;
+      }
+      break;
+    case key::Insert: f.insert = !f.insert; break;
+    default:
+      if (!TypedChar(k, c)) {
+        f.fresh = fresh;  // a key that does nothing keeps the offer whole
+        return false;
+      }
+      if (f.upper) c = static_cast<std::uint8_t>(FoldCase(static_cast<char>(c)));
+      // The first character typed replaces the value offered.
+      if (fresh) f.len = f.pos = 0;
+      if (f.insert || f.pos == f.len) {
+        if (f.len >= f.cap) break;
+        std::memmove(f.buf + f.pos + 1, f.buf + f.pos, static_cast<std::size_t>(f.len - f.pos));
+        ++f.len;
+      }
+      f.buf[f.pos++] = static_cast<char>(c);
+      break;
+  }
+  KeepCursorInView(f);
+  return true;
+}
+
+KeyWord RunEditField(EditField& f) {
+  bool wasVisible = M().screen().cursorVisible;
+  CursorOn();
+  KeepCursorInView(f);
+  KeyWord k = 0;
+  for (;;) {
+    DrawField(f, gInput.fieldFg, gInput.fieldBg, gInput.fillChar);
+    k = WaitKey();
+    if (k == key::Enter || k == key::Esc || HasKey(gInput.extraEndKeys, k)) break;
+    EditKey(f, k);
+  }
+  if (!wasVisible) CursorOff();
+  return k;
+}
+
+void ShowInputError(std::string_view message) {
+  int r = gInput.errorRow;
+  if (r < 1 || r > kRows) r = kRows;
+  Screen& s = M().screen();
+  Cell saved[kCols];
+  for (int c = 1; c <= kCols; ++c) saved[c - 1] = s.at(c, r);
+  ClearRow(r, gInput.errorFg, gInput.errorBg);
+  WriteCentred(1, kCols, r, gInput.errorFg, gInput.errorBg, message);
+  // The lock indicators share the row: they wait until the message is gone.
+  struct IdleOff {
+    IdleRoutine saved = CurrentIdleRoutine();
+    IdleOff() { SetIdleRoutine(nullptr); }
+    ~IdleOff() { SetIdleRoutine(saved); }
+  } idleOff;
+  WaitKey();
+  for (int c = 1; c <= kCols; ++c) s.at(c, r) = saved[c - 1];
+}
+
+}  // namespace qz
