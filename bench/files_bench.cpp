@@ -12,22 +12,6 @@
 namespace qz {
 namespace {
 
-void FillFullBank() {
-  NewBank();
-  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion();
-  FirstQuestion();
-  for (int q = 1; q <= kMaxQuestions; ++q) {
-    QuestionRecord& r = gBank.current();
-    for (auto& l : r.questionLines) l = Repeat(static_cast<char>('a' + q % 26), 78).view();
-    r.hint = Repeat('h', 58).view();
-    r.answer = "C";
-    for (auto& l : gBank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
-    StoreChoiceLines();
-    if (q < kMaxQuestions) NextQuestion();
-  }
-  FirstQuestion();
-}
-
 // A scripted machine and the full bank, named FULL.QZL in a fresh directory.
 struct FullBank {
   test::TempDir dir;
@@ -36,7 +20,7 @@ struct FullBank {
   FullBank() {
     SetMachine(&m);
     test::ResetBankAndSetup();
-    FillFullBank();
+    test::FillFullBank();
     gBank.fileName = path;
   }
   ~FullBank() { SetMachine(nullptr); }

@@ -2,14 +2,11 @@
 // uses while idle, and the bytes it writes for one move of the highlight box.
 // Also the heap allocations of a whole test run on the scripted machine.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
+#include "bench/harness.h"
 #include "platform/scripted.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
@@ -19,72 +16,22 @@
 namespace qz {
 namespace {
 
-// User plus system CPU time of a process, in milliseconds.
-double CpuMs(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  // Fields after the command name: state is field 3; utime and stime are 14 and 15.
-  const char* p = stat.c_str() + close + 2;
-  unsigned long utime = 0, stime = 0;
-  int field = 3;
-  while (*p && field < 14) {
-    if (*p == ' ') ++field;
-    ++p;
-  }
-  std::sscanf(p, "%lu %lu", &utime, &stime);
-  return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A file of three questions with a time limit of 60 s per question.
-std::string TimedFile() {
-  std::string s = test::QuestionFileBytes(3);
-  std::size_t at = s.find(std::string("\0" "0\0", 3));
-  s.replace(at, 3, std::string("\0" "60\0", 4));
-  return s;
-}
-
-// Starts quiztake in `dir`, loads the file and starts the test; true when the
-// first question is on screen.
-bool StartTest(test::PtySession& s) {
-  if (!s.started() || !s.waitQuiet(300, 5000)) return false;
-  if (s.contains("Config file not found")) {
-    s.send("\x1b");
-    s.waitQuiet(200);
-  }
-  s.send(" ");  // the about panel
-  if (!s.waitForText("File")) return false;
-  s.send("\r");  // File
-  s.waitQuiet(100);
-  s.send("\r");  // Load
-  s.waitQuiet(100);
-  s.send("\r");  // the mask
-  if (!s.waitForText("TIMED.QZL")) return false;
-  s.send("\r");  // the file
-  if (!s.waitForText("Loaded")) return false;
-  s.send("\x1b[C");  // Run Test
-  s.waitQuiet(100);
-  s.send("\r");
-  return s.waitForText("Question 1/3");
-}
-
 void BM_IdleTimedQuestion(benchmark::State& state) {
   test::TempDir dir;
-  dir.write("TIMED.QZL", TimedFile());
+  dir.write("TIMED.QZL", bench::TimedFile(3, 60));
   for (auto _ : state) {
     test::PtyOptions o;
     o.dir = dir.path();
     test::PtySession s(o);
-    if (!StartTest(s)) {
+    if (!bench::ReachMainScreen(s) || !bench::LoadAndRun(s, "TIMED.QZL")) {
       state.SkipWithError(("the test did not start:\n" + s.dump()).c_str());
       return;
     }
     s.waitQuiet(200);
-    double before = CpuMs(s.pid());
+    bench::SchedCounters before = bench::ReadSched(s.pid());
     // Ten seconds with no key; pump() alone would stop at the first output.
     s.waitFor([] { return false; }, 10000);
-    double used = CpuMs(s.pid()) - before;
+    double used = static_cast<double>(bench::ReadSched(s.pid()).cpuNs - before.cpuNs) / 1e6;
     state.counters["cpu_ms_in_10s"] = used;
     state.counters["cpu_percent"] = used / 10000.0 * 100;
 

@@ -94,6 +94,9 @@ PtySession::PtySession(PtyOptions o) : cols_(o.cols), rows_(o.rows) {
     if (kv.starts_with("TERM=") || kv.starts_with("NO_COLOR=") || kv.starts_with("COLUMNS=") ||
         kv.starts_with("LINES="))
       continue;
+    bool replaced = false;  // a variable of the options stands instead
+    for (auto& [k, v] : o.env) replaced = replaced || (kv.starts_with(k) && kv.size() > k.size() && kv[k.size()] == '=');
+    if (replaced) continue;
     envText.emplace_back(kv);
   }
   envText.push_back("TERM=" + o.term);

@@ -21,7 +21,8 @@ struct PtyOptions {
   std::string dir;  // working directory; empty: the test's own
   int cols = 80, rows = 25;
   std::string term = "xterm-256color";
-  // Extra environment; NO_COLOR is only set when listed here.
+  // Extra environment, in place of the same variables of the test's own;
+  // NO_COLOR is only set when listed here.
   std::vector<std::pair<std::string, std::string>> env;
   // Text on the normal screen before the program starts.
   std::string before;

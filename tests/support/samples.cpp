@@ -3,6 +3,7 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/filecmds.h"
+#include "platform/text.h"
 #include "report/output.h"
 #include "testrun/testrun.h"
 #include "ui/program.h"
@@ -78,6 +79,22 @@ void FillBank(const std::vector<SampleQuestion>& questions) {
   }
   FirstQuestion();
   LoadChoiceLines();
+}
+
+void FillFullBank() {
+  NewBank();
+  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion();
+  FirstQuestion();
+  for (int q = 1; q <= kMaxQuestions; ++q) {
+    QuestionRecord& r = gBank.current();
+    for (auto& l : r.questionLines) l = Repeat(static_cast<char>('a' + q % 26), 78).view();
+    r.hint = Repeat('h', 58).view();
+    r.answer = "C";
+    for (auto& l : gBank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
+    StoreChoiceLines();
+    if (q < kMaxQuestions) NextQuestion();
+  }
+  FirstQuestion();
 }
 
 }  // namespace qz::test

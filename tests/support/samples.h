@@ -28,4 +28,7 @@ struct SampleQuestion {
 // ResetBankAndSetup), the first one current with its choice lines loaded.
 void FillBank(const std::vector<SampleQuestion>& questions);
 
+// The bank made full: 100 questions with every line at its full width.
+void FillFullBank();
+
 }  // namespace qz::test

@@ -1,0 +1,204 @@
+// The program's figures measured from outside, each printed as a ratio against
+// a baseline taken in the same run: CPU and wakes while idle in a pty, heap
+// allocations of the real program through a whole test with a sound device,
+// the load of a full question file against reading its bytes, and the bytes
+// written for a menu move against the least that could show the change.
+// QZ_IDLE_SECONDS shortens the idle waits (30 s by default).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "bank/bank.h"
+#include "bank/qfile.h"
+#include "bench/alloc_counter.h"
+#include "bench/harness.h"
+#include "platform/scripted.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+
+namespace qz {
+namespace {
+
+int gFailures = 0;
+
+void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
+         const char* goal) {
+  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
+              ratio, goal);
+  std::fflush(stdout);
+}
+
+void Failed(const char* figure, const test::PtySession* s) {
+  std::printf("%-52s FAILED\n", figure);
+  if (s) std::printf("%s\n", s->dump().c_str());
+  ++gFailures;
+}
+
+test::PtyOptions In(const std::string& dir) {
+  test::PtyOptions o;
+  o.dir = dir;
+  return o;
+}
+
+int IdleSeconds() {
+  const char* e = std::getenv("QZ_IDLE_SECONDS");
+  int n = e ? std::atoi(e) : 0;
+  return n > 0 ? n : 30;
+}
+
+struct IdleResult {
+  bool ok = false;
+  double seconds = 0, cpuNs = 0, wakes = 0;
+};
+
+IdleResult MeasureIdle(test::PtySession& s, int seconds) {
+  IdleResult r;
+  s.waitQuiet(300);
+  bench::SchedCounters a = bench::ReadSched(s.pid());
+  auto t0 = std::chrono::steady_clock::now();
+  // Pumps the pty all the while, so the program never blocks on output.
+  s.waitFor([] { return false; }, seconds * 1000);
+  bench::SchedCounters b = bench::ReadSched(s.pid());
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.ok = a.ok() && b.ok() && !s.exited();
+  r.cpuNs = static_cast<double>(b.cpuNs - a.cpuNs);
+  r.wakes = static_cast<double>(b.voluntary - a.voluntary);
+  return r;
+}
+
+void IdleFigures() {
+  test::TempDir dir;
+  dir.write("TIMED.QZL", bench::TimedFile(3, 600));
+  int seconds = IdleSeconds();
+  test::PtySession menu(In(dir.path())), timed(In(dir.path()));
+  bool menuUp = bench::ReachMainScreen(menu);
+  bool timedUp = bench::ReachMainScreen(timed) && bench::LoadAndRun(timed, "TIMED.QZL");
+  IdleResult rm, rt;
+  std::thread other([&] {
+    if (timedUp) rt = MeasureIdle(timed, seconds);
+  });
+  if (menuUp) rm = MeasureIdle(menu, seconds);
+  other.join();
+  if (rt.ok) {
+    Row("CPU while a timed question waits", rt.cpuNs / 1e6, "ms", rt.seconds, "s", rt.cpuNs / 1e9 / rt.seconds,
+        "< 0.0005");
+    Row("wakes while a timed question waits", rt.wakes, "wakes", rt.seconds, "s", rt.wakes / rt.seconds, "<= 1 /s");
+  } else {
+    Failed("idle timed question", &timed);
+  }
+  if (rm.ok) {
+    Row("CPU while the menu waits", rm.cpuNs / 1e6, "ms", rm.seconds, "s", rm.cpuNs / 1e9 / rm.seconds, "< 0.0001");
+    Row("wakes while the menu waits", rm.wakes, "wakes", rm.seconds, "s", rm.wakes / rm.seconds, "0 /s");
+  } else {
+    Failed("idle menu", &menu);
+  }
+}
+
+// The real program, preloaded with the counter, through a 100-question test
+// with sound on (each pass sounds a tone), counted from the main screen on.
+void AllocationFigure() {
+  test::TempDir dir;
+  dir.write("HUNDRED.QZL", test::QuestionFileBytes(100));
+  bench::SoundHome home(dir.path());
+  bench::SharedAllocCounter counter(dir.path() + "/allocs");
+  if (!counter.words) return Failed("allocation counter file", nullptr);
+  test::PtyOptions o = In(dir.path());
+  o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}, {"HOME", home.dir}};
+  test::PtySession s(o);
+  if (!bench::ReachMainScreen(s)) return Failed("allocations: main screen", &s);
+  counter.arm();
+  if (!bench::LoadAndRun(s, "HUNDRED.QZL")) return Failed("allocations: test start", &s);
+  int passed = 0;
+  for (int q = 1; q <= 100; ++q) {
+    std::string shown = "Question " + std::to_string(q) + "/100";
+    if (!s.waitForText(shown, 10000)) break;
+    s.send("\x1b[19~");  // F8: pass, with its tone
+    if (!s.waitForText("Pass", 10000)) break;
+    s.send("\r");
+    ++passed;
+  }
+  if (passed != 100 || !s.waitForText("Passed", 10000)) return Failed("allocations: the run", &s);
+  s.waitQuiet(200);
+  double n = static_cast<double>(counter.count());
+  struct stat st {};
+  bool sounded = ::stat(home.wav.c_str(), &st) == 0 && st.st_size > 44;
+  Row(sounded ? "heap allocations, 100-question test, sound device" : "heap allocations, 100 questions, NO SOUND", n,
+      "allocs", 100, "questions", n / 100, "0");
+}
+
+// Load of a full file against open, read and close of its bytes.
+void LoadFigure() {
+  test::TempDir dir;
+  ScriptedMachine m;
+  SetMachine(&m);
+  test::ResetBankAndSetup();
+  test::FillFullBank();
+  std::string path = dir.file("FULL.QZL");
+  SaveQuestions(path);
+  std::size_t size = dir.read("FULL.QZL").size();
+  static std::uint8_t buf[1 << 16];
+  auto timeIt = [](auto&& work) {
+    double best = 1e30;
+    for (int rep = 0; rep < 7; ++rep) {
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < 200; ++i) work();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 200);
+    }
+    return best;
+  };
+  bool ok = true;
+  double load = timeIt([&] { ok = LoadQuestions(path) && ok; });
+  double read = timeIt([&] {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    long got = 0, n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) got += n;
+    ::close(fd);
+    ok = got == static_cast<long>(size) && ok;
+  });
+  SetMachine(nullptr);
+  if (!ok || gBank.questionCount != kMaxQuestions) return Failed("load of a full file", nullptr);
+  Row("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 5");
+}
+
+void MenuMoveFigure() {
+  test::TempDir dir;
+  test::PtySession s(In(dir.path()));
+  if (!bench::ReachMainScreen(s)) return Failed("menu move: main screen", &s);
+  std::size_t written = 0, minimal = 0;
+  bool right = true;
+  for (int i = 0; i < 20; ++i) {
+    bench::CellShot before = bench::Snapshot(s);
+    std::size_t b0 = s.bytesReceived();
+    int pick = s.bg(21, 1);
+    s.send(right ? "\x1b[C" : "\x1b[D");
+    s.waitFor([&] { return s.bg(21, 1) != pick; }, 5000);
+    s.waitQuiet(50);
+    written += s.bytesReceived() - b0;
+    minimal += bench::MinimalEncodingBytes(before, bench::Snapshot(s));
+    right = !right;
+  }
+  if (minimal == 0) return Failed("menu move: nothing changed", &s);
+  Row("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "minimal",
+      static_cast<double>(written) / static_cast<double>(minimal), "<= 1.25");
+}
+
+}  // namespace
+}  // namespace qz
+
+int main() {
+  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  std::thread idle(qz::IdleFigures);  // waits in real time; the others run meanwhile
+  qz::LoadFigure();
+  qz::MenuMoveFigure();
+  qz::AllocationFigure();
+  idle.join();
+  return qz::gFailures == 0 ? 0 : 1;
+}

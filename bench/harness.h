@@ -1,0 +1,63 @@
+// Measuring a built program from outside: the scheduler's counters of a
+// process, a private HOME whose ALSA default device plays into a file, and the
+// least bytes that could show a change of the terminal's cells.  Any program
+// started in a PtySession can be measured with these.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pty.h"
+
+namespace qz::bench {
+
+// CPU time on the processor and sleeps of a process, from
+// /proc/PID/schedstat and /proc/PID/status (exact, not in clock ticks).
+struct SchedCounters {
+  long long cpuNs = -1;
+  long long voluntary = 0, involuntary = 0;
+  bool ok() const { return cpuNs >= 0; }
+};
+SchedCounters ReadSched(pid_t pid);
+
+// HOME for a child with an .asoundrc that sends ALSA's default device into a
+// WAV file (through the null plugin, so tones do not take real time).
+struct SoundHome {
+  std::string dir;
+  std::string wav;
+  explicit SoundHome(const std::string& parent);
+};
+
+// The cells of a terminal screen as the harness read them back.
+struct CellShot {
+  struct C {
+    std::string glyph;
+    int fg, bg;
+    bool operator==(const C&) const = default;
+  };
+  int cols = 0, rows = 0;
+  std::vector<C> cells;
+};
+CellShot Snapshot(const test::PtySession& s);
+
+// Bytes of the shortest plain encoding of the cells that differ between two
+// shots: a cursor move to the start of each run of changed cells, a colour
+// change where the colours change within the output, and the glyphs.
+std::size_t MinimalEncodingBytes(const CellShot& before, const CellShot& after);
+
+}  // namespace qz::bench
+
+namespace qz::bench {
+
+// quiztake from start to its main screen (the missing-configuration notice and
+// the about panel passed); true when the menu bar is up.
+bool ReachMainScreen(test::PtySession& s);
+// From the main screen: File, Load, the mask, `file`, then Run Test; true when
+// "Question 1/" shows.
+bool LoadAndRun(test::PtySession& s, const std::string& file);
+
+// A question file of `count` questions with `seconds` of time limit each.
+std::string TimedFile(int count, int seconds);
+
+}  // namespace qz::bench
