@@ -26,7 +26,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures
+	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_report_figures
 
 # Remakes the sample question files and configuration from their readable source.
 examples: build

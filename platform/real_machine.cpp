@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/pollpace.h"
 #include "platform/real_printer.h"
 #include "platform/real_terminal.h"
 #include "platform/speaker.h"
@@ -157,6 +158,13 @@ long long NowMs() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The coarse clock costs no hardware read; its tick is plenty for pacing polls.
+long long CoarseNowUs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 bool MakeRaw() {
   termios t = gSig.saved;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -225,6 +233,7 @@ class RealMachine final : public Machine {
   int shownCursorVisible_ = -1;
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
+  PollPace pollPace_;
 
   char buf_[1 << 17];
   std::size_t len_ = 0;
@@ -478,7 +487,8 @@ bool RealMachine::waitInput(int ms) {
 bool RealMachine::keyWaiting() {
   if (!decoder_.hasKey()) {
     pollfd p{gSig.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
+    if (pollPace_.due(CoarseNowUs()) && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+      readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
   }

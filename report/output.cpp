@@ -1,6 +1,7 @@
 #include "report/output.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bank/bank.h"
 #include "bank/config.h"
@@ -57,15 +58,46 @@ void PutOnScreen(std::string_view line) {
   GotoXY(1, row < kRows ? row + 1 : kRows);
 }
 
+// Copies the line eight bytes at a time and tells whether every byte was
+// printable ASCII (0x20 to 0x7E), which stands for itself in UTF-8.  A word
+// has a byte under 0x20 when (w - 0x20..) & ~w has a high bit, one over 0x7E
+// when (w + 0x01..) | w has.
+bool CopyPlain(std::string_view s, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::uint64_t bad = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    bad |= ((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w);
+    std::memcpy(out + i, &w, 8);
+  }
+  for (; i < s.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(s[i]);
+    if (static_cast<std::uint8_t>(b - 0x20) > 0x5E) bad |= kHigh;
+    out[i] = s[i];
+  }
+  return (bad & kHigh) == 0;
+}
+
 // The line as UTF-8 with the line end; PC control characters become their glyphs.
 void PutOnPage(std::string_view line) {
   PrintTarget& p = gPrint;
   if (p.failed) return;
   if (p.pending + kLineBytes > sizeof p.buffer) Flush();
   char* out = p.buffer + p.pending;
-  for (char c : line.substr(0, 255)) {
-    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
-    out = std::copy(g.bytes, g.bytes + g.len, out);
+  line = line.substr(0, 255);
+  if (CopyPlain(line, out)) {
+    out += line.size();
+  } else {
+    for (char c : line) {
+      // The room for three bytes is there; the glyph may take fewer.
+      const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+      out[0] = g.bytes[0];
+      out[1] = g.bytes[1];
+      out[2] = g.bytes[2];
+      out += g.len;
+    }
   }
   *out++ = '\r';
   *out++ = '\n';
@@ -94,6 +126,8 @@ void PageHeader() {
 void FormFeed() {
   if (ToScreen()) return;
   Bytes(gPrint.formFeed);
+  // A printer gets the report page by page; a file mostly in one write.
+  if (gPrint.destination == Destination::Printer) Flush();
   gPrint.lineCount = 0;
   ++gPrint.pageNumber;
 }

@@ -28,12 +28,13 @@ struct PrintTarget {
   int lineCount = 0;
   bool abort = false;
 
-  // While a report is open: the file, and the bytes not yet handed on.
+  // While a report is open: the file, and the bytes not yet handed on (a
+  // full bank's report fits).
   bool open = false;
   bool failed = false;  // a write failed; the error is shown when it closes
   DosFile file;
   std::size_t pending = 0;
-  char buffer[16384];
+  char buffer[1 << 18];
 };
 extern PrintTarget gPrint;
 

@@ -1,0 +1,215 @@
+// Figures of the reports, each printed as a ratio against a baseline taken in
+// the same run: the Questions & Answers report of a full bank to a file
+// against one write() of its bytes; heap allocations while a report is
+// written to the screen or a file; the same report to a printer through a
+// private scheduler, with the allocations made outside the printing library.
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "bench/alloc_counter.h"
+#include "platform/pollpace.h"
+#include "platform/real_printer.h"
+#include "platform/scripted.h"
+#include "report/reports.h"
+#include "tests/support/cups.h"
+#include "tests/support/fixture.h"
+#include "tests/support/samples.h"
+
+namespace qz {
+namespace {
+
+int gFailures = 0;
+
+void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
+         const char* goal) {
+  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
+              ratio, goal);
+  std::fflush(stdout);
+}
+
+void Failed(const char* figure) {
+  std::printf("%-52s FAILED\n", figure);
+  ++gFailures;
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <typename F>
+double Best(int reps, F&& work) {
+  double best = 1e30;
+  for (int r = 0; r < reps; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, Seconds(t0));
+  }
+  return best;
+}
+
+// The scripted machine, but the key poll asks the system as the terminal's
+// does (poll() on a descriptor with nothing to read, at the same pace), so a
+// report pays the same per line; the printer may be the real printing system.
+class BenchMachine : public ScriptedMachine {
+ public:
+  BenchMachine() {
+    if (pipe2(idle_, O_CLOEXEC) != 0) idle_[0] = idle_[1] = -1;
+  }
+  ~BenchMachine() override {
+    close(idle_[0]);
+    close(idle_[1]);
+  }
+  bool keyWaiting() override {
+    if (ScriptedMachine::keyWaiting()) return true;
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    pollfd p{idle_[0], POLLIN, 0};
+    return pace_.due(t.tv_sec * 1000000LL + t.tv_nsec / 1000) && ::poll(&p, 1, 0) > 0;
+  }
+  bool realPrinter = false;
+  std::size_t printerAllocs = 0;  // made inside the printing library's calls
+  template <typename F>
+  auto Counted(F&& f) {
+    std::size_t before = bench::AllocationCount();
+    auto r = f();
+    printerAllocs += bench::AllocationCount() - before;
+    return r;
+  }
+  PrinterFacts printerFacts() override {
+    return realPrinter ? Counted([] { return CupsPrinterFacts(); }) : ScriptedMachine::printerFacts();
+  }
+  bool printerStart() override { return realPrinter ? Counted(CupsJobStart) : ScriptedMachine::printerStart(); }
+  bool printerWrite(const char* b, std::size_t n) override {
+    return realPrinter ? Counted([&] { return CupsJobWrite(b, n); }) : ScriptedMachine::printerWrite(b, n);
+  }
+  bool printerEnd() override { return realPrinter ? Counted(CupsJobEnd) : ScriptedMachine::printerEnd(); }
+  void printerAbandon() override {
+    if (realPrinter) Counted([] { CupsJobAbandon(); return 0; });
+    else ScriptedMachine::printerAbandon();
+  }
+
+ private:
+  int idle_[2];
+  PollPace pace_;
+};
+
+struct FullBank {
+  test::TempDir dir;
+  BenchMachine m;
+  FullBank() {
+    SetMachine(&m);
+    test::ResetBankAndSetup();
+    test::FillFullBank();
+  }
+  ~FullBank() { SetMachine(nullptr); }
+};
+
+void QuestionsAndAnswers() { PrintTest(true); }
+
+void FileFigures() {
+  FullBank full;
+  gPrint.reportFile = full.dir.file("REPORT.TXT");
+  SetDestination(Destination::File);
+  QuestionsAndAnswers();
+  std::string bytes = full.dir.read("REPORT.TXT");
+  if (bytes.size() < 100000) return Failed("Q&A report to a file");
+
+  // Taken in turns, so the page cache's writing back of earlier rounds
+  // weighs on both alike.
+  std::string path = full.dir.file("ONE.TXT");
+  bool ok = true;
+  double report = 1e30, one = 1e30;
+  for (int r = 0; r < 30; ++r) {
+    report = std::min(report, Best(1, QuestionsAndAnswers));
+    one = std::min(one, Best(1, [&] {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ok;
+      ::close(fd);
+    }));
+  }
+  if (!ok || full.dir.read("REPORT.TXT") != bytes) return Failed("Q&A report to a file");
+  Row("Q&A report, 100 full questions, to a file", report * 1e6, "us", one * 1e6, "us write", report / one, "<= 3");
+
+  std::size_t before = bench::AllocationCount();
+  QuestionsAndAnswers();
+  double allocs = static_cast<double>(bench::AllocationCount() - before);
+  double lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+  Row("heap allocations, Q&A report to a file", allocs, "allocs", lines, "lines", allocs / lines, "0");
+}
+
+void ScreenFigure() {
+  FullBank full;
+  SetDestination(Destination::Screen);
+  // A key for every pause, late enough that the polls between lines leave it.
+  for (int i = 0; i < 1000; ++i) full.m.press(key::Space, 100000);
+  std::size_t before = bench::AllocationCount();
+  bool ended = test::RunScript(QuestionsAndAnswers);
+  double allocs = static_cast<double>(bench::AllocationCount() - before);
+  double pauses = 1000.0 - static_cast<double>(full.m.keysLeft());
+  if (!ended || pauses < 100) return Failed("Q&A report to the screen");
+  Row("heap allocations, Q&A report to the screen", allocs, "allocs", pauses, "screens", allocs / pauses, "0");
+}
+
+void PrinterFigure() {
+  test::JobListener listener;
+  test::PrivateCups cups;
+  if (!cups.running() || !cups.addQueue("bench", listener.port())) {
+    std::printf("%-52s SKIPPED (%s)\n", "Q&A report to a printer", cups.reason().c_str());
+    return;
+  }
+  FullBank full;
+  gPrint.reportFile = full.dir.file("REPORT.TXT");
+  SetDestination(Destination::File);
+  double toFile = Best(5, QuestionsAndAnswers);
+  std::string bytes = full.dir.read("REPORT.TXT");
+
+  full.m.realPrinter = true;
+  SetDestination(Destination::Printer);
+  constexpr int kJobs = 5;
+  std::atomic<int> arrived{0};
+  std::thread drain([&] {
+    std::string job;
+    for (int i = 0; i < kJobs; ++i)
+      if (listener.next(job, 20000) && job == bytes) ++arrived;
+  });
+  double worst = 0, best = 1e30;
+  std::size_t allocs = 0;
+  full.m.printerAllocs = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    std::size_t before = bench::AllocationCount();
+    auto t0 = std::chrono::steady_clock::now();
+    QuestionsAndAnswers();
+    double s = Seconds(t0);
+    allocs += bench::AllocationCount() - before;
+    worst = std::max(worst, s);
+    best = std::min(best, s);
+  }
+  drain.join();
+  if (arrived != kJobs) return Failed("Q&A report to a printer: jobs arrived");
+  Row("Q&A report to a printer, job submitted (slowest)", worst * 1e3, "ms", 1000, "ms", worst, "< 1");
+  Row("Q&A report to a printer against to a file (fastest)", best * 1e3, "ms", toFile * 1e3, "ms file", best / toFile,
+      "-");
+  double outside = static_cast<double>(allocs - full.m.printerAllocs) / kJobs;
+  Row("heap allocations outside the printing library", outside, "allocs",
+      static_cast<double>(full.m.printerAllocs) / kJobs, "inside", outside, "0");
+}
+
+}  // namespace
+}  // namespace qz
+
+int main() {
+  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  qz::FileFigures();
+  qz::ScreenFigure();
+  qz::PrinterFigure();
+  return qz::gFailures == 0 ? 0 : 1;
+}
