@@ -29,12 +29,7 @@ namespace {
 
 int gFailures = 0;
 
-void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
-         const char* goal) {
-  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
-              ratio, goal);
-  std::fflush(stdout);
-}
+using bench::Row;
 
 void Failed(const char* figure, const test::PtySession* s) {
   std::printf("%-52s FAILED\n", figure);

@@ -109,4 +109,11 @@ std::string TimedFile(int count, int seconds) {
   return s;
 }
 
+void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
+         const char* goal) {
+  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
+              ratio, goal);
+  std::fflush(stdout);
+}
+
 }  // namespace qz::bench

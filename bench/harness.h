@@ -60,4 +60,9 @@ bool LoadAndRun(test::PtySession& s, const std::string& file);
 // A question file of `count` questions with `seconds` of time limit each.
 std::string TimedFile(int count, int seconds);
 
+// One line of figures: the figure, its value, the baseline taken in the same
+// run, the ratio of the two and the goal.
+void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
+         const char* goal);
+
 }  // namespace qz::bench

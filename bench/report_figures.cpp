@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench/alloc_counter.h"
+#include "bench/harness.h"
 #include "platform/pollpace.h"
 #include "platform/real_printer.h"
 #include "platform/scripted.h"
@@ -29,12 +30,7 @@ namespace {
 
 int gFailures = 0;
 
-void Row(const char* figure, double value, const char* unit, double baseline, const char* baseUnit, double ratio,
-         const char* goal) {
-  std::printf("%-52s %12.3f %-6s %10.3f %-8s ratio %10.6f   goal %s\n", figure, value, unit, baseline, baseUnit,
-              ratio, goal);
-  std::fflush(stdout);
-}
+using bench::Row;
 
 void Failed(const char* figure) {
   std::printf("%-52s FAILED\n", figure);

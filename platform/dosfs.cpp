@@ -422,11 +422,15 @@ bool CreateDirect(DosFile& f, std::string_view path) {
     SetFileError(path.empty() ? 2 : 3);
     return false;
   }
-  int fd = open(c.s, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Non-blocking, so that a pipe nobody reads cannot stall the open.
+  int fd;
+  do fd = open(c.s, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     FailErrno(true);  // a missing name is a missing folder here
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
   f.writing = true;
   f.path = path;

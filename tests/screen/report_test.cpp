@@ -381,6 +381,7 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
   std::filesystem::create_directory(dir.file("folder"));
   std::filesystem::create_directory(dir.file("locked"));
   chmod(dir.file("locked").c_str(), 0555);
+  mkfifo(dir.file("pipe").c_str(), 0644);
   struct Case {
     std::string name;
     std::string message;
@@ -389,6 +390,7 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
       {"folder", "Access denied."},
       {"locked/REPORT.TXT", "Access denied."},
       {"/dev/full", "Disk Write Error."},
+      {"pipe", "Drive not ready."},  // nobody reads it: refused, not waited on
   };
   for (const Case& c : cases) {
     if (c.name.starts_with("locked") && geteuid() == 0) continue;  // root writes anyway
