@@ -12,10 +12,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "bench/alloc_counter.h"
+#include "bank/qfile.h"
 #include "bench/harness.h"
 #include "platform/pollpace.h"
 #include "platform/real_printer.h"
@@ -23,6 +26,7 @@
 #include "report/reports.h"
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pty.h"
 #include "tests/support/samples.h"
 
 namespace qz {
@@ -111,30 +115,63 @@ struct FullBank {
 
 void QuestionsAndAnswers() { PrintTest(true); }
 
-void FileFigures() {
-  FullBank full;
-  gPrint.reportFile = full.dir.file("REPORT.TXT");
+// A folder in memory when there is one, so the file system's writing back to
+// disk weighs on neither side of the comparison.
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string MemoryFolder() {
+  char tmpl[] = "/dev/shm/qzbench-XXXXXX";
+  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(tmpl)) return tmpl;
+  return {};
+}
+
+// The report and one write() of its bytes into `folder`, taken in turns so
+// that whatever the system does in the background weighs on both alike; the
+// best time of each, or false.
+bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFile, double& one) {
+  std::string report = folder + "/REPORT.TXT", path = folder + "/ONE.TXT";
+  gPrint.reportFile = report;
   SetDestination(Destination::File);
   QuestionsAndAnswers();
-  std::string bytes = full.dir.read("REPORT.TXT");
-  if (bytes.size() < 100000) return Failed("Q&A report to a file");
-
-  // Taken in turns, so the page cache's writing back of earlier rounds
-  // weighs on both alike.
-  std::string path = full.dir.file("ONE.TXT");
-  bool ok = true;
-  double report = 1e30, one = 1e30;
-  for (int r = 0; r < 30; ++r) {
-    report = std::min(report, Best(1, QuestionsAndAnswers));
+  bytes = ReadFile(report);
+  bool ok = bytes.size() > 100000;
+  toFile = one = 1e30;
+  for (int r = 0; ok && r < 30; ++r) {
+    toFile = std::min(toFile, Best(1, QuestionsAndAnswers));
     one = std::min(one, Best(1, [&] {
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ok;
       ::close(fd);
     }));
   }
-  if (!ok || full.dir.read("REPORT.TXT") != bytes) return Failed("Q&A report to a file");
-  Row("Q&A report, 100 full questions, to a file", report * 1e6, "us", one * 1e6, "us write", report / one, "<= 3");
+  ok = ok && ReadFile(report) == bytes;
+  ::unlink(report.c_str());
+  ::unlink(path.c_str());
+  return ok;
+}
 
+void FileFigures() {
+  FullBank full;
+  std::string bytes;
+  double toFile, one;
+  // In memory, so the disk's writing back weighs on neither side; then on disk.
+  if (std::string memory = MemoryFolder(); !memory.empty()) {
+    bool ok = CompareInFolder(memory, bytes, toFile, one);
+    ::rmdir(memory.c_str());
+    if (!ok) return Failed("Q&A report to a file in memory");
+    Row("Q&A report, 100 full questions, to a file (tmpfs)", toFile * 1e6, "us", one * 1e6, "us write",
+        toFile / one, "<= 3");
+  }
+  if (!CompareInFolder(full.dir.path(), bytes, toFile, one)) return Failed("Q&A report to a file on disk");
+  Row("Q&A report, 100 full questions, to a file (disk)", toFile * 1e6, "us", one * 1e6, "us write", toFile / one,
+      "<= 3");
+
+  gPrint.reportFile = full.dir.file("REPORT.TXT");
   std::size_t before = bench::AllocationCount();
   QuestionsAndAnswers();
   double allocs = static_cast<double>(bench::AllocationCount() - before);
@@ -153,6 +190,66 @@ void ScreenFigure() {
   double pauses = 1000.0 - static_cast<double>(full.m.keysLeft());
   if (!ended || pauses < 100) return Failed("Q&A report to the screen");
   Row("heap allocations, Q&A report to the screen", allocs, "allocs", pauses, "screens", allocs / pauses, "0");
+}
+
+// The real program, preloaded with the counter: a full bank's Test report to
+// a file and to the screen, counted from the pick that starts it.
+void ProgramFigures() {
+  test::TempDir dir;
+  {
+    ScriptedMachine m;
+    SetMachine(&m);
+    test::ResetBankAndSetup();
+    test::FillFullBank();
+    SaveQuestions(dir.file("FULL.QZL"));
+    SetMachine(nullptr);
+  }
+  bench::SharedAllocCounter counter(dir.path() + "/allocs");
+  if (!counter.words) return Failed("allocation counter file");
+  test::PtyOptions o;
+  o.dir = dir.path();
+  o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}};
+  test::PtySession s(o);
+  if (!bench::ReachMainScreen(s)) return Failed("program figures: main screen");
+  auto keys = [&](std::string_view k) {
+    s.send(k);
+    s.waitQuiet(50);
+  };
+  keys("\r");
+  keys("\r");  // File, Load
+  keys("\r");  // the mask
+  keys("\r");  // the file
+  if (!s.waitForText("100 Question(s) Loaded")) return Failed("program figures: load");
+  // Setup, Printer Output, File, the offered name.
+  for (std::string_view k : {"\x1b", "\x1b[C", "\x1b[C", "\x1b[C", "\r", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[B", "\r",
+                             "\x1b[C", "\x1b[C", "\r", "\r", "\x1b", "\x1b[D", "\r"})
+    keys(k);
+  std::uint64_t before = counter.count();
+  counter.arm();
+  keys("\r");  // Printing, Test
+  s.waitFor([&] { return !s.contains("Printing...."); });
+  s.waitQuiet(100);
+  double toFile = static_cast<double>(counter.count() - before);
+  std::string bytes = dir.read("REPORT.TXT");
+  if (bytes.size() < 100000) return Failed("program figures: report file");
+  double lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+  Row("heap allocations, quiztake, Test report to a file", toFile, "allocs", lines, "lines", toFile / lines, "0");
+
+  // Printer Output, Screen; then the Test report with a key at every pause.
+  for (std::string_view k : {"\x1b", "\x1b[C", "\r", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[B", "\r", "\x1b[D", "\r",
+                             "\x1b", "\x1b[D", "\r"})
+    keys(k);
+  before = counter.count();
+  keys("\r");
+  int screens = 0;
+  while (s.contains("Press any key to continue, ESC to Abort") && screens < 1000) {
+    ++screens;
+    keys(" ");
+  }
+  double toScreen = static_cast<double>(counter.count() - before);
+  if (screens < 100) return Failed("program figures: screen report");
+  Row("heap allocations, quiztake, Test report to the screen", toScreen, "allocs", screens, "screens",
+      toScreen / screens, "0");
 }
 
 void PrinterFigure() {
@@ -192,7 +289,7 @@ void PrinterFigure() {
   drain.join();
   if (arrived != kJobs) return Failed("Q&A report to a printer: jobs arrived");
   Row("Q&A report to a printer, job submitted (slowest)", worst * 1e3, "ms", 1000, "ms", worst, "< 1");
-  Row("Q&A report to a printer against to a file (fastest)", best * 1e3, "ms", toFile * 1e3, "ms file", best / toFile,
+  Row("Q&A report to a printer against a file (fastest)", best * 1e3, "ms", toFile * 1e3, "ms file", best / toFile,
       "-");
   double outside = static_cast<double>(allocs - full.m.printerAllocs) / kJobs;
   Row("heap allocations outside the printing library", outside, "allocs",
@@ -206,6 +303,7 @@ int main() {
   std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
   qz::FileFigures();
   qz::ScreenFigure();
+  qz::ProgramFigures();
   qz::PrinterFigure();
   return qz::gFailures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bank/config.h"
+#include "platform/cp437.h"
 #include "report/reports.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
@@ -127,6 +128,30 @@ TEST_F(Report, QuestionsAndAnswersRenumberedToPrinterAndFileAlike) {
   std::vector<std::string> lines = Lines(job());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Answer: B"), 0);
   EXPECT_EQ(lines.size(), Lines(expected).size() - 4);
+}
+
+TEST_F(Report, EveryByteLeavesAsTheGlyphTheScreenShows) {
+  // Any byte at any place of a line, also within the runs written eight at a time.
+  for (int b : {0x00, 0x09, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xB3, 0xFF}) {
+    for (int at : {0, 5, 7, 8, 15}) {
+      std::string hint(16, 'a');
+      hint[static_cast<std::size_t>(at)] = static_cast<char>(b);
+      std::vector<SampleQuestion> qs = PlainBank(1);
+      qs[0].hint = hint;
+      test::FillBank(qs);
+      m.clearJobs();
+      PrintHints();
+      std::string want = "   1. ";
+      for (char c : hint) {
+        const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+        want.append(g.bytes, g.len);
+      }
+      std::vector<std::string> lines = Lines(job());
+      ASSERT_GE(lines.size(), 6u);
+      EXPECT_EQ(lines[5], want) << "byte " << b << " at " << at;
+    }
+  }
+  EXPECT_EQ(std::string(Cp437Glyph(0x7F).bytes, Cp437Glyph(0x7F).len), "\xE2\x8C\x82");  // ⌂
 }
 
 TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
