@@ -40,10 +40,13 @@ void DrawField(const EditField& f, int fg, int bg, char fill) {
     char c = at < f.len ? f.buf[at] : fill;
     WriteAt(f.col + i, f.row, fg, bg, std::string_view(&c, 1));
   }
-  GotoXY(f.col + (f.pos - f.offset), f.row);
+  int at = f.pos - f.offset;
+  if (!f.scrolls) at = std::min(at, f.width - 1);  // the cursor never leaves a fixed field
+  GotoXY(f.col + at, f.row);
 }
 
 void KeepCursorInView(EditField& f) {
+  if (!f.scrolls) return;
   if (f.offset > f.len + 1 - f.width) f.offset = std::max(0, f.len + 1 - f.width);
   if (f.pos < f.offset) f.offset = f.pos;
   if (f.pos >= f.offset + f.width) f.offset = f.pos - f.width + 1;
@@ -84,6 +87,11 @@ bool EditKey(EditField& f, KeyWord k) {
       if (f.upper) c = static_cast<std::uint8_t>(FoldCase(static_cast<char>(c)));
       // The first character typed replaces the value offered.
       if (fresh) f.len = f.pos = 0;
+      if (f.cap == 1) {  // a one-character field: the character is replaced
+        f.buf[0] = static_cast<char>(c);
+        f.len = f.pos = 1;
+        break;
+      }
       if (f.insert || f.pos == f.len) {
         if (f.len >= f.cap) break;
         std::memmove(f.buf + f.pos + 1, f.buf + f.pos, static_cast<std::size_t>(f.len - f.pos));
@@ -111,22 +119,26 @@ KeyWord RunEditField(EditField& f) {
   return k;
 }
 
-void ShowInputError(std::string_view message) {
-  int r = gInput.errorRow;
-  if (r < 1 || r > kRows) r = kRows;
+KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message) {
+  int r = row < 1 || row > kRows ? kRows : row;
   Screen& s = M().screen();
   Cell saved[kCols];
   for (int c = 1; c <= kCols; ++c) saved[c - 1] = s.at(c, r);
-  ClearRow(r, gInput.errorFg, gInput.errorBg);
-  WriteCentred(1, kCols, r, gInput.errorFg, gInput.errorBg, message);
+  ClearRow(r, fg, bg);
+  WriteCentred(1, kCols, r, fg, bg, message);
   // The lock indicators share the row: they wait until the message is gone.
   struct IdleOff {
     IdleRoutine saved = CurrentIdleRoutine();
     IdleOff() { SetIdleRoutine(nullptr); }
     ~IdleOff() { SetIdleRoutine(saved); }
   } idleOff;
-  WaitKey();
+  KeyWord k = WaitKey();
   for (int c = 1; c <= kCols; ++c) s.at(c, r) = saved[c - 1];
+  return k;
+}
+
+void ShowInputError(std::string_view message) {
+  ShowRowMessage(gInput.errorRow, gInput.errorFg, gInput.errorBg, message);
 }
 
 }  // namespace qz

@@ -31,6 +31,7 @@ struct EditField {
   bool insert = true;
   bool upper = false;
   bool fresh = true;  // nothing typed or moved yet: the first character typed replaces the text
+  bool scrolls = true;  // false: the text never moves; after a full text the cursor shows on its last place
 };
 
 // A key that types a character: not an extended key, not a control code.
@@ -43,7 +44,10 @@ void KeepCursorInView(EditField& f);
 bool EditKey(EditField& f, KeyWord k);
 // Edits until Enter, Esc or one of the extra end keys of gInput; returns that key.
 KeyWord RunEditField(EditField& f);
-// The message on the error row until a key is pressed; the row is put back.
+// A message centred on `row` until a key is pressed; the row is put back and
+// the key returned.  The idle routine waits meanwhile, as it may write there.
+KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message);
+// The message on the error row of gInput until a key is pressed.
 void ShowInputError(std::string_view message);
 // Keeps the key that ended an input for LastKey, and returns it.
 KeyWord SetLastKey(KeyWord k);

@@ -12,6 +12,7 @@
 #include "tests/support/samples.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
+#include "toolkit/form.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
@@ -26,6 +27,8 @@ void ResetProgramState() {
   ApplyColourDefaults(false);
   gInput = InputSettings{};
   gPicker = PickerSettings{};
+  gForm = FormSettings{};
+  Dispose_Tables();
   ResetBankAndSetup();
   gTally = TestTally{};
   gStartupDirectory.clear();

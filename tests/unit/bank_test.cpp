@@ -70,7 +70,8 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
       {3, "I", "N Q1 Q2 Q3", 1, "N"},  {3, ">I", "Q1 N Q2 Q3", 2, "N"}, {3, "LI", "Q1 Q2 N Q3", 3, "N"},
       {3, "D", "Q2 Q3", 1, "Q2"},      {3, "LD", "Q1 Q2", 2, "Q2"},     {3, ">D", "Q1 Q3", 2, "Q3"},
       {3, "L<D", "Q1 Q3", 2, "Q3"},    {2, "DI", "N Q2", 1, "N"},        {3, "LDD", "Q1", 1, "Q1"},
-      {4, "DDD", "Q4", 1, "Q4"},       {2, "LIDD", "Q1", 1, "Q1"},
+      {4, "DDD", "Q4", 1, "Q4"},       {2, "LIDD", "Q1", 1, "Q1"},      {1, "I", "N Q1", 1, "N"},
+      {5, "LD", "Q1 Q2 Q3 Q4", 4, "Q4"}, {1, "D", "Q1", 1, "Q1"},
   };
   for (const auto& c : cases) {
     Make(c.size);

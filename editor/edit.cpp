@@ -1,0 +1,266 @@
+// The edit loop: the form of sixteen fields over the current question, and
+// the editor's commands carried out by its key hook.
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/filecmds.h"
+#include "editor/editor.h"
+#include "testrun/testrun.h"
+#include "toolkit/draw.h"
+#include "toolkit/form.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+
+namespace qz {
+
+namespace {
+
+// Main picks of quizedit's menu.
+enum Pick { kFile = 1, kEdit = 2, kOptions = 3, kRunTest = 4, kPrinting = 5, kSetup = 6 };
+
+struct FieldPlace {
+  int col, row, up, down, next;
+};
+// Fields 1-5 question lines, 6-15 choice lines, 16 the answer; Shift-Tab
+// goes to the field above, as Up does.
+constexpr FieldPlace kFields[16] = {
+    {2, 4, 16, 2, 2},    {2, 5, 1, 3, 3},     {2, 6, 2, 4, 4},     {2, 7, 3, 5, 5},
+    {2, 8, 4, 6, 6},     {5, 10, 5, 7, 7},    {5, 11, 6, 8, 8},    {5, 13, 7, 9, 9},
+    {5, 14, 8, 10, 10},  {5, 16, 9, 11, 11},  {5, 17, 10, 12, 12}, {5, 19, 11, 13, 13},
+    {5, 20, 12, 14, 14}, {5, 22, 13, 15, 15}, {5, 23, 14, 16, 16}, {65, 3, 15, 1, 1},
+};
+
+// The menu pick of the running edit loop.
+int* gMainPick = nullptr;
+int* gSubPick = nullptr;
+
+void SetPick(int mainPick, int subPick) {
+  *gMainPick = mainPick;
+  *gSubPick = subPick;
+}
+
+void InsertModeShown(bool on) {
+  int back = gColours.EditorBackground();
+  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
+  else WriteAt(73, 3, back, back, "      ");
+}
+
+void KeyHook(KeyWord& key, int& target, bool& refresh);
+
+void BuildForm() {
+  QuestionBank& b = gBank;
+  QuestionRecord& q = b.current();
+  bool ok = Create_Tables(1) && Create_Fields(16);
+  static const Text<78> kLineTemplate = Repeat('*', 78);
+  for (int id = 1; ok && id <= 16; ++id) {
+    const FieldPlace& f = kFields[id - 1];
+    ok = Add_Field(id, f.up, f.down, f.up, f.next, f.col, f.row);
+    if (!ok) break;
+    if (id <= 5) ok = Bind_Field(id, q.questionLines[id - 1].ref(), kLineTemplate);
+    else if (id <= 15) ok = Bind_Field(id, b.choiceLines[id - 6].ref(), kLineTemplate.view().substr(0, 75));
+    else ok = Bind_Field(id, q.answer.ref(), "!");
+  }
+  FatalCheck(ok);
+  DrawBar(1, kEditMenuBar);
+
+  int text = gColours.EditorText(), back = gColours.EditorBackground();
+  Colour bar = gColours.Bar();
+  gForm.editFg = gForm.fieldFg = text;
+  gForm.editBg = gForm.fieldBg = back;
+  gForm.messageFg = bar.fg;
+  gForm.messageBg = bar.bg;
+  gForm.messageRow = 25;
+  gForm.escEnds = false;
+  gForm.beepOnRefused = false;
+  gForm.keyHook = KeyHook;
+  gForm.insertHook = InsertModeShown;
+}
+
+void DisposeForm() {
+  Dispose_fields();
+  Dispose_Tables();
+}
+
+// Store: the bank holds everything on the screen.
+void Store() {
+  Take_Over_Field();
+  StoreChoiceLines();
+}
+
+// The form again for the question that is now current.
+void Rebuild() {
+  ShowCurrentQuestion();
+  DisposeForm();
+  BuildForm();
+}
+
+void EmptyOnlyQuestion() {
+  QuestionRecord& q = gBank.current();
+  for (auto& l : q.questionLines) l.clear();
+  for (auto e : q.choiceEntries) {
+    gBank.entry(e).line1.clear();
+    gBank.entry(e).line2.clear();
+  }
+  q.hint.clear();
+  q.answer = "?";
+}
+
+void HintEntry() {
+  HintText copy = gBank.current().hint;
+  SaveSlot(1);
+  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());
+  if (IsBlank(copy)) copy.clear();
+  RestoreSlot(1);
+  gBank.current().hint = copy;
+}
+
+struct HelpPage {
+  std::string_view title, pagingKey;
+  struct Line {
+    int row;
+    std::string_view text;
+  } lines[8];
+};
+
+constexpr HelpPage kHelp[2] = {
+    {"Cursor Movement Commands",
+     "PgDn",
+     {{9, "Character left        Left arrow"},
+      {10, "Character right       Right arrow"},
+      {11, "Line up               Up arrow"},
+      {12, "Line down             Enter or Down arrow"},
+      {14, "Next Question         Ctrl-Right arrow"},
+      {15, "Previous Question     Ctrl-Left arrow"},
+      {16, "First Question        Ctrl-PgUp"},
+      {17, "Last Question         Ctrl-PgDn"}}},
+    {"Editing Commands",
+     "PgUp",
+     {{9, "Insert Question       Alt-I"},
+      {10, "Delete Question       Alt-D"},
+      {11, "Erase current line    Alt-L"},
+      {12, "Erase all lines       Alt-C"},
+      {13, "Insert mode on/off    Insert"},
+      {14, "Edit hint line        Alt-H"},
+      {15, "(if hints turned on)       "}}},
+};
+
+void DrawHelpPage(const HelpPage& p) {
+  Colour frame = gColours.WindowFrame();
+  Colour text = gColours.WindowText();
+  DrawBox(16, 6, 65, 22, FrameStyle::Single, frame.fg, frame.bg);
+  ClearRect(17, 7, 64, 21, text.fg, text.bg);
+  WriteAt(38, 6, text.fg, text.bg, " Help ");
+  WriteAt(18, 7, text.fg, text.bg, p.title);
+  WriteAt(18, 8, text.fg, text.bg, Repeat('-', 46));
+  for (const auto& l : p.lines)
+    if (l.row != 0) WriteAt(18, l.row, text.fg, text.bg, l.text);
+  WriteAt(60, 22, text.fg, text.bg, p.pagingKey);
+}
+
+void HelpWindows() {
+  SaveSlot(1);
+  CursorOff();
+  int page = 0;
+  DrawHelpPage(kHelp[page]);
+  for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
+    int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
+    if (want != page) {
+      page = want;
+      DrawHelpPage(kHelp[page]);
+    }
+  }
+  RestoreSlot(1);
+  CursorOn();
+}
+
+bool IsFirst() { return gBank.current().prevLink == kFirstMark; }
+bool IsLast() { return gBank.current().nextLink == kLastMark; }
+
+// A move to another question, when its condition holds.
+void Move(bool allowed, void (*move)()) {
+  if (!allowed) return;
+  Store();
+  move();
+  Rebuild();
+}
+
+// A menu hot key: the loop ends and the menu opens at the pick.
+void LeaveFor(int mainPick, int subPick) {
+  Store();
+  SetPick(mainPick, subPick);
+}
+
+void KeyHook(KeyWord& key, int&, bool&) {
+  Text<1>& answer = gBank.current().answer;
+  if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
+  // The question file ends its groups with this byte and cannot hold it in a text.
+  if (CharOf(key) == 0xFF) key = 0;
+
+  switch (key) {
+    case key::CtrlRight: Move(!IsLast(), NextQuestion); return;
+    case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
+    case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
+    case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
+    case key::F1: HelpWindows(); return;
+    case key::F2:
+      Store();
+      SaveCommand();
+      return;
+    case key::F3:
+      Store();
+      SetPick(kFile, 1);
+      LoadCommand();
+      Rebuild();
+      return;
+    case key::F9:
+      Store();
+      SetPick(kRunTest, 0);
+      RunTestCommand();
+      return;
+    default: break;
+  }
+  if (key == AltKey('I')) {
+    Move(gBank.questionCount < kMaxQuestions, InsertQuestion);
+  } else if (key == AltKey('D')) {
+    if (gBank.questionCount > 1) DeleteQuestion();
+    else EmptyOnlyQuestion();
+    Rebuild();
+  } else if (key == AltKey('H')) {
+    if (gBank.options.hintsAllowed != 0) HintEntry();
+    else if (gSetup.sound) ShortTone();
+  } else if (key == AltKey('X')) {
+    ExitToDos();
+  } else {
+    constexpr struct {
+      char letter;
+      int mainPick, subPick;
+    } kHotKeys[] = {{'F', kFile, 1},     {'E', kEdit, 0},     {'O', kOptions, 1},
+                    {'R', kRunTest, 0},  {'P', kPrinting, 1}, {'S', kSetup, 1}};
+    for (const auto& h : kHotKeys)
+      if (key == AltKey(h.letter)) LeaveFor(h.mainPick, h.subPick);
+  }
+}
+
+}  // namespace
+
+void RegisterEditorExitKeys() {
+  for (char c : {'F', 'E', 'O', 'R', 'P', 'S'}) AddExitKey(AltKey(c));
+  AddExitKey(key::F9);
+}
+
+void EditLoop(int& mainPick, int& subPick) {
+  gMainPick = &mainPick;
+  gSubPick = &subPick;
+  gBank.verified = false;  // the editor may change anything
+  BuildForm();
+  ShowCurrentQuestion();
+  Run_Form(1);
+  StoreChoiceLines();
+  ShowCurrentQuestion();
+  DisposeForm();
+  gMainPick = gSubPick = nullptr;
+}
+
+}  // namespace qz

@@ -1,0 +1,14 @@
+// The question editor of quizedit: its screen, the form of sixteen fields
+// bound to the current question, and the edit loop with the editor's commands.
+#pragma once
+
+namespace qz {
+
+void DrawEditorScreen();        // the whole editor screen, at start-up
+void BlankEditorAreas();        // start-up, New, Load
+void ShowCurrentQuestion();
+void ShowEditorFileName();      // name at column 40, row 3, whenever it changes
+void RegisterEditorExitKeys();  // Alt-F, Alt-E, Alt-O, Alt-R, Alt-P, Alt-S, F9
+void EditLoop(int& mainPick, int& subPick);  // builds the form, runs it, disposes; sets the pick the menu opens at
+
+}  // namespace qz

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/qfile.h"
+#include "editor/editor.h"
+#include "tests/support/fixture.h"
+#include "testrun/testrun.h"
+#include "toolkit/form.h"
+#include "ui/colours.h"
+#include "ui/frame.h"
+#include "ui/program.h"
+
+namespace qz {
+namespace {
+
+using test::MachineTest;
+
+class Editor : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    m.idleLimitMs = 100;
+    // quizedit's rules, as far as the editor's commands read them.
+    gProgram.menuBar = &kEditMenuBar;
+    gProgram.bottomRow = &kEditKeyBar;
+    gProgram.releaseSlots = false;
+    gProgram.verifySlot = 1;
+    gProgram.runTestSlot = 0;
+    gProgram.confirmLoad = true;
+    gProgram.waitAfterCleanVerify = true;
+    gProgram.keepResults = false;
+    gProgram.testHelp = &kEditTestHelp;
+    gProgram.showFileName = ShowEditorFileName;
+    gProgram.blankQuestionArea = BlankEditorAreas;
+    gProgram.showCurrentQuestion = ShowCurrentQuestion;
+    gProgram.afterSave = DrawBottomRow;
+    HandColoursToToolkit();
+    DrawEditorScreen();
+    RegisterEditorExitKeys();
+    BlankEditorAreas();
+    ShowEditorFileName();
+  }
+  // Runs the edit loop on the queued keys; true when it ended by itself.
+  bool edit() {
+    return test::RunScript([&] { EditLoop(mainPick, subPick); });
+  }
+  void keys(std::initializer_list<KeyWord> ks) {
+    for (KeyWord k : ks) m.press(k);
+  }
+  // A bank of questions "Q1".."Qn" in order, question `current` current.
+  static void make(int n, int current = 1) {
+    NewBank();
+    gBank.current().questionLines[0] = "Q" + std::to_string(n);
+    for (int i = n - 1; i >= 1; --i) {
+      InsertQuestion();
+      gBank.current().questionLines[0] = "Q" + std::to_string(i);
+    }
+    for (int i = 1; i < n; ++i) {
+      gBank.current().answer = "A";
+      NextQuestion();
+    }
+    gBank.current().answer = "A";
+    FirstQuestion();
+    for (int i = 1; i < current; ++i) NextQuestion();
+    LoadChoiceLines();
+  }
+  std::string counter() const { return textAt(2, 3, 16); }
+  std::pair<int, int> cursor() const { return {m.screen().cursorCol, m.screen().cursorRow}; }
+  int mainPick = 2, subPick = 0;
+};
+
+TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
+  EXPECT_EQ(row(1).substr(0, 73), "       File      Edit      Options      Run Test      Printing      Setup");
+  EXPECT_EQ(fg(8, 1), gColours.BarKey());
+  EXPECT_EQ(textAt(1, 2, 3), "\xD5\xCD\xCD");
+  EXPECT_EQ(ch(80, 2), 184);
+  EXPECT_EQ(textAt(38, 2, 6), " Edit ");
+  EXPECT_EQ(counter(), "Question 1/1    ");
+  EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
+  EXPECT_EQ(fg(40, 3), gColours.EditorStatus());
+  EXPECT_EQ(textAt(57, 3, 7), "Answer:");
+  EXPECT_EQ(textAt(65, 3, 1), " ");
+  EXPECT_EQ(textAt(73, 3, 6), "Insert");
+  EXPECT_EQ(ch(1, 4), 179);
+  EXPECT_EQ(ch(80, 8), 179);
+  EXPECT_EQ(textAt(1, 9, 3), "\xC3\xC4\xC4");
+  EXPECT_EQ(ch(80, 9), 180);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(textAt(2, 10 + 3 * k, 3), std::string(1, char('A' + k)) + ". ");
+  EXPECT_EQ(textAt(1, 24, 2), "\xD4\xCD");
+  EXPECT_EQ(ch(80, 24), 190);
+  EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
+  EXPECT_EQ(fg(2, 25), gColours.BarKey());
+  EXPECT_EQ(bg(40, 12), gColours.EditorBackground());
+
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(cursor(), std::make_pair(2, 4));
+  keys({key::Up});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(cursor(), std::make_pair(65, 3));
+  keys({key::Up, key::Down});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(cursor(), std::make_pair(2, 4));
+
+  // A letter typed in the answer field shows upper-cased; carried away it
+  // is judged at the next key: F becomes "?" while the screen keeps F.
+  m.press(key::Up);
+  m.type("f");
+  keys({key::Enter, key::Right});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(65, 3, 1), "F");
+  EXPECT_EQ(gBank.current().answer.view(), "?");
+
+  // Esc does nothing; F10 ends and leaves the pick on Edit.
+  m.clearKeys();
+  EXPECT_FALSE(edit());
+  std::string before = dump();
+  keys({key::Esc, AltKey('X'), CharKey('n')});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(dump(), before);
+  keys({key::Esc, key::F10});
+  EXPECT_TRUE(edit());
+  EXPECT_EQ(mainPick, 2);
+  EXPECT_EQ(subPick, 0);
+}
+
+TEST_F(Editor, MenuKeysEndTheLoopWithTheirPick) {
+  struct Case {
+    KeyWord key;
+    int mainPick, subPick;
+  } cases[] = {
+      {AltKey('F'), 1, 1}, {AltKey('E'), 2, 0}, {AltKey('O'), 3, 1}, {AltKey('R'), 4, 0},
+      {AltKey('P'), 5, 1}, {AltKey('S'), 6, 1}, {key::F10, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KeyName(c.key).view());
+    gBank.current().questionLines[0].clear();
+    mainPick = 2;
+    subPick = 0;
+    m.clearKeys();
+    m.type("typed");
+    m.press(c.key);
+    EXPECT_TRUE(edit());
+    EXPECT_EQ(mainPick, c.mainPick);
+    EXPECT_EQ(subPick, c.subPick);
+    EXPECT_EQ(gBank.current().questionLines[0].view(), "typed");
+  }
+  // F3 leaves File, Load as the pick and editing goes on.
+  m.clearKeys();
+  keys({key::F3, key::Esc});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(mainPick, 1);
+  EXPECT_EQ(subPick, 1);
+  EXPECT_EQ(cursor(), std::make_pair(7, 4));
+}
+
+TEST_F(Editor, QuestionTypedIsCarriedToTheNextQuestionAndBack) {
+  make(2);
+  gBank.current().questionLines[0].clear();
+  m.type("What is 2+2?");
+  for (int i = 0; i < 5; ++i) m.press(key::Down);
+  m.type("Four");
+  m.press(key::CtrlRight);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(counter(), "Question 2/2    ");
+  EXPECT_EQ(textAt(2, 4, 4), "Q2  ");
+  EXPECT_EQ(textAt(5, 10, 4), "    ");
+
+  m.clearKeys();
+  m.press(key::CtrlLeft);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(counter(), "Question 1/2    ");
+  EXPECT_EQ(textAt(2, 4, 13), "What is 2+2? ");
+  EXPECT_EQ(textAt(5, 10, 5), "Four ");
+  EXPECT_EQ(gBank.current().questionLines[0].view(), "What is 2+2?");
+  EXPECT_EQ(gBank.entry(gBank.current().choiceEntries[0]).line1.view(), "Four");
+}
+
+TEST_F(Editor, MovesBetweenQuestionsAndTheirRefusalAtTheEnds) {
+  make(3, 2);
+  struct Step {
+    KeyWord key;
+    const char* counter;
+    const char* line;
+  } steps[] = {
+      {key::CtrlPgDn, "Question 3/3    ", "Q3"}, {key::CtrlRight, nullptr, nullptr},
+      {key::CtrlPgDn, nullptr, nullptr},          {key::CtrlLeft, "Question 2/3    ", "Q2"},
+      {key::CtrlPgUp, "Question 1/3    ", "Q1"}, {key::CtrlLeft, nullptr, nullptr},
+      {key::CtrlPgUp, nullptr, nullptr},          {key::CtrlRight, "Question 2/3    ", "Q2"},
+  };
+  EXPECT_FALSE(edit());
+  for (const Step& s : steps) {
+    SCOPED_TRACE(KeyName(s.key).view());
+    std::string before = dump();
+    m.clearKeys();
+    m.press(s.key);
+    EXPECT_FALSE(edit());
+    if (!s.counter) {
+      EXPECT_EQ(dump(), before);  // refused: nothing at all
+      continue;
+    }
+    EXPECT_EQ(counter(), s.counter);
+    EXPECT_EQ(textAt(2, 4, 2), s.line);
+  }
+  EXPECT_EQ(m.toneCount(), 0u);
+}
+
+TEST_F(Editor, InsertAndDeleteWithTheCounter) {
+  struct Case {
+    const char* what;
+    int size, current;
+    char key;
+    const char* counter;
+    const char* line;  // line 1 of the question now current
+    const char* next;  // line 1 of the one after it, "" for none
+  } cases[] = {
+      {"insert at 1 of 1", 1, 1, 'I', "Question 1/2    ", "  ", "Q1"},
+      {"insert at 100", 100, 5, 'I', "Question 5/100  ", "Q5", "Q6"},
+      {"delete the last of five", 5, 5, 'D', "Question 4/4    ", "Q4", ""},
+      {"delete the second of five", 5, 2, 'D', "Question 2/4    ", "Q3", "Q4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.size, c.current);
+    m.clearKeys();
+    m.press(AltKey(c.key));
+    EXPECT_FALSE(edit());
+    EXPECT_EQ(counter(), c.counter);
+    EXPECT_EQ(textAt(2, 4, 2), c.line);
+    const QuestionRecord& q = gBank.current();
+    EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(gBank.slot(q.nextLink).questionLines[0].view()),
+              c.next);
+    EXPECT_TRUE(BankConsistent());
+  }
+}
+
+TEST_F(Editor, DeletingTheOnlyQuestionEmptiesIt) {
+  QuestionRecord& q = gBank.current();
+  q.questionLines[0] = "Only";
+  q.questionLines[4] = "line 5";
+  q.hint = "hint";
+  q.answer = "B";
+  for (auto& l : gBank.choiceLines) l = "choice";
+  StoreChoiceLines();
+  m.press(AltKey('D'));
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(counter(), "Question 1/1    ");
+  EXPECT_EQ(textAt(65, 3, 1), "?");
+  EXPECT_EQ(textAt(2, 4, 4), "    ");
+  EXPECT_EQ(textAt(5, 23, 6), "      ");
+  EXPECT_EQ(gBank.questionCount, 1);
+  for (auto& l : q.questionLines) EXPECT_TRUE(l.empty());
+  for (auto e : q.choiceEntries) EXPECT_TRUE(gBank.entry(e).line1.empty() && gBank.entry(e).line2.empty());
+  EXPECT_TRUE(q.hint.empty());
+  EXPECT_EQ(q.answer.view(), "?");
+}
+
+TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
+  QuestionRecord& q = gBank.current();
+  q.questionLines[0] = "Keep";
+  q.answer = "B";
+  q.hint = "hint";
+  gBank.choiceLines[9] = "last";
+  StoreChoiceLines();
+  std::string bottom = row(25);
+
+  keys({AltKey('C'), CharKey('n'), key::F10});
+  EXPECT_TRUE(edit());
+  EXPECT_EQ(row(25), bottom);
+  EXPECT_EQ(q.questionLines[0].view(), "Keep");
+  EXPECT_EQ(q.answer.view(), "B");
+  EXPECT_EQ(gBank.entry(q.choiceEntries[4]).line2.view(), "last");
+
+  keys({key::Down, AltKey('C'), CharKey('Y')});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(cursor(), std::make_pair(2, 4));
+  EXPECT_EQ(textAt(2, 4, 4), "    ");
+  EXPECT_EQ(textAt(5, 23, 4), "    ");
+  EXPECT_EQ(textAt(65, 3, 1), " ");
+  EXPECT_EQ(row(25), bottom);
+  EXPECT_TRUE(q.questionLines[0].empty());
+  EXPECT_TRUE(gBank.choiceLines[9].empty());
+  m.clearKeys();
+  keys({key::F10});
+  EXPECT_TRUE(edit());
+  EXPECT_EQ(q.answer.view(), "?");  // the key after the erasure judged it
+  EXPECT_EQ(q.hint.view(), "hint");
+
+  m.clearKeys();
+  m.press(AltKey('C'));
+  EXPECT_FALSE(edit());
+  std::string ask = "Erase all entries!  Are you sure? (Y/N)";
+  EXPECT_EQ(textAt(21, 25, static_cast<int>(ask.size())), ask);
+  EXPECT_EQ(fg(21, 25), gColours.Bar().fg);
+  EXPECT_EQ(bg(21, 25), gColours.Bar().bg);
+}
+
+TEST_F(Editor, HintEntry) {
+  std::string before = dump();
+  gBank.options.hintsAllowed = 0;
+  m.press(AltKey('H'));
+  EXPECT_FALSE(edit());
+  ASSERT_EQ(m.toneCount(), 1u);
+  EXPECT_EQ(m.toneAt(0).hz, 500);
+  EXPECT_EQ(m.toneAt(0).ms, 50);
+  EXPECT_EQ(dump(), before);  // nothing opened
+  gSetup.sound = false;
+  m.clearKeys();
+  m.press(AltKey('H'));
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(m.toneCount(), 1u);
+
+  gBank.options.hintsAllowed = 2;
+  struct Case {
+    const char* start;
+    std::string typed;
+    KeyWord end;
+    const char* hint;
+  } cases[] = {
+      {"", "  Look left ", key::Enter, "  Look left "},
+      {"old", "   ", key::Enter, ""},
+      {"old", "new", key::Esc, "old"},
+      {"old", "", key::Enter, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gBank.current().hint = c.start;
+    m.clearKeys();
+    m.press(AltKey('H'));
+    m.type(c.typed);
+    m.press(c.end);
+    EXPECT_FALSE(edit());
+    EXPECT_EQ(gBank.current().hint.view(), c.hint);
+    EXPECT_EQ(textAt(11, 15, 4), "    ");  // the screen is back
+  }
+  m.clearKeys();
+  m.press(AltKey('H'));
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(11, 15, 23), "Enter hint for question");
+  EXPECT_EQ(ch(10, 15), 0xDA);
+  EXPECT_EQ(textAt(11, 16, 4), "old ");
+}
+
+TEST_F(Editor, HelpPagesAndTheirKeys) {
+  std::string before = dump();
+  keys({key::F1, key::Esc});
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(dump(), before);
+  EXPECT_TRUE(m.screen().cursorVisible);
+
+  struct Page {
+    const char* title;
+    const char* key;
+    std::vector<std::pair<int, std::string>> lines;
+  } pages[] = {
+      {"Cursor Movement Commands",
+       "PgDn",
+       {{9, "Character left        Left arrow"},
+        {12, "Line down             Enter or Down arrow"},
+        {13, ""},
+        {17, "Last Question         Ctrl-PgDn"}}},
+      {"Editing Commands",
+       "PgUp",
+       {{9, "Insert Question       Alt-I"},
+        {14, "Edit hint line        Alt-H"},
+        {15, "(if hints turned on)"}}},
+  };
+  auto shows = [&](const Page& p) {
+    SCOPED_TRACE(p.title);
+    EXPECT_EQ(textAt(38, 6, 6), " Help ");
+    EXPECT_EQ(ch(16, 6), 0xDA);
+    EXPECT_EQ(ch(65, 22), 0xD9);
+    EXPECT_EQ(textAt(17, 7, 48), " " + std::string(p.title) + std::string(47 - std::string(p.title).size(), ' '));
+    EXPECT_EQ(textAt(18, 8, 47), std::string(46, '-') + " ");
+    for (auto& [r, t] : p.lines) EXPECT_EQ(textAt(18, r, 47), t + std::string(47 - t.size(), ' '));
+    EXPECT_EQ(textAt(60, 22, 4), p.key);
+    EXPECT_EQ(fg(30, 12), gColours.WindowText().fg);
+    EXPECT_FALSE(m.screen().cursorVisible);
+  };
+  struct Step {
+    KeyWord key;
+    int page;
+  } steps[] = {{key::F1, 0},   {key::PgUp, 0},     {key::Enter, 0}, {key::PgDn, 1},
+               {key::PgDn, 1}, {CharKey('x'), 1}, {key::PgUp, 0}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    m.clearKeys();
+    for (std::size_t j = 0; j <= i; ++j) m.press(steps[j].key);
+    EXPECT_FALSE(edit());
+    shows(pages[steps[i].page]);
+  }
+}
+
+TEST_F(Editor, SaveOnAnUnnamedBankAsksForTheNameAndSavesTheLineBeingTyped) {
+  test::TempDir dir;
+  m.type("Typed, not carried");
+  m.press(key::F2);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(7, 6, 7), "NONAME ") << dump();
+
+  m.clearKeys();
+  gBank.current().questionLines[0].clear();
+  m.type("Typed, not carried");
+  m.press(key::F2);
+  m.type("MATHS");
+  m.press(key::Enter);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(40, 3, 12), "MATHS.QZL   ");
+  EXPECT_EQ(textAt(2, 4, 19), "Typed, not carried ");  // editing goes on
+  EXPECT_EQ(cursor(), std::make_pair(20, 4));
+  EXPECT_FALSE(gBank.unnamed);
+  std::string bytes = dir.read("MATHS.QZL");
+  EXPECT_NE(bytes.find("Typed, not carried"), std::string::npos);
+}
+
+TEST_F(Editor, RunTestOnAFaultyBankShowsTheFaultsAndLeavesRunTestAsThePick) {
+  m.press(key::F9);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(30, 8, 20), " Verifing Questions ") << dump();
+
+  m.clearKeys();
+  keys({key::F9, key::Esc, key::Esc, key::Esc, key::Esc});
+  EXPECT_TRUE(edit());
+  EXPECT_EQ(mainPick, 4);
+  EXPECT_EQ(subPick, 0);
+  EXPECT_FALSE(gBank.verified);
+  EXPECT_EQ(gTally.answered, 0);
+
+  // The line being typed is what is verified: with it the bank passes.
+  for (int i = 0; i < 2; ++i) gBank.choiceLines[2 * i] = i == 0 ? "Yes" : "No";
+  gBank.current().answer = "A";
+  StoreChoiceLines();
+  m.clearKeys();
+  m.type("Typed");
+  m.press(key::F9);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(22, 13, 18), "No Errors Detected") << dump();
+}
+
+TEST_F(Editor, InsertModeIsOnAgainAfterAQuestionChange) {
+  make(2);
+  m.press(key::Insert);
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(73, 3, 6), "      ");
+  EXPECT_EQ(fg(73, 3), gColours.EditorBackground());
+
+  m.clearKeys();
+  keys({key::Insert, key::CtrlRight, key::Home});
+  m.type("ab");
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(textAt(73, 3, 6), "Insert");
+  EXPECT_EQ(fg(73, 3), gColours.EditorStatus());
+  EXPECT_EQ(textAt(2, 4, 5), "abQ2 ");
+}
+
+TEST_F(Editor, PastedLongTextLosesNoKeyAndOverflowsNothing) {
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "pasted-" + std::to_string(i % 10) + " ";
+  m.type(longText);
+  m.press(key::Down);
+  m.type("ne");
+  m.press(MakeKey(0, 0xFF));  // a byte the question file cannot hold is not typed
+  m.type("xt");
+  for (int i = 0; i < 4; ++i) m.press(key::Down);
+  m.type(longText);
+  for (int i = 0; i < 10; ++i) m.press(key::Down);
+  m.type("abcde");
+  m.press(key::F10);
+  EXPECT_TRUE(edit());
+  const QuestionRecord& q = gBank.current();
+  EXPECT_EQ(q.questionLines[0].view(), longText.substr(0, 78));
+  EXPECT_EQ(q.questionLines[1].view(), "next");
+  EXPECT_EQ(gBank.entry(q.choiceEntries[0]).line1.view(), longText.substr(0, 75));
+  EXPECT_EQ(q.answer.view(), "E");
+  EXPECT_EQ(ch(80, 4), 179);
+  EXPECT_EQ(ch(80, 10), 179);
+  EXPECT_EQ(textAt(66, 3, 7), "       ");
+  EXPECT_EQ(m.keysLeft(), 0u);
+}
+
+TEST_F(Editor, AnyKeysKeepTheBankWholeAndTheFieldsInsideTheFrame) {
+  // Every character code, with and without a scan code, and the extended
+  // keys; the keys that open files, end the loop or the program stay out.
+  std::vector<KeyWord> pool;
+  for (int c = 0; c < 256; ++c) {
+    pool.push_back(MakeKey(0, static_cast<std::uint8_t>(c)));
+    if (c < 128) pool.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  }
+  for (KeyWord k : {key::Up, key::Down, key::Left, key::Right, key::Home, key::End, key::PgUp, key::PgDn,
+                    key::Insert, key::Delete, key::Tab, key::ShiftTab, key::Enter, key::Backspace, key::Esc,
+                    key::CtrlLeft, key::CtrlRight, key::CtrlPgUp, key::CtrlPgDn, key::CtrlHome, key::CtrlEnd,
+                    key::F4, key::F5, key::F6, key::F7, key::F8, MakeKey(0x48, 0xE0), MakeKey(0x53, 0xE0)})
+    for (int n = 0; n < 20; ++n) pool.push_back(k);
+  for (char l : std::string_view("ABCDGIJKLMNQTUVWYZ"))
+    for (int n = 0; n < (l == 'C' || l == 'D' || l == 'I' ? 8 : 1); ++n) pool.push_back(AltKey(l));
+
+  std::mt19937 rng(11);
+  for (int round = 0; round < 4; ++round) {
+    m.clearKeys();
+    for (int i = 0; i < 3000; ++i) m.press(pool[rng() % pool.size()]);
+    m.press(key::F10);
+    ASSERT_TRUE(edit()) << dump();
+    ASSERT_TRUE(BankConsistent());
+    for (int r = 4; r <= 23; ++r) {
+      ASSERT_EQ(ch(80, r), r == 9 ? 180 : 179) << r;
+      ASSERT_EQ(ch(1, r), r == 9 ? 195 : 179) << r;
+    }
+    EXPECT_EQ(textAt(57, 3, 8), "Answer: ");
+  }
+  EXPECT_EQ(m.toneCount(), 0u);
+}
+
+}  // namespace
+}  // namespace qz

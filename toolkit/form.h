@@ -1,0 +1,66 @@
+// Field input for forms: tables of one-line fields, each with an ID, a place
+// on the screen, a template, a bound text and four neighbours.  The program's
+// key hook sees every key first and may dispose of the form and build it anew
+// from inside itself; the input then carries on with the new form.  Nothing
+// here allocates: the tables live in fixed storage.
+#pragma once
+#include <string_view>
+
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "toolkit/editfield.h"
+
+namespace qz {
+
+inline constexpr int kMaxFormTables = 4;
+inline constexpr int kMaxFormFields = 32;  // in one table
+inline constexpr int kMaxFieldLength = 80;
+inline constexpr int kMaxExitKeys = 15;
+
+// The key hook: the key (which it may change; 0 makes the input ignore it),
+// the ID of the field the input goes to next (the current one unless the
+// hook changes it) and a request to draw every field again from its text.
+using FormKeyHook = void (*)(KeyWord& key, int& target, bool& refresh);
+// Called with the insert mode when the input starts or carries on with a new
+// form, and after each Insert key.
+using InsertModeHook = void (*)(bool insert);
+
+struct FormSettings {
+  int editFg = 0, editBg = 7;    // the field being edited
+  int fieldFg = 0, fieldBg = 7;  // the other fields
+  int messageFg = 0, messageBg = 7, messageRow = 25;  // the input's one-line messages
+  bool escEnds = true;
+  bool beepOnRefused = true;
+  FormKeyHook keyHook = nullptr;
+  InsertModeHook insertHook = nullptr;
+  KeyList exitKeys;  // keys that end the input as F10 does; at most kMaxExitKeys
+};
+extern FormSettings gForm;
+
+// False when the list already holds kMaxExitKeys keys.
+bool AddExitKey(KeyWord k);
+
+// Builds `count` empty form tables; the first becomes current.  Disposes of
+// what was there.  False when count is outside 1..kMaxFormTables.
+bool Create_Tables(int count);
+// Room for `count` fields in the current table.
+bool Create_Fields(int count);
+// Defines field `id` (1..count) with its up, down, previous and next
+// neighbours and the place of its first character.
+bool Add_Field(int id, int up, int down, int previous, int next, int col, int row);
+// Binds field `id` to `text`; the template has one character a position: "*"
+// any character, "!" any character turned to upper case.  The field holds at
+// most as many characters as the template has positions.
+bool Bind_Field(int id, TextRef text, std::string_view templ);
+void Dispose_fields();
+void Dispose_Tables();
+
+// Runs the input starting at field `start`: draws every field from its text,
+// calls the insert-mode hook, then handles keys until F10 or an exit key
+// (or Esc when it ends the input).  Returns that key, 0 when the key hook
+// left no form to go on with.
+KeyWord Run_Form(int start);
+// Copies the text being typed in the current field into its bound text.
+void Take_Over_Field();
+
+}  // namespace qz
