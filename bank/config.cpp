@@ -66,8 +66,8 @@ void ReadSettings(FieldReader& r) {
   for (const auto& g : kScreenGroups)
     for (int p = g.first; p <= g.last; ++p) gColours.screen[p - 1] = ColourByte(r);
   ReadField(r, gSetup.dataDirectory.ref());
-  // Kept within the range the prompt allows: a page must hold its header.
-  gSetup.formLength = std::clamp(Number(r), 10, 120);
+  // A page must hold its header.
+  gSetup.formLength = std::clamp(Number(r), kMinFormLength, kMaxFormLength);
   gSetup.sound = FlagField(r);
   gSetup.printerPort = Number(r);
 }

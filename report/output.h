@@ -13,8 +13,6 @@ namespace qz {
 enum class Destination : std::uint8_t { Printer = 1, Screen = 2, File = 3 };
 
 inline constexpr std::string_view kDefaultReportFile = "REPORT.TXT";
-inline constexpr int kMinFormLength = 10;
-inline constexpr int kMaxFormLength = 120;
 
 struct PrintTarget {
   Destination destination = Destination::Printer;
