@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -381,8 +383,8 @@ class SnapshotMachine : public ScriptedMachine {
 
 TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   test::FillBank(PlainBank(1));
-  auto* snap = new SnapshotMachine;
-  SetMachine(snap);
+  auto snap = std::make_unique<SnapshotMachine>();  // large: not on the stack
+  SetMachine(snap.get());
   m.screen().clear(0x1E);
   snap->screen().clear(0x1E);
   PrintHints();
@@ -398,7 +400,6 @@ TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   EXPECT_TRUE(snap->screen().cursorVisible);
   EXPECT_EQ(snap->jobCount(), 1u);
   SetMachine(&m);
-  delete snap;
 }
 
 TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
