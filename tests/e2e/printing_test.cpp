@@ -3,6 +3,7 @@
 // states give their messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -109,6 +110,31 @@ TEST_F(PrintingE2E, PrinterStatesGiveTheirMessages) {
   }
   std::string job;
   EXPECT_FALSE(listener.next(job, 200)) << "a job went out: " << job;
+}
+
+// Without any printing system the printer is off line, and nothing waits.
+TEST(PrintingWithoutCups, PrinterIsOffLine) {
+  TempDir dir;
+  std::string saved = getenv("CUPS_SERVER") ? getenv("CUPS_SERVER") : "";
+  setenv("CUPS_SERVER", (dir.path() + "/no-scheduler.sock").c_str(), 1);
+  PtyOptions o;
+  o.dir = dir.path();
+  PtySession s(o);
+  if (saved.empty()) unsetenv("CUPS_SERVER");
+  else setenv("CUPS_SERVER", saved.c_str(), 1);
+  ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+  s.send("\x1b[C\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[B\r");  // Setup, Form Feed
+  EXPECT_TRUE(s.waitForText(" Printer Off line.  Press ESC. ")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitFor([&] { return !s.contains("Off line"); })) << s.dump();
+  s.send("\x1b");  // the pull-down closed
+  s.waitQuiet();
+  s.send("\x1b[D\r\r");  // Printing, Test
+  EXPECT_TRUE(s.waitForText(" Printer Off line.  Press ESC. ")) << s.dump();
 }
 
 }  // namespace
