@@ -57,6 +57,20 @@ class ScriptedMachine : public Machine {
   std::size_t lineCount() const { return lineCount_; }
   std::string_view lineAt(std::size_t i) const { return lines_[i].view(); }
 
+  // The printer: its state as the printing system gives it, jobs it refuses
+  // (printerStart fails) and the bytes after which a write fails (-1: none).
+  static constexpr std::size_t kMaxJobs = 64;
+  static constexpr std::size_t kJobBytes = std::size_t{1} << 18;
+  PrinterFacts printer;
+  bool printerRefuses = false;
+  long printerFailAfter = -1;
+  // Jobs ended or abandoned, with the bytes each received.
+  std::size_t jobCount() const { return jobCount_; }
+  std::string_view job(std::size_t i) const;
+  bool jobAbandoned(std::size_t i) const { return jobAbandoned_[i]; }
+  bool jobOpen() const { return jobOpen_; }
+  void clearJobs() { jobCount_ = jobBytesUsed_ = 0; }
+
   std::size_t presents = 0;
   bool screenLeft = false;
 
@@ -77,6 +91,11 @@ class ScriptedMachine : public Machine {
   bool monochrome() override { return mono; }
   std::size_t largestFreeBlock() override { return freeBlock; }
   void consoleLine(std::string_view line) override;
+  PrinterFacts printerFacts() override { return printer; }
+  bool printerStart() override;
+  bool printerWrite(const char* bytes, std::size_t n) override;
+  bool printerEnd() override;
+  void printerAbandon() override;
   [[noreturn]] void exitProgram(int code) override;
 
  private:
@@ -96,6 +115,14 @@ class ScriptedMachine : public Machine {
   std::size_t toneCount_ = 0;
   Text<255> lines_[kMaxLines];
   std::size_t lineCount_ = 0;
+  char jobBytes_[kJobBytes];
+  std::size_t jobBytesUsed_ = 0;
+  std::size_t jobStart_[kMaxJobs + 1] = {};
+  bool jobAbandoned_[kMaxJobs] = {};
+  std::size_t jobCount_ = 0;
+  bool jobOpen_ = false;
+  long jobWritten_ = 0;
+  void closeJob(bool abandoned);
 };
 
 }  // namespace qz
