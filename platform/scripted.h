@@ -60,7 +60,7 @@ class ScriptedMachine : public Machine {
   // The printer: its state as the printing system gives it, jobs it refuses
   // (printerStart fails) and the bytes after which a write fails (-1: none).
   static constexpr std::size_t kMaxJobs = 64;
-  static constexpr std::size_t kJobBytes = std::size_t{1} << 18;
+  static constexpr std::size_t kJobBytes = std::size_t{1} << 20;  // a full bank's report
   PrinterFacts printer;
   bool printerRefuses = false;
   long printerFailAfter = -1;

@@ -3,6 +3,7 @@
 // printer's states and the errors of the report file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +155,84 @@ TEST_F(Report, EveryByteLeavesAsTheGlyphTheScreenShows) {
     }
   }
   EXPECT_EQ(std::string(Cp437Glyph(0x7F).bytes, Cp437Glyph(0x7F).len), "\xE2\x8C\x82");  // ⌂
+}
+
+TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
+  // 100 questions, every line at its full width, the bytes running through
+  // all 256 values, mostly above 127: more than the channel holds at once.
+  auto text = [](int seed, std::size_t width) {
+    std::string s(width, ' ');
+    for (std::size_t i = 0; i < width; ++i) {
+      int k = seed * 37 + static_cast<int>(i);
+      s[i] = static_cast<char>(i % 3 ? 0x80 + k % 128 : k % 256);
+    }
+    return s;
+  };
+  auto utf8 = [](std::string_view s) {
+    std::string out;
+    for (char c : s) out.append(Cp437Glyph(static_cast<std::uint8_t>(c)).bytes, Cp437Glyph(static_cast<std::uint8_t>(c)).len);
+    return out;
+  };
+  std::vector<SampleQuestion> qs(100);
+  std::vector<std::string> want;
+  for (int n = 1; n <= 100; ++n) {
+    SampleQuestion& q = qs[static_cast<std::size_t>(n - 1)];
+    want.insert(want.end(), {"Question " + std::to_string(n), ""});
+    for (int l = 0; l < 5; ++l) {
+      q.lines.push_back(text(n * 16 + l, 78));
+      want.push_back(utf8(q.lines.back()));
+    }
+    want.push_back("");
+    for (int c = 0; c < 10; ++c) {
+      q.choices[static_cast<std::size_t>(c)] = text(n * 16 + 5 + c, 75);
+      // Every line of this seed's run holds a byte other than a blank.
+      std::string lead = c % 2 ? "   " : std::string(1, static_cast<char>('A' + c / 2)) + ". ";
+      want.push_back(lead + utf8(q.choices[static_cast<std::size_t>(c)]));
+      if (c % 2) want.push_back("");
+    }
+    q.answer = 'E';
+    want.insert(want.end(), {"Answer: E", "", ""});
+  }
+  test::FillBank(qs);
+  gSetup.formLength = 120;
+  ASSERT_TRUE(test::RunScript([] { PrintTest(true); })) << dump();
+  const std::string printed = job();
+  toFile("full.txt");
+  PrintTest(true);
+  const std::string filed = dir.read("full.txt");
+  EXPECT_EQ(filed.size(), printed.size());
+  EXPECT_TRUE(filed == printed) << "the file and the printer got different bytes";
+  EXPECT_GT(filed.size(), sizeof gPrint.buffer);
+
+  // Every page: its header, then the report's lines in order.
+  std::vector<std::string> body;
+  int page = 0;
+  for (const auto& lines : Pages(filed)) {
+    if (lines.empty()) continue;
+    ++page;
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_LE(lines.size(), 119u);
+    EXPECT_EQ(lines[0].substr(0, 5), "20/12");
+    EXPECT_EQ(lines[1], " ");
+    body.insert(body.end(), lines.begin() + 2, lines.end());
+  }
+  EXPECT_GT(page, 20);
+  EXPECT_TRUE(body == want) << body.size() << " lines, wanted " << want.size();
+
+  // A disk that fills while the report is written: the error is shown, the
+  // report stops and no part of it is left behind.
+  {
+    test::FileSizeLimit full(100000);
+    m.press(key::Esc, 100000);
+    EXPECT_TRUE(test::RunScript([] { PrintTest(true); }));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("full.txt")));
+  m.clearKeys();
+  {
+    test::FileSizeLimit full(100000);
+    EXPECT_FALSE(test::RunScript([] { PrintTest(true); }));
+    EXPECT_EQ(textAt(41, 19, 31), " Disk Write Error.  Press ESC. ") << dump();
+  }
 }
 
 TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
@@ -418,19 +497,29 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
       {"/dev/full", "Disk Write Error."},
       {"pipe", "Drive not ready."},  // nobody reads it: refused, not waited on
   };
-  for (const Case& c : cases) {
-    if (c.name.starts_with("locked") && geteuid() == 0) continue;  // root writes anyway
+  // The report waits on the error box; Esc closes it and the screen comes back.
+  auto shows = [&](const Case& c) {
     m.clearKeys();
     m.screen().clear();
     toFile(c.name);
-    EXPECT_FALSE(test::RunScript(PrintHints)) << c.name;  // waits on the error box
     std::string shown = " " + c.message + "  Press ESC. ";
-    EXPECT_EQ(textAt(41, 19, static_cast<int>(shown.size())), shown) << c.name << "\n" << dump();
-    // Esc closes it and the screen comes back.
+    bool waits = !test::RunScript(PrintHints) && textAt(41, 19, static_cast<int>(shown.size())) == shown;
     m.screen().clear();
     m.press(key::Esc, 100000);
-    EXPECT_TRUE(test::RunScript(PrintHints)) << c.name;
-    EXPECT_EQ(row(19), std::string(80, ' ')) << c.name;
+    return waits && test::RunScript(PrintHints) && row(19) == std::string(80, ' ');
+  };
+  for (const Case& c : cases) {
+    if (c.name.starts_with("locked") && geteuid() == 0) {
+      // Root writes anyway: the case runs in a child that has become nobody.
+      chmod(dir.path().c_str(), 0755);
+      pid_t pid = fork();
+      if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && shows(c) ? 0 : 1);
+      int status = -1;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " as nobody";
+      continue;
+    }
+    EXPECT_TRUE(shows(c)) << c.name << "\n" << dump();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // never removed
