@@ -203,6 +203,11 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
   EXPECT_EQ(filed.size(), printed.size());
   EXPECT_TRUE(filed == printed) << "the file and the printer got different bytes";
   EXPECT_GT(filed.size(), sizeof gPrint.buffer);
+  // No control byte reaches a printer but the line ends and form feeds.
+  EXPECT_TRUE(std::none_of(filed.begin(), filed.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\r' && b != '\n' && b != '\f') || b == 0x7F;
+  }));
 
   // Every page: its header, then the report's lines in order.
   std::vector<std::string> body;
