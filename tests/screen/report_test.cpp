@@ -402,6 +402,55 @@ TEST_F(Report, EscWhilePrintingStopsAfterTheLineAndStillEndsThePage) {
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "\f"}));
 }
 
+TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
+  // Esc is read before the first line.  On the printer every report but
+  // Current Question still ends its page; on the screen Current Question,
+  // Answers and Results still pause, the others close at once.
+  struct Case {
+    const char* name;
+    void (*report)();
+    bool endsPage, pausesOnScreen;
+  } cases[] = {
+      {"Current Question", PrintCurrentQuestion, false, true},
+      {"Test", [] { PrintTest(false); }, true, false},
+      {"Questions & Answers", [] { PrintTest(true); }, true, false},
+      {"Answers", PrintAnswers, true, true},
+      {"Hints", PrintHints, true, false},
+      {"Answer Sheet", PrintAnswerSheet, true, false},
+      {"Results", PrintResults, true, true},
+  };
+  for (const Case& c : cases) {
+    test::FillBank(PlainBank(3));
+    gKept.available = true;
+    SetDestination(Destination::Printer);
+    m.clearJobs();
+    m.clearKeys();
+    m.press(key::Esc);
+    EXPECT_TRUE(test::RunScript(c.report)) << c.name;
+    std::string bytes = job();
+    EXPECT_EQ(!bytes.empty() && bytes.back() == '\f', c.endsPage) << c.name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), c.endsPage ? 1 : 0) << c.name;
+
+    SetDestination(Destination::Screen);
+    m.screen().clear(0x1E);
+    const std::string before = dump();
+    m.clearKeys();
+    m.press(key::Esc);
+    EXPECT_EQ(test::RunScript(c.report), !c.pausesOnScreen) << c.name << "\n" << dump();
+    if (c.pausesOnScreen) {
+      EXPECT_EQ(textAt(21, 25, 9), "Press any") << c.name;
+      m.screen().clear(0x1E);
+      m.clearKeys();
+      m.press(key::Esc);
+      m.press(key::Esc, 100000);
+      EXPECT_TRUE(test::RunScript(c.report)) << c.name;
+    }
+    EXPECT_EQ(dump(), before) << c.name;
+    EXPECT_FALSE(SlotUsed(3)) << c.name;
+    EXPECT_EQ(gBank.currentNumber, 1) << c.name;
+  }
+}
+
 TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   test::FillBank(PlainBank(60));
   SetDestination(Destination::Screen);
