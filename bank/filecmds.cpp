@@ -42,13 +42,16 @@ void LoadCommand() {
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
   if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
   gLoadMask = ExpandHome(gLoadMask);
-  bool loaded = false;
+  bool read = false, loaded = false;
   if (k != key::Esc) {
     Text<kPathMax> chosen;
-    if (PickFile(gLoadMask, chosen.ref())) loaded = LoadQuestions(chosen);
+    read = PickFile(gLoadMask, chosen.ref());
+    if (read) loaded = LoadQuestions(chosen);
   }
   EndCommand();
-  // The restored screen predates the load: show its outcome again.
+  // The restored screen predates the load: show its outcome again, the
+  // question too, since a failed read may also have replaced the bank.
+  if (read && gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
   ShowFileName();
 }

@@ -335,6 +335,21 @@ TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
 }  // namespace
 // Each Printing pick of the menu writes its own report; Setup, Printer Output
 // chooses the file first.
+TEST_F(EditShell, LoadShowsTheFirstQuestionOfTheFileInTheEditor) {
+  dir.write("THREE.QZL", test::QuestionFileBytes(3));
+  start();
+  // File, Load, the mask, the picker's first file, "Are you sure".
+  menu({key::Enter, key::Enter, key::Enter, key::Enter}, "y", key::Esc);
+  ASSERT_EQ(gBank.questionCount, 3) << dump();
+  EXPECT_EQ(textAt(2, 3, 17), "Question 1/3     ") << dump();
+  EXPECT_EQ(textAt(2, 4, 11), "Question 1 ");
+  EXPECT_EQ(textAt(2, 10, 10), "A. Right 1");
+  // What the editor shows is what Current Question prints.
+  SetDestination(Destination::File);
+  menu({key::Esc, K('p'), key::Enter});
+  EXPECT_NE(dir.read("REPORT.TXT").find("A. Right 1"), std::string::npos);
+}
+
 TEST_F(EditShell, PrintingPicksWriteTheirReports) {
   start();
   menu({K('s'), K('p'), key::Right, key::Right, key::Enter, key::Enter});
