@@ -87,7 +87,7 @@ class BenchMachine : public ScriptedMachine {
   PrinterFacts printerFacts() override {
     return realPrinter ? Counted([] { return CupsPrinterFacts(); }) : ScriptedMachine::printerFacts();
   }
-  bool printerStart() override { return realPrinter ? Counted(CupsJobStart) : ScriptedMachine::printerStart(); }
+  JobStart printerStart() override { return realPrinter ? Counted(CupsJobStart) : ScriptedMachine::printerStart(); }
   bool printerWrite(const char* b, std::size_t n) override {
     return realPrinter ? Counted([&] { return CupsJobWrite(b, n); }) : ScriptedMachine::printerWrite(b, n);
   }

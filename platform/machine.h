@@ -81,9 +81,9 @@ class Machine {
 
   // The printer: the default destination of the printing system.  One report
   // is one job: started, fed, then ended (handed over whole) or abandoned.
-  // Each returns false when the printing system failed.
+  // Each returns false (the start: why not) when the printing system failed.
   virtual PrinterFacts printerFacts() = 0;
-  virtual bool printerStart() = 0;
+  virtual JobStart printerStart() = 0;
   virtual bool printerWrite(const char* bytes, std::size_t n) = 0;
   virtual bool printerEnd() = 0;
   virtual void printerAbandon() = 0;

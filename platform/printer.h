@@ -13,6 +13,10 @@ enum class PrinterAnswer {
   Found,  // the default destination, described below
 };
 
+// How the start of a job went: started, refused by a printing system that
+// cannot take a job now, or failed.
+enum class JobStart { Started, Busy, Failed };
+
 // IPP printer states.
 inline constexpr int kPrinterIdle = 3;
 inline constexpr int kPrinterProcessing = 4;

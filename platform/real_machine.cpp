@@ -225,7 +225,7 @@ class RealMachine final : public Machine {
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
   PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
-  bool printerStart() override { return CupsJobStart(); }
+  JobStart printerStart() override { return CupsJobStart(); }
   bool printerWrite(const char* bytes, std::size_t n) override { return CupsJobWrite(bytes, n); }
   bool printerEnd() override { return CupsJobEnd(); }
   void printerAbandon() override { CupsJobAbandon(); }

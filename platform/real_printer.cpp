@@ -13,6 +13,13 @@ struct Job {
 };
 Job gJob;
 
+// The printing system cannot take a job now (a scheduler at its job limit
+// says "not possible").
+bool Busy(ipp_status_t e) {
+  return e == IPP_STATUS_ERROR_BUSY || e == IPP_STATUS_ERROR_TOO_MANY_JOBS || e == IPP_STATUS_ERROR_TEMPORARY ||
+         e == IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+
 void Forget() {
   if (gJob.dest) cupsFreeDests(1, gJob.dest);
   gJob = Job{};
@@ -24,10 +31,7 @@ PrinterFacts CupsPrinterFacts() {
   PrinterFacts f;
   cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
   if (!d) {
-    ipp_status_t e = cupsLastError();
-    bool busy = e == IPP_STATUS_ERROR_BUSY || e == IPP_STATUS_ERROR_TOO_MANY_JOBS ||
-                e == IPP_STATUS_ERROR_TEMPORARY;
-    f.answer = busy ? PrinterAnswer::Busy : PrinterAnswer::None;
+    f.answer = Busy(cupsLastError()) ? PrinterAnswer::Busy : PrinterAnswer::None;
     return f;
   }
   const char* state = cupsGetOption("printer-state", d->num_options, d->options);
@@ -40,19 +44,23 @@ PrinterFacts CupsPrinterFacts() {
   return f;
 }
 
-bool CupsJobStart() {
+JobStart CupsJobStart() {
   Forget();
   gJob.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-  if (!gJob.dest) return false;
+  if (!gJob.dest) return JobStart::Failed;
   gJob.id = cupsCreateJob(CUPS_HTTP_DEFAULT, gJob.dest->name, "Quizlantern report", 0, nullptr);
-  if (gJob.id <= 0 ||
-      cupsStartDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
-          HTTP_STATUS_CONTINUE) {
+  if (gJob.id <= 0) {
+    bool busy = Busy(cupsLastError());
+    Forget();
+    return busy ? JobStart::Busy : JobStart::Failed;
+  }
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
+      HTTP_STATUS_CONTINUE) {
     CupsJobAbandon();
-    return false;
+    return JobStart::Failed;
   }
   gJob.started = true;
-  return true;
+  return JobStart::Started;
 }
 
 bool CupsJobWrite(const char* bytes, std::size_t n) {

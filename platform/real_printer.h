@@ -9,7 +9,7 @@
 namespace qz {
 
 PrinterFacts CupsPrinterFacts();
-bool CupsJobStart();
+JobStart CupsJobStart();
 bool CupsJobWrite(const char* bytes, std::size_t n);
 bool CupsJobEnd();
 void CupsJobAbandon();

@@ -94,12 +94,13 @@ void ScriptedMachine::consoleLine(std::string_view line) {
   if (lineCount_ < kMaxLines) lines_[lineCount_++] = line;
 }
 
-bool ScriptedMachine::printerStart() {
-  if (jobOpen_ || printerRefuses || jobCount_ == kMaxJobs) return false;
+JobStart ScriptedMachine::printerStart() {
+  if (printerBusy) return JobStart::Busy;
+  if (jobOpen_ || printerRefuses || jobCount_ == kMaxJobs) return JobStart::Failed;
   jobOpen_ = true;
   jobWritten_ = 0;
   jobStart_[jobCount_] = jobBytesUsed_;
-  return true;
+  return JobStart::Started;
 }
 
 bool ScriptedMachine::printerWrite(const char* bytes, std::size_t n) {

@@ -63,6 +63,7 @@ class ScriptedMachine : public Machine {
   static constexpr std::size_t kJobBytes = std::size_t{1} << 20;  // a full bank's report
   PrinterFacts printer;
   bool printerRefuses = false;
+  bool printerBusy = false;  // jobs refused for now
   long printerFailAfter = -1;
   // Jobs ended or abandoned, with the bytes each received.
   std::size_t jobCount() const { return jobCount_; }
@@ -92,7 +93,7 @@ class ScriptedMachine : public Machine {
   std::size_t largestFreeBlock() override { return freeBlock; }
   void consoleLine(std::string_view line) override;
   PrinterFacts printerFacts() override { return printer; }
-  bool printerStart() override;
+  JobStart printerStart() override;
   bool printerWrite(const char* bytes, std::size_t n) override;
   bool printerEnd() override;
   void printerAbandon() override;

@@ -151,6 +151,21 @@ void DrawPrintingBox() {
 
 int PrinterStatus() { return PrinterStatusCode(M().printerFacts()); }
 
+// Why a printer job did not go: a printing system that cannot take it now
+// makes the printer busy; any other failure is the printer's (screen kept in
+// slot 4).
+void ShowJobFailure(JobStart why) {
+  if (why == JobStart::Busy) {
+    ShowPrinterStatus(kPrinterBusy);
+    return;
+  }
+  SetFileError(kPrinterFailure);
+  SaveSlot(4);
+  FileErrorReport();
+  RestoreSlot(4);
+  ReleaseSlot(4);
+}
+
 }  // namespace
 
 Text<10> ReportDateText(Date d) {
@@ -239,12 +254,10 @@ bool OpenOutput() {
       if (!opened) FileErrorReport();
     } else if (int code = PrinterStatus(); code != kPrinterReady) {
       ShowPrinterStatus(code);
+    } else if (JobStart s = M().printerStart(); s != JobStart::Started) {
+      ShowJobFailure(s);
     } else {
-      opened = M().printerStart();
-      if (!opened) {
-        SetFileError(kPrinterFailure);
-        FileErrorReport();
-      }
+      opened = true;
     }
     if (!opened) {
       CursorOn();
@@ -332,14 +345,12 @@ void FormFeedPick() {
   }
   Machine& m = M();
   std::string_view ff = gPrint.formFeed;
-  if (!m.printerStart() || !m.printerWrite(ff.data(), ff.size()) || !m.printerEnd()) {
+  JobStart s = m.printerStart();
+  if (s == JobStart::Started && (!m.printerWrite(ff.data(), ff.size()) || !m.printerEnd())) {
     m.printerAbandon();
-    SetFileError(kPrinterFailure);
-    SaveSlot(4);
-    FileErrorReport();
-    RestoreSlot(4);
-    ReleaseSlot(4);
+    s = JobStart::Failed;
   }
+  if (s != JobStart::Started) ShowJobFailure(s);
   CursorOn();
 }
 

@@ -17,6 +17,18 @@
 namespace qz::test {
 namespace {
 
+// Past the missing-configuration message and the about panel, then File,
+// Load of the one file.
+void StartAndLoad(PtySession& s) {
+  ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+  s.send("\r\r\r\r");
+  ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
+}
+
 class PrintingE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,18 +41,6 @@ class PrintingE2E : public ::testing::Test {
     o.dir = dir.path();
     return o;
   }
-  // Past the missing-configuration message and the about panel, then File,
-  // Load of the one file.
-  static void StartAndLoad(PtySession& s) {
-    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-    s.send("\x1b");
-    ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
-    s.send(" ");
-    ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
-    s.send("\r\r\r\r");
-    ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
-  }
-
   JobListener listener;
   PrivateCups cups;
   TempDir dir;
@@ -108,6 +108,32 @@ TEST_F(PrintingE2E, PrinterStatesGiveTheirMessages) {
     ASSERT_TRUE(s.waitFor([&] { return !s.contains(c.message); })) << s.dump();
     for (const auto& cmd : c.reset) ASSERT_TRUE(cups.command(cmd)) << cmd[0];
   }
+  std::string job;
+  EXPECT_FALSE(listener.next(job, 200)) << "a job went out: " << job;
+}
+
+// A scheduler that takes no more jobs now: the printer is busy, for a report
+// and for Form Feed, and nothing goes out.
+TEST(PrintingAtTheJobLimit, PrinterIsBusy) {
+  JobListener listener;
+  PrivateCups cups("MaxJobs 1\n");
+  if (!cups.running()) GTEST_SKIP() << cups.reason();
+  ASSERT_TRUE(cups.addQueue("reports", listener.port()));
+  TempDir dir;
+  dir.write("Three.QZL", QuestionFileBytes(3));
+  dir.write("held.txt", "held\n");
+  ASSERT_TRUE(cups.command({"/usr/bin/lp", "-H", "hold", dir.file("held.txt")}));
+  PtyOptions o;
+  o.dir = dir.path();
+  PtySession s(o);
+  StartAndLoad(s);
+  s.send("\x1b\x1b[C\x1b[C\r\r");  // Printing, Test
+  ASSERT_TRUE(s.waitForText(" Printer Busy.  Press ESC. ")) << s.dump();
+  EXPECT_EQ(s.textAt(12, 12, 1), "\u2554") << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitFor([&] { return !s.contains("Busy"); })) << s.dump();
+  s.send("\x1b\x1b[C\r\x1b[B\x1b[B\x1b[B\r");  // Setup, Form Feed
+  ASSERT_TRUE(s.waitForText(" Printer Busy.  Press ESC. ")) << s.dump();
   std::string job;
   EXPECT_FALSE(listener.next(job, 200)) << "a job went out: " << job;
 }

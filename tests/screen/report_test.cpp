@@ -507,7 +507,7 @@ TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {
 // Keeps the screen as it stands when a job starts.
 class SnapshotMachine : public ScriptedMachine {
  public:
-  bool printerStart() override {
+  JobStart printerStart() override {
     atStart = screen();
     return ScriptedMachine::printerStart();
   }
@@ -640,8 +640,23 @@ TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
   ASSERT_EQ(m.jobCount(), 2u);
   EXPECT_TRUE(m.jobAbandoned(1));
 
+  // A printing system that takes no job now: the printer is busy.
   m.clearJobs();
   m.printerFailAfter = -1;
+  m.printerBusy = true;
+  for (auto pick : {+[] { PrintHints(); }, +[] { FormFeedPick(); }}) {
+    m.clearKeys();
+    m.screen().clear();
+    EXPECT_FALSE(test::RunScript(pick));
+    EXPECT_EQ(textAt(13, 13, 14), " Printer Busy.") << dump();
+    m.screen().clear();  // the box stayed when the script ended inside it
+    m.press(key::Esc);
+    EXPECT_TRUE(test::RunScript(pick));
+    EXPECT_EQ(row(13), std::string(80, ' '));
+  }
+  EXPECT_EQ(m.jobCount(), 0u);
+  m.printerBusy = false;
+
   m.printerRefuses = true;
   m.press(key::Esc);
   EXPECT_TRUE(test::RunScript(FormFeedPick));

@@ -88,7 +88,7 @@ bool JobListener::next(std::string& bytes, int timeoutMs) {
   return ended;
 }
 
-PrivateCups::PrivateCups() {
+PrivateCups::PrivateCups(std::string_view extraConf) {
   if (access(kCupsd, X_OK) != 0) {
     reason_ = "cupsd is not installed (Debian package cups)";
     return;
@@ -108,7 +108,8 @@ PrivateCups::PrivateCups() {
     c << "Listen 127.0.0.1:" << FreePort() << "\nListen " << sock
       << "\nBrowsing No\nBrowseLocalProtocols none\nWebInterface No\nJobRetryInterval 5\nLogLevel warn\n"
          "<Location />\nOrder allow,deny\nAllow 127.0.0.1\nAllow @LOCAL\n</Location>\n"
-         "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+         "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
+      << extraConf;
     std::ofstream f(dir_ + "/cups-files.conf");
     f << "FileDevice Yes\nServerRoot " << dir_ << "\nStateDir " << dir_ << "/state\nCacheDir " << dir_
       << "/cache\nRequestRoot " << dir_ << "/spool\nTempDir " << dir_ << "/tmp\nAccessLog " << dir_

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,8 @@ class PrivateCups {
  public:
   // Starts the scheduler and points this process (and the programs it starts)
   // at it: CUPS_SERVER, HOME; LPDEST and PRINTER unset.  The settings are put
-  // back when it ends.
-  PrivateCups();
+  // back when it ends.  `extraConf` is added to the scheduler's configuration.
+  explicit PrivateCups(std::string_view extraConf = {});
   ~PrivateCups();
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
