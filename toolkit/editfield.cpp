@@ -41,12 +41,17 @@ void DrawField(const EditField& f, int fg, int bg, char fill) {
     WriteAt(f.col + i, f.row, fg, bg, std::string_view(&c, 1));
   }
   int at = f.pos - f.offset;
-  if (!f.scrolls) at = std::min(at, f.width - 1);  // the cursor never leaves a fixed field
+  // The cursor never leaves a fixed field, nor one that its text just fills.
+  if (!f.scrolls || f.len <= f.width) at = std::min(at, f.width - 1);
   GotoXY(f.col + at, f.row);
 }
 
 void KeepCursorInView(EditField& f) {
   if (!f.scrolls) return;
+  if (f.len <= f.width) {  // a text that fits is shown whole
+    f.offset = 0;
+    return;
+  }
   if (f.offset > f.len + 1 - f.width) f.offset = std::max(0, f.len + 1 - f.width);
   if (f.pos < f.offset) f.offset = f.pos;
   if (f.pos >= f.offset + f.width) f.offset = f.pos - f.width + 1;
