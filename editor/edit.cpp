@@ -203,7 +203,10 @@ void KeyHook(KeyWord& key, int&, bool&) {
     case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
     case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
     case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
-    case key::F1: HelpWindows(); return;
+    case key::F1:
+      Store();  // a window waits over the form: the bank holds the line being typed meanwhile
+      HelpWindows();
+      return;
     case key::F2:
       Store();
       SaveCommand();
@@ -228,9 +231,14 @@ void KeyHook(KeyWord& key, int&, bool&) {
     else EmptyOnlyQuestion();
     Rebuild();
   } else if (key == AltKey('H')) {
-    if (gBank.options.hintsAllowed != 0) HintEntry();
-    else if (gSetup.sound) ShortTone();
+    if (gBank.options.hintsAllowed != 0) {
+      Store();
+      HintEntry();
+    } else if (gSetup.sound) {
+      ShortTone();
+    }
   } else if (key == AltKey('X')) {
+    Store();
     ExitToDos();
   } else {
     constexpr struct {
