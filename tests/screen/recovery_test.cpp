@@ -145,23 +145,20 @@ TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
   EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|:Right 2,Wrong 2");
 }
 
-// Told to end while a window of the editor waits over the form: the line
-// being typed is in the copy.
+// Told to end while a window or question of the editor waits over the form
+// (the keys run out there): the line being typed is in the copy.
 TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
   struct Case {
     const char* what;
     KeyWord key;
     int col, row;
-    const char* shows;
+    std::string_view shows;
   } cases[] = {
       {"help", key::F1, 18, 7, "Cursor Movement Commands"},
       {"hint entry", AltKey('H'), 11, 15, "Enter hint for question"},
       {"exit question", AltKey('X'), 36, 18, "Exit to DOS"},
+      {"erase all question", AltKey('C'), 21, 25, "Erase all entries!"},
   };
-  static const ScriptedMachine* machine;
-  static const Case* now;
-  static bool ended;
-  machine = &m;
   for (const Case& c : cases) {
     dir.write("Q.QZL", test::QuestionFileBytes(2));
     fs::remove(dir.file("Q.QZL.save"));
@@ -170,21 +167,14 @@ TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
     HandColoursToToolkit();
     DrawEditorScreen();
     RegisterEditorExitKeys();
-    now = &c;
-    ended = false;
-    SetIdleRoutine([] {
-      std::string_view s = now->shows;
-      if (ended || machine->screen().textAt(now->col, now->row, static_cast<int>(s.size())).view() != s) return;
-      ended = true;
-      KeepUnsavedWork();
-    });
     m.clearKeys();
     for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
     m.type("X");
     m.press(c.key);
     int mainPick = 2, subPick = 0;
-    test::RunScript([&] { EditLoop(mainPick, subPick); });
-    ASSERT_TRUE(ended) << c.what << "\n" << dump();
+    ASSERT_FALSE(test::RunScript([&] { EditLoop(mainPick, subPick); }));
+    ASSERT_EQ(textAt(c.col, c.row, static_cast<int>(c.shows.size())), c.shows) << c.what << "\n" << dump();
+    KeepUnsavedWork();
     EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|Question 2:Right 2,Wrong 2") << c.what;
   }
 }
