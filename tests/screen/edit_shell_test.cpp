@@ -2,6 +2,10 @@
 // editor screen, the Options and Setup prompts, New, Verify Test and Update
 // Config.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +14,8 @@
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/qfile.h"
+#include "editor/editor.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/widgets.h"
@@ -299,6 +305,43 @@ TEST_F(EditShell, UpdateConfigWritesIntoTheStartUpDirectoryFromAnywhere) {
   menu({key::Enter}, "/no/such/folder", key::Enter);
   EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ") << dump();
   EXPECT_EQ(gSetup.dataDirectory.view(), "/no/such/folder");
+}
+
+// Run in a child as a user without rights when the tests run as root: the
+// folder takes no new file, though its files could be written in place.
+TEST_F(EditShell, SaveAndUpdateConfigIntoAReadOnlyFolderReportAndKeepTheOldFiles) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  const std::string config = dir.read("QUIZLANT.CFG"), questions = dir.read("Q.QZL");
+  chmod(dir.path().c_str(), 0555);
+  chmod(dir.file("Q.QZL").c_str(), 0666);
+  chmod(dir.file("QUIZLANT.CFG").c_str(), 0666);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (geteuid() == 0) _exit(77);
+    start();
+    m.press(K('y'));  // "Are you sure"
+    if (!test::RunScript([] { LoadQuestions("Q.QZL"); })) _exit(5);
+    gBank.options.timeLimit = 30;
+    gEditMainPick = 1;
+    gEditSubPick = 3;  // File, Save: the box waits when the keys run out
+    menu({key::Enter});
+    if (!shows(" Access denied.  Press ESC. ")) _exit(1);
+    gEditMainPick = 6;
+    gEditSubPick = 7;  // Setup, Update Config
+    DrawEditorScreen();  // the first box gone
+    menu({key::Enter});
+    if (!shows(" Access denied.  Press ESC. ")) _exit(2);
+    if (dir.read("Q.QZL") != questions || dir.read("QUIZLANT.CFG") != config) _exit(3);
+    if (std::distance(std::filesystem::directory_iterator(dir.path()), {}) != 2) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "runs as root and cannot become a user without rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
 }
 
 TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
