@@ -2,10 +2,7 @@
 // editor screen, the Options and Setup prompts, New, Verify Test and Update
 // Config.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -315,33 +312,27 @@ TEST_F(EditShell, SaveAndUpdateConfigIntoAReadOnlyFolderReportAndKeepTheOldFiles
   chmod(dir.path().c_str(), 0555);
   chmod(dir.file("Q.QZL").c_str(), 0666);
   chmod(dir.file("QUIZLANT.CFG").c_str(), 0666);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    if (geteuid() == 0) _exit(77);
+  int failed = test::RunWithoutRights([&] {
     start();
     m.press(K('y'));  // "Are you sure"
-    if (!test::RunScript([] { LoadQuestions("Q.QZL"); })) _exit(5);
+    if (!test::RunScript([] { LoadQuestions("Q.QZL"); })) return 5;
     gBank.options.timeLimit = 30;
     gEditMainPick = 1;
     gEditSubPick = 3;  // File, Save: the box waits when the keys run out
     menu({key::Enter});
-    if (!shows(" Access denied.  Press ESC. ")) _exit(1);
+    if (!shows(" Access denied.  Press ESC. ")) return 1;
     gEditMainPick = 6;
     gEditSubPick = 7;  // Setup, Update Config
     DrawEditorScreen();  // the first box gone
     menu({key::Enter});
-    if (!shows(" Access denied.  Press ESC. ")) _exit(2);
-    if (dir.read("Q.QZL") != questions || dir.read("QUIZLANT.CFG") != config) _exit(3);
-    if (std::distance(std::filesystem::directory_iterator(dir.path()), {}) != 2) _exit(4);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+    if (!shows(" Access denied.  Press ESC. ")) return 2;
+    if (dir.read("Q.QZL") != questions || dir.read("QUIZLANT.CFG") != config) return 3;
+    if (std::distance(std::filesystem::directory_iterator(dir.path()), {}) != 2) return 4;
+    return 0;
+  });
   chmod(dir.path().c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "runs as root and cannot become a user without rights";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
+  if (failed == test::kCannotDropRights) GTEST_SKIP() << "runs as root and cannot become a user without rights";
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
 }
 
 TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
