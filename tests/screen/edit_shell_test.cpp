@@ -335,6 +335,18 @@ TEST_F(EditShell, SaveAndUpdateConfigIntoAReadOnlyFolderReportAndKeepTheOldFiles
   EXPECT_EQ(failed, 0) << "failed check " << failed;
 }
 
+TEST_F(EditShell, LoadFromTheMenuShowsTheLoadedQuestionUnderIt) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  start();
+  gEditSubPick = 1;  // File, Load: the mask, the picker's first file, "Are you sure"
+  menu({key::Enter, key::Enter, key::Enter, K('y'), key::Esc});  // Esc: the File menu closed again
+  EXPECT_EQ(gBank.questionCount, 2);
+  EXPECT_EQ(textAt(2, 3, 16), "Question 1/2    ") << dump();
+  EXPECT_EQ(textAt(2, 4, 11), "Question 1 ");
+  EXPECT_EQ(textAt(40, 3, 6), "Q.QZL ");
+  EXPECT_EQ(textAt(65, 3, 1), std::string(gBank.current().answer.view()));
+}
+
 TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
   std::string good = dir.read("QUIZLANT.CFG");
   // Every colour field and the form length replaced by rubbish.
