@@ -9,6 +9,7 @@
 #include "bank/bank.h"
 #include "bank/filecmds.h"
 #include "toolkit/draw.h"
+#include "toolkit/widgets.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/program.h"
@@ -176,7 +177,7 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   Text<120> line{lead};
-  line += path;
+  line += ShownName(path);
   line += ')';
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
