@@ -70,9 +70,9 @@ struct FieldReader {
   std::uint8_t* buf = nullptr;
   long pos = 0;   // next byte in the buffer
   long got = 0;   // bytes the last block placed in the buffer
-  // Bit i of word w: byte 16w+i of the block ends a field (0, 255 or 26);
+  // Bit i of word w: byte 64w+i of the block ends a field (0, 255 or 26);
   // made once per block, so a field's end is found a word at a time.
-  std::uint16_t ends[kFileBufferSize / 16] = {};
+  std::uint64_t ends[kFileBufferSize / 64] = {};
   bool ioError = false;
   bool lastBlock = false;
   bool endOfData = false;
