@@ -13,6 +13,7 @@
 
 #include "bank/config.h"
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 #include "report/reports.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
@@ -539,6 +540,10 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
   EXPECT_EQ(gPrint.reportFile.view(), longName);
   EXPECT_TRUE(pick({key::Enter}, " ", true));
   EXPECT_EQ(gPrint.outputName.view(), "REPORT.TXT");
+  // A leading ~/ is the home folder.
+  EXPECT_TRUE(pick({key::Enter}, "~/out.txt", true));
+  EXPECT_EQ(gPrint.outputName.view(), std::string(ExpandHome("~").view()) + "/out.txt");
+  EXPECT_NE(gPrint.outputName.view()[0], '~');
 
   EXPECT_TRUE(pick({key::Left, key::Left, key::Enter}));
   EXPECT_EQ(gPrint.destination, Destination::Printer);
