@@ -273,7 +273,9 @@ std::uint64_t gFiledDigest = 0;
 
 }  // namespace
 
-void NoteBankFiled() { gFiledDigest = BankDigest(); }
+void NoteBankFiled() {
+  if (gProgram.watchesUnsavedWork) gFiledDigest = BankDigest();
+}
 bool BankDiffersFromFile() { return BankDigest() != gFiledDigest; }
 
 SaveOutcome SaveQuestions(std::string_view path) {

@@ -22,7 +22,8 @@ bool WriteQuestionsQuietly(std::string_view path);
 
 // Whether the bank as stored (the work copy of the current question's choices
 // is not looked at) would give a question file other than the one last loaded
-// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the image.
+// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the
+// image, in a program whose description watches for unsaved work.
 bool BankDiffersFromFile();
 void NoteBankFiled();
 // Replaces the bank with the file after checking the signature; reports all
