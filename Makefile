@@ -31,7 +31,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures
+	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures
 
 # Each fuzz target for FUZZ_SECONDS, seeded with examples/ and the committed
 # corpus; new inputs gather in $(FUZZBUILD)/corpus, crashes in $(FUZZBUILD).

@@ -1,5 +1,6 @@
 #include "bank/config.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bank/bank.h"
@@ -65,7 +66,8 @@ void ReadSettings(FieldReader& r) {
   for (const auto& g : kScreenGroups)
     for (int p = g.first; p <= g.last; ++p) gColours.screen[p - 1] = ColourByte(r);
   ReadField(r, gSetup.dataDirectory.ref());
-  gSetup.formLength = Number(r);
+  // A page must hold its header.
+  gSetup.formLength = std::clamp(Number(r), kMinFormLength, kMaxFormLength);
   gSetup.sound = FlagField(r);
   gSetup.printerPort = Number(r);
 }

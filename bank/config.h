@@ -8,6 +8,10 @@ namespace qz {
 
 inline constexpr std::string_view kConfigName = "QUIZLANT.CFG";
 
+// Lines of a printed page: the range the prompt allows and a read file keeps.
+inline constexpr int kMinFormLength = 10;
+inline constexpr int kMaxFormLength = 120;
+
 struct SetupSettings {
   Text<kPathMax> dataDirectory;
   int formLength = 66;

@@ -265,21 +265,25 @@ bool ChangeDirectory(std::string_view path) {
   return true;
 }
 
-bool OpenRead(DosFile& f, std::string_view path) {
-  f = DosFile();
+// Opens `path` with `flags` without waiting: a pipe or device given as a file
+// cannot stall the open.  The descriptor, or -1 with the error code set.
+static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
   CPath c(path);
   if (!c.ok || path.empty()) {
     SetFileError(path.empty() ? 2 : 3);
-    return false;
+    return -1;
   }
-  // Non-blocking, so that a pipe or device given as a file cannot stall the open.
   int fd;
-  do fd = open(c.s, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  do fd = open(c.s, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    FailErrno();
-    return false;
-  }
+  if (fd < 0) FailErrno(dirContext);
+  return fd;
+}
+
+bool OpenRead(DosFile& f, std::string_view path) {
+  f = DosFile();
+  int fd = OpenNoWait(path, O_RDONLY, false);
+  if (fd < 0) return false;
   struct stat st;
   bool statted = fstat(fd, &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
@@ -516,6 +520,41 @@ void CloseFile(DosFile& f) {
   }
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
+}
+
+bool CreateDirect(DosFile& f, std::string_view path) {
+  f = DosFile();
+  // A missing name is a missing folder here; a pipe nobody reads is refused.
+  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC, true);
+  if (fd < 0) return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  f.fd = fd;
+  f.writing = true;
+  f.path = path;
+  return true;
+}
+
+bool FinishDirect(DosFile& f) {
+  if (f.fd < 0 || !f.writing) {
+    SetFileError(6);
+    return false;
+  }
+  bool ok = close(f.fd) == 0;
+  if (!ok) FailErrno();
+  f.fd = -1;
+  f.writing = false;
+  return ok;
+}
+
+void DiscardDirect(DosFile& f) {
+  if (f.fd < 0) return;
+  struct stat st;
+  bool regular = fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(f.fd);
+  f.fd = -1;
+  f.writing = false;
+  CPath c(f.path.view());
+  if (regular && c.ok) unlink(c.s);
 }
 
 }  // namespace qz

@@ -83,4 +83,11 @@ bool CommitWrite(DosFile& f);
 void AbandonWrite(DosFile& f);
 void CloseFile(DosFile& f);
 
+// A file created or emptied in place and written as it goes (reports), with
+// WriteBlock.  FinishDirect closes it and reports a failed close; DiscardDirect
+// closes it and removes it when it is a regular file (after a failed write).
+bool CreateDirect(DosFile& f, std::string_view path);
+bool FinishDirect(DosFile& f);
+void DiscardDirect(DosFile& f);
+
 }  // namespace qz

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "platform/printer.h"
 #include "platform/screen.h"
 
 namespace qz {
@@ -77,6 +78,15 @@ class Machine {
   // clearing of the screen on exit.  Console lines after it stay visible.  A
   // later present takes the program's screen up again.
   virtual void leaveScreen() {}
+
+  // The printer: the default destination of the printing system.  One report
+  // is one job: started, fed, then ended (handed over whole) or abandoned.
+  // Each returns false when the printing system failed.
+  virtual PrinterFacts printerFacts() = 0;
+  virtual bool printerStart() = 0;
+  virtual bool printerWrite(const char* bytes, std::size_t n) = 0;
+  virtual bool printerEnd() = 0;
+  virtual void printerAbandon() = 0;
 
   // End of the program: the terminal is put back as it was, then exit.
   [[noreturn]] virtual void exitProgram(int code) = 0;

@@ -19,6 +19,8 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/pollpace.h"
+#include "platform/real_printer.h"
 #include "platform/real_terminal.h"
 #include "platform/speaker.h"
 #include "platform/text.h"
@@ -183,6 +185,13 @@ long long NowMs() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The coarse clock costs no hardware read; its tick is plenty for pacing polls.
+long long CoarseNowUs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 bool MakeRaw() {
   termios t = gSig.saved;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -215,6 +224,11 @@ class RealMachine final : public Machine {
   std::size_t largestFreeBlock() override;
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
+  PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
+  bool printerStart() override { return CupsJobStart(); }
+  bool printerWrite(const char* bytes, std::size_t n) override { return CupsJobWrite(bytes, n); }
+  bool printerEnd() override { return CupsJobEnd(); }
+  void printerAbandon() override { CupsJobAbandon(); }
   [[noreturn]] void exitProgram(int code) override;
 
  private:
@@ -249,6 +263,7 @@ class RealMachine final : public Machine {
   int shownCursorVisible_ = -1;
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
+  PollPace pollPace_;
 
   char buf_[1 << 17];
   std::size_t len_ = 0;
@@ -478,11 +493,13 @@ void RealMachine::readInput() {
 }
 
 // Keys typed while the notice hides the program would act unseen: dropped,
-// but for the one the notice names, which ends the program.
+// but for the one the notice names, which ends the program, after the ending
+// hook has kept what the program would lose.
 void RealMachine::takeKeys() {
   if (!tooSmall_) return;
   while (decoder_.hasKey()) {
     if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
+    RunEndingHook();
     if (quitRequest) quitRequest();
     exitProgram(0);
   }
@@ -522,7 +539,8 @@ bool RealMachine::waitInput(int ms) {
 bool RealMachine::keyWaiting() {
   if (!decoder_.hasKey()) {
     pollfd p{gSig.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
+    if (pollPace_.due(CoarseNowUs()) && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+      readInput();
     if (decoder_.pending() && NowMs() - lastByteMs_ >= kEscWaitMs) decoder_.flush();
     takeKeys();
   }

@@ -1,6 +1,8 @@
 #include "platform/scripted.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 namespace qz {
 
@@ -68,6 +70,8 @@ bool ScriptedMachine::waitKey(int ms, const TimeOfDay* until) {
     if (ahead > kDayMs - 3600 * 1000) ahead = 0;  // already past
     if (horizon == kNever || nowMs_ + ahead < horizon) horizon = nowMs_ + ahead;
   }
+  for (long long change : {hideFromMs_, hideToMs_})
+    if (change > nowMs_ && (horizon == kNever || change < horizon)) horizon = change;
   if (count_ > 0) {
     long long ready = std::max(nowMs_, lastReadMs_ + keys_[head_].afterMs);
     if (horizon == kNever || ready <= horizon) {
@@ -91,6 +95,44 @@ void ScriptedMachine::tone(int hz, int ms) {
 
 void ScriptedMachine::consoleLine(std::string_view line) {
   if (lineCount_ < kMaxLines) lines_[lineCount_++] = line;
+}
+
+bool ScriptedMachine::printerStart() {
+  if (jobOpen_ || printerRefuses || jobCount_ == kMaxJobs) return false;
+  jobOpen_ = true;
+  jobWritten_ = 0;
+  jobStart_[jobCount_] = jobBytesUsed_;
+  return true;
+}
+
+bool ScriptedMachine::printerWrite(const char* bytes, std::size_t n) {
+  if (!jobOpen_) return false;
+  if (printerFailAfter >= 0 && jobWritten_ + static_cast<long>(n) > printerFailAfter) return false;
+  if (n > kJobBytes - jobBytesUsed_) return false;
+  std::memcpy(jobBytes_ + jobBytesUsed_, bytes, n);
+  jobBytesUsed_ += n;
+  jobWritten_ += static_cast<long>(n);
+  return true;
+}
+
+void ScriptedMachine::closeJob(bool abandoned) {
+  jobAbandoned_[jobCount_] = abandoned;
+  jobStart_[++jobCount_] = jobBytesUsed_;
+  jobOpen_ = false;
+}
+
+bool ScriptedMachine::printerEnd() {
+  if (!jobOpen_) return false;
+  closeJob(false);
+  return true;
+}
+
+void ScriptedMachine::printerAbandon() {
+  if (jobOpen_) closeJob(true);
+}
+
+std::string_view ScriptedMachine::job(std::size_t i) const {
+  return {jobBytes_ + jobStart_[i], jobStart_[i + 1] - jobStart_[i]};
 }
 
 void ScriptedMachine::exitProgram(int code) { throw ProgramExit{code}; }

@@ -41,11 +41,17 @@ class ScriptedMachine : public Machine {
   void setTime(TimeOfDay t);
   void setDate(Date d) { date_ = d; }
   long long nowMs() const { return nowMs_; }
+  // The screen cannot be shown from `fromMs` to `toMs` on the clock, as on a
+  // terminal made too small and then large again; each change ends a wait,
+  // as the resize signal does.
+  void hideBetween(long long fromMs, long long toMs) {
+    hideFromMs_ = fromMs;
+    hideToMs_ = toMs;
+  }
   void advance(long long ms) { nowMs_ += ms; }
 
   LockStates lockStates;
   bool mono = false;
-  bool shown = true;  // false: as a terminal too small for the screen
   std::size_t freeBlock = std::size_t{64} << 20;
   // How long the program may wait idle with no key left before ScriptEnd.
   long long idleLimitMs = 15LL * 60 * 1000;
@@ -56,6 +62,20 @@ class ScriptedMachine : public Machine {
 
   std::size_t lineCount() const { return lineCount_; }
   std::string_view lineAt(std::size_t i) const { return lines_[i].view(); }
+
+  // The printer: its state as the printing system gives it, jobs it refuses
+  // (printerStart fails) and the bytes after which a write fails (-1: none).
+  static constexpr std::size_t kMaxJobs = 64;
+  static constexpr std::size_t kJobBytes = std::size_t{1} << 18;
+  PrinterFacts printer;
+  bool printerRefuses = false;
+  long printerFailAfter = -1;
+  // Jobs ended or abandoned, with the bytes each received.
+  std::size_t jobCount() const { return jobCount_; }
+  std::string_view job(std::size_t i) const;
+  bool jobAbandoned(std::size_t i) const { return jobAbandoned_[i]; }
+  bool jobOpen() const { return jobOpen_; }
+  void clearJobs() { jobCount_ = jobBytesUsed_ = 0; }
 
   std::size_t presents = 0;
   bool screenLeft = false;
@@ -68,7 +88,7 @@ class ScriptedMachine : public Machine {
   bool keyWaiting() override;
   KeyWord readKey() override;
   bool waitKey(int ms, const TimeOfDay* until = nullptr) override;
-  bool screenShown() override { return shown; }
+  bool screenShown() override { return nowMs_ < hideFromMs_ || nowMs_ >= hideToMs_; }
   LockStates locks() override { return lockStates; }
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }
@@ -77,6 +97,11 @@ class ScriptedMachine : public Machine {
   bool monochrome() override { return mono; }
   std::size_t largestFreeBlock() override { return freeBlock; }
   void consoleLine(std::string_view line) override;
+  PrinterFacts printerFacts() override { return printer; }
+  bool printerStart() override;
+  bool printerWrite(const char* bytes, std::size_t n) override;
+  bool printerEnd() override;
+  void printerAbandon() override;
   [[noreturn]] void exitProgram(int code) override;
 
  private:
@@ -91,11 +116,20 @@ class ScriptedMachine : public Machine {
   long long nowMs_ = 0;
   long long lastReadMs_ = 0;
   long long idleSinceKeysRanOut_ = 0;
+  long long hideFromMs_ = -1, hideToMs_ = -1;
   Date date_{20, 12, 2026};
   ToneRecord tones_[kMaxTones];
   std::size_t toneCount_ = 0;
   Text<255> lines_[kMaxLines];
   std::size_t lineCount_ = 0;
+  char jobBytes_[kJobBytes];
+  std::size_t jobBytesUsed_ = 0;
+  std::size_t jobStart_[kMaxJobs + 1] = {};
+  bool jobAbandoned_[kMaxJobs] = {};
+  std::size_t jobCount_ = 0;
+  bool jobOpen_ = false;
+  long jobWritten_ = 0;
+  void closeJob(bool abandoned);
 };
 
 }  // namespace qz

@@ -48,7 +48,7 @@ void DataDirectoryPrompt() {
 void FormLengthPrompt() {
   Begin();
   long v = gSetup.formLength;
-  PromptNumber(35, 9, 5, "^Enter Page length in lines", v, 10, 120);
+  PromptNumber(35, 9, 5, "^Enter Page length in lines", v, kMinFormLength, kMaxFormLength);
   gSetup.formLength = static_cast<int>(v);
   End();
 }

@@ -4,6 +4,7 @@
 #include "bank/config.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
+#include "report/output.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "ui/boxes.h"
@@ -26,6 +27,7 @@ void ApplyBuiltInDefaults() {
   gCurrentDirectory.clear();
   gBank.fileName = "NONAME";
   gBank.unnamed = true;
+  ApplyPrintDefaults(M().today());
 }
 
 void ObtainStorage() {

@@ -152,12 +152,7 @@ void InstallFatalHandler() {
   gFatalActive = false;
   gExiting = false;
   std::set_terminate(OnTerminate);
-  // The notice that asks for a larger terminal hides every box: no question
-  // first, so unsaved work is kept as on a hang-up.
-  M().quitRequest = [] {
-    RunEndingHook();
-    ShutDown(0);
-  };
+  M().quitRequest = [] { ShutDown(0); };
 }
 
 void FatalError(int number) {

@@ -9,6 +9,7 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
+#include "report/reports.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
@@ -81,7 +82,9 @@ void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view captio
   RestoreSlot(1);
 }
 
-// Printing and Setup's Form Feed and Printer Output come with the reports.
+void PrintTestPick() { PrintTest(false); }
+void PrintQuestionsAndAnswersPick() { PrintTest(true); }
+
 constexpr PickCommand kPicks[] = {
     {1, 1, LoadCommand},
     {1, 2, NewCommand},
@@ -99,10 +102,19 @@ constexpr PickCommand kPicks[] = {
     {3, 6, DisplayCorrectPrompt},
     {3, 7, VerifyTestCommand},
     {4, 0, RunTestCommand},
+    {5, 1, PrintCurrentQuestion},
+    {5, 2, PrintTestPick},
+    {5, 3, PrintQuestionsAndAnswersPick},
+    {5, 4, PrintAnswers},
+    {5, 5, PrintHints},
+    {5, 6, PrintAnswerSheet},
+    {5, 7, EditReportHeader},
     {6, 1, TestColoursCommand},
     {6, 2, DataDirectoryPrompt},
     {6, 3, SoundPrompt},
     {6, 4, FormLengthPrompt},
+    {6, 5, FormFeedPick},
+    {6, 6, PrinterOutputPick},
     {6, 7, UpdateConfigCommand},
 };
 
@@ -159,6 +171,7 @@ ProgramDescription EditProgram() {
   d.confirmLoad = true;
   d.waitAfterCleanVerify = true;
   d.keepResults = false;
+  d.watchesUnsavedWork = true;
   d.testHelp = &kEditTestHelp;
   d.blankQuestionArea = BlankEditorAreas;
   d.showCurrentQuestion = ShowCurrentQuestion;
@@ -196,6 +209,7 @@ void EditStartUp() {
   NoteBankFiled();
   BlankEditorAreas();
   ShowFileName();
+  SetDestination(gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
 }
 

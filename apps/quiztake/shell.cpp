@@ -6,6 +6,7 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
+#include "report/reports.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
@@ -55,18 +56,12 @@ void SetMenuColours() {
   MenuColoursFromScheme(gTakeMenuSettings);
 }
 
-void ResultsPick() {
-  if (gKept.available) return;  // the Results report comes with the reports
-  SaveSlot(1);
-  ErrorBox(35, 12, "No Results Avaiable.");
-  RestoreSlot(1);
-  ReleaseSlot(1);
-}
-
 void LoadPick() {
   LoadCommand();  // shows the file name when it ends
   ClearKeptResults();
 }
+
+void PrintTestPick() { PrintTest(false); }
 
 constexpr PickCommand kTakePicks[] = {
     {1, 1, LoadPick},
@@ -74,10 +69,15 @@ constexpr PickCommand kTakePicks[] = {
     {1, 3, ChangeDirCommand},
     {1, 4, ExitToDos},
     {2, 0, RunTestCommand},
-    {3, 4, ResultsPick},
+    {3, 1, PrintTestPick},
+    {3, 2, PrintHints},
+    {3, 3, PrintAnswerSheet},
+    {3, 4, PrintResults},
     {4, 1, SoundPrompt},
     {4, 2, DataDirectoryPrompt},
     {4, 3, FormLengthPrompt},
+    {4, 4, FormFeedPick},
+    {4, 5, PrinterOutputPick},
 };
 
 }  // namespace
@@ -153,6 +153,7 @@ void TakeStartUp() {
   NewBank();
   ShowFileName();
   SaveSlot(6);
+  SetDestination(gPrint.destination);  // the output name is the printer device
   gMainPick = 1;
   gSubPick = 0;
 }

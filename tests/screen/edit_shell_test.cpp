@@ -13,6 +13,7 @@
 #include "bank/config.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
+#include "report/output.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/widgets.h"
@@ -365,17 +366,49 @@ TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
   }
   dir.write("QUIZLANT.CFG", bad);
   start();
-  EXPECT_EQ(gSetup.formLength, 0);
+  EXPECT_EQ(gSetup.formLength, 10);  // brought into the prompt's range
   menu({K('s'), K('f')});
   for (int c = 1; c <= 80; ++c)
     for (int r = 1; r <= 25; ++r) {
       ASSERT_LE(fg(c, r), 15);
       ASSERT_LE(bg(c, r), 7);
     }
-  EXPECT_EQ(textAt(36, 9, 5), "     ") << dump();
+  EXPECT_EQ(textAt(36, 9, 5), "10   ") << dump();
   menu({key::Enter}, "66", key::Enter);
   EXPECT_EQ(gSetup.formLength, 66);
 }
 
 }  // namespace
+// Each Printing pick of the menu writes its own report; Setup, Printer Output
+// chooses the file first.
+TEST_F(EditShell, PrintingPicksWriteTheirReports) {
+  start();
+  menu({K('s'), K('p'), key::Right, key::Right, key::Enter, key::Enter});
+  ASSERT_EQ(gPrint.destination, Destination::File) << dump();
+  gBank.current().questionLines[0] = "What is two and two?";
+  gBank.choiceLines[0] = "four";
+  gBank.current().answer = "A";
+  gBank.current().hint = "count";
+  StoreChoiceLines();
+  struct Case {
+    int down;  // lines below Current Question
+    std::string_view shows;
+  } cases[] = {{0, "Answer: A"}, {1, "Question 1"}, {2, "Answer: A"}, {3, "Answers:"}, {4, "Hints:"},
+               {5, "Answer Sheet."}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("REPORT.TXT"));
+    std::vector<KeyWord> keys = {key::Esc, K('p')};
+    for (int i = 0; i < c.down; ++i) keys.push_back(key::Down);
+    keys.push_back(key::Enter);
+    menu(keys);
+    EXPECT_EQ(gEditMainPick, 5);
+    EXPECT_EQ(gEditSubPick, c.down + 1);
+    EXPECT_NE(dir.read("REPORT.TXT").find(c.shows), std::string::npos) << c.down;
+  }
+  menu({key::Esc, K('p'), key::Down, key::Enter});  // Test: no answer
+  EXPECT_EQ(dir.read("REPORT.TXT").find("Answer: "), std::string::npos);
+  menu({key::Esc, K('p'), key::Up, key::Enter}, "Term test", key::Enter);  // Report Header
+  EXPECT_EQ(gBank.options.reportHeader.view(), CentreHeader("Term test").view());
+}
+
 }  // namespace qz

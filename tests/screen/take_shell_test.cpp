@@ -5,6 +5,7 @@
 #include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "report/output.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "ui/colours.h"
@@ -104,6 +105,62 @@ TEST_F(TakeShell, ResultsBeforeAnyTestSaysNoneAreAvailable) {
   runMenu();
   EXPECT_EQ(textAt(36, 13, 34), " No Results Avaiable.  Press ESC. ") << dump();
   EXPECT_EQ(ch(35, 12), 201);
+}
+
+TEST_F(TakeShell, ResultsPrintoutRepeatsTheCountsOfTheTestJustTaken) {
+  dir.write("Two.QZL", test::QuestionFileBytes(2));
+  start();
+  for (KeyWord k : {key::Enter, key::Enter, key::Enter, key::Enter}) m.press(k);  // File, Load
+  for (KeyWord k : {key::Esc, key::Right, key::Enter}) m.press(k);               // Run Test
+  for (KeyWord k : {key::Enter, key::Enter, key::Down, key::Enter, key::Enter, key::Space}) m.press(k);
+  for (KeyWord k : {key::Right, key::Enter, key::Down, key::Down, key::Down, key::Enter}) m.press(k);
+  runMenu();
+  ASSERT_EQ(m.jobCount(), 1u) << dump();
+  std::string job(m.job(0));
+  for (std::string_view line : {"         Questions Correct: 1\r\n", "           Questions Wrong: 1\r\n",
+                                "          Questions Passed: 0\r\n", "           Total Questions: 2\r\n",
+                                "                Percentage: 50.00%\r\n"})
+    EXPECT_NE(job.find(line), std::string::npos) << line << job;
+
+  // A new Load drops the results.
+  m.clearKeys();
+  for (KeyWord k : {key::Esc, key::Left, key::Left, key::Enter, key::Enter, key::Enter, key::Enter}) m.press(k);
+  for (KeyWord k : {key::Esc, key::Right, key::Right, key::Enter, key::Down, key::Down, key::Down, key::Enter})
+    m.press(k);
+  runMenu();
+  EXPECT_EQ(textAt(36, 13, 34), " No Results Avaiable.  Press ESC. ") << dump();
+  EXPECT_EQ(m.jobCount(), 1u);
+}
+
+TEST_F(TakeShell, PrintingAndSetupPicksReachTheReports) {
+  dir.write("Two.QZL", test::QuestionFileBytes(2));
+  struct Case {
+    int main, sub;
+    std::string_view starts;  // the job's bytes after the page header
+  } cases[] = {
+      {3, 1, "Question 1\r\n"},
+      {3, 2, " \r\nHints:\r\n"},
+      {3, 3, " \r\nAnswer Sheet.\r\n"},
+  };
+  start();
+  for (KeyWord k : {key::Enter, key::Enter, key::Enter, key::Enter}) m.press(k);
+  runMenu();
+  for (const Case& c : cases) {
+    m.clearJobs();
+    TakeDispatch(c.main, c.sub);
+    ASSERT_EQ(m.jobCount(), 1u);
+    std::string job(m.job(0));
+    EXPECT_EQ(job.substr(job.find("\r\n \r\n") + 5, c.starts.size()), c.starts);
+  }
+  m.clearJobs();
+  TakeDispatch(4, 4);  // Form Feed
+  ASSERT_EQ(m.jobCount(), 1u);
+  EXPECT_EQ(m.job(0), "\f");
+  m.clearKeys();
+  m.press(key::Right);
+  m.press(key::Enter);
+  TakeDispatch(4, 5);  // Printer Output: Screen
+  EXPECT_EQ(gPrint.outputName.view(), "CON");
 }
 
 TEST_F(TakeShell, QuitAsksThenLeavesTheScreenWithExitCodeZero) {

@@ -5,6 +5,7 @@
 #include "bank/filecmds.h"
 #include "platform/scripted.h"
 #include "platform/text.h"
+#include "report/output.h"
 #include "testrun/testrun.h"
 #include "ui/colours.h"
 #include "ui/program.h"
@@ -68,6 +69,27 @@ void ResetBankAndSetup() {
   gCurrentDirectory.clear();
   gLoadMask = "*.QZL";
   gDirectoryMask = "*.*";
+  ApplyPrintDefaults(Date{20, 12, 2026});
+}
+
+void FillBank(const std::vector<SampleQuestion>& questions) {
+  ResetBankAndSetup();
+  // Each question goes in before the first, so the last is filled first.
+  for (std::size_t i = questions.size(); i-- > 0;) {
+    if (i + 1 != questions.size()) {
+      FirstQuestion();
+      InsertQuestion();
+    }
+    const SampleQuestion& q = questions[i];
+    QuestionRecord& r = gBank.current();
+    for (std::size_t l = 0; l < 5; ++l) r.questionLines[l] = l < q.lines.size() ? q.lines[l] : "";
+    r.answer = std::string(1, q.answer);
+    r.hint = q.hint;
+    for (int c = 0; c < 10; ++c) gBank.choiceLines[c] = q.choices[static_cast<std::size_t>(c)];
+    StoreChoiceLines();
+  }
+  FirstQuestion();
+  LoadChoiceLines();
 }
 
 void FillFullBank() {

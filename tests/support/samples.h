@@ -1,6 +1,8 @@
 // Question files built byte by byte, for tests that load them.
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -9,12 +11,26 @@ namespace qz::test {
 std::string QuestionFileBytes(int count);
 
 // Allocates the bank once per test process and makes it a new one-question
-// bank with the built-in options and setup.
+// bank with the built-in options, setup and report output (to the printer,
+// dated 20/12/2026).
 void ResetBankAndSetup();
 
 // A configuration file of the built-in defaults (colour display) at `path`,
 // written on a scripted machine of its own, for tests of the real programs.
 void WriteDefaultConfig(const std::string& path);
+
+// One question for FillBank: up to five question lines, the ten choice lines
+// (two a choice, A to E), the stored answer letter and the hint.
+struct SampleQuestion {
+  std::vector<std::string> lines;
+  std::array<std::string, 10> choices;
+  char answer = 'A';
+  std::string hint;
+};
+
+// A bank holding exactly these questions in order (on top of
+// ResetBankAndSetup), the first one current with its choice lines loaded.
+void FillBank(const std::vector<SampleQuestion>& questions);
 
 // The bank made full: 100 questions with every line at its full width.
 void FillFullBank();

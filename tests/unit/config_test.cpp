@@ -115,10 +115,20 @@ TEST_F(Config, FileThatStopsAfterGroupOne) {
   EXPECT_EQ(gBank.options.hintsAllowed, 5);
   for (auto c : gColours.screen) EXPECT_EQ(c, 0);
   for (auto c : gColours.test) EXPECT_EQ(c, 0);
-  EXPECT_EQ(gSetup.formLength, 0);
+  EXPECT_EQ(gSetup.formLength, 10);  // a missing length is brought into 10 to 120
   EXPECT_FALSE(gSetup.sound);
   EXPECT_EQ(gSetup.printerPort, 0);
   EXPECT_TRUE(gSetup.dataDirectory.empty());
+}
+
+TEST_F(Config, FormLengthIsKeptWithinTenTo120) {
+  for (auto [stored, kept] : {std::pair{2, 10}, {10, 10}, {66, 66}, {120, 120}, {32000, 120}}) {
+    gSetup.formLength = stored;
+    WriteConfig(dir.file("QUIZLANT.CFG"));
+    ApplySetupDefaults();
+    ASSERT_TRUE(read({}, nullptr));
+    EXPECT_EQ(gSetup.formLength, kept) << stored;
+  }
 }
 
 TEST_F(Config, FlagsNeedAnExactCapitalT) {

@@ -1,0 +1,122 @@
+#include "platform/real_printer.h"
+
+#include <cups/cups.h>
+#include <dlfcn.h>
+
+namespace qz {
+
+namespace {
+
+// The printing library and its many dependencies are loaded when the printer
+// is first asked for, not at every start of the programs.
+struct Cups {
+  bool tried = false, loaded = false;
+  decltype(&cupsGetNamedDest) getNamedDest;
+  decltype(&cupsLastError) lastError;
+  decltype(&cupsGetOption) getOption;
+  decltype(&cupsFreeDests) freeDests;
+  decltype(&cupsCreateJob) createJob;
+  decltype(&cupsStartDocument) startDocument;
+  decltype(&cupsWriteRequestData) writeRequestData;
+  decltype(&cupsFinishDocument) finishDocument;
+  decltype(&cupsCancelJob2) cancelJob2;
+};
+Cups gCups;
+
+template <typename F>
+bool Find(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+// False when the library is not there: then there is no printing system.
+bool Load() {
+  Cups& c = gCups;
+  if (c.tried) return c.loaded;
+  c.tried = true;
+  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  c.loaded = lib && Find(lib, "cupsGetNamedDest", c.getNamedDest) && Find(lib, "cupsLastError", c.lastError) &&
+             Find(lib, "cupsGetOption", c.getOption) && Find(lib, "cupsFreeDests", c.freeDests) &&
+             Find(lib, "cupsCreateJob", c.createJob) && Find(lib, "cupsStartDocument", c.startDocument) &&
+             Find(lib, "cupsWriteRequestData", c.writeRequestData) &&
+             Find(lib, "cupsFinishDocument", c.finishDocument) && Find(lib, "cupsCancelJob2", c.cancelJob2);
+  return c.loaded;
+}
+
+struct Job {
+  cups_dest_t* dest = nullptr;
+  int id = 0;
+  bool started = false;  // the document is open
+};
+Job gJob;
+
+void Forget() {
+  if (gJob.dest) gCups.freeDests(1, gJob.dest);
+  gJob = Job{};
+}
+
+}  // namespace
+
+PrinterFacts CupsPrinterFacts() {
+  PrinterFacts f;
+  if (!Load()) {
+    f.answer = PrinterAnswer::None;
+    return f;
+  }
+  cups_dest_t* d = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!d) {
+    ipp_status_t e = gCups.lastError();
+    bool busy = e == IPP_STATUS_ERROR_BUSY || e == IPP_STATUS_ERROR_TOO_MANY_JOBS ||
+                e == IPP_STATUS_ERROR_TEMPORARY;
+    f.answer = busy ? PrinterAnswer::Busy : PrinterAnswer::None;
+    return f;
+  }
+  const char* state = gCups.getOption("printer-state", d->num_options, d->options);
+  const char* accepting = gCups.getOption("printer-is-accepting-jobs", d->num_options, d->options);
+  const char* reasons = gCups.getOption("printer-state-reasons", d->num_options, d->options);
+  if (state) f.state = static_cast<int>(ParseNumber(state));
+  if (accepting) f.accepting = std::string_view(accepting) == "true";
+  if (reasons) f.reasons = std::string_view(reasons);
+  gCups.freeDests(1, d);
+  return f;
+}
+
+bool CupsJobStart() {
+  if (!Load()) return false;
+  Forget();
+  gJob.dest = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!gJob.dest) return false;
+  gJob.id = gCups.createJob(CUPS_HTTP_DEFAULT, gJob.dest->name, "Quizlantern report", 0, nullptr);
+  if (gJob.id <= 0 ||
+      gCups.startDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
+          HTTP_STATUS_CONTINUE) {
+    CupsJobAbandon();
+    return false;
+  }
+  gJob.started = true;
+  return true;
+}
+
+bool CupsJobWrite(const char* bytes, std::size_t n) {
+  if (!gJob.started) return false;
+  return n == 0 || gCups.writeRequestData(CUPS_HTTP_DEFAULT, bytes, n) == HTTP_STATUS_CONTINUE;
+}
+
+bool CupsJobEnd() {
+  if (!gJob.started) {
+    Forget();
+    return false;
+  }
+  bool ok = gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name) == IPP_STATUS_OK;
+  Forget();
+  return ok;
+}
+
+// What was sent is dropped: the job is cancelled.
+void CupsJobAbandon() {
+  if (gJob.started) gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name);
+  if (gJob.dest && gJob.id > 0) gCups.cancelJob2(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, 0);
+  Forget();
+}
+
+}  // namespace qz

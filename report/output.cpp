@@ -1,0 +1,348 @@
+#include "report/output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/bank.h"
+#include "bank/config.h"
+#include "platform/cp437.h"
+#include "platform/dosfs.h"
+#include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/widgets.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+
+namespace qz {
+
+PrintTarget gPrint;
+
+namespace {
+
+constexpr std::string_view kPauseText =
+    "                    Press any key to continue, ESC to Abort                     ";
+// Lines on the screen before the pause; row 25 holds the pause text.
+constexpr int kScreenLines = 24;
+// A failed printer job reports as a general failure.
+constexpr int kPrinterFailure = 162;
+// Bytes one line can take: three for each PC character, and the line end.
+constexpr std::size_t kLineBytes = 255 * 3 + 2;
+
+void Fail(int code) {
+  if (code) SetFileError(code);
+  gPrint.failed = true;
+  gPrint.abort = true;
+  gPrint.pending = 0;
+}
+
+void Flush() {
+  PrintTarget& p = gPrint;
+  if (p.failed || p.pending == 0) return;
+  bool ok = p.destination == Destination::File
+                ? WriteBlock(p.file, reinterpret_cast<const std::uint8_t*>(p.buffer), static_cast<long>(p.pending))
+                : M().printerWrite(p.buffer, p.pending);
+  if (!ok) Fail(p.destination == Destination::File ? 0 : kPrinterFailure);
+  p.pending = 0;
+}
+
+void Bytes(std::string_view b) {
+  PrintTarget& p = gPrint;
+  if (p.failed) return;
+  if (p.pending + b.size() > sizeof p.buffer) Flush();
+  std::copy(b.begin(), b.end(), p.buffer + p.pending);
+  p.pending += b.size();
+}
+
+void PutOnScreen(std::string_view line) {
+  int row = gPrint.lineCount + 1;
+  WriteAt(1, row, 7, 0, line.substr(0, kCols));
+  GotoXY(1, row < kRows ? row + 1 : kRows);
+}
+
+// Copies the line eight bytes at a time and tells whether every byte was
+// printable ASCII (0x20 to 0x7E), which stands for itself in UTF-8.  A word
+// has a byte under 0x20 when (w - 0x20..) & ~w has a high bit, one over 0x7E
+// when (w + 0x01..) | w has.
+bool CopyPlain(std::string_view s, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::uint64_t bad = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    bad |= ((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w);
+    std::memcpy(out + i, &w, 8);
+  }
+  for (; i < s.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(s[i]);
+    if (static_cast<std::uint8_t>(b - 0x20) > 0x5E) bad |= kHigh;
+    out[i] = s[i];
+  }
+  return (bad & kHigh) == 0;
+}
+
+// The line as UTF-8 with the line end; PC control characters become their glyphs.
+void PutOnPage(std::string_view line) {
+  PrintTarget& p = gPrint;
+  if (p.failed) return;
+  if (p.pending + kLineBytes > sizeof p.buffer) Flush();
+  char* out = p.buffer + p.pending;
+  line = line.substr(0, 255);
+  if (CopyPlain(line, out)) {
+    out += line.size();
+  } else {
+    for (char c : line) {
+      // The room for three bytes is there; the glyph may take fewer.
+      const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+      out[0] = g.bytes[0];
+      out[1] = g.bytes[1];
+      out[2] = g.bytes[2];
+      out += g.len;
+    }
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  p.pending = static_cast<std::size_t>(out - p.buffer);
+}
+
+// Esc stops the report after this line; any other key is dropped.
+void PollEsc() {
+  if (KeyWord k = PollKey(); k == key::Esc) gPrint.abort = true;
+}
+
+// One line without the page checks, so the page header can never start
+// another page.
+void PutLine(std::string_view line) {
+  PollEsc();
+  if (ToScreen()) PutOnScreen(line);
+  else PutOnPage(line);
+  ++gPrint.lineCount;
+}
+
+void PageHeader() {
+  PutLine(PageHeaderLine(gPrint.reportDate, gBank.options.reportHeader, gPrint.pageNumber));
+  PutLine(" ");
+}
+
+void FormFeed() {
+  if (ToScreen()) return;
+  Bytes(gPrint.formFeed);
+  // A printer gets the report page by page; a file mostly in one write.
+  if (gPrint.destination == Destination::Printer) Flush();
+  gPrint.lineCount = 0;
+  ++gPrint.pageNumber;
+}
+
+void SetOutputName() {
+  PrintTarget& p = gPrint;
+  switch (p.destination) {
+    case Destination::Printer: p.outputName = p.printerDevice; break;
+    case Destination::Screen: p.outputName = p.screenDevice; break;
+    case Destination::File: p.outputName = p.reportFile; break;
+  }
+}
+
+void DrawPrintingBox() {
+  Colour frame = gColours.MessageFrame(), text = gColours.MessageText(), key = gColours.MessageKey();
+  DrawBox(43, 18, 71, 20, FrameStyle::Double, frame.fg, frame.bg);
+  WriteAt(45, 19, text.fg, text.bg, "Printing.... ");
+  WriteAt(58, 19, key.fg, key.bg, "ESC to Abort");
+  CursorOff();
+}
+
+int PrinterStatus() { return PrinterStatusCode(M().printerFacts()); }
+
+}  // namespace
+
+Text<10> ReportDateText(Date d) {
+  auto two = [](int n) {
+    Text<2> t;
+    t += static_cast<char>('0' + n / 10 % 10);
+    t += static_cast<char>('0' + n % 10);
+    return t;
+  };
+  Text<10> t = two(d.day);
+  t += '/';
+  t += two(d.month);
+  t += '/';
+  t += NumText(d.year);
+  return t;
+}
+
+void ApplyPrintDefaults(Date today) {
+  PrintTarget& p = gPrint;
+  p.destination = Destination::Printer;
+  p.printerDevice = "LPT1";
+  p.screenDevice = "CON";
+  p.reportFile = kDefaultReportFile;
+  p.formFeed = "\f";
+  p.reportDate = ReportDateText(today);
+  p.pageNumber = 1;
+  p.lineCount = 0;
+  p.abort = false;
+  p.open = p.failed = false;
+  p.pending = 0;
+  SetOutputName();
+}
+
+void SetDestination(Destination d) {
+  gPrint.destination = d;
+  SetOutputName();
+}
+
+int FormLength() { return std::clamp(gSetup.formLength, kMinFormLength, kMaxFormLength); }
+
+Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page) {
+  Text<80> t = date.substr(0, 17);
+  t.append(Repeat(' ', 17 - static_cast<int>(t.size())));
+  Text<40> h = header;
+  t.append(h);
+  t.append(Repeat(' ', 40 - static_cast<int>(h.size())));
+  t.append(Repeat(' ', 13));
+  t.append("PAGE ");
+  Text<24> n = NumText(page < 0 ? 0 : page);
+  if (n.size() < 2) t.append('0');
+  t.append(n.view().substr(0, 2));
+  return t;
+}
+
+void ShowPrinterStatus(int code) {
+  SaveSlot(4);
+  ErrorBox(9 + code, 12, PrinterStatusMessage(code));
+  RestoreSlot(4);
+  ReleaseSlot(4);
+}
+
+bool PrinterCheck() {
+  if (gPrint.destination != Destination::Printer) return true;
+  int code = PrinterStatus();
+  if (code != kPrinterReady) ShowPrinterStatus(code);
+  return code == kPrinterReady;
+}
+
+bool OpenOutput() {
+  PrintTarget& p = gPrint;
+  p.abort = false;
+  p.failed = false;
+  p.pending = 0;
+  p.pageNumber = 1;
+  p.lineCount = 0;
+  SaveSlot(3);
+  if (ToScreen()) {
+    ClearScreen(7, 0);
+    GotoXY(1, 1);
+  } else {
+    DrawPrintingBox();
+    M().present();
+    bool opened = false;
+    if (p.destination == Destination::File) {
+      opened = CreateDirect(p.file, p.outputName);
+      if (!opened) FileErrorReport();
+    } else if (int code = PrinterStatus(); code != kPrinterReady) {
+      ShowPrinterStatus(code);
+    } else {
+      opened = M().printerStart();
+      if (!opened) {
+        SetFileError(kPrinterFailure);
+        FileErrorReport();
+      }
+    }
+    if (!opened) {
+      CursorOn();
+      RestoreSlot(3);
+      ReleaseSlot(3);
+      return false;
+    }
+  }
+  p.open = true;
+  PageHeader();
+  return true;
+}
+
+void WriteLine(std::string_view line) {
+  PrintTarget& p = gPrint;
+  if (!ToScreen() && p.lineCount + 1 >= FormLength()) NewPage();
+  if (ToScreen() && p.lineCount >= kScreenLines) {
+    ScreenPause();
+    if (p.abort) return;  // the screen stays as it was at the pause
+  }
+  PutLine(line);
+}
+
+void NewPage() {
+  FormFeed();
+  PageHeader();
+}
+
+void EndPage() { FormFeed(); }
+
+void ScreenPause() {
+  Colour bar = gColours.Bar();
+  WriteAt(1, 25, bar.fg, bar.bg, kPauseText);
+  GotoXY(62, 25);
+  if (WaitKey() == key::Esc) gPrint.abort = true;
+  if (!gPrint.abort) {
+    ClearScreen(7, 0);
+    GotoXY(1, 1);
+  }
+  gPrint.lineCount = 0;
+}
+
+void CloseOutput() {
+  PrintTarget& p = gPrint;
+  if (!p.open) return;
+  p.open = false;
+  if (p.destination == Destination::File) {
+    Flush();
+    if (p.failed) DiscardDirect(p.file);
+    else if (!FinishDirect(p.file)) p.failed = true;
+  } else if (p.destination == Destination::Printer) {
+    Flush();
+    if (p.failed) M().printerAbandon();
+    else if (!M().printerEnd()) Fail(kPrinterFailure);
+  }
+  if (p.failed) FileErrorReport();
+  CursorOn();
+  RestoreSlot(3);
+  ReleaseSlot(3);
+}
+
+void PrinterOutputPick() {
+  PrintTarget& p = gPrint;
+  SaveSlot(2);
+  Colour c = gColours.Prompt();
+  DrawBox(40, 12, 74, 14, FrameStyle::Single, c.fg, c.bg);
+  WriteAt(42, 12, c.fg, c.bg, "Select Printing Output");
+  int choice = static_cast<int>(p.destination);
+  ChooseOption(42, 13, "", "_Printer_ _Screen_ _File_", choice);
+  if (choice >= 1 && choice <= 3) p.destination = static_cast<Destination>(choice);
+  if (p.destination == Destination::File) {
+    PromptText(38, 17, 30, "^Enter File Name", p.reportFile.ref());
+    if (IsBlank(p.reportFile)) p.reportFile = kDefaultReportFile;
+    p.reportFile = ExpandHome(p.reportFile);
+  }
+  SetOutputName();
+  RestoreSlot(2);
+  ReleaseSlot(2);
+}
+
+void FormFeedPick() {
+  int code = PrinterStatus();
+  if (code != kPrinterReady) {
+    ShowPrinterStatus(code);
+    return;
+  }
+  Machine& m = M();
+  std::string_view ff = gPrint.formFeed;
+  if (!m.printerStart() || !m.printerWrite(ff.data(), ff.size()) || !m.printerEnd()) {
+    m.printerAbandon();
+    SetFileError(kPrinterFailure);
+    SaveSlot(4);
+    FileErrorReport();
+    RestoreSlot(4);
+    ReleaseSlot(4);
+  }
+  CursorOn();
+}
+
+}  // namespace qz

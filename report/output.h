@@ -1,0 +1,73 @@
+// The output channel of the reports: printer, screen or report file, with
+// page headers, form feeds, the screen pause, Esc and the printer check.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "platform/dosfs.h"
+#include "platform/machine.h"
+#include "platform/text.h"
+
+namespace qz {
+
+enum class Destination : std::uint8_t { Printer = 1, Screen = 2, File = 3 };
+
+inline constexpr std::string_view kDefaultReportFile = "REPORT.TXT";
+
+struct PrintTarget {
+  Destination destination = Destination::Printer;
+  Text<10> printerDevice{"LPT1"};
+  Text<10> screenDevice{"CON"};
+  Text<kPathMax> reportFile{kDefaultReportFile};
+  Text<kPathMax> outputName{"LPT1"};
+  Text<5> formFeed{"\f"};
+  Text<10> reportDate;
+  int pageNumber = 1;
+  int lineCount = 0;
+  bool abort = false;
+
+  // While a report is open: the file, and the bytes not yet handed on (a
+  // full bank's report fits).
+  bool open = false;
+  bool failed = false;  // a write failed; the error is shown when it closes
+  DosFile file;
+  std::size_t pending = 0;
+  char buffer[1 << 18];
+};
+extern PrintTarget gPrint;
+
+// Start-up defaults: Printer, "REPORT.TXT", the printer device as output name,
+// the report date from `today`.
+void ApplyPrintDefaults(Date today);
+// Chooses the destination and the output name that goes with it.
+void SetDestination(Destination d);
+// "20/12/2026".
+Text<10> ReportDateText(Date d);
+// Lines of a printed page: the configured form length kept within 10 to 120.
+int FormLength();
+
+// The first header line: date in 17 columns, the 40-column header, "PAGE "
+// right-justified in 18 columns and two digits of the page number.
+Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page);
+
+// When the destination is Printer: false after showing the printer's status
+// message when it is not ready.  Other destinations pass.
+bool PrinterCheck();
+// The status message of a printer that is not ready (screen kept in slot 4).
+void ShowPrinterStatus(int code);
+
+// Opens the output and writes the page header; false (after showing why)
+// when the output could not be opened.
+bool OpenOutput();
+void WriteLine(std::string_view line);
+void NewPage();
+void EndPage();
+void ScreenPause();
+void CloseOutput();
+inline bool ToScreen() { return gPrint.destination == Destination::Screen; }
+
+// Setup picks of both programs.
+void PrinterOutputPick();
+void FormFeedPick();
+
+}  // namespace qz

@@ -1,0 +1,47 @@
+// The reports of both programs, one routine for each menu pick, and the
+// pieces of their lines.  Each report checks the printer, opens the output,
+// writes its lines and closes the output again; those over the whole bank
+// leave the question that was current as it was.
+#pragma once
+#include <string_view>
+
+#include "bank/bank.h"
+#include "report/output.h"
+#include "platform/text.h"
+
+namespace qz {
+
+// Printing picks.
+void PrintCurrentQuestion();            // the question being edited, with its answer
+void PrintTest(bool withAnswers);       // Test (false) and Questions & Answers (true)
+void PrintAnswers();                    // the answer letters, two questions to a line
+void PrintHints();                      // the hint of every question that has one
+void PrintAnswerSheet();                // letters to circle
+void PrintResults();                    // the kept results, or "No Results Avaiable."
+void EditReportHeader();                // the centred header kept in the question file
+// The Setup picks Printer Output and Form Feed are PrinterOutputPick and
+// FormFeedPick of report/output.h.
+
+// --- Pieces, open for tests ---
+
+// Letters of the present choices (a choice is present when either of its two
+// lines holds more than blanks): "A", "B", ... in order, 0 for an absent one;
+// and the stored answer letter moved back past the absent choices before it.
+struct Lettering {
+  char letter[5] = {0, 0, 0, 0, 0};
+  char answer = ' ';
+};
+Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer);
+
+// Lines a question takes on the page, for the page breaks.
+int LinesNeeded(const QuestionRecord& q, const ChoiceLine* lines, bool withAnswers);
+
+// "    7. " and the text: the number right-justified in four columns.
+Text<80> NumberedLine(int n, std::string_view text);
+// An Answers entry: five blanks, the number in four columns, ". " and the letter.
+Text<12> AnswerEntry(int n, char letter);
+// An Answer Sheet line: the number, ".    ", and five blanks and a letter per
+// present choice.
+Text<80> SheetLine(int n, const Lettering& l);
+
+}  // namespace qz

@@ -1,0 +1,141 @@
+// quiztake printing through a private printing system started by the test:
+// a report arrives at the queue's listener byte for byte, and the printer's
+// states give their messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "bank/qfile.h"
+#include "report/reports.h"
+#include "tests/support/cups.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/samples.h"
+
+namespace qz::test {
+namespace {
+
+class PrintingE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!cups.running()) GTEST_SKIP() << cups.reason();
+    ASSERT_TRUE(cups.addQueue("reports", listener.port()));
+    dir.write("Three.QZL", QuestionFileBytes(3));
+  }
+  PtyOptions options() const {
+    PtyOptions o;
+    o.dir = dir.path();
+    return o;
+  }
+  // Past the missing-configuration message and the about panel, then File,
+  // Load of the one file.
+  static void StartAndLoad(PtySession& s) {
+    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
+    s.send(" ");
+    ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+    s.send("\r\r\r\r");
+    ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
+  }
+
+  JobListener listener;
+  PrivateCups cups;
+  TempDir dir;
+};
+
+// The Test report of the same file as the reports write it, dated today.
+std::string ExpectedTest(const std::string& path) {
+  ScriptedMachine m;
+  SetMachine(&m);
+  ResetProgramState();
+  time_t now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  Date today{t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+  m.setDate(today);
+  ApplyPrintDefaults(today);
+  EXPECT_TRUE(LoadQuestions(path));
+  PrintTest(false);
+  std::string bytes = m.jobCount() == 1 ? std::string(m.job(0)) : "";
+  SetMachine(nullptr);
+  return bytes;
+}
+
+TEST_F(PrintingE2E, ReportArrivesByteForByte) {
+  PtySession s(options());
+  StartAndLoad(s);
+  s.send("\x1b\x1b[C\x1b[C\r\r");  // Printing, Test
+  std::string job;
+  ASSERT_TRUE(listener.next(job)) << s.dump();
+  EXPECT_EQ(job, ExpectedTest(dir.file("Three.QZL")));
+  EXPECT_NE(job.find("Question 3\r\n\r\nQuestion 3\r\n\r\nA. Right 3\r\n"), std::string::npos) << job;
+  EXPECT_EQ(job.back(), '\f');
+
+  // Setup, Form Feed: a job of the form feed alone.
+  s.send("\x1b\x1b[C\r\x1b[B\x1b[B\x1b[B\r");
+  ASSERT_TRUE(listener.next(job)) << s.dump();
+  EXPECT_EQ(job, "\f");
+}
+
+TEST_F(PrintingE2E, PrinterStatesGiveTheirMessages) {
+  PtySession s(options());
+  StartAndLoad(s);
+  // To Setup, Form Feed; after each message Esc, and Enter repeats the pick.
+  s.send("\x1b\x1b[C\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[B");
+  ASSERT_TRUE(s.waitQuiet()) << s.dump();
+  struct Case {
+    std::vector<std::vector<std::string>> set, reset;
+    std::string message;
+  } cases[] = {
+      {{{"/usr/sbin/cupsdisable", "reports"}}, {{"/usr/sbin/cupsenable", "reports"}}, "Printer Off line."},
+      {{{"/usr/sbin/cupsreject", "reports"}}, {{"/usr/sbin/cupsaccept", "reports"}}, "Printer Problem."},
+      {{{"/usr/sbin/lpadmin", "-p", "reports", "-o", "printer-state-reasons=media-empty-error"}},
+       {{"/usr/sbin/lpadmin", "-p", "reports", "-o", "printer-state-reasons=none"}},
+       "Printer out of Paper."},
+      {{{"/usr/sbin/lpadmin", "-p", "reports", "-o", "printer-state-reasons=media-jam-error"}},
+       {{"/usr/sbin/lpadmin", "-p", "reports", "-o", "printer-state-reasons=none"}},
+       "Printer Problem."},
+      {{{"/usr/sbin/lpadmin", "-x", "reports"}}, {}, "Printer Off line."},  // no printer at all
+  };
+  for (const Case& c : cases) {
+    for (const auto& cmd : c.set) ASSERT_TRUE(cups.command(cmd)) << cmd[0];
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText(" " + c.message + "  Press ESC. ")) << c.message << "\n" << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.waitFor([&] { return !s.contains(c.message); })) << s.dump();
+    for (const auto& cmd : c.reset) ASSERT_TRUE(cups.command(cmd)) << cmd[0];
+  }
+  std::string job;
+  EXPECT_FALSE(listener.next(job, 200)) << "a job went out: " << job;
+}
+
+// Without any printing system the printer is off line, and nothing waits.
+TEST(PrintingWithoutCups, PrinterIsOffLine) {
+  TempDir dir;
+  std::string saved = getenv("CUPS_SERVER") ? getenv("CUPS_SERVER") : "";
+  setenv("CUPS_SERVER", (dir.path() + "/no-scheduler.sock").c_str(), 1);
+  PtyOptions o;
+  o.dir = dir.path();
+  PtySession s(o);
+  if (saved.empty()) unsetenv("CUPS_SERVER");
+  else setenv("CUPS_SERVER", saved.c_str(), 1);
+  ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+  s.send("\x1b[C\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[B\r");  // Setup, Form Feed
+  EXPECT_TRUE(s.waitForText(" Printer Off line.  Press ESC. ")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitFor([&] { return !s.contains("Off line"); })) << s.dump();
+  s.send("\x1b");  // the pull-down closed
+  s.waitQuiet();
+  s.send("\x1b[D\r\r");  // Printing, Test
+  EXPECT_TRUE(s.waitForText(" Printer Off line.  Press ESC. ")) << s.dump();
+}
+
+}  // namespace
+}  // namespace qz::test
