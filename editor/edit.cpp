@@ -107,13 +107,26 @@ void EmptyOnlyQuestion() {
   q.answer = "?";
 }
 
+// The question whose hint is being typed, while its prompt runs.
+QuestionRecord* gHintFor = nullptr;
+
+// The hint as the prompt leaves it: nothing but blanks is no hint.
+void StoreHint(QuestionRecord& q, std::string_view entry) {
+  HintText copy{entry};
+  if (IsBlank(copy)) copy.clear();
+  q.hint = copy;
+}
+
 void HintEntry() {
   HintText copy = gBank.current().hint;
   SaveSlot(1);
-  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());
-  if (IsBlank(copy)) copy.clear();
+  struct Entering {
+    Entering() { gHintFor = &gBank.current(); }
+    ~Entering() { gHintFor = nullptr; }
+  } entering;
+  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
   RestoreSlot(1);
-  gBank.current().hint = copy;
+  StoreHint(gBank.current(), copy);
 }
 
 struct HelpPage {
@@ -252,6 +265,11 @@ void KeyHook(KeyWord& key, int&, bool&) {
 }
 
 }  // namespace
+
+void TakeOverHintBeingTyped() {
+  std::string_view entry;
+  if (gHintFor && FieldWaitingText(entry)) StoreHint(*gHintFor, entry);
+}
 
 void RegisterEditorExitKeys() {
   for (char c : {'F', 'E', 'O', 'R', 'P', 'S'}) AddExitKey(AltKey(c));

@@ -109,6 +109,16 @@ bool EditKey(EditField& f, KeyWord k) {
   return true;
 }
 
+namespace {
+const EditField* gWaiting = nullptr;
+}  // namespace
+
+bool FieldWaitingText(std::string_view& text) {
+  if (!gWaiting) return false;
+  text = std::string_view(gWaiting->buf, static_cast<std::size_t>(gWaiting->len));
+  return true;
+}
+
 KeyWord RunEditField(EditField& f) {
   bool wasVisible = M().screen().cursorVisible;
   CursorOn();
@@ -116,7 +126,15 @@ KeyWord RunEditField(EditField& f) {
   KeyWord k = 0;
   for (;;) {
     DrawField(f, gInput.fieldFg, gInput.fieldBg, gInput.fillChar);
-    k = WaitKey();
+    {
+      // Undone on every way out of the wait.
+      struct Waiting {
+        const EditField* outer = gWaiting;
+        explicit Waiting(const EditField* f) { gWaiting = f; }
+        ~Waiting() { gWaiting = outer; }
+      } waiting(&f);
+      k = WaitKey();
+    }
     if (k == key::Enter || k == key::Esc || HasKey(gInput.extraEndKeys, k)) break;
     EditKey(f, k);
   }

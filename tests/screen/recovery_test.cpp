@@ -179,6 +179,32 @@ TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
   }
 }
 
+TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  gBank.options.hintsAllowed = 1;
+  HandColoursToToolkit();
+  DrawEditorScreen();
+  RegisterEditorExitKeys();
+  // Told to end while the prompt waits for the key after the text.
+  static const ScriptedMachine* machine;
+  static bool ended;
+  machine = &m;
+  ended = false;
+  SetIdleRoutine([] {
+    if (ended || machine->screen().textAt(11, 16, 12).view() != "half a hint ") return;
+    ended = true;
+    KeepUnsavedWork();
+  });
+  m.press(AltKey('H'));
+  m.type("half a hint");  // not yet entered
+  int mainPick = 2, subPick = 0;
+  ASSERT_FALSE(test::RunScript([&] { EditLoop(mainPick, subPick); }));
+  ASSERT_TRUE(ended) << dump();
+  ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL.save")));
+  EXPECT_EQ(gBank.current().hint.view(), "half a hint");
+}
+
 TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
   ASSERT_TRUE(LoadQuestions("Q.QZL"));
