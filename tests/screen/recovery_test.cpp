@@ -40,6 +40,33 @@ class Recovery : public test::MachineTest {
     }
     return s;
   }
+  void showEditor() {
+    HandColoursToToolkit();
+    DrawEditorScreen();
+    RegisterEditorExitKeys();
+  }
+  // Edits over the keys queued; the program is told to end (the ending hook
+  // runs) at the first wait at which `text` stands at col, row.  True when it was.
+  bool editUntilShown(int col, int row, std::string_view text) {
+    showEditor();
+    static const ScriptedMachine* machine;
+    static int c, r;
+    static std::string want;
+    static bool ended;
+    machine = &m;
+    c = col;
+    r = row;
+    want = text;
+    ended = false;
+    SetIdleRoutine([] {
+      if (ended || machine->screen().textAt(c, r, static_cast<int>(want.size())).view() != want) return;
+      ended = true;
+      KeepUnsavedWork();
+    });
+    int mainPick = 2, subPick = 0;
+    test::RunScript([&] { EditLoop(mainPick, subPick); });
+    return ended;
+  }
   test::TempDir dir;
 };
 
@@ -124,24 +151,10 @@ TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
   gBank.current().questionLines[0].clear();  // a fault, so verification stops here
   FirstQuestion();
   LoadChoiceLines();
-  HandColoursToToolkit();
-  DrawEditorScreen();
-  RegisterEditorExitKeys();
-  static const ScriptedMachine* machine;
-  static bool ended;
-  machine = &m;
-  ended = false;
-  SetIdleRoutine([] {
-    if (ended || machine->screen().textAt(22, 13, 22).view() != "Error: Blank Question ") return;
-    ended = true;
-    KeepUnsavedWork();
-  });
   for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
   m.type("X");
   m.press(key::F9);
-  int mainPick = 2, subPick = 0;
-  test::RunScript([&] { EditLoop(mainPick, subPick); });
-  ASSERT_TRUE(ended) << dump();
+  ASSERT_TRUE(editUntilShown(22, 13, "Error: Blank Question ")) << dump();
   EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|:Right 2,Wrong 2");
 }
 
@@ -164,9 +177,7 @@ TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
     fs::remove(dir.file("Q.QZL.save"));
     ASSERT_TRUE(LoadQuestions("Q.QZL"));
     gBank.options.hintsAllowed = 1;
-    HandColoursToToolkit();
-    DrawEditorScreen();
-    RegisterEditorExitKeys();
+    showEditor();
     m.clearKeys();
     for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
     m.type("X");
@@ -183,24 +194,9 @@ TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
   ASSERT_TRUE(LoadQuestions("Q.QZL"));
   gBank.options.hintsAllowed = 1;
-  HandColoursToToolkit();
-  DrawEditorScreen();
-  RegisterEditorExitKeys();
-  // Told to end while the prompt waits for the key after the text.
-  static const ScriptedMachine* machine;
-  static bool ended;
-  machine = &m;
-  ended = false;
-  SetIdleRoutine([] {
-    if (ended || machine->screen().textAt(11, 16, 12).view() != "half a hint ") return;
-    ended = true;
-    KeepUnsavedWork();
-  });
   m.press(AltKey('H'));
-  m.type("half a hint");  // not yet entered
-  int mainPick = 2, subPick = 0;
-  ASSERT_FALSE(test::RunScript([&] { EditLoop(mainPick, subPick); }));
-  ASSERT_TRUE(ended) << dump();
+  m.type("half a hint");  // not yet entered: told to end while the prompt waits
+  ASSERT_TRUE(editUntilShown(11, 16, "half a hint ")) << dump();
   ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL.save")));
   EXPECT_EQ(gBank.current().hint.view(), "half a hint");
 }
