@@ -42,16 +42,16 @@ void LoadCommand() {
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
   if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
   gLoadMask = ExpandHome(gLoadMask);
-  bool read = false, loaded = false;
+  bool picked = false, loaded = false;
   if (k != key::Esc) {
     Text<kPathMax> chosen;
-    read = PickFile(gLoadMask, chosen.ref());
-    if (read) loaded = LoadQuestions(chosen);
+    picked = PickFile(gLoadMask, chosen.ref());
+    if (picked) loaded = LoadQuestions(chosen);
   }
   EndCommand();
-  // The restored screen predates the load: show its outcome again, the
-  // question too, since a failed read may also have replaced the bank.
-  if (read && gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  // The restored screen predates the load: show its outcome again, the bank
+  // as it now stands (a read that failed part-way leaves a new one).
+  if (picked && gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
   ShowFileName();
 }

@@ -9,6 +9,7 @@
 #include "bank/bank.h"
 #include "bank/filecmds.h"
 #include "toolkit/draw.h"
+#include "toolkit/widgets.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/program.h"
@@ -75,27 +76,26 @@ namespace {
 
 // The ends map of the block, sixteen bytes compared at a time.
 void MapFieldEnds(FieldReader& r) {
-  long words = (r.got + 15) / 16;
+  long words = (r.got + 63) / 64;  // the buffer holds whole words
+  for (long w = 0; w < words; ++w) {
+    const std::uint8_t* b = r.buf + 64 * w;
+    std::uint64_t bits = 0;
 #ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128(), group = _mm_set1_epi8(static_cast<char>(kGroupEnd)),
-                data = _mm_set1_epi8(static_cast<char>(kDataEnd));
-  for (long w = 0; w < words; ++w) {
-    __m128i v;
-    std::memcpy(&v, r.buf + 16 * w, 16);  // the buffer holds whole words
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, group)),
-                               _mm_cmpeq_epi8(v, data));
-    r.ends[w] = static_cast<std::uint16_t>(_mm_movemask_epi8(hit));
-  }
-#else
-  for (long w = 0; w < words; ++w) {
-    unsigned bits = 0;
-    for (int i = 0; i < 16; ++i) {
-      std::uint8_t c = r.buf[16 * w + i];
-      if (c == kFieldEnd || c == kGroupEnd || c == kDataEnd) bits |= 1u << i;
+    const __m128i zero = _mm_setzero_si128(), group = _mm_set1_epi8(static_cast<char>(kGroupEnd)),
+                  data = _mm_set1_epi8(static_cast<char>(kDataEnd));
+    for (int q = 0; q < 4; ++q) {
+      __m128i v;
+      std::memcpy(&v, b + 16 * q, 16);
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, group)),
+                                 _mm_cmpeq_epi8(v, data));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * q);
     }
-    r.ends[w] = static_cast<std::uint16_t>(bits);
-  }
+#else
+    for (int i = 0; i < 64; ++i)
+      if (b[i] == kFieldEnd || b[i] == kGroupEnd || b[i] == kDataEnd) bits |= std::uint64_t{1} << i;
 #endif
+    r.ends[w] = bits;
+  }
 }
 
 }  // namespace
@@ -146,9 +146,9 @@ namespace {
 
 // First byte at or after `from` that ends a field, else `end`.
 long FindTerminator(const FieldReader& r, long from, long end) {
-  for (long p = from; p < end; p = (p | 15) + 1) {
-    unsigned w = static_cast<unsigned>(r.ends[p >> 4]) >> (p & 15);
-    if (w) return std::min(end, p + __builtin_ctz(w));
+  for (long p = from; p < end; p = (p | 63) + 1) {
+    std::uint64_t w = r.ends[p >> 6] >> (p & 63);
+    if (w) return std::min(end, p + __builtin_ctzll(w));
   }
   return end;
 }
@@ -183,7 +183,7 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   Text<120> line{lead};
-  line += path;
+  line += ShownName(path);
   line += ')';
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
@@ -273,7 +273,9 @@ std::uint64_t gFiledDigest = 0;
 
 }  // namespace
 
-void NoteBankFiled() { gFiledDigest = BankDigest(); }
+void NoteBankFiled() {
+  if (gProgram.watchesUnsavedWork) gFiledDigest = BankDigest();
+}
 bool BankDiffersFromFile() { return BankDigest() != gFiledDigest; }
 
 SaveOutcome SaveQuestions(std::string_view path) {

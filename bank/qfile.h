@@ -22,7 +22,8 @@ bool WriteQuestionsQuietly(std::string_view path);
 
 // Whether the bank as stored (the work copy of the current question's choices
 // is not looked at) would give a question file other than the one last loaded
-// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the image.
+// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the
+// image, in a program whose description watches for unsaved work.
 bool BankDiffersFromFile();
 void NoteBankFiled();
 // Replaces the bank with the file after checking the signature; reports all
@@ -70,9 +71,9 @@ struct FieldReader {
   std::uint8_t* buf = nullptr;
   long pos = 0;   // next byte in the buffer
   long got = 0;   // bytes the last block placed in the buffer
-  // Bit i of word w: byte 16w+i of the block ends a field (0, 255 or 26);
+  // Bit i of word w: byte 64w+i of the block ends a field (0, 255 or 26);
   // made once per block, so a field's end is found a word at a time.
-  std::uint16_t ends[kFileBufferSize / 16] = {};
+  std::uint64_t ends[kFileBufferSize / 64] = {};
   bool ioError = false;
   bool lastBlock = false;
   bool endOfData = false;

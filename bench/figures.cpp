@@ -135,8 +135,8 @@ void LoadFigure() {
   static std::uint8_t buf[1 << 16];
   auto timeOnce = [](auto&& work) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 200;
+    for (int i = 0; i < 100; ++i) work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
   };
   bool ok = true;
   auto loadOnce = [&] { ok = LoadQuestions(path) && ok; };
@@ -149,7 +149,7 @@ void LoadFigure() {
   };
   // Taken in turns, the best of each, so that a busy machine affects both alike.
   double load = 1e30, read = 1e30;
-  for (int rep = 0; rep < 15; ++rep) {
+  for (int rep = 0; rep < 40; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
     read = std::min(read, timeOnce(readOnce));
   }

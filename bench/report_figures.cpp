@@ -34,7 +34,7 @@ namespace {
 
 int gFailures = 0;
 
-using bench::Row;
+using bench::PrintFigure;
 
 void Failed(const char* figure) {
   std::printf("%-52s FAILED\n", figure);

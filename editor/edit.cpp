@@ -107,13 +107,26 @@ void EmptyOnlyQuestion() {
   q.answer = "?";
 }
 
+// The question whose hint is being typed, while its prompt runs.
+QuestionRecord* gHintFor = nullptr;
+
+// The hint as the prompt leaves it: nothing but blanks is no hint.
+void StoreHint(QuestionRecord& q, std::string_view entry) {
+  HintText copy{entry};
+  if (IsBlank(copy)) copy.clear();
+  q.hint = copy;
+}
+
 void HintEntry() {
   HintText copy = gBank.current().hint;
   SaveSlot(1);
-  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());
-  if (IsBlank(copy)) copy.clear();
+  struct Entering {
+    Entering() { gHintFor = &gBank.current(); }
+    ~Entering() { gHintFor = nullptr; }
+  } entering;
+  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
   RestoreSlot(1);
-  gBank.current().hint = copy;
+  StoreHint(gBank.current(), copy);
 }
 
 struct HelpPage {
@@ -203,7 +216,10 @@ void KeyHook(KeyWord& key, int&, bool&) {
     case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
     case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
     case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
-    case key::F1: HelpWindows(); return;
+    case key::F1:
+      Store();  // a window waits over the form: the bank holds the line being typed meanwhile
+      HelpWindows();
+      return;
     case key::F2:
       Store();
       SaveCommand();
@@ -228,9 +244,14 @@ void KeyHook(KeyWord& key, int&, bool&) {
     else EmptyOnlyQuestion();
     Rebuild();
   } else if (key == AltKey('H')) {
-    if (gBank.options.hintsAllowed != 0) HintEntry();
-    else if (gSetup.sound) ShortTone();
+    if (gBank.options.hintsAllowed != 0) {
+      Store();
+      HintEntry();
+    } else if (gSetup.sound) {
+      ShortTone();
+    }
   } else if (key == AltKey('X')) {
+    Store();
     ExitToDos();
   } else {
     constexpr struct {
@@ -244,6 +265,11 @@ void KeyHook(KeyWord& key, int&, bool&) {
 }
 
 }  // namespace
+
+void TakeOverHintBeingTyped() {
+  std::string_view entry;
+  if (gHintFor && FieldWaitingText(entry)) StoreHint(*gHintFor, entry);
+}
 
 void RegisterEditorExitKeys() {
   for (char c : {'F', 'E', 'O', 'R', 'P', 'S'}) AddExitKey(AltKey(c));

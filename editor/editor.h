@@ -10,5 +10,7 @@ void ShowCurrentQuestion();
 void ShowEditorFileName();      // name at column 40, row 3, whenever it changes
 void RegisterEditorExitKeys();  // Alt-F, Alt-E, Alt-O, Alt-R, Alt-P, Alt-S, F9
 void EditLoop(int& mainPick, int& subPick);  // builds the form, runs it, disposes; sets the pick the menu opens at
+// The hint being typed into its prompt, stored as Enter would store it.
+void TakeOverHintBeingTyped();
 
 }  // namespace qz

@@ -493,11 +493,13 @@ void RealMachine::readInput() {
 }
 
 // Keys typed while the notice hides the program would act unseen: dropped,
-// but for the one the notice names, which ends the program.
+// but for the one the notice names, which ends the program, after the ending
+// hook has kept what the program would lose.
 void RealMachine::takeKeys() {
   if (!tooSmall_) return;
   while (decoder_.hasKey()) {
     if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
+    RunEndingHook();
     if (quitRequest) quitRequest();
     exitProgram(0);
   }

@@ -1,10 +1,47 @@
 #include "platform/real_printer.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace qz {
 
 namespace {
+
+// The printing library and its many dependencies are loaded when the printer
+// is first asked for, not at every start of the programs.
+struct Cups {
+  bool tried = false, loaded = false;
+  decltype(&cupsGetNamedDest) getNamedDest;
+  decltype(&cupsLastError) lastError;
+  decltype(&cupsGetOption) getOption;
+  decltype(&cupsFreeDests) freeDests;
+  decltype(&cupsCreateJob) createJob;
+  decltype(&cupsStartDocument) startDocument;
+  decltype(&cupsWriteRequestData) writeRequestData;
+  decltype(&cupsFinishDocument) finishDocument;
+  decltype(&cupsCancelJob2) cancelJob2;
+};
+Cups gCups;
+
+template <typename F>
+bool Find(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+// False when the library is not there: then there is no printing system.
+bool Load() {
+  Cups& c = gCups;
+  if (c.tried) return c.loaded;
+  c.tried = true;
+  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  c.loaded = lib && Find(lib, "cupsGetNamedDest", c.getNamedDest) && Find(lib, "cupsLastError", c.lastError) &&
+             Find(lib, "cupsGetOption", c.getOption) && Find(lib, "cupsFreeDests", c.freeDests) &&
+             Find(lib, "cupsCreateJob", c.createJob) && Find(lib, "cupsStartDocument", c.startDocument) &&
+             Find(lib, "cupsWriteRequestData", c.writeRequestData) &&
+             Find(lib, "cupsFinishDocument", c.finishDocument) && Find(lib, "cupsCancelJob2", c.cancelJob2);
+  return c.loaded;
+}
 
 struct Job {
   cups_dest_t* dest = nullptr;
@@ -21,7 +58,7 @@ bool Busy(ipp_status_t e) {
 }
 
 void Forget() {
-  if (gJob.dest) cupsFreeDests(1, gJob.dest);
+  if (gJob.dest) gCups.freeDests(1, gJob.dest);
   gJob = Job{};
 }
 
@@ -29,32 +66,37 @@ void Forget() {
 
 PrinterFacts CupsPrinterFacts() {
   PrinterFacts f;
-  cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-  if (!d) {
-    f.answer = Busy(cupsLastError()) ? PrinterAnswer::Busy : PrinterAnswer::None;
+  if (!Load()) {
+    f.answer = PrinterAnswer::None;
     return f;
   }
-  const char* state = cupsGetOption("printer-state", d->num_options, d->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", d->num_options, d->options);
-  const char* reasons = cupsGetOption("printer-state-reasons", d->num_options, d->options);
+  cups_dest_t* d = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!d) {
+    f.answer = Busy(gCups.lastError()) ? PrinterAnswer::Busy : PrinterAnswer::None;
+    return f;
+  }
+  const char* state = gCups.getOption("printer-state", d->num_options, d->options);
+  const char* accepting = gCups.getOption("printer-is-accepting-jobs", d->num_options, d->options);
+  const char* reasons = gCups.getOption("printer-state-reasons", d->num_options, d->options);
   if (state) f.state = static_cast<int>(ParseNumber(state));
   if (accepting) f.accepting = std::string_view(accepting) == "true";
   if (reasons) f.reasons = std::string_view(reasons);
-  cupsFreeDests(1, d);
+  gCups.freeDests(1, d);
   return f;
 }
 
 JobStart CupsJobStart() {
+  if (!Load()) return JobStart::Failed;
   Forget();
-  gJob.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  gJob.dest = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
   if (!gJob.dest) return JobStart::Failed;
-  gJob.id = cupsCreateJob(CUPS_HTTP_DEFAULT, gJob.dest->name, "Quizlantern report", 0, nullptr);
+  gJob.id = gCups.createJob(CUPS_HTTP_DEFAULT, gJob.dest->name, "Quizlantern report", 0, nullptr);
   if (gJob.id <= 0) {
-    bool busy = Busy(cupsLastError());
+    bool busy = Busy(gCups.lastError());
     Forget();
     return busy ? JobStart::Busy : JobStart::Failed;
   }
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
+  if (gCups.startDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
       HTTP_STATUS_CONTINUE) {
     CupsJobAbandon();
     return JobStart::Failed;
@@ -65,7 +107,7 @@ JobStart CupsJobStart() {
 
 bool CupsJobWrite(const char* bytes, std::size_t n) {
   if (!gJob.started) return false;
-  return n == 0 || cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes, n) == HTTP_STATUS_CONTINUE;
+  return n == 0 || gCups.writeRequestData(CUPS_HTTP_DEFAULT, bytes, n) == HTTP_STATUS_CONTINUE;
 }
 
 bool CupsJobEnd() {
@@ -73,15 +115,15 @@ bool CupsJobEnd() {
     Forget();
     return false;
   }
-  bool ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name) == IPP_STATUS_OK;
+  bool ok = gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name) == IPP_STATUS_OK;
   Forget();
   return ok;
 }
 
 // What was sent is dropped: the job is cancelled.
 void CupsJobAbandon() {
-  if (gJob.started) cupsFinishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name);
-  if (gJob.dest && gJob.id > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, 0);
+  if (gJob.started) gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name);
+  if (gJob.dest && gJob.id > 0) gCups.cancelJob2(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, 0);
   Forget();
 }
 

@@ -41,11 +41,17 @@ class ScriptedMachine : public Machine {
   void setTime(TimeOfDay t);
   void setDate(Date d) { date_ = d; }
   long long nowMs() const { return nowMs_; }
+  // The screen cannot be shown from `fromMs` to `toMs` on the clock, as on a
+  // terminal made too small and then large again; each change ends a wait,
+  // as the resize signal does.
+  void hideBetween(long long fromMs, long long toMs) {
+    hideFromMs_ = fromMs;
+    hideToMs_ = toMs;
+  }
   void advance(long long ms) { nowMs_ += ms; }
 
   LockStates lockStates;
   bool mono = false;
-  bool shown = true;  // false: as a terminal too small for the screen
   std::size_t freeBlock = std::size_t{64} << 20;
   // How long the program may wait idle with no key left before ScriptEnd.
   long long idleLimitMs = 15LL * 60 * 1000;
@@ -83,7 +89,7 @@ class ScriptedMachine : public Machine {
   bool keyWaiting() override;
   KeyWord readKey() override;
   bool waitKey(int ms, const TimeOfDay* until = nullptr) override;
-  bool screenShown() override { return shown; }
+  bool screenShown() override { return nowMs_ < hideFromMs_ || nowMs_ >= hideToMs_; }
   LockStates locks() override { return lockStates; }
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }
@@ -111,6 +117,7 @@ class ScriptedMachine : public Machine {
   long long nowMs_ = 0;
   long long lastReadMs_ = 0;
   long long idleSinceKeysRanOut_ = 0;
+  long long hideFromMs_ = -1, hideToMs_ = -1;
   Date date_{20, 12, 2026};
   ToneRecord tones_[kMaxTones];
   std::size_t toneCount_ = 0;

@@ -6,6 +6,7 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
@@ -331,6 +332,7 @@ void PrinterOutputPick() {
   if (p.destination == Destination::File) {
     PromptText(38, 17, 30, "^Enter File Name", p.reportFile.ref());
     if (IsBlank(p.reportFile)) p.reportFile = kDefaultReportFile;
+    p.reportFile = ExpandHome(p.reportFile);
   }
   SetOutputName();
   RestoreSlot(2);

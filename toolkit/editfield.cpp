@@ -41,12 +41,17 @@ void DrawField(const EditField& f, int fg, int bg, char fill) {
     WriteAt(f.col + i, f.row, fg, bg, std::string_view(&c, 1));
   }
   int at = f.pos - f.offset;
-  if (!f.scrolls) at = std::min(at, f.width - 1);  // the cursor never leaves a fixed field
+  // The cursor never leaves a fixed field, nor one that its text just fills.
+  if (!f.scrolls || f.len <= f.width) at = std::min(at, f.width - 1);
   GotoXY(f.col + at, f.row);
 }
 
 void KeepCursorInView(EditField& f) {
   if (!f.scrolls) return;
+  if (f.len <= f.width) {  // a text that fits is shown whole
+    f.offset = 0;
+    return;
+  }
   if (f.offset > f.len + 1 - f.width) f.offset = std::max(0, f.len + 1 - f.width);
   if (f.pos < f.offset) f.offset = f.pos;
   if (f.pos >= f.offset + f.width) f.offset = f.pos - f.width + 1;
@@ -104,6 +109,16 @@ bool EditKey(EditField& f, KeyWord k) {
   return true;
 }
 
+namespace {
+const EditField* gWaiting = nullptr;
+}  // namespace
+
+bool FieldWaitingText(std::string_view& text) {
+  if (!gWaiting) return false;
+  text = std::string_view(gWaiting->buf, static_cast<std::size_t>(gWaiting->len));
+  return true;
+}
+
 KeyWord RunEditField(EditField& f) {
   bool wasVisible = M().screen().cursorVisible;
   CursorOn();
@@ -111,7 +126,15 @@ KeyWord RunEditField(EditField& f) {
   KeyWord k = 0;
   for (;;) {
     DrawField(f, gInput.fieldFg, gInput.fieldBg, gInput.fillChar);
-    k = WaitKey();
+    {
+      // Undone on every way out of the wait.
+      struct Waiting {
+        const EditField* outer = gWaiting;
+        explicit Waiting(const EditField* f) { gWaiting = f; }
+        ~Waiting() { gWaiting = outer; }
+      } waiting(&f);
+      k = WaitKey();
+    }
     if (k == key::Enter || k == key::Esc || HasKey(gInput.extraEndKeys, k)) break;
     EditKey(f, k);
   }

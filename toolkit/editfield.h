@@ -44,6 +44,9 @@ void KeepCursorInView(EditField& f);
 bool EditKey(EditField& f, KeyWord k);
 // Edits until Enter, Esc or one of the extra end keys of gInput; returns that key.
 KeyWord RunEditField(EditField& f);
+// The text of the field that RunEditField waits in for a key; false when no
+// field waits.
+bool FieldWaitingText(std::string_view& text);
 // A message centred on `row` until a key is pressed; the row is put back and
 // the key returned.  The idle routine waits meanwhile, as it may write there.
 KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message);

@@ -156,8 +156,11 @@ void HandleKey(KeyWord k) {
     return;
   }
   if (k == AltKey('C')) {
+    // Nothing has changed yet while the question waits: the input's own wait.
+    gState.waiting = true;
     KeyWord answer = ShowRowMessage(gForm.messageRow, gForm.messageFg, gForm.messageBg,
                                     "Erase all entries!  Are you sure? (Y/N)");
+    gState.waiting = false;
     if (CharOf(answer) == 'Y' || CharOf(answer) == 'y') EraseAll();
     return;
   }

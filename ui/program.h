@@ -27,6 +27,7 @@ struct ProgramDescription {
   bool confirmLoad = false;           // "Are you sure" before a load replaces the bank
   bool waitAfterCleanVerify = false;  // "Press any key" after "No Errors Detected"
   bool keepResults = true;            // the results of the last run kept for printing
+  bool watchesUnsavedWork = false;    // the image of the last load or save is kept to compare
   const TestHelpLines* testHelp = nullptr;  // the last four lines of the test's help
 
   // The main screen's parts that follow the bank (nullptr: none).

@@ -2,6 +2,7 @@
 
 #include "bank/bank.h"
 #include "bank/qfile.h"
+#include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "testrun/testrun.h"
@@ -45,6 +46,7 @@ void KeepUnsavedWork() {
   // another one current meanwhile: then the field is not taken over.
   AbandonTestRun();
   if (FormWaitsForKey()) Take_Over_Field();
+  TakeOverHintBeingTyped();
   StoreChoiceLines();
   if (!BankDiffersFromFile()) return;
 

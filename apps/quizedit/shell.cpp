@@ -171,6 +171,7 @@ ProgramDescription EditProgram() {
   d.confirmLoad = true;
   d.waitAfterCleanVerify = true;
   d.keepResults = false;
+  d.watchesUnsavedWork = true;
   d.testHelp = &kEditTestHelp;
   d.blankQuestionArea = BlankEditorAreas;
   d.showCurrentQuestion = ShowCurrentQuestion;

@@ -157,5 +157,19 @@ TEST_F(QuizeditE2E, SigtermSaysWhereTheCopyWentAndNothingChangedLeavesNone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 3);
 }
 
+// Ctrl-Q at the too-small notice ends the program without losing the work.
+TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeKeepsUnsavedWork) {
+  PtySession s(options());
+  ToEditor(s);
+  s.send("Typed before the window shrank");
+  ASSERT_TRUE(s.waitForText("window shrank")) << s.dump();
+  s.resize(80, 24);
+  ASSERT_TRUE(s.waitForText("Ctrl-Q")) << s.dump();
+  s.send("\x11");
+  EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+  EXPECT_TRUE(s.contains("Unsaved questions kept in " + dir_.file("NONAME.QZL.save"))) << s.dump();
+  EXPECT_EQ(Contents("NONAME.QZL.save"), "|Typed before the window shrank:,:?");
+}
+
 }  // namespace
 }  // namespace qz::test

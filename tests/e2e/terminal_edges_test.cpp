@@ -91,9 +91,10 @@ TEST_F(TerminalEdges, TimedQuestionEndsOnTimeAfterTheShuffleNoticeWasShown) {
   EXPECT_NE(std::string(s.output()).find("Randomizing"), std::string::npos);
   ASSERT_TRUE(s.waitForText("Pass,", 6000)) << s.dump();
   long long took = NowMs() - shown;
-  // Up in the second two seconds on: more than one second, under three.
-  EXPECT_GT(took, 900);
-  EXPECT_LT(took, 3300);
+  // Up as the second two seconds on begins: one to two seconds after the
+  // question came up, less the time the screen took to arrive here.
+  EXPECT_GT(took, 500);
+  EXPECT_LT(took, 3500);
 }
 
 TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {

@@ -144,6 +144,18 @@ TEST_F(ColourSetupTest, FieldsStoreTheNumbersAndEscWritesThemBack) {
   }
 }
 
+TEST_F(ColourSetupTest, TwoDigitValueStandsWholeInItsField) {
+  // Prompts' foreground is 15: both digits in the two columns, the cursor on the last.
+  EXPECT_FALSE(run({key::Down, key::Down, key::Enter}));
+  EXPECT_EQ(textAt(52, 8, 3), "15 ");
+  EXPECT_EQ(m.screen().cursorCol, 53);
+  EXPECT_EQ(m.screen().cursorRow, 8);
+  // Backspace takes the last digit, and the rest is shown from the start.
+  EXPECT_FALSE(run({key::Down, key::Down, key::Enter, key::Backspace}));
+  EXPECT_EQ(textAt(52, 8, 2), "1 ");
+  EXPECT_EQ(m.screen().cursorCol, 53);
+}
+
 TEST_F(ColourSetupTest, NumbersOutOfRangeKeepTheFieldOpen) {
   const auto E = key::Enter;
   struct Case {

@@ -2,6 +2,7 @@
 // editor screen, the Options and Setup prompts, New, Verify Test and Update
 // Config.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/qfile.h"
+#include "editor/editor.h"
 #include "report/output.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
@@ -302,6 +305,49 @@ TEST_F(EditShell, UpdateConfigWritesIntoTheStartUpDirectoryFromAnywhere) {
   EXPECT_EQ(gSetup.dataDirectory.view(), "/no/such/folder");
 }
 
+// Run in a child as a user without rights when the tests run as root: the
+// folder takes no new file, though its files could be written in place.
+TEST_F(EditShell, SaveAndUpdateConfigIntoAReadOnlyFolderReportAndKeepTheOldFiles) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  const std::string config = dir.read("QUIZLANT.CFG"), questions = dir.read("Q.QZL");
+  chmod(dir.path().c_str(), 0555);
+  chmod(dir.file("Q.QZL").c_str(), 0666);
+  chmod(dir.file("QUIZLANT.CFG").c_str(), 0666);
+  int failed = test::RunWithoutRights([&] {
+    start();
+    m.press(K('y'));  // "Are you sure"
+    if (!test::RunScript([] { LoadQuestions("Q.QZL"); })) return 5;
+    gBank.options.timeLimit = 30;
+    gEditMainPick = 1;
+    gEditSubPick = 3;  // File, Save: the box waits when the keys run out
+    menu({key::Enter});
+    if (!shows(" Access denied.  Press ESC. ")) return 1;
+    gEditMainPick = 6;
+    gEditSubPick = 7;  // Setup, Update Config
+    DrawEditorScreen();  // the first box gone
+    menu({key::Enter});
+    if (!shows(" Access denied.  Press ESC. ")) return 2;
+    if (dir.read("Q.QZL") != questions || dir.read("QUIZLANT.CFG") != config) return 3;
+    if (std::distance(std::filesystem::directory_iterator(dir.path()), {}) != 2) return 4;
+    return 0;
+  });
+  chmod(dir.path().c_str(), 0755);
+  if (failed == test::kCannotDropRights) GTEST_SKIP() << "runs as root and cannot become a user without rights";
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
+}
+
+TEST_F(EditShell, LoadFromTheMenuShowsTheLoadedQuestionUnderIt) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  start();
+  gEditSubPick = 1;  // File, Load: the mask, the picker's first file, "Are you sure"
+  menu({key::Enter, key::Enter, key::Enter, K('y'), key::Esc});  // Esc: the File menu closed again
+  EXPECT_EQ(gBank.questionCount, 2);
+  EXPECT_EQ(textAt(2, 3, 16), "Question 1/2    ") << dump();
+  EXPECT_EQ(textAt(2, 4, 11), "Question 1 ");
+  EXPECT_EQ(textAt(40, 3, 6), "Q.QZL ");
+  EXPECT_EQ(textAt(65, 3, 1), std::string(gBank.current().answer.view()));
+}
+
 TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
   std::string good = dir.read("QUIZLANT.CFG");
   // Every colour field and the form length replaced by rubbish.
@@ -335,21 +381,6 @@ TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
 }  // namespace
 // Each Printing pick of the menu writes its own report; Setup, Printer Output
 // chooses the file first.
-TEST_F(EditShell, LoadShowsTheFirstQuestionOfTheFileInTheEditor) {
-  dir.write("THREE.QZL", test::QuestionFileBytes(3));
-  start();
-  // File, Load, the mask, the picker's first file, "Are you sure".
-  menu({key::Enter, key::Enter, key::Enter, key::Enter}, "y", key::Esc);
-  ASSERT_EQ(gBank.questionCount, 3) << dump();
-  EXPECT_EQ(textAt(2, 3, 17), "Question 1/3     ") << dump();
-  EXPECT_EQ(textAt(2, 4, 11), "Question 1 ");
-  EXPECT_EQ(textAt(2, 10, 10), "A. Right 1");
-  // What the editor shows is what Current Question prints.
-  SetDestination(Destination::File);
-  menu({key::Esc, K('p'), key::Enter});
-  EXPECT_NE(dir.read("REPORT.TXT").find("A. Right 1"), std::string::npos);
-}
-
 TEST_F(EditShell, PrintingPicksWriteTheirReports) {
   start();
   menu({K('s'), K('p'), key::Right, key::Right, key::Enter, key::Enter});

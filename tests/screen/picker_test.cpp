@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -229,10 +227,7 @@ TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
   chmod(dir.path().c_str(), 0755);
   chmod(dir.file("locked").c_str(), 0);
   chmod(dir.file("noread").c_str(), 0311);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    if (geteuid() == 0) _exit(77);
+  int failed = test::RunWithoutRights([&] {
     static int reported[2];
     static int reports = 0;
     gPicker.reportFileError = [] {
@@ -241,19 +236,16 @@ TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
     };
     // "..", "locked", "noread", A.QZL: from the file left onto each folder.
     for (KeyWord k : {key::Left, key::Left, key::Enter, key::Left, key::Enter}) m.press(k);
-    if (pick("*.QZL") != "<waiting>") _exit(1);
-    if (reports != 2 || reported[0] != 5 || reported[1] != 5) _exit(2);
-    if (cell(3).rfind("A.QZL", 0) != 0) _exit(3);
-    if (fs::current_path() != fs::path(dir.path())) _exit(4);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+    if (pick("*.QZL") != "<waiting>") return 1;
+    if (reports != 2 || reported[0] != 5 || reported[1] != 5) return 2;
+    if (cell(3).rfind("A.QZL", 0) != 0) return 3;
+    if (fs::current_path() != fs::path(dir.path())) return 4;
+    return 0;
+  });
   chmod(dir.file("locked").c_str(), 0755);
   chmod(dir.file("noread").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "runs as root and cannot become a user without rights";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
+  if (failed == test::kCannotDropRights) GTEST_SKIP() << "runs as root and cannot become a user without rights";
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
 }
 
 TEST_F(Picker, VanishingFoldersDoNotBreakIt) {

@@ -40,6 +40,33 @@ class Recovery : public test::MachineTest {
     }
     return s;
   }
+  void showEditor() {
+    HandColoursToToolkit();
+    DrawEditorScreen();
+    RegisterEditorExitKeys();
+  }
+  // Edits over the keys queued; the program is told to end (the ending hook
+  // runs) at the first wait at which `text` stands at col, row.  True when it was.
+  bool editUntilShown(int col, int row, std::string_view text) {
+    showEditor();
+    static const ScriptedMachine* machine;
+    static int c, r;
+    static std::string want;
+    static bool ended;
+    machine = &m;
+    c = col;
+    r = row;
+    want = text;
+    ended = false;
+    SetIdleRoutine([] {
+      if (ended || machine->screen().textAt(c, r, static_cast<int>(want.size())).view() != want) return;
+      ended = true;
+      KeepUnsavedWork();
+    });
+    int mainPick = 2, subPick = 0;
+    test::RunScript([&] { EditLoop(mainPick, subPick); });
+    return ended;
+  }
   test::TempDir dir;
 };
 
@@ -124,25 +151,54 @@ TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
   gBank.current().questionLines[0].clear();  // a fault, so verification stops here
   FirstQuestion();
   LoadChoiceLines();
-  HandColoursToToolkit();
-  DrawEditorScreen();
-  RegisterEditorExitKeys();
-  static const ScriptedMachine* machine;
-  static bool ended;
-  machine = &m;
-  ended = false;
-  SetIdleRoutine([] {
-    if (ended || machine->screen().textAt(22, 13, 22).view() != "Error: Blank Question ") return;
-    ended = true;
-    KeepUnsavedWork();
-  });
   for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
   m.type("X");
   m.press(key::F9);
-  int mainPick = 2, subPick = 0;
-  test::RunScript([&] { EditLoop(mainPick, subPick); });
-  ASSERT_TRUE(ended) << dump();
+  ASSERT_TRUE(editUntilShown(22, 13, "Error: Blank Question ")) << dump();
   EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|:Right 2,Wrong 2");
+}
+
+// Told to end while a window or question of the editor waits over the form
+// (the keys run out there): the line being typed is in the copy.
+TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
+  struct Case {
+    const char* what;
+    KeyWord key;
+    int col, row;
+    std::string_view shows;
+  } cases[] = {
+      {"help", key::F1, 18, 7, "Cursor Movement Commands"},
+      {"hint entry", AltKey('H'), 11, 15, "Enter hint for question"},
+      {"exit question", AltKey('X'), 36, 18, "Exit to DOS"},
+      {"erase all question", AltKey('C'), 21, 25, "Erase all entries!"},
+  };
+  for (const Case& c : cases) {
+    dir.write("Q.QZL", test::QuestionFileBytes(2));
+    fs::remove(dir.file("Q.QZL.save"));
+    ASSERT_TRUE(LoadQuestions("Q.QZL"));
+    gBank.options.hintsAllowed = 1;
+    showEditor();
+    m.clearKeys();
+    for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
+    m.type("X");
+    m.press(c.key);
+    int mainPick = 2, subPick = 0;
+    ASSERT_FALSE(test::RunScript([&] { EditLoop(mainPick, subPick); }));
+    ASSERT_EQ(textAt(c.col, c.row, static_cast<int>(c.shows.size())), c.shows) << c.what << "\n" << dump();
+    KeepUnsavedWork();
+    EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|Question 2:Right 2,Wrong 2") << c.what;
+  }
+}
+
+TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
+  dir.write("Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("Q.QZL"));
+  gBank.options.hintsAllowed = 1;
+  m.press(AltKey('H'));
+  m.type("half a hint");  // not yet entered: told to end while the prompt waits
+  ASSERT_TRUE(editUntilShown(11, 16, "half a hint ")) << dump();
+  ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL.save")));
+  EXPECT_EQ(gBank.current().hint.view(), "half a hint");
 }
 
 TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {

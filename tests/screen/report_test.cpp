@@ -3,10 +3,10 @@
 // printer's states and the errors of the report file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "bank/config.h"
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 #include "report/reports.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
@@ -564,13 +565,11 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
   };
   for (const Case& c : cases) {
     if (c.name.starts_with("locked") && geteuid() == 0) {
-      // Root writes anyway: the case runs in a child that has become nobody.
+      // Root writes anyway: the case runs in a child without rights.
       chmod(dir.path().c_str(), 0755);
-      pid_t pid = fork();
-      if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && shows(c) ? 0 : 1);
-      int status = -1;
-      waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " as nobody";
+      int failed = test::RunWithoutRights([&] { return shows(c) ? 0 : 1; });
+      if (failed == test::kCannotDropRights) std::printf("%s skipped: root cannot become a user without rights\n", c.name.c_str());
+      else EXPECT_EQ(failed, 0) << c.name << " without rights";
       continue;
     }
     EXPECT_TRUE(shows(c)) << c.name << "\n" << dump();
@@ -697,6 +696,10 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
   EXPECT_EQ(gPrint.reportFile.view(), longName);
   EXPECT_TRUE(pick({key::Enter}, " ", true));
   EXPECT_EQ(gPrint.outputName.view(), "REPORT.TXT");
+  // A leading ~/ is the home folder.
+  EXPECT_TRUE(pick({key::Enter}, "~/out.txt", true));
+  EXPECT_EQ(gPrint.outputName.view(), std::string(ExpandHome("~").view()) + "/out.txt");
+  EXPECT_NE(gPrint.outputName.view()[0], '~');
 
   EXPECT_TRUE(pick({key::Left, key::Left, key::Enter}));
   EXPECT_EQ(gPrint.destination, Destination::Printer);

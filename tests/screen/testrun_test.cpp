@@ -331,6 +331,23 @@ TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
   }
 }
 
+TEST_F(TestRunTest, TimeStandsStillWhileTheScreenCannotBeShown) {
+  MakeBank({Plain(1)});
+  gBank.options.timeLimit = 5;
+  m.setTime({10, 0, 0, 0});
+  long long start = m.nowMs();
+  m.hideBetween(start + 1500, start + 61500);  // a minute from the second second on
+  m.press(key::Enter, 120000);
+  run();
+  ASSERT_GE(m.toneCount(), 1u);
+  EXPECT_EQ(m.toneAt(0).hz, 1500);
+  // Four of the five seconds were left when it hid (at 10:00:01); shown
+  // again at 10:01:01, it is up as 10:01:05 begins.
+  long long up = m.toneAt(0).atMs - start;
+  EXPECT_GE(up, 65000);
+  EXPECT_LT(up, 66000);
+}
+
 TEST_F(TestRunTest, NoTimeLimitNeverTimesOut) {
   MakeBank({Plain(1)});
   m.press(key::Enter, 30 * 60 * 1000);

@@ -1,6 +1,8 @@
 #include "tests/support/fixture.h"
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -74,6 +76,19 @@ FileSizeLimit::~FileSizeLimit() {
   struct rlimit r{oldCur_, oldMax_};
   setrlimit(RLIMIT_FSIZE, &r);
   std::signal(SIGXFSZ, oldHandler_);
+}
+
+int RunWithoutRights(const std::function<int()>& check) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(kCannotDropRights);
+    if (geteuid() == 0) _exit(kCannotDropRights);
+    _exit(check());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TempDir::TempDir() {

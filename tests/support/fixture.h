@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,12 @@ class FileSizeLimit {
   unsigned long oldCur_, oldMax_;
   void (*oldHandler_)(int);
 };
+
+// Runs `check` in a forked child as a user without rights (nobody) and
+// returns its exit code: 0 when every check held, the number of the first
+// that failed otherwise, kCannotDropRights when the child stays root.
+inline constexpr int kCannotDropRights = 77;
+int RunWithoutRights(const std::function<int()>& check);
 
 // A fresh temporary directory, removed with its contents at the end of the
 // test; the current directory is moved there and back.
