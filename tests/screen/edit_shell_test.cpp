@@ -28,21 +28,9 @@ KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
 
 // quizedit started on the scripted machine in a folder of its own with a
 // configuration file of the built-in defaults.
-class EditShell : public test::MachineTest {
+class EditShell : public test::ShellTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    WriteConfig(dir.file("QUIZLANT.CFG"));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(dir.path());
-    MachineTest::TearDown();
-  }
-  // Start-up with a key for the about panel.
-  void start() {
-    m.press(key::Space);
-    EditStartUp();
-  }
+  void start() { startWith(EditStartUp); }
   // The menu from where it stands over the keys, until they run out.
   void menu(const std::vector<KeyWord>& keys, std::string_view typed = {}, KeyWord end = 0) {
     m.clearKeys();
@@ -52,7 +40,6 @@ class EditShell : public test::MachineTest {
     test::RunScript(EditMainLoop);
   }
   bool shows(std::string_view s) const { return dump().find(s) != std::string::npos; }
-  test::TempDir dir;
 };
 
 TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {

@@ -19,23 +19,11 @@ using test::MachineTest;
 
 // quiztake started on the scripted machine in a folder of its own with a
 // configuration file of the built-in defaults.
-class TakeShell : public MachineTest {
+class TakeShell : public test::ShellTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    WriteConfig(dir.file("QUIZLANT.CFG"));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(dir.path());
-    MachineTest::TearDown();
-  }
-  // Start-up with a key for the about panel, then the menu until the keys run out.
-  void start() {
-    m.press(key::Space);
-    TakeStartUp();
-  }
+  void start() { startWith(TakeStartUp); }
+  // The menu until the keys run out.
   void runMenu() { test::RunScript(TakeMainLoop); }
-  test::TempDir dir;
 };
 
 TEST_F(TakeShell, StartUpShowsBannerAboutPanelThenTheMainScreen) {

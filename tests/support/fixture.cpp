@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "apps/quizedit/shell.h"
+#include "bank/config.h"
 #include "apps/quiztake/shell.h"
 #include "platform/dosfs.h"
 #include "tests/support/samples.h"
@@ -116,6 +117,16 @@ std::string TempDir::read(std::string_view name) const {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void ShellTest::SetUp() {
+  MachineTest::SetUp();
+  WriteConfig(dir.file("QUIZLANT.CFG"));
+}
+
+void ShellTest::TearDown() {
+  std::filesystem::current_path(dir.path());
+  MachineTest::TearDown();
 }
 
 }  // namespace qz::test

@@ -82,4 +82,18 @@ class TempDir {
   std::string old_;
 };
 
+// A program's shell started on the scripted machine in a folder of its own
+// holding a configuration file of the built-in defaults.
+class ShellTest : public MachineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Start-up with a key for the about panel.
+  void startWith(void (*startUp)()) {
+    m.press(key::Space);
+    startUp();
+  }
+  TempDir dir;
+};
+
 }  // namespace qz::test
