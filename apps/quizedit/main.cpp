@@ -3,6 +3,8 @@
 #include "platform/real_machine.h"
 
 int main() {
-  qz::SetMachine(&qz::RealMachineInstance());
+  qz::Machine* m = qz::StartRealMachine("quizedit");
+  if (!m) return 1;
+  qz::SetMachine(m);
   qz::RunQuizedit();
 }

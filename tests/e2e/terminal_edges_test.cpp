@@ -1,4 +1,4 @@
-// quiztake at the edges of its terminal: too small to show the screen, not a
+// The programs at the edges of their terminal: too small to show the screen, not a
 // terminal at all, standard descriptors closed, and a timed question that must
 // still end on time.
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@
 
 namespace qz::test {
 namespace {
-
-constexpr char kProgram[] = QZ_BUILD_DIR "/quiztake";
 
 // A file of one question with `seconds` of time and the questions shuffled.
 std::string TimedShuffledFile(int seconds) {
@@ -115,35 +113,40 @@ TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {
 TEST_F(TerminalEdges, WithoutATerminalEndsAtOnceWithOneLine) {
   struct Case {
     const char* redirect;
-    const char* said;  // on standard error (the terminal); "" when it is closed too
+    const char* said;  // after the program's name, on standard error; "" when it is closed too
   } cases[] = {
-      {">out.txt", "quiztake: standard output is not a terminal.\r\n"},
-      {"<&-", "quiztake: standard input is not a terminal.\r\n"},
+      {">out.txt", ": standard output is not a terminal.\r\n"},
+      {"<&-", ": standard input is not a terminal.\r\n"},
       {"<&- >&- 2>&-", ""},
   };
-  for (const Case& c : cases) {
-    PtyOptions o = options();
-    o.program = "/bin/sh";
-    o.args = {"-c", std::string("exec ") + kProgram + " " + c.redirect};
-    PtySession s(o);
-    int status = s.waitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << c.redirect;
-    EXPECT_NE(WEXITSTATUS(status), 0) << c.redirect;
-    EXPECT_EQ(s.output(), c.said) << c.redirect;
+  for (const char* program : {"quiztake", "quizedit"}) {
+    for (const Case& c : cases) {
+      PtyOptions o = options();
+      o.program = "/bin/sh";
+      o.args = {"-c", std::string("exec " QZ_BUILD_DIR "/") + program + " " + c.redirect};
+      PtySession s(o);
+      int status = s.waitExit();
+      ASSERT_TRUE(WIFEXITED(status)) << program << " " << c.redirect;
+      EXPECT_NE(WEXITSTATUS(status), 0) << program << " " << c.redirect;
+      EXPECT_EQ(s.output(), *c.said ? std::string(program) + c.said : "") << program << " " << c.redirect;
+    }
+    EXPECT_EQ(dir_.read("out.txt"), "") << program;
   }
-  EXPECT_EQ(dir_.read("out.txt"), "");
 }
 
 TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
-  PtyOptions o = options();
-  o.term = "dumb";
-  PtySession s(o);
-  int status = s.waitExit();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  std::string out(s.output());
-  EXPECT_NE(out.find("quiztake: the terminal (TERM) cannot place the cursor."), std::string::npos) << out;
-  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  for (const char* program : {"quiztake", "quizedit"}) {
+    PtyOptions o = options();
+    o.program = std::string(QZ_BUILD_DIR "/") + program;
+    o.term = "dumb";
+    PtySession s(o);
+    int status = s.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << program;
+    EXPECT_NE(WEXITSTATUS(status), 0) << program;
+    std::string out(s.output());
+    EXPECT_NE(out.find(std::string(program) + ": the terminal (TERM) cannot place the cursor."), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << program;
+  }
 }
 
 }  // namespace
