@@ -97,9 +97,13 @@ void SaveCommand() {
 }
 
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
-  // The entry is always taken inside the directory.
-  while (!entry.empty() && entry.front() == '/') entry.remove_prefix(1);
-  Text<kPathMax> path = JoinPath(directory, entry);
+  // The entry is taken inside the directory, or inside the home folder when
+  // it begins with "~/".
+  Text<kPathMax> path = entry.starts_with("~/") ? ExpandHome(entry) : Text<kPathMax>();
+  if (path.empty() || path.view() == entry) {
+    while (!entry.empty() && entry.front() == '/') entry.remove_prefix(1);
+    path = JoinPath(directory, entry);
+  }
   PathParts p = SplitPath(path);
   if (p.ext.empty()) p.ext = ".QZL";
   path = p.dir;

@@ -49,6 +49,16 @@ TEST(WritePath, EntryIsTakenInsideTheDirectory) {
   for (const auto& c : cases) EXPECT_EQ(WritePath(c.dir, c.entry).view(), c.path) << c.entry;
 }
 
+TEST(WritePath, EntryBeginningWithTheHomeFolderIsTakenThere) {
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", "/home/t", 1);
+  std::string got(WritePath("/q", "~/sub/MATHS").view());
+  std::string tilde(WritePath("/q", "~name").view());
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(got, "/home/t/sub/MATHS.QZL");
+  EXPECT_EQ(tilde, "/q/~name.QZL");  // a name that merely begins with "~"
+}
+
 TEST_F(FileCommands, WriteToProposesTheNameAndSaveThenWritesThereWithoutAsking) {
   EXPECT_FALSE(test::RunScript(WriteToCommand));
   EXPECT_EQ(textAt(7, 6, 7), "NONAME ") << dump();
