@@ -12,6 +12,7 @@
 #include "report/reports.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
+#include "shell/startfile.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -217,8 +218,13 @@ void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, su
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 
-void RunQuizedit() {
+void RunQuizedit(std::string_view file) {
+  // A relative name is taken from where the command was typed, before the
+  // data directory is entered.
+  Text<kPathMax> path;
+  if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   EditStartUp();
+  if (!file.empty()) LoadStartFile(path, true);
   EditMainLoop();
 }
 
