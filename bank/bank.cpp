@@ -165,14 +165,16 @@ void LastQuestion() {
     NextQuestion();
 }
 
-void InsertQuestion() {
+namespace {
+
+// A new empty question linked in between `p` and `n` (either may be a mark),
+// current under `number`.
+void LinkNewQuestion(int p, int n, int number) {
   QuestionBank& b = gBank;
-  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
-  int c = b.currentSlot;
-  int p = b.slot(c).prevLink;
-  int n = PopFreeSlot();
-  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(n);
-  QuestionRecord& r = b.slot(n);
+  int s = PopFreeSlot();
+  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(s);
+  if (n != kLastMark) b.slot(n).prevLink = static_cast<std::uint8_t>(s);
+  QuestionRecord& r = b.slot(s);
   r = b.blankQuestion;
   for (auto& e : r.choiceEntries) {
     int num = PopFreeEntry();
@@ -181,10 +183,24 @@ void InsertQuestion() {
     b.entry(num).line2.clear();
   }
   r.prevLink = static_cast<std::uint8_t>(p);
-  r.nextLink = static_cast<std::uint8_t>(c);
-  b.slot(c).prevLink = static_cast<std::uint8_t>(n);
-  b.currentSlot = n;
+  r.nextLink = static_cast<std::uint8_t>(n);
+  b.currentSlot = s;
+  b.currentNumber = number;
   ++b.questionCount;
+}
+
+}  // namespace
+
+void InsertQuestion() {
+  QuestionBank& b = gBank;
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b.current().prevLink, b.currentSlot, b.currentNumber);
+}
+
+void AppendQuestion() {
+  QuestionBank& b = gBank;
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b.currentSlot, b.current().nextLink, b.currentNumber + 1);
 }
 
 void DeleteQuestion() {

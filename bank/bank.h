@@ -92,7 +92,10 @@ void NextQuestion();
 void PreviousQuestion();
 void FirstQuestion();
 void LastQuestion();
+// A new empty question in front of the current one, or after it; it becomes
+// current.  Nothing happens at 100 questions.
 void InsertQuestion();
+void AppendQuestion();
 void DeleteQuestion();
 
 int PopFreeSlot();
