@@ -86,7 +86,7 @@ void DisposeForm() {
 // Store: the bank holds everything on the screen.
 void Store() {
   Take_Over_Field();
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
 }
 
 // The form again for the question that is now current.
@@ -192,10 +192,10 @@ bool IsFirst() { return gBank.current().prevLink == kFirstMark; }
 bool IsLast() { return gBank.current().nextLink == kLastMark; }
 
 // A move to another question, when its condition holds.
-void Move(bool allowed, void (*move)()) {
+void Move(bool allowed, void (*move)(QuestionBank&)) {
   if (!allowed) return;
   Store();
-  move();
+  move(gBank);
   Rebuild();
 }
 
@@ -240,7 +240,7 @@ void KeyHook(KeyWord& key, int&, bool&) {
   if (key == AltKey('I')) {
     Move(gBank.questionCount < kMaxQuestions, InsertQuestion);
   } else if (key == AltKey('D')) {
-    if (gBank.questionCount > 1) DeleteQuestion();
+    if (gBank.questionCount > 1) DeleteQuestion(gBank);
     else EmptyOnlyQuestion();
     Rebuild();
   } else if (key == AltKey('H')) {
@@ -283,7 +283,7 @@ void EditLoop(int& mainPick, int& subPick) {
   BuildForm();
   ShowCurrentQuestion();
   Run_Form(1);
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   ShowCurrentQuestion();
   DisposeForm();
   gMainPick = gSubPick = nullptr;
