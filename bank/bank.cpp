@@ -162,13 +162,15 @@ void LastQuestion(QuestionBank& b) {
     NextQuestion(b);
 }
 
-void InsertQuestion(QuestionBank& b) {
-  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
-  int c = b.currentSlot;
-  int p = b.slot(c).prevLink;
-  int n = PopFreeSlot(b);
-  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(n);
-  QuestionRecord& r = b.slot(n);
+namespace {
+
+// A new empty question linked in between `p` and `n` (either may be a mark),
+// current under `number`.
+void LinkNewQuestion(QuestionBank& b, int p, int n, int number) {
+  int s = PopFreeSlot(b);
+  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(s);
+  if (n != kLastMark) b.slot(n).prevLink = static_cast<std::uint8_t>(s);
+  QuestionRecord& r = b.slot(s);
   r = b.blankQuestion;
   for (auto& e : r.choiceEntries) {
     int num = PopFreeEntry(b);
@@ -177,10 +179,22 @@ void InsertQuestion(QuestionBank& b) {
     b.entry(num).line2.clear();
   }
   r.prevLink = static_cast<std::uint8_t>(p);
-  r.nextLink = static_cast<std::uint8_t>(c);
-  b.slot(c).prevLink = static_cast<std::uint8_t>(n);
-  b.currentSlot = n;
+  r.nextLink = static_cast<std::uint8_t>(n);
+  b.currentSlot = s;
+  b.currentNumber = number;
   ++b.questionCount;
+}
+
+}  // namespace
+
+void InsertQuestion(QuestionBank& b) {
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b, b.current().prevLink, b.currentSlot, b.currentNumber);
+}
+
+void AppendQuestion(QuestionBank& b) {
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b, b.currentSlot, b.current().nextLink, b.currentNumber + 1);
 }
 
 void DeleteQuestion(QuestionBank& b) {

@@ -96,7 +96,10 @@ void NextQuestion(QuestionBank& b);
 void PreviousQuestion(QuestionBank& b);
 void FirstQuestion(QuestionBank& b);
 void LastQuestion(QuestionBank& b);
+// A new empty question in front of the current one, or after it; it becomes
+// current.  Nothing happens at 100 questions.
 void InsertQuestion(QuestionBank& b);
+void AppendQuestion(QuestionBank& b);
 void DeleteQuestion(QuestionBank& b);
 
 int PopFreeSlot(QuestionBank& b);

@@ -83,9 +83,9 @@ TEST_F(QuizeditE2E, TwoQuestionsWrittenSavedAndTakenInQuiztake) {
     PtySession s(options());
     ToEditor(s);
     TypeQuestion(s, "Capital of France?", "Paris", "Rome");
-    s.send(kAltI);  // a new question in front of it, the cursor still in the answer field
+    s.send(kAltI);  // a new question in front of it, the cursor in its first line
     ASSERT_TRUE(s.waitForText("Question 1/2")) << s.dump();
-    s.send(kEnter);
+    ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4 && s.cursorCol() == 2; })) << s.dump();
     TypeQuestion(s, "What is 2+2?", "Four", "Five");
     s.send(kF2);  // unnamed: Write to
     ASSERT_TRUE(s.waitForText("Enter filename")) << s.dump();

@@ -197,7 +197,8 @@ TEST_F(Editor, MovesBetweenQuestionsAndTheirRefusalAtTheEnds) {
   EXPECT_EQ(m.toneCount(), 0u);
 }
 
-TEST_F(Editor, InsertAndDeleteWithTheCounter) {
+TEST_F(Editor, InsertAddAndDeleteWithTheCounterAndTheCursor) {
+  // Each command is given from choice A's second line (column 5, row 11).
   struct Case {
     const char* what;
     int size, current;
@@ -205,16 +206,23 @@ TEST_F(Editor, InsertAndDeleteWithTheCounter) {
     const char* counter;
     const char* line;  // line 1 of the question now current
     const char* next;  // line 1 of the one after it, "" for none
+    int cursorRow;     // 4: the new question's first line; 11: the field it was in
   } cases[] = {
-      {"insert at 1 of 1", 1, 1, 'I', "Question 1/2    ", "  ", "Q1"},
-      {"insert at 100", 100, 5, 'I', "Question 5/100  ", "Q5", "Q6"},
-      {"delete the last of five", 5, 5, 'D', "Question 4/4    ", "Q4", ""},
-      {"delete the second of five", 5, 2, 'D', "Question 2/4    ", "Q3", "Q4"},
+      {"insert at 1 of 1", 1, 1, 'I', "Question 1/2    ", "  ", "Q1", 4},
+      {"insert in the middle", 3, 2, 'I', "Question 2/4    ", "  ", "Q2", 4},
+      {"insert at 100", 100, 5, 'I', "Question 5/100  ", "Q5", "Q6", 11},
+      {"add after 1 of 1", 1, 1, 'A', "Question 2/2    ", "  ", "", 4},
+      {"add in the middle", 3, 2, 'A', "Question 3/4    ", "  ", "Q3", 4},
+      {"add at the end", 3, 3, 'A', "Question 4/4    ", "  ", "", 4},
+      {"add at 100", 100, 5, 'A', "Question 5/100  ", "Q5", "Q6", 11},
+      {"delete the last of five", 5, 5, 'D', "Question 4/4    ", "Q4", "", 11},
+      {"delete the second of five", 5, 2, 'D', "Question 2/4    ", "Q3", "Q4", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make(c.size, c.current);
     m.clearKeys();
+    for (int i = 0; i < 6; ++i) m.press(key::Down);
     m.press(AltKey(c.key));
     EXPECT_FALSE(edit());
     EXPECT_EQ(counter(), c.counter);
@@ -222,6 +230,7 @@ TEST_F(Editor, InsertAndDeleteWithTheCounter) {
     const QuestionRecord& q = gBank.current();
     EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(gBank.slot(q.nextLink).questionLines[0].view()),
               c.next);
+    EXPECT_EQ(cursor(), std::make_pair(c.cursorRow == 4 ? 2 : 5, c.cursorRow));
     EXPECT_TRUE(BankConsistent(gBank));
   }
 }
@@ -355,7 +364,9 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
        "PgUp",
        {{9, "Insert Question       Alt-I"},
         {14, "Edit hint line        Alt-H"},
-        {15, "(if hints turned on)"}}},
+        {15, "(if hints turned on)"},
+        {16, ""},
+        {17, "Add Question after    Alt-A"}}},
   };
   auto shows = [&](const Page& p) {
     SCOPED_TRACE(p.title);

@@ -59,7 +59,8 @@ TEST_F(Bank, NewBankHoldsOneEmptyQuestion) {
 }
 
 TEST_F(Bank, InsertAndDeleteKeepTheChain) {
-  // Moves: I insert (labelled N), D delete, > next, < previous, L last.
+  // Moves: I insert, A append (both labelled N), D delete, > next, < previous,
+  // L last.
   struct Case {
     int size;
     const char* moves;
@@ -72,6 +73,9 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
       {3, "L<D", "Q1 Q3", 2, "Q3"},    {2, "DI", "N Q2", 1, "N"},        {3, "LDD", "Q1", 1, "Q1"},
       {4, "DDD", "Q4", 1, "Q4"},       {2, "LIDD", "Q1", 1, "Q1"},      {1, "I", "N Q1", 1, "N"},
       {5, "LD", "Q1 Q2 Q3 Q4", 4, "Q4"}, {1, "D", "Q1", 1, "Q1"},
+      {1, "A", "Q1 N", 2, "N"},        {3, "A", "Q1 N Q2 Q3", 2, "N"},  {3, ">A", "Q1 Q2 N Q3", 3, "N"},
+      {3, "LA", "Q1 Q2 Q3 N", 4, "N"}, {3, "A>", "Q1 N Q2 Q3", 3, "Q2"}, {3, "LA<", "Q1 Q2 Q3 N", 3, "Q3"},
+      {2, "LAD", "Q1 Q2", 2, "Q2"},    {3, "AD", "Q1 Q2 Q3", 2, "Q2"},  {2, "A<D", "N Q2", 1, "N"},
   };
   for (const auto& c : cases) {
     Make(c.size);
@@ -79,6 +83,10 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
       switch (*p) {
         case 'I':
           InsertQuestion(gBank);
+          gBank.current().questionLines[0] = "N";
+          break;
+        case 'A':
+          AppendQuestion(gBank);
           gBank.current().questionLines[0] = "N";
           break;
         case 'D': DeleteQuestion(gBank); break;
@@ -111,11 +119,13 @@ TEST_F(Bank, DeletedSlotAndEntriesAreTakenFirstByTheNextInsert) {
   EXPECT_TRUE(BankConsistent(gBank));
 }
 
-TEST_F(Bank, FullBankRefusesAnInsert) {
+TEST_F(Bank, FullBankRefusesAnInsertOrAnAppend) {
   Make(kMaxQuestions);
   ASSERT_TRUE(BankConsistent(gBank));
   InsertQuestion(gBank);
+  AppendQuestion(gBank);
   EXPECT_EQ(gBank.questionCount, kMaxQuestions);
+  EXPECT_EQ(gBank.currentNumber, 1);
   EXPECT_TRUE(BankConsistent(gBank));
   LastQuestion(gBank);
   EXPECT_EQ(gBank.currentNumber, kMaxQuestions);
