@@ -178,7 +178,7 @@ ProgramDescription EditProgram() {
   d.showCurrentQuestion = ShowCurrentQuestion;
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
-  d.releaseStorage = ReleaseBank;
+  d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
 
@@ -205,9 +205,9 @@ void EditStartUp() {
   HandColoursToToolkit();
   RegisterEditorExitKeys();
 
-  ClearBank();
-  NewBank();
-  NoteBankFiled();
+  ClearBank(gBank);
+  NewBank(gBank);
+  NoteBankFiled(gBank);
   BlankEditorAreas();
   ShowFileName();
   SetDestination(gPrint.destination);  // the output name is the printer device

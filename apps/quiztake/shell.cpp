@@ -126,7 +126,7 @@ ProgramDescription TakeProgram() {
   d.testHelp = &kTakeTestHelp;
   d.showFileName = ShowTakeFileName;
   d.showLoadedCount = ShowTakeLoadedCount;
-  d.releaseStorage = ReleaseBank;
+  d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
 
@@ -151,7 +151,7 @@ void TakeStartUp() {
   gDirectoryMask = "*.*";
   HandColoursToToolkit();
 
-  NewBank();
+  NewBank(gBank);
   ShowFileName();
   SaveSlot(6);
   SetDestination(gPrint.destination);  // the output name is the printer device
