@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "bench/alloc_counter.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
+#include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "platform/pollpace.h"
 #include "platform/real_printer.h"
 #include "platform/scripted.h"
 #include "report/reports.h"
+#include "shell/filecmds.h"
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"

@@ -3,14 +3,15 @@
 #include "apps/quizedit/recovery.h"
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/configcmds.h"
 #include "shell/dispatch.h"
+#include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
@@ -177,6 +178,8 @@ ProgramDescription EditProgram() {
   d.showCurrentQuestion = ShowCurrentQuestion;
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
+  d.saveCommand = SaveCommand;
+  d.loadCommand = LoadCommand;
   d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }

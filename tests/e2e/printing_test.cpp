@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "report/reports.h"
+#include "shell/filecmds.h"
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
