@@ -70,7 +70,7 @@ void ResetBankAndSetup() {
   gCurrentDirectory.clear();
   gLoadMask = "*.QZL";
   gDirectoryMask = "*.*";
-  ApplyPrintDefaults(Date{20, 12, 2026});
+  ApplyPrintDefaults(gPrint, Date{20, 12, 2026});
 }
 
 void FillBank(const std::vector<SampleQuestion>& questions) {
