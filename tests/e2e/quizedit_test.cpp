@@ -12,6 +12,7 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/scripted.h"
 #include "tests/support/fixture.h"
@@ -66,13 +67,13 @@ class QuizeditE2E : public ::testing::Test {
     ResetBankAndSetup();
     std::string s;
     if (LoadQuestions(path)) {
-      FirstQuestion();
+      FirstQuestion(gBank);
       for (int i = 0; i < gBank.questionCount; ++i) {
-        LoadChoiceLines();
+        LoadChoiceLines(gBank);
         s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
              std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view()) + ":" +
              std::string(gBank.current().answer.view());
-        if (i + 1 < gBank.questionCount) NextQuestion();
+        if (i + 1 < gBank.questionCount) NextQuestion(gBank);
       }
     }
     SetMachine(nullptr);
@@ -86,9 +87,9 @@ TEST_F(QuizeditE2E, TwoQuestionsWrittenSavedAndTakenInQuiztake) {
     PtySession s(options());
     ToEditor(s);
     TypeQuestion(s, "Capital of France?", "Paris", "Rome");
-    s.send(kAltI);  // a new question in front of it, the cursor still in the answer field
+    s.send(kAltI);  // a new question in front of it, the cursor in its first line
     ASSERT_TRUE(s.waitForText("Question 1/2")) << s.dump();
-    s.send(kEnter);
+    ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4 && s.cursorCol() == 2; })) << s.dump();
     TypeQuestion(s, "What is 2+2?", "Four", "Five");
     s.send(kF2);  // unnamed: Write to
     ASSERT_TRUE(s.waitForText("Enter filename")) << s.dump();
