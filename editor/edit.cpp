@@ -86,7 +86,7 @@ void DisposeForm() {
 // Store: the bank holds everything on the screen.
 void Store() {
   Take_Over_Field();
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
 }
 
 // The form again for the question that is now current.
@@ -193,16 +193,16 @@ bool IsFirst() { return gBank.current().prevLink == kFirstMark; }
 bool IsLast() { return gBank.current().nextLink == kLastMark; }
 
 // A move to another question, when its condition holds.
-void Move(bool allowed, void (*move)()) {
+void Move(bool allowed, void (*move)(QuestionBank&)) {
   if (!allowed) return;
   Store();
-  move();
+  move(gBank);
   Rebuild();
 }
 
 // A new question in front of the current one or after it; editing goes on in
 // its first question line.
-void AddQuestion(void (*add)(), int& target) {
+void AddQuestion(void (*add)(QuestionBank&), int& target) {
   if (gBank.questionCount >= kMaxQuestions) return;
   Move(true, add);
   target = 1;
@@ -251,7 +251,7 @@ void KeyHook(KeyWord& key, int& target, bool&) {
   } else if (key == AltKey('A')) {
     AddQuestion(AppendQuestion, target);
   } else if (key == AltKey('D')) {
-    if (gBank.questionCount > 1) DeleteQuestion();
+    if (gBank.questionCount > 1) DeleteQuestion(gBank);
     else EmptyOnlyQuestion();
     Rebuild();
   } else if (key == AltKey('H')) {
@@ -294,7 +294,7 @@ void EditLoop(int& mainPick, int& subPick) {
   BuildForm();
   ShowCurrentQuestion();
   Run_Form(1);
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   ShowCurrentQuestion();
   DisposeForm();
   gMainPick = gSubPick = nullptr;

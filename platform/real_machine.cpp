@@ -497,10 +497,17 @@ void RealMachine::readInput() {
   }
 }
 
-// Keys typed while the notice hides the program would act unseen: dropped,
-// but for the one the notice names, which ends the program, after the ending
+// Ctrl-L repaints in every window.  Keys typed while the notice hides the
+// program would act unseen: dropped, but for the one the notice names, which ends the program, after the ending
 // hook has kept what the program would lose.
 void RealMachine::takeKeys() {
+  if (decoder_.repaintAsked) {
+    // Ctrl-L: forget what the terminal is believed to show and send it all.
+    decoder_.repaintAsked = false;
+    shownValid_ = false;
+    shownCursorVisible_ = -1;
+    present();
+  }
   if (!tooSmall_) return;
   while (decoder_.hasKey()) {
     if (CharOf(decoder_.popKey()) != kCtrlQ) continue;

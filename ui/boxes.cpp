@@ -116,12 +116,13 @@ std::string_view FileErrorText(int code) {
   }
 }
 
-bool FileErrorReport() {
-  int code = TakeFileError();
+bool FileErrorBox(int code) {
   if (code == 0) return false;
   ErrorBox(40, 18, FileErrorText(code));
   return true;
 }
+
+bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
 void ExitToDos() {
   SaveSlot(1);

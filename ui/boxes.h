@@ -14,8 +14,10 @@ bool FileNameInvalid(std::string_view path);
 
 // Text of a file-error code.
 std::string_view FileErrorText(int code);
-// Reads and clears the file-error code; shows its text at column 40, row 18 and
-// returns true when there was one.
+// Shows the text of a file-error code at column 40, row 18; true when there
+// was one (code not 0).
+bool FileErrorBox(int code);
+// The same for the pending file-error code, which it reads and clears.
 bool FileErrorReport();
 
 // File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.

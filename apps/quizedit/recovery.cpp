@@ -22,7 +22,9 @@ bool WriteCopy(std::string_view fileName, Text<kPathMax>& path) {
   for (int n = 0; n < kMaxTries; ++n) {
     path = RecoveryName(fileName, n);
     if (FileExists(path)) continue;
-    if (WriteQuestionsQuietly(path)) return true;
+    QuestionFileResult written = WriteQuestionFile(gBank, path, true);
+    if (written.ok()) return true;
+    SetFileError(written.fileError);
     // Another file took the name meanwhile: the next one.
     if (!FileExists(path)) return false;
   }
@@ -47,8 +49,8 @@ void KeepUnsavedWork() {
   AbandonTestRun();
   if (FormWaitsForKey()) Take_Over_Field();
   TakeOverHintBeingTyped();
-  StoreChoiceLines();
-  if (!BankDiffersFromFile()) return;
+  StoreChoiceLines(gBank);
+  if (!BankDiffersFromFile(gBank)) return;
 
   // Beside the question file; in the current directory when the bank never
   // had one, or when its folder takes no copy.

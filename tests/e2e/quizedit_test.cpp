@@ -10,6 +10,7 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/scripted.h"
 #include "tests/support/fixture.h"
@@ -62,13 +63,13 @@ class QuizeditE2E : public ::testing::Test {
     ResetBankAndSetup();
     std::string s;
     if (LoadQuestions(dir_.file(name))) {
-      FirstQuestion();
+      FirstQuestion(gBank);
       for (int i = 0; i < gBank.questionCount; ++i) {
-        LoadChoiceLines();
+        LoadChoiceLines(gBank);
         s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
              std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view()) + ":" +
              std::string(gBank.current().answer.view());
-        if (i + 1 < gBank.questionCount) NextQuestion();
+        if (i + 1 < gBank.questionCount) NextQuestion(gBank);
       }
     }
     SetMachine(nullptr);

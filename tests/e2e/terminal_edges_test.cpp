@@ -151,3 +151,49 @@ TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Ctrl-L after something else wrote over the terminal: the whole screen comes
+// back as it was, and no window takes it as a key.
+void ExpectRepaint(PtySession& s) {
+  ASSERT_TRUE(s.waitQuiet());
+  std::string before = s.dump();
+  s.scribble("\x1b[0m\x1b[2J\x1b[12;30Hsomething else\x1b[?25h");
+  ASSERT_NE(s.dump(), before);
+  s.send("\x0c");
+  EXPECT_TRUE(s.waitFor([&] { return s.dump() == before; })) << s.dump();
+}
+
+TEST_F(TerminalEdges, CtrlLRepaintsTheTestWindowAndTheEditor) {
+  dir_.write("T.QZL", QuestionFileBytes(1));
+  {
+    PtySession s(options());
+    StartTest(s);
+    ExpectRepaint(s);
+    s.send("\r");  // the question still waits for its answer
+    EXPECT_TRUE(s.waitForText("Correct.")) << s.dump();
+  }
+  PtyOptions o = options();
+  o.program = QZ_BUILD_DIR "/quizedit";
+  o.args = {"T.QZL"};
+  PtySession e(o);
+  ASSERT_TRUE(e.waitForText("Config file not found")) << e.dump();
+  e.send("\x1b");
+  ASSERT_TRUE(e.waitForText(std::string(AboutLine(5).view()))) << e.dump();
+  e.send(" ");
+  ASSERT_TRUE(e.waitForText("T.QZL")) << e.dump();
+  ASSERT_TRUE(e.waitQuiet());
+  e.send("e\r");
+  ASSERT_TRUE(e.waitFor([&] { return e.cursorRow() == 4; })) << e.dump();
+  e.send("\x1b[4~ab");  // End, then two letters
+  ASSERT_TRUE(e.waitForText("Question 1ab")) << e.dump();
+  ExpectRepaint(e);
+  e.send("c");
+  EXPECT_TRUE(e.waitForText("Question 1abc")) << e.dump();
+  EXPECT_TRUE(e.cursorVisible());
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -42,20 +42,20 @@ class Editor : public MachineTest {
   }
   // A bank of questions "Q1".."Qn" in order, question `current` current.
   static void make(int n, int current = 1) {
-    NewBank();
+    NewBank(gBank);
     gBank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion();
+      InsertQuestion(gBank);
       gBank.current().questionLines[0] = "Q" + std::to_string(i);
     }
     for (int i = 1; i < n; ++i) {
       gBank.current().answer = "A";
-      NextQuestion();
+      NextQuestion(gBank);
     }
     gBank.current().answer = "A";
-    FirstQuestion();
-    for (int i = 1; i < current; ++i) NextQuestion();
-    LoadChoiceLines();
+    FirstQuestion(gBank);
+    for (int i = 1; i < current; ++i) NextQuestion(gBank);
+    LoadChoiceLines(gBank);
   }
   std::string counter() const { return textAt(2, 3, 16); }
   std::pair<int, int> cursor() const { return {m.screen().cursorCol, m.screen().cursorRow}; }
@@ -231,7 +231,7 @@ TEST_F(Editor, InsertAddAndDeleteWithTheCounterAndTheCursor) {
     EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(gBank.slot(q.nextLink).questionLines[0].view()),
               c.next);
     EXPECT_EQ(cursor(), std::make_pair(c.cursorRow == 4 ? 2 : 5, c.cursorRow));
-    EXPECT_TRUE(BankConsistent());
+    EXPECT_TRUE(BankConsistent(gBank));
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(Editor, DeletingTheOnlyQuestionEmptiesIt) {
   q.hint = "hint";
   q.answer = "B";
   for (auto& l : gBank.choiceLines) l = "choice";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   m.press(AltKey('D'));
   EXPECT_FALSE(edit());
   EXPECT_EQ(counter(), "Question 1/1    ");
@@ -262,7 +262,7 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   q.answer = "B";
   q.hint = "hint";
   gBank.choiceLines[9] = "last";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   std::string bottom = row(25);
 
   keys({AltKey('C'), CharKey('n'), key::F10});
@@ -432,7 +432,7 @@ TEST_F(Editor, RunTestOnAFaultyBankShowsTheFaultsAndLeavesRunTestAsThePick) {
   // The line being typed is what is verified: with it the bank passes.
   for (int i = 0; i < 2; ++i) gBank.choiceLines[2 * i] = i == 0 ? "Yes" : "No";
   gBank.current().answer = "A";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   m.clearKeys();
   m.type("Typed");
   m.press(key::F9);
@@ -503,7 +503,7 @@ TEST_F(Editor, AnyKeysKeepTheBankWholeAndTheFieldsInsideTheFrame) {
     for (int i = 0; i < 3000; ++i) m.press(pool[rng() % pool.size()]);
     m.press(key::F10);
     ASSERT_TRUE(edit()) << dump();
-    ASSERT_TRUE(BankConsistent());
+    ASSERT_TRUE(BankConsistent(gBank));
     for (int r = 4; r <= 23; ++r) {
       ASSERT_EQ(ch(80, r), r == 9 ? 180 : 179) << r;
       ASSERT_EQ(ch(1, r), r == 9 ? 195 : 179) << r;

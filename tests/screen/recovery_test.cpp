@@ -5,6 +5,7 @@
 #include "apps/quizedit/recovery.h"
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "testrun/testrun.h"
@@ -24,19 +25,19 @@ class Recovery : public test::MachineTest {
     MachineTest::SetUp();
     gProgram = EditProgram();
     gProgram.confirmLoad = false;
-    NoteBankFiled();
+    NoteBankFiled(gBank);
   }
   std::string lastLine() const { return m.lineCount() ? std::string(m.lineAt(m.lineCount() - 1)) : ""; }
   // The questions' first lines and first choices of a question file, loaded afresh.
   std::string contents(const std::string& path) {
     EXPECT_TRUE(LoadQuestions(path));
     std::string s = std::to_string(gBank.options.timeLimit);
-    FirstQuestion();
+    FirstQuestion(gBank);
     for (int i = 0; i < gBank.questionCount; ++i) {
-      LoadChoiceLines();
+      LoadChoiceLines(gBank);
       s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
            std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view());
-      if (i + 1 < gBank.questionCount) NextQuestion();
+      if (i + 1 < gBank.questionCount) NextQuestion(gBank);
     }
     return s;
   }
@@ -75,7 +76,7 @@ TEST_F(Recovery, NothingChangedKeepsNothing) {
   KeepUnsavedWork();
   dir.write("Q.QZL", test::QuestionFileBytes(2));
   ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   KeepUnsavedWork();
   gBank.options.timeLimit = 20;
   SaveQuestions(gBank.fileName);
@@ -110,16 +111,16 @@ TEST_F(Recovery, ChangedFileIsKeptBesideItOrHereWhenItsFolderIsGone) {
   dir.write("sub/Maths.QZL", test::QuestionFileBytes(3));
   std::string original = dir.read("sub/Maths.QZL");
   ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
-  NextQuestion();
-  LoadChoiceLines();
+  NextQuestion(gBank);
+  LoadChoiceLines(gBank);
   gBank.choiceLines[2] = "Changed 2";
   KeepUnsavedWork();
   EXPECT_EQ(dir.read("sub/Maths.QZL"), original);
   EXPECT_EQ(contents(dir.file("sub/Maths.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Changed 2|Question 3:Right 3,Wrong 3");
 
   ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
-  DeleteQuestion();
-  LoadChoiceLines();
+  DeleteQuestion(gBank);
+  LoadChoiceLines(gBank);
   fs::remove_all(dir.file("sub"));
   KeepUnsavedWork();
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("Maths.QZL.save"));
@@ -147,10 +148,10 @@ TEST_F(Recovery, TestRunCutShortLeavesTheChoicesInTheirOrder) {
 TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
   ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  NextQuestion();
+  NextQuestion(gBank);
   gBank.current().questionLines[0].clear();  // a fault, so verification stops here
-  FirstQuestion();
-  LoadChoiceLines();
+  FirstQuestion(gBank);
+  LoadChoiceLines(gBank);
   for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
   m.type("X");
   m.press(key::F9);

@@ -332,8 +332,8 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
   qs[1].choices = {"", "", "Wrong", "", "Right"};
   qs[1].answer = 'C';
   test::FillBank(qs);
-  NextQuestion();
-  LoadChoiceLines();
+  NextQuestion(gBank);
+  LoadChoiceLines(gBank);
   PrintCurrentQuestion();
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "Question text 2", "", "A. Wrong", "", "B. Right", "",
                          "Answer: B", ""}));
@@ -341,8 +341,8 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
 
 TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   test::FillBank(PlainBank(12));
-  for (int i = 1; i < 5; ++i) NextQuestion();
-  LoadChoiceLines();
+  for (int i = 1; i < 5; ++i) NextQuestion(gBank);
+  LoadChoiceLines(gBank);
   int slot = gBank.currentSlot;
   for (auto report : {+[] { PrintTest(false); }, +[] { PrintAnswers(); }, +[] { PrintHints(); },
                       +[] { PrintAnswerSheet(); }}) {

@@ -135,6 +135,8 @@ PtySession::~PtySession() {
   delete callbacks_;
 }
 
+void PtySession::scribble(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
 void PtySession::send(std::string_view bytes) {
   while (!bytes.empty() && master_ >= 0) {
     ssize_t n = write(master_, bytes.data(), bytes.size());

@@ -42,6 +42,9 @@ class PtySession {
 
   // Bytes as the keyboard of a terminal sends them.
   void send(std::string_view bytes);
+  // Output of something else on the terminal (another program, a message),
+  // which the program does not know of.
+  void scribble(std::string_view bytes);
   // Reads what the program wrote for up to `ms` milliseconds.
   void pump(int ms);
   // Pumps until `pred` holds or the timeout passes; true when it held.

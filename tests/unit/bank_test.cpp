@@ -18,10 +18,10 @@ class Bank : public test::MachineTest {
 
   // A bank of questions "Q1".."Qn" in chain order, Q1 current.
   static void Make(int n) {
-    NewBank();
+    NewBank(gBank);
     gBank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion();
+      InsertQuestion(gBank);
       gBank.current().questionLines[0] = "Q" + std::to_string(i);
     }
   }
@@ -29,13 +29,13 @@ class Bank : public test::MachineTest {
   // The labels of the chain, from the first question.
   static std::string Chain() {
     int slot = gBank.currentSlot, number = gBank.currentNumber;
-    FirstQuestion();
+    FirstQuestion(gBank);
     std::string out;
     for (int i = 0; i < kMaxQuestions; ++i) {
       if (!out.empty()) out += ' ';
       out += gBank.current().questionLines[0].view();
       if (gBank.current().nextLink == kLastMark) break;
-      NextQuestion();
+      NextQuestion(gBank);
     }
     gBank.currentSlot = slot;
     gBank.currentNumber = number;
@@ -55,7 +55,7 @@ TEST_F(Bank, NewBankHoldsOneEmptyQuestion) {
   EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
   EXPECT_TRUE(gBank.unnamed);
   EXPECT_EQ(gBank.options.reportHeader.view(), std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' '));
-  EXPECT_TRUE(BankConsistent());
+  EXPECT_TRUE(BankConsistent(gBank));
 }
 
 TEST_F(Bank, InsertAndDeleteKeepTheChain) {
@@ -82,52 +82,52 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
     for (const char* p = c.moves; *p; ++p) {
       switch (*p) {
         case 'I':
-          InsertQuestion();
+          InsertQuestion(gBank);
           gBank.current().questionLines[0] = "N";
           break;
         case 'A':
-          AppendQuestion();
+          AppendQuestion(gBank);
           gBank.current().questionLines[0] = "N";
           break;
-        case 'D': DeleteQuestion(); break;
-        case '>': NextQuestion(); break;
-        case '<': PreviousQuestion(); break;
-        case 'L': LastQuestion(); break;
+        case 'D': DeleteQuestion(gBank); break;
+        case '>': NextQuestion(gBank); break;
+        case '<': PreviousQuestion(gBank); break;
+        case 'L': LastQuestion(gBank); break;
       }
     }
     SCOPED_TRACE(c.moves);
     EXPECT_EQ(Chain(), c.chain);
     EXPECT_EQ(gBank.currentNumber, c.number);
     EXPECT_EQ(gBank.current().questionLines[0].view(), c.current);
-    EXPECT_TRUE(BankConsistent());
+    EXPECT_TRUE(BankConsistent(gBank));
   }
 }
 
 TEST_F(Bank, DeletedSlotAndEntriesAreTakenFirstByTheNextInsert) {
   Make(4);
-  NextQuestion();
+  NextQuestion(gBank);
   int slot = gBank.currentSlot;
   std::set<int> entries(gBank.current().choiceEntries, gBank.current().choiceEntries + 5);
   gBank.choiceLines[0] = "left over";
-  StoreChoiceLines();
-  DeleteQuestion();
-  InsertQuestion();
+  StoreChoiceLines(gBank);
+  DeleteQuestion(gBank);
+  InsertQuestion(gBank);
   EXPECT_EQ(gBank.currentSlot, slot);
   EXPECT_EQ(std::set<int>(gBank.current().choiceEntries, gBank.current().choiceEntries + 5), entries);
   for (int e : entries) EXPECT_TRUE(gBank.entry(e).line1.empty());
   EXPECT_TRUE(gBank.current().questionLines[0].empty());
-  EXPECT_TRUE(BankConsistent());
+  EXPECT_TRUE(BankConsistent(gBank));
 }
 
 TEST_F(Bank, FullBankRefusesAnInsertOrAnAppend) {
   Make(kMaxQuestions);
-  ASSERT_TRUE(BankConsistent());
-  InsertQuestion();
-  AppendQuestion();
+  ASSERT_TRUE(BankConsistent(gBank));
+  InsertQuestion(gBank);
+  AppendQuestion(gBank);
   EXPECT_EQ(gBank.questionCount, kMaxQuestions);
   EXPECT_EQ(gBank.currentNumber, 1);
-  EXPECT_TRUE(BankConsistent());
-  LastQuestion();
+  EXPECT_TRUE(BankConsistent(gBank));
+  LastQuestion(gBank);
   EXPECT_EQ(gBank.currentNumber, kMaxQuestions);
   EXPECT_EQ(gBank.current().questionLines[0].view(), "Q100");
 }
@@ -140,30 +140,30 @@ TEST_F(Bank, PoolIsTwoBlocksAndChoiceLinesCopyBothWays) {
   std::int16_t across[5] = {248, 249, 250, 251, 252};
   std::copy(across, across + 5, gBank.current().choiceEntries);
   for (int i = 0; i < 10; ++i) gBank.choiceLines[i] = "line " + std::to_string(i + 1);
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   EXPECT_EQ(gBank.poolLow[249].line1.view(), "line 5");
   EXPECT_EQ(gBank.poolHigh[0].line2.view(), "line 8");
   for (auto& l : gBank.choiceLines) l.clear();
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   EXPECT_EQ(gBank.choiceLines[9].view(), "line 10");
 
   // A slot without entries copies nothing either way.
   gBank.current().choiceEntries[0] = kNoEntry;
   gBank.choiceLines[0] = "kept";
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   EXPECT_EQ(gBank.choiceLines[0].view(), "kept");
 }
 
 TEST_F(Bank, TooLittleMemoryWritesTheMessage) {
   m.freeBlock = 200000;
-  EXPECT_FALSE(AllocateBank());
+  EXPECT_FALSE(AllocateBank(gBank));
   ASSERT_EQ(m.lineCount(), 4u);
   EXPECT_EQ(m.lineAt(0), "");
   EXPECT_EQ(m.lineAt(1), "Not enough memory. Required = 235568 Bytes");
   EXPECT_EQ(m.lineAt(2), "                   Avaiable = 200000 Bytes");
   EXPECT_EQ(m.lineAt(3), "");
   m.freeBlock = kRequiredMemory;
-  EXPECT_TRUE(AllocateBank());
+  EXPECT_TRUE(AllocateBank(gBank));
   EXPECT_EQ(m.lineCount(), 4u);
 }
 
