@@ -253,6 +253,7 @@ class RealMachine final : public Machine {
   int lockPollMs() override { return console_ ? 250 : -1; }
   LockStates locks() override;
   bool screenShown() override;
+  int shownRows() override;
   TimeOfDay timeOfDay() override;
   Date today() override;
   void tone(int hz, int ms) override;
@@ -287,6 +288,8 @@ class RealMachine final : public Machine {
   std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
   void flush();
   void drawNotice();
+  // Whether the terminal can show the screen, folded or whole.
+  bool fits() const { return cols_ >= kCols && rows_ >= kFoldedRows; }
 
   bool tty_ = false;
   bool mono_ = false;
@@ -389,7 +392,7 @@ void RealMachine::drawNotice() {
   out("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   pen_ = -1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
-                                                "80 x 25 characters,", "or press Ctrl-Q to quit."};
+                                                "80 x 24 characters,", "or press Ctrl-Q to quit."};
   int row = 1;
   for (std::string_view line : kLines) {
     if (row > rows_) break;
@@ -403,8 +406,7 @@ void RealMachine::drawNotice() {
 void RealMachine::present() {
   handleSignals();
   if (!gSig.altActive) enterScreen();
-  bool small = cols_ < kCols || rows_ < kRows;
-  if (small) {
+  if (!fits()) {
     if (!tooSmall_ || !shownValid_) drawNotice();
     tooSmall_ = true;
     shownValid_ = true;
@@ -420,15 +422,19 @@ void RealMachine::present() {
     pen_ = -1;
   }
   Screen& s = screen_;
-  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
-                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  int shown = ShownRows(rows_);
+  int cursorRow = TerminalRowOf(s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow, shown);
+  bool cursorVisible = s.cursorVisible && cursorRow > 0;  // not on a row folded away
+  bool cursorChanged = cursorVisible != (shownCursorVisible_ == 1) ||
+                       (cursorVisible && (s.cursorCol != shownCursorCol_ || cursorRow != shownCursorRow_));
   if (shownValid_ && !s.dirty && !cursorChanged) {
     flush();
     return;
   }
   const Screen& cells = s;  // read without touching the dirty flag
   bool wrote = false;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int term = 1; term <= shown; ++term) {
+    int row = ScreenRowOn(term, shown);
     int col = 1;
     while (col <= kCols) {
       const Cell& c = cells.at(col, row);
@@ -436,10 +442,10 @@ void RealMachine::present() {
         ++col;
         continue;
       }
-      if (termRow_ != row || termCol_ != col) {
+      if (termRow_ != term || termCol_ != col) {
         // A short run of unchanged cells in the same colours is cheaper to
         // write again than to jump over.
-        int gap = termRow_ == row ? col - termCol_ : 0;
+        int gap = termRow_ == term ? col - termCol_ : 0;
         bool bridge = gap > 0 && gap <= 4;
         for (int k = termCol_; bridge && k < col; ++k) bridge = cells.at(k, row).attr == pen_;
         if (bridge) {
@@ -449,7 +455,7 @@ void RealMachine::present() {
           }
           termCol_ = col;
         } else {
-          outMove(col, row);
+          outMove(col, term);
         }
       }
       outPen(c.attr);
@@ -464,17 +470,16 @@ void RealMachine::present() {
   shownValid_ = true;
   s.dirty = false;
   if (wrote || cursorChanged) {
-    if (s.cursorVisible) {
+    if (cursorVisible) {
       int cc = s.cursorCol < 1 ? 1 : s.cursorCol > kCols ? kCols : s.cursorCol;
-      int cr = s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow;
-      outMove(cc, cr);
+      outMove(cc, cursorRow);
       if (shownCursorVisible_ != 1) out("\x1b[?25h");
     } else if (shownCursorVisible_ != 0) {
       out("\x1b[?25l");
     }
-    shownCursorVisible_ = s.cursorVisible ? 1 : 0;
+    shownCursorVisible_ = cursorVisible ? 1 : 0;
     shownCursorCol_ = s.cursorCol;
-    shownCursorRow_ = s.cursorRow;
+    shownCursorRow_ = cursorRow;
   }
   flush();
 }
@@ -553,7 +558,12 @@ void RealMachine::takeKeys() {
 
 bool RealMachine::screenShown() {
   handleSignals();
-  return cols_ >= kCols && rows_ >= kRows;
+  return fits();
+}
+
+int RealMachine::shownRows() {
+  handleSignals();
+  return ShownRows(rows_);
 }
 
 bool RealMachine::waitInput(int ms) {

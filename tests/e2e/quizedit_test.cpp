@@ -219,12 +219,39 @@ TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeKeepsUnsavedWork) {
   ToEditor(s);
   s.send("Typed before the window shrank");
   ASSERT_TRUE(s.waitForText("window shrank")) << s.dump();
-  s.resize(80, 24);
+  s.resize(80, 23);
   ASSERT_TRUE(s.waitForText("Ctrl-Q")) << s.dump();
   s.send("\x11");
   EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
   EXPECT_TRUE(s.contains("Unsaved questions kept in " + dir_.file("NONAME.QZL.save"))) << s.dump();
   EXPECT_EQ(Contents("NONAME.QZL.save"), "|Typed before the window shrank:,:?");
+}
+
+// 80 x 24: the screen without its row 24, row 25 in its place; a resize
+// between 24 and 25 rows draws it again either way.
+TEST_F(QuizeditE2E, EightyByTwentyFourShowsEveryTextAndFollowsAResize) {
+  PtyOptions o = options();
+  o.rows = 24;
+  PtySession s(o);
+  ToEditor(s);
+  auto folded = [&] {
+    return s.textAt(2, 24, 9) == "F1-Help  " && s.textAt(2, 23, 2) == "  " && s.textAt(2, 22, 2) == "E.";
+  };
+  auto whole = [&] {
+    return s.textAt(2, 25, 9) == "F1-Help  " && s.charAt(1, 24) == U'\u2558' && s.textAt(2, 22, 2) == "E.";
+  };
+  EXPECT_TRUE(folded()) << s.dump();
+  s.send("Typed at 24 rows");
+  ASSERT_TRUE(s.waitForText("Typed at 24 rows")) << s.dump();
+  EXPECT_EQ(s.cursorRow(), 4);
+  s.resize(80, 25);
+  ASSERT_TRUE(s.waitFor(whole)) << s.dump();
+  EXPECT_TRUE(s.contains("Typed at 24 rows"));
+  s.resize(80, 24);
+  ASSERT_TRUE(s.waitFor(folded)) << s.dump();
+  s.send("\x1b" "c");  // Alt-C: its question on row 25, shown on row 24
+  ASSERT_TRUE(s.waitForText("Erase all entries!")) << s.dump();
+  EXPECT_NE(s.row(24).find("Erase all entries!"), std::string::npos) << s.dump();
 }
 
 }  // namespace
