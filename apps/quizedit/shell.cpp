@@ -13,6 +13,7 @@
 #include "shell/dispatch.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
+#include "shell/startfile.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -220,8 +221,13 @@ void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, su
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 
-void RunQuizedit() {
+void RunQuizedit(std::string_view file) {
+  // A relative name is taken from where the command was typed, before the
+  // data directory is entered.
+  Text<kPathMax> path;
+  if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   EditStartUp();
+  if (!file.empty()) LoadStartFile(path, true);
   EditMainLoop();
 }
 

@@ -10,6 +10,7 @@
 #include "shell/dispatch.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
+#include "shell/startfile.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -163,8 +164,13 @@ void TakeDispatch(int mainPick, int subPick) { DispatchPick(kTakePicks, mainPick
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
-void RunQuiztake() {
+void RunQuiztake(std::string_view file) {
+  // A relative name is taken from where the command was typed, before the
+  // data directory is entered.
+  Text<kPathMax> path;
+  if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   TakeStartUp();
+  if (!file.empty()) LoadStartFile(path, false);
   TakeMainLoop();
 }
 

@@ -490,6 +490,35 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   EXPECT_EQ(dump(), before);
 }
 
+TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
+  test::FillBank(PlainBank(60));
+  SetDestination(gPrint, Destination::Screen);
+  m.termRows = 24;
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  18. Hint 18 ");
+  EXPECT_EQ(row(24), std::string(80, ' '));  // the row folded away stays empty
+  EXPECT_EQ(std::string(m.shownText(1, 24, 80).view()),
+            "                    Press any key to continue, ESC to Abort                     ");
+
+  // The next screen goes on with the line the fold kept back; a terminal
+  // grown to 25 rows at the pause takes 24 lines again.
+  struct Case {
+    int rowsAtPause;
+    const char* last;
+    int lastRow;
+  } cases[] = {{24, "  41. Hint 41 ", 23}, {25, "  42. Hint 42 ", 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowsAtPause);
+    m.clearKeys();
+    m.press(key::Space, 100000);
+    m.resizeAt(m.nowMs() + 50000, c.rowsAtPause);
+    EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+    EXPECT_EQ(textAt(1, 1, 14), "  19. Hint 19 ");
+    EXPECT_EQ(textAt(1, c.lastRow, 14), c.last);
+    EXPECT_EQ(std::string(m.shownText(1, c.rowsAtPause, 30).view()), std::string(20, ' ') + "Press any ");
+  }
+}
+
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {
   test::FillBank(PlainBank(3));
   SetDestination(gPrint, Destination::Screen);
