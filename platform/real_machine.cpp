@@ -37,8 +37,9 @@ struct SignalShared {
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  volatile sig_atomic_t ending = 0;    // a hang-up or SIGTERM waiting for the program
+  volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
   volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
+  volatile sig_atomic_t keeping = 0;   // the ending hook runs: output may not block
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -54,8 +55,15 @@ constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 constexpr std::uint8_t kCtrlQ = 0x11;
 
+// How long all output of the ending may wait for a terminal that takes none.
+constexpr int kEndingOutputMs = 200;
+int gEndingOutputLeft = kEndingOutputMs;
+
 void WriteAll(int fd, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && fd >= 0) {
+    // A hang-up is waiting: the program ends soon, and a terminal that takes
+    // no output must not hold it here.
+    if (gSig.ending && !gSig.keeping) return;
     ssize_t w = ::write(fd, s, n);
     if (w > 0) {
       s += w;
@@ -63,8 +71,13 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
+      int wait = gSig.keeping ? (gEndingOutputLeft < 20 ? gEndingOutputLeft : 20) : 100;
+      if (gSig.keeping) {
+        if (wait <= 0) return;
+        gEndingOutputLeft -= wait;
+      }
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      ::poll(&p, 1, wait);
     } else {
       return;  // the terminal is gone
     }
@@ -80,7 +93,8 @@ void WriteLit(const char (&s)[N]) {
 void RestoreTerminal() {
   int saved = errno;
   if (gSig.rawOn) {
-    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
+    // Waiting for the output to drain could wait for ever on a terminal gone.
+    ::tcsetattr(gSig.in, gSig.keeping ? TCSANOW : TCSADRAIN, &gSig.saved);
     gSig.rawOn = 0;
   }
   if (gSig.altActive) {
@@ -122,21 +136,45 @@ void OnFatal(int sig) {
 }
 
 // A hang-up or SIGTERM while the program keeps work of its own: the program
-// hears of it at its next wait.  A second one, or one while it is busy with the
-// first, ends it at once.
+// hears of it at its next wait.  Later ones change nothing: a closed terminal
+// window brings several, and the first decides how the program ends.
 void OnEnding(int sig) {
-  if (!gSig.hookSet || gSig.ending) OnFatal(sig);
-  gSig.ending = sig;
+  if (!gSig.hookSet) OnFatal(sig);
+  if (!gSig.ending) gSig.ending = sig;
   Wake();
 }
 
-// The program's ending hook, then the end by the signal.  Drawing inside the
-// hook goes on as usual; input that ends inside it ends the program at once.
+// Output of the ending through a description of its own that never blocks
+// (the flag is not set on the one the shell shares); none when the terminal
+// has gone.
+void OutputThatNeverBlocks() {
+  char name[32] = "/proc/self/fd/";
+  auto n = NumText(gSig.out);
+  std::memcpy(name + 14, n.buf, n.size());
+  name[14 + n.size()] = 0;
+  int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && !::isatty(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
+  gSig.out = fd;
+}
+
+// The program's ending hook, then the end by the first signal.  From here
+// on nothing but SIGKILL ends the program before the hook is done: further
+// hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
+// the terminal is given up rather than waited for.
 bool gInEnding = false;
 [[noreturn]] void EndBySignal(int sig) {
-  if (gInEnding) OnFatal(sig);
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  ::sigprocmask(SIG_BLOCK, &hold, nullptr);
   gInEnding = true;
-  gSig.ending = sig;
+  if (!gSig.ending) gSig.ending = sig;
+  sig = gSig.ending;
+  gSig.keeping = 1;
+  OutputThatNeverBlocks();
   RunEndingHook();
   OnFatal(sig);
   ::_exit(128 + sig);
@@ -489,6 +527,7 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
+    if (gInEnding) break;
     EndBySignal(SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {

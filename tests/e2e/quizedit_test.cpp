@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/bank.h"
 #include "bank/config.h"
@@ -41,9 +43,10 @@ class QuizeditE2E : public ::testing::Test {
     o.dir = dir_.path();
     return o;
   }
-  // Past the about panel to the menu bar, then into the editor.
+  // Past the about panel to the menu bar, then into the editor; the key waits
+  // while the panel's last line is typed in.
   static void ToEditor(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+    ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
     s.send(" ");
     ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
     s.send("e");
@@ -57,12 +60,13 @@ class QuizeditE2E : public ::testing::Test {
     ASSERT_TRUE(s.waitFor([&] { return s.textAt(65, 3, 1) == "A"; })) << s.dump();
   }
   // The questions' first lines and their first two choices, read back.
-  std::string Contents(const std::string& name) const {
+  std::string Contents(const std::string& name) const { return ContentsOf(dir_.file(name)); }
+  static std::string ContentsOf(const std::string& path) {
     ScriptedMachine m;
     SetMachine(&m);
     ResetBankAndSetup();
     std::string s;
-    if (LoadQuestions(dir_.file(name))) {
+    if (LoadQuestions(path)) {
       FirstQuestion(gBank);
       for (int i = 0; i < gBank.questionCount; ++i) {
         LoadChoiceLines(gBank);
@@ -156,6 +160,57 @@ TEST_F(QuizeditE2E, SigtermSaysWhereTheCopyWentAndNothingChangedLeavesNone) {
     EXPECT_TRUE(KilledBy(s.waitExit(), sig));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 3);
+}
+
+// A window closed over unsaved work: the terminal hung up and hang-ups
+// arriving all through the save.  Every trial keeps the whole copy, ends by
+// the first hang-up and leaves no temporary file.  The trials of a way run
+// side by side, each in a folder of its own.
+TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
+  struct Way {
+    const char* what;
+    bool closeTerminal;
+    int gapMs;  // between hang-ups to the process group, sent until it ends
+  } ways[] = {
+      {"window closed, hang-ups back to back", true, 0},
+      {"window closed, hang-ups a millisecond apart", true, 1},
+      {"terminal open, hang-ups a millisecond apart", false, 1},
+  };
+  constexpr int kTrials = 12;
+  int n = 0;
+  for (const Way& w : ways) {
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    std::vector<std::string> dirs;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      dirs.push_back(dir_.file("t" + std::to_string(n++)));
+      fs::create_directory(dirs.back());
+      WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
+      PtyOptions o = options();
+      o.dir = dirs.back();
+      sessions.push_back(std::make_unique<PtySession>(o));
+    }
+    int kept = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      PtySession& s = *sessions[trial];
+      std::string text = "Trial " + std::to_string(trial);
+      ToEditor(s);
+      s.send(text);
+      ASSERT_TRUE(s.waitForText(text)) << s.dump();
+      if (w.closeTerminal) s.closeTerminal();
+      int status = -1;
+      for (int i = 0; i < 5000 && status == -1; ++i) {
+        s.signalGroup(SIGHUP);
+        if (w.gapMs == 0) s.signalGroup(SIGHUP);
+        status = s.waitExit(w.gapMs);
+      }
+      EXPECT_TRUE(KilledBy(status, SIGHUP)) << w.what << " " << trial << ": " << status;
+      std::string copy = dirs[trial] + "/NONAME.QZL.save";
+      if (fs::exists(copy) && ContentsOf(copy) == "|" + text + ":,:?") ++kept;
+      for (const auto& e : fs::directory_iterator(dirs[trial]))
+        EXPECT_NE(e.path().filename().string()[0], '.') << w.what << " " << trial << ": " << e.path();
+    }
+    EXPECT_EQ(kept, kTrials) << w.what;
+  }
 }
 
 // Ctrl-Q at the too-small notice ends the program without losing the work.
