@@ -3,7 +3,6 @@
 #include "apps/quizedit/recovery.h"
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "platform/dosfs.h"
@@ -11,6 +10,8 @@
 #include "platform/random.h"
 #include "report/reports.h"
 #include "shell/commands.h"
+#include "shell/configcmds.h"
+#include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
 #include "shell/startup.h"
@@ -45,8 +46,8 @@ void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view captio
   RestoreSlot(1);
 }
 
-void PrintTestPick() { PrintTest(false); }
-void PrintQuestionsAndAnswersPick() { PrintTest(true); }
+void PrintTestPick() { PrintTest(gBank, gPrint, false); }
+void PrintQuestionsAndAnswersPick() { PrintTest(gBank, gPrint, true); }
 
 constexpr int kMenuGap = 6;
 
@@ -71,20 +72,20 @@ constexpr Command kCommands[] = {
     {"Verify Test         ", 3, 7, VerifyTestCommand},
     {"\\Run Test", 4, 0, RunTestCommand, key::F9, AfterKey::kEnds},
     {"\\Printing", 5, 0},
-    {"Current Question   ", 5, 1, PrintCurrentQuestion},
+    {"Current Question   ", 5, 1, [] { PrintCurrentQuestion(gBank, gPrint); }},
     {"Test               ", 5, 2, PrintTestPick},
     {"Questions & Answers", 5, 3, PrintQuestionsAndAnswersPick},
-    {"Answers            ", 5, 4, PrintAnswers},
-    {"Hints              ", 5, 5, PrintHints},
-    {"Answer Sheet       ", 5, 6, PrintAnswerSheet},
-    {"Report Header      ", 5, 7, EditReportHeader},
+    {"Answers            ", 5, 4, [] { PrintAnswers(gBank, gPrint); }},
+    {"Hints              ", 5, 5, [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet       ", 5, 6, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Report Header      ", 5, 7, [] { EditReportHeader(gBank); }},
     {"\\Setup", 6, 0},
     {"Test Colours     ", 6, 1, TestColoursCommand},
     {"Data directory   ", 6, 2, DataDirectoryPrompt},
     {"Sound            ", 6, 3, SoundPrompt},
     {"Form length      ", 6, 4, FormLengthPrompt},
-    {"Form Feed        ", 6, 5, FormFeedPick},
-    {"Printer Output   ", 6, 6, PrinterOutputPick},
+    {"Form Feed        ", 6, 5, [] { FormFeedPick(gPrint); }},
+    {"Printer Output   ", 6, 6, [] { PrinterOutputPick(gPrint); }},
     {"Update Config    ", 6, 7, UpdateConfigCommand},
 };
 constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
@@ -203,7 +204,7 @@ void EditStartUp() {
   NoteBankFiled(gBank);
   BlankEditorAreas();
   ShowFileName();
-  SetDestination(gPrint.destination);  // the output name is the printer device
+  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
 }
 

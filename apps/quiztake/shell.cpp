@@ -2,12 +2,13 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
 #include "shell/commands.h"
+#include "shell/configcmds.h"
+#include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
 #include "shell/startup.h"
@@ -43,7 +44,7 @@ void LoadPick() {
   ClearKeptResults();
 }
 
-void PrintTestPick() { PrintTest(false); }
+void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
 // Each menu line with its place and its command.
 constexpr Command kCommands[] = {
@@ -55,15 +56,15 @@ constexpr Command kCommands[] = {
     {"\\Run Test", 2, 0, RunTestCommand},
     {"\\Printing", 3, 0},
     {"Test               ", 3, 1, PrintTestPick},
-    {"Hints              ", 3, 2, PrintHints},
-    {"Answer Sheet       ", 3, 3, PrintAnswerSheet},
-    {"Results            ", 3, 4, PrintResults},
+    {"Hints              ", 3, 2, [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet       ", 3, 3, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Results            ", 3, 4, [] { PrintResults(gKept, gBank, gPrint); }},
     {"\\Setup", 4, 0},
     {"Sound            ", 4, 1, SoundPrompt},
     {"Data directory   ", 4, 2, DataDirectoryPrompt},
     {"Form length      ", 4, 3, FormLengthPrompt},
-    {"Form Feed        ", 4, 4, FormFeedPick},
-    {"Printer Output   ", 4, 5, PrinterOutputPick},
+    {"Form Feed        ", 4, 4, [] { FormFeedPick(gPrint); }},
+    {"Printer Output   ", 4, 5, [] { PrinterOutputPick(gPrint); }},
 };
 constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
@@ -158,7 +159,7 @@ void TakeStartUp() {
   NewBank(gBank);
   ShowFileName();
   SaveSlot(6);
-  SetDestination(gPrint.destination);  // the output name is the printer device
+  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   gMainPick = 1;
   gSubPick = 0;
 }

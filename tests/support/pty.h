@@ -77,6 +77,11 @@ class PtySession {
 
   void resize(int cols, int rows);
   void signal(int sig);
+  // To every process of the terminal's session leader's group.
+  void signalGroup(int sig);
+  // The terminal window closed: the master side goes, and the kernel hangs
+  // the terminal up.
+  void closeTerminal();
   // Waits for the program to end; the wait status, or -1 on timeout.
   int waitExit(int timeoutMs = 5000);
   bool exited() const { return exited_; }
