@@ -1,9 +1,9 @@
 #include "shell/startfile.h"
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
+#include "shell/filecmds.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"

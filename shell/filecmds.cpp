@@ -1,4 +1,4 @@
-#include "bank/filecmds.h"
+#include "shell/filecmds.h"
 
 #include "bank/bank.h"
 #include "bank/qfile.h"
