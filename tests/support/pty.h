@@ -42,6 +42,9 @@ class PtySession {
 
   // Bytes as the keyboard of a terminal sends them.
   void send(std::string_view bytes);
+  // Bytes arriving at once, as a paste does: written as fast as the terminal
+  // takes them, the program's output read meanwhile so that neither side waits.
+  void paste(std::string_view bytes);
   // Reads what the program wrote for up to `ms` milliseconds.
   void pump(int ms);
   // Pumps until `pred` holds or the timeout passes; true when it held.
