@@ -24,8 +24,7 @@ bool ValidEntry(int n) { return n >= 1 && n <= kPoolEntries; }
 
 // The pool entry of choice k (0-4) of the current question, or null when the
 // question has none.
-ChoiceEntry* CurrentChoice(int k) {
-  QuestionBank& b = gBank;
+ChoiceEntry* CurrentChoice(QuestionBank& b, int k) {
   if (!ValidSlot(b.currentSlot)) return nullptr;
   const QuestionRecord& r = b.current();
   if (r.choiceEntries[0] == kNoEntry || !ValidEntry(r.choiceEntries[k])) return nullptr;
@@ -50,16 +49,16 @@ TestOptions DefaultTestOptions() {
   return o;
 }
 
-bool AllocateBank() {
+bool AllocateBank(QuestionBank& b) {
   std::size_t free = M().largestFreeBlock();
   bool enough = free >= static_cast<std::size_t>(kRequiredMemory);
-  if (enough && !gBank.slots) {
-    gBank.fileBuffer = new (std::nothrow) std::uint8_t[kFileBufferSize];
-    gBank.slots = new (std::nothrow) QuestionRecord[kMaxQuestions + 1];
-    gBank.poolLow = new (std::nothrow) ChoiceEntry[kPoolBlock];
-    gBank.poolHigh = new (std::nothrow) ChoiceEntry[kPoolEntries - kPoolBlock];
-    if (!gBank.fileBuffer || !gBank.slots || !gBank.poolLow || !gBank.poolHigh) {
-      ReleaseBank();
+  if (enough && !b.slots) {
+    b.fileBuffer = new (std::nothrow) std::uint8_t[kFileBufferSize];
+    b.slots = new (std::nothrow) QuestionRecord[kMaxQuestions + 1];
+    b.poolLow = new (std::nothrow) ChoiceEntry[kPoolBlock];
+    b.poolHigh = new (std::nothrow) ChoiceEntry[kPoolEntries - kPoolBlock];
+    if (!b.fileBuffer || !b.slots || !b.poolLow || !b.poolHigh) {
+      ReleaseBank(b);
       enough = false;
     }
   }
@@ -76,26 +75,25 @@ bool AllocateBank() {
     M().consoleLine("");
     return false;
   }
-  ClearBank();
-  gBank.currentSlot = 1;
-  gBank.fileName = "NONAME.QZL";
-  gBank.unnamed = true;
+  ClearBank(b);
+  b.currentSlot = 1;
+  b.fileName = "NONAME.QZL";
+  b.unnamed = true;
   return true;
 }
 
-void ReleaseBank() {
-  delete[] gBank.fileBuffer;
-  delete[] gBank.slots;
-  delete[] gBank.poolLow;
-  delete[] gBank.poolHigh;
-  gBank.fileBuffer = nullptr;
-  gBank.slots = nullptr;
-  gBank.poolLow = nullptr;
-  gBank.poolHigh = nullptr;
+void ReleaseBank(QuestionBank& b) {
+  delete[] b.fileBuffer;
+  delete[] b.slots;
+  delete[] b.poolLow;
+  delete[] b.poolHigh;
+  b.fileBuffer = nullptr;
+  b.slots = nullptr;
+  b.poolLow = nullptr;
+  b.poolHigh = nullptr;
 }
 
-void ClearBank() {
-  QuestionBank& b = gBank;
+void ClearBank(QuestionBank& b) {
   for (int n = 1; n <= kMaxQuestions; ++n) EmptyRecord(b.slot(n));
   for (int n = 1; n <= kPoolEntries; ++n) {
     b.entry(n).line1.clear();
@@ -110,95 +108,106 @@ void ClearBank() {
   b.currentSlot = 0;
 }
 
-void NewBank() {
-  ClearBank();
-  QuestionBank& b = gBank;
+void NewBank(QuestionBank& b) {
+  ClearBank(b);
   b.currentSlot = 1;
   b.currentNumber = 1;
   b.questionCount = 1;
-  int n = PopFreeSlot();
+  int n = PopFreeSlot(b);
   QuestionRecord& r = b.slot(n);
   EmptyRecord(r);
-  for (auto& e : r.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
+  for (auto& e : r.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry(b));
   r.prevLink = kFirstMark;
   r.nextLink = kLastMark;
   b.unnamed = true;
   b.fileName = "NONAME.QZL";
 }
 
-void LoadChoiceLines() {
+void LoadChoiceLines(QuestionBank& b) {
   for (int k = 0; k < 5; ++k) {
-    if (const ChoiceEntry* e = CurrentChoice(k)) {
-      gBank.choiceLines[2 * k] = e->line1;
-      gBank.choiceLines[2 * k + 1] = e->line2;
+    if (const ChoiceEntry* e = CurrentChoice(b, k)) {
+      b.choiceLines[2 * k] = e->line1;
+      b.choiceLines[2 * k + 1] = e->line2;
     }
   }
 }
 
-void StoreChoiceLines() {
+void StoreChoiceLines(QuestionBank& b) {
   for (int k = 0; k < 5; ++k) {
-    if (ChoiceEntry* e = CurrentChoice(k)) {
-      e->line1 = gBank.choiceLines[2 * k];
-      e->line2 = gBank.choiceLines[2 * k + 1];
+    if (ChoiceEntry* e = CurrentChoice(b, k)) {
+      e->line1 = b.choiceLines[2 * k];
+      e->line2 = b.choiceLines[2 * k + 1];
     }
   }
 }
 
-void NextQuestion() {
-  gBank.currentSlot = gBank.current().nextLink;
-  ++gBank.currentNumber;
+void NextQuestion(QuestionBank& b) {
+  b.currentSlot = b.current().nextLink;
+  ++b.currentNumber;
 }
 
-void PreviousQuestion() {
-  gBank.currentSlot = gBank.current().prevLink;
-  --gBank.currentNumber;
+void PreviousQuestion(QuestionBank& b) {
+  b.currentSlot = b.current().prevLink;
+  --b.currentNumber;
 }
 
 // The walks stop after 100 steps, so a damaged chain cannot loop for ever.
-void FirstQuestion() {
-  for (int i = 0; i < kMaxQuestions && ValidSlot(gBank.currentSlot) && gBank.current().prevLink != kFirstMark; ++i)
-    PreviousQuestion();
+void FirstQuestion(QuestionBank& b) {
+  for (int i = 0; i < kMaxQuestions && ValidSlot(b.currentSlot) && b.current().prevLink != kFirstMark; ++i)
+    PreviousQuestion(b);
 }
 
-void LastQuestion() {
-  for (int i = 0; i < kMaxQuestions && ValidSlot(gBank.currentSlot) && gBank.current().nextLink != kLastMark; ++i)
-    NextQuestion();
+void LastQuestion(QuestionBank& b) {
+  for (int i = 0; i < kMaxQuestions && ValidSlot(b.currentSlot) && b.current().nextLink != kLastMark; ++i)
+    NextQuestion(b);
 }
 
-void InsertQuestion() {
-  QuestionBank& b = gBank;
-  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
-  int c = b.currentSlot;
-  int p = b.slot(c).prevLink;
-  int n = PopFreeSlot();
-  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(n);
-  QuestionRecord& r = b.slot(n);
+namespace {
+
+// A new empty question linked in between `p` and `n` (either may be a mark),
+// current under `number`.
+void LinkNewQuestion(QuestionBank& b, int p, int n, int number) {
+  int s = PopFreeSlot(b);
+  if (p != kFirstMark) b.slot(p).nextLink = static_cast<std::uint8_t>(s);
+  if (n != kLastMark) b.slot(n).prevLink = static_cast<std::uint8_t>(s);
+  QuestionRecord& r = b.slot(s);
   r = b.blankQuestion;
   for (auto& e : r.choiceEntries) {
-    int num = PopFreeEntry();
+    int num = PopFreeEntry(b);
     e = static_cast<std::int16_t>(num);
     b.entry(num).line1.clear();
     b.entry(num).line2.clear();
   }
   r.prevLink = static_cast<std::uint8_t>(p);
-  r.nextLink = static_cast<std::uint8_t>(c);
-  b.slot(c).prevLink = static_cast<std::uint8_t>(n);
-  b.currentSlot = n;
+  r.nextLink = static_cast<std::uint8_t>(n);
+  b.currentSlot = s;
+  b.currentNumber = number;
   ++b.questionCount;
 }
 
-void DeleteQuestion() {
-  QuestionBank& b = gBank;
+}  // namespace
+
+void InsertQuestion(QuestionBank& b) {
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b, b.current().prevLink, b.currentSlot, b.currentNumber);
+}
+
+void AppendQuestion(QuestionBank& b) {
+  if (b.questionCount >= kMaxQuestions || !ValidSlot(b.currentSlot)) return;
+  LinkNewQuestion(b, b.currentSlot, b.current().nextLink, b.currentNumber + 1);
+}
+
+void DeleteQuestion(QuestionBank& b) {
   if (b.questionCount <= 1 || !ValidSlot(b.currentSlot)) return;
   int d = b.currentSlot;
   QuestionRecord& dr = b.slot(d);
   bool last = b.currentNumber == b.questionCount;
   int p = dr.prevLink == kFirstMark ? d : dr.prevLink;
   b.slot(p).nextLink = last ? kLastMark : dr.nextLink;
-  PushFreeSlot(d);
+  PushFreeSlot(b, d);
   int s = last ? dr.prevLink : dr.nextLink;
   for (auto& e : dr.choiceEntries) {
-    PushFreeEntry(e);
+    PushFreeEntry(b, e);
     e = kNoEntry;
   }
   if (!last) b.slot(s).prevLink = static_cast<std::uint8_t>(p);
@@ -208,28 +217,27 @@ void DeleteQuestion() {
   --b.questionCount;
 }
 
-int PopFreeSlot() {
-  if (gBank.freeSlotTop > kMaxQuestions) return 0;
-  return gBank.freeSlots[gBank.freeSlotTop++ - 1];
+int PopFreeSlot(QuestionBank& b) {
+  if (b.freeSlotTop > kMaxQuestions) return 0;
+  return b.freeSlots[b.freeSlotTop++ - 1];
 }
 
-int PopFreeEntry() {
-  if (gBank.freeEntryTop > kPoolEntries) return kNoEntry;
-  return gBank.freeEntries[gBank.freeEntryTop++ - 1];
+int PopFreeEntry(QuestionBank& b) {
+  if (b.freeEntryTop > kPoolEntries) return kNoEntry;
+  return b.freeEntries[b.freeEntryTop++ - 1];
 }
 
-void PushFreeSlot(int n) {
-  if (gBank.freeSlotTop <= 1 || !ValidSlot(n)) return;
-  gBank.freeSlots[--gBank.freeSlotTop - 1] = static_cast<std::uint8_t>(n);
+void PushFreeSlot(QuestionBank& b, int n) {
+  if (b.freeSlotTop <= 1 || !ValidSlot(n)) return;
+  b.freeSlots[--b.freeSlotTop - 1] = static_cast<std::uint8_t>(n);
 }
 
-void PushFreeEntry(int n) {
-  if (gBank.freeEntryTop <= 1 || !ValidEntry(n)) return;
-  gBank.freeEntries[--gBank.freeEntryTop - 1] = static_cast<std::int16_t>(n);
+void PushFreeEntry(QuestionBank& b, int n) {
+  if (b.freeEntryTop <= 1 || !ValidEntry(n)) return;
+  b.freeEntries[--b.freeEntryTop - 1] = static_cast<std::int16_t>(n);
 }
 
-bool BankConsistent() {
-  QuestionBank& b = gBank;
+bool BankConsistent(const QuestionBank& b) {
   if (!b.slots || b.questionCount < 1 || b.questionCount > kMaxQuestions) return false;
   if (!ValidSlot(b.currentSlot)) return false;
   // Back from the current question to the first.

@@ -70,38 +70,45 @@ struct QuestionBank {
   bool unnamed = true;
   bool verified = false;
   TestOptions options;
+  std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
 
   QuestionRecord& slot(int n) { return slots[n]; }
+  const QuestionRecord& slot(int n) const { return slots[n]; }
   QuestionRecord& current() { return slots[currentSlot]; }
+  const QuestionRecord& current() const { return slots[currentSlot]; }
   // Pool entry 1-500, picked from its block by number.
   ChoiceEntry& entry(int n) { return n <= kPoolBlock ? poolLow[n - 1] : poolHigh[n - kPoolBlock - 1]; }
+  const ChoiceEntry& entry(int n) const { return n <= kPoolBlock ? poolLow[n - 1] : poolHigh[n - kPoolBlock - 1]; }
 };
 
 extern QuestionBank gBank;
 
 // Start-up memory check and allocation: writes the memory message and returns
 // false when the largest free block is too small or the storage cannot be had.
-bool AllocateBank();
-void ReleaseBank();
+bool AllocateBank(QuestionBank& b);
+void ReleaseBank(QuestionBank& b);
 
-void ClearBank();
-void NewBank();
-void LoadChoiceLines();
-void StoreChoiceLines();
-void NextQuestion();
-void PreviousQuestion();
-void FirstQuestion();
-void LastQuestion();
-void InsertQuestion();
-void DeleteQuestion();
+void ClearBank(QuestionBank& b);
+void NewBank(QuestionBank& b);
+void LoadChoiceLines(QuestionBank& b);
+void StoreChoiceLines(QuestionBank& b);
+void NextQuestion(QuestionBank& b);
+void PreviousQuestion(QuestionBank& b);
+void FirstQuestion(QuestionBank& b);
+void LastQuestion(QuestionBank& b);
+// A new empty question in front of the current one, or after it; it becomes
+// current.  Nothing happens at 100 questions.
+void InsertQuestion(QuestionBank& b);
+void AppendQuestion(QuestionBank& b);
+void DeleteQuestion(QuestionBank& b);
 
-int PopFreeSlot();
-int PopFreeEntry();
-void PushFreeSlot(int n);
-void PushFreeEntry(int n);
+int PopFreeSlot(QuestionBank& b);
+int PopFreeEntry(QuestionBank& b);
+void PushFreeSlot(QuestionBank& b, int n);
+void PushFreeEntry(QuestionBank& b, int n);
 
 // Checks the invariants (chain length equals questionCount, 1..100, no entry
 // shared, currentNumber matches currentSlot); for tests and after loads.
-bool BankConsistent();
+bool BankConsistent(const QuestionBank& b);
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "toolkit/draw.h"
@@ -99,6 +100,7 @@ void ReadConfig() {
       r.ioError = true;
     } else {
       Refill(r);
+      FileErrorBox(r.fileError);
       r.lastBlock = true;  // the whole file fits in one block
       if (!r.ioError && r.got >= kFileBufferSize) {
         ErrorBox(8, 12, "Corrupt file.");
@@ -127,7 +129,7 @@ void WriteConfig(std::string_view path) {
 
   DosFile f;
   FieldWriter w;
-  StartFile(w, f, path, kConfigSignature);
+  StartFile(w, f, path, kConfigSignature, gBank.fileBuffer);
   const TestOptions& o = gBank.options;
   PutNumber(w, o.timeLimit);
   PutField(w, Flag(o.randomizeQuestions));
@@ -143,6 +145,7 @@ void WriteConfig(std::string_view path) {
   PutField(w, Flag(gSetup.sound));
   PutNumber(w, gSetup.printerPort, true);
   FinishFile(w, f);
+  FileErrorBox(w.fileError);
 
   CursorOn();
   RestoreSlot(1);

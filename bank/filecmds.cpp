@@ -6,6 +6,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
+#include "ui/colours.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -34,6 +35,56 @@ bool EnterDirectory(Text<kPathMax>& path) {
 
 void ShowFileName() {
   if (gProgram.showFileName) gProgram.showFileName();
+}
+
+void ShowSavingLine(std::string_view lead, std::string_view path) {
+  Colour bar = gColours.Bar();
+  ClearRow(25, bar.fg, bar.bg);
+  Text<120> line{lead};
+  line += ShownName(path);
+  line += ')';
+  WriteAt(1, 25, bar.fg, bar.bg, line);
+}
+
+bool LoadQuestions(std::string_view path) {
+  QuestionFileReader reader;
+  QuestionFileResult r = OpenQuestionFile(reader, gBank, path);
+  if (r.status == FileStatus::NotQuestionFile)
+    ErrorBox(8, 12, "Incorrect File.");
+  else
+    FileErrorBox(r.fileError);
+  if (!r.ok()) return false;
+  if (gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
+
+  r = ReadQuestions(reader, gBank);
+  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
+  // A read that failed part-way left a new bank, drawn again over the box.
+  if (FileErrorBox(r.fileError) && gProgram.blankQuestionArea) gProgram.blankQuestionArea();
+  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+
+  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  ShowFileName();
+  if (r.ok() && gProgram.showLoadedCount) gProgram.showLoadedCount();
+  return r.ok();
+}
+
+SaveOutcome SaveQuestions(std::string_view path) {
+  ShowSavingLine(" Saving Questions...... (", gBank.fileName);
+  CursorOff();
+
+  QuestionFileResult r = WriteQuestionFile(gBank, path);
+  FileErrorBox(r.fileError);
+  SaveOutcome outcome = r.ok()                                 ? SaveOutcome::Saved
+                        : r.status == FileStatus::NotOpened ? SaveOutcome::NotCreated
+                                                               : SaveOutcome::Failed;
+  if (r.ok() && gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+
+  Colour bar = gColours.Bar();
+  ClearRow(25, bar.fg, bar.bg);
+  ShowFileName();
+  if (gProgram.afterSave) gProgram.afterSave();
+  CursorOn();
+  return outcome;
 }
 
 void LoadCommand() {
@@ -81,8 +132,8 @@ void NewCommand() {
     RestoreSlot(1);
     return;
   }
-  NewBank();  // one empty question, "NONAME.QZL", unnamed
-  NoteBankFiled();
+  NewBank(gBank);  // one empty question, "NONAME.QZL", unnamed
+  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
   gBank.verified = false;
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   ShowFileName();

@@ -1,9 +1,25 @@
 // The File menu's commands on question files and directories, shared by both
 // programs, and the file name display.
 #pragma once
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace qz {
+
+// Replaces the bank with the question file at `path`, after the signature
+// check and (where the program asks it) "Are you sure"; shows every failure
+// in its box and the loaded bank on the screen.  True when the bank now holds
+// the file.
+bool LoadQuestions(std::string_view path);
+// Saves the bank at `path` with the saving line on row 25 and the file-error
+// box.  NotCreated: the file could not even be created; Failed: a later step
+// failed (the file at the path is then as it was before).
+enum class SaveOutcome { Saved, NotCreated, Failed };
+SaveOutcome SaveQuestions(std::string_view path);
+
+// The status row's "Saving ...... (path)" line: `lead` ends with its "(".
+void ShowSavingLine(std::string_view lead, std::string_view path);
 
 extern Text<kPathMax> gLoadMask;       // "*.QZL" each time Load starts; may name a folder
 extern Text<kPathMax> gDirectoryMask;  // kept between uses of Directory

@@ -7,12 +7,6 @@
 #include <cstring>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
-#include "toolkit/draw.h"
-#include "toolkit/widgets.h"
-#include "ui/boxes.h"
-#include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -23,11 +17,22 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   w.buf = buf;
   w.pos = 0;
   w.error = false;
+  w.fileError = 0;
   w.digest = 0xCBF29CE484222325ull;
   std::memset(buf, 0, kFileBufferSize);
 }
 
 namespace {
+
+// Takes the pending file-error code; a failure with or without one puts the
+// writer or reader in error, keeping the first code.
+bool Failed(bool ok, bool& error, int& fileError) {
+  int code = TakeFileError();
+  if (code == 0 && ok) return false;
+  error = true;
+  if (fileError == 0) fileError = code;
+  return true;
+}
 
 void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
   if (w.pos + n > kFileBufferSize) {
@@ -67,8 +72,7 @@ void FlushWriter(FieldWriter& w) {
     w.pos = 0;
     return;
   }
-  bool ok = WriteBlock(*w.file, w.buf, w.pos);
-  if (w.quiet ? !ok : (FileErrorReport() || !ok)) w.error = true;
+  Failed(WriteBlock(*w.file, w.buf, w.pos), w.error, w.fileError);
   w.pos = 0;
 }
 
@@ -102,8 +106,9 @@ void MapFieldEnds(FieldReader& r) {
 
 void Refill(FieldReader& r) {
   if (!r.lastBlock) {
+    r.base += r.got;
     long n = ReadBlock(*r.file, r.buf, kFileBufferSize);
-    if (FileErrorReport() || n < 0) r.ioError = true;
+    Failed(n >= 0, r.ioError, r.fileError);
     r.got = n < 0 ? 0 : n;
     if (r.got < kFileBufferSize) r.lastBlock = true;
     MapFieldEnds(r);
@@ -116,7 +121,9 @@ void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
   r.buf = buf;
   r.pos = 0;
   r.got = 0;
+  r.base = 0;
   r.ioError = false;
+  r.fileError = 0;
   r.lastBlock = false;
   r.endOfData = false;
 }
@@ -179,20 +186,11 @@ void ReadField(FieldReader& r, const TextRef& out) {
 
 // ---- writing either file ----
 
-void ShowSavingLine(std::string_view lead, std::string_view path) {
-  Colour bar = gColours.Bar();
-  ClearRow(25, bar.fg, bar.bg);
-  Text<120> line{lead};
-  line += ShownName(path);
-  line += ')';
-  WriteAt(1, 25, bar.fg, bar.bg, line);
-}
-
-bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature) {
+bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
+               std::uint8_t* buf) {
   bool created = CreateWrite(f, path);
-  StartWriter(w, &f, gBank.fileBuffer);
-  if (FileErrorReport() || !created) w.error = true;
-  bool ok = !w.error;
+  StartWriter(w, &f, buf);
+  bool ok = !Failed(created, w.error, w.fileError);
   PutText(w, signature);
   PutByte(w, kDataEnd);
   PutByte(w, kGroupEnd);
@@ -202,10 +200,7 @@ bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_vi
 void FinishFile(FieldWriter& w, DosFile& f) {
   PutByte(w, kDataEnd);
   if (!w.error) FlushWriter(w);
-  if (!w.error) {
-    bool committed = CommitWrite(f);
-    if (FileErrorReport() || !committed) w.error = true;
-  }
+  if (!w.error) Failed(CommitWrite(f), w.error, w.fileError);
   if (w.error) AbandonWrite(f);
 }
 
@@ -221,20 +216,19 @@ int SmallCount(std::string_view field) {
   return static_cast<int>(std::clamp(v, 0L, 32767L));
 }
 
-void PutQuestion(FieldWriter& w, const QuestionRecord& q) {
+void PutQuestion(FieldWriter& w, const QuestionBank& b, const QuestionRecord& q) {
   for (const auto& l : q.questionLines) PutField(w, l);
   // The editor turns any answer but A to E into "?" as soon as it sees it:
   // for the digest that is no change of the teacher's.
   bool letter = q.answer.size() == 1 && q.answer[0] >= 'A' && q.answer[0] <= 'E';
   PutField(w, w.file || letter ? q.answer.view() : std::string_view("?"));
   PutField(w, q.hint);
-  for (int i = 0; i < 10; ++i) PutField(w, gBank.choiceLines[i], i == 9);
+  for (int i = 0; i < 10; ++i) PutField(w, b.choiceLines[i], i == 9);
 }
 
 // Everything after the signature: the count, the options, the questions in
 // their order.  The current question and its choice lines are as before.
-void PutBank(FieldWriter& w) {
-  QuestionBank& b = gBank;
+void PutBank(FieldWriter& w, QuestionBank& b) {
   int keepSlot = b.currentSlot, keepNumber = b.currentNumber;
   const TestOptions& o = b.options;
   PutField(w, NumText(b.questionCount));
@@ -246,127 +240,114 @@ void PutBank(FieldWriter& w) {
   PutField(w, Flag(o.informCorrectAnswer));
   PutField(w, o.reportHeader, true);
 
-  FirstQuestion();
+  FirstQuestion(b);
   for (int n = 0; n < kMaxQuestions; ++n) {
-    LoadChoiceLines();
-    if (!w.error) PutQuestion(w, b.current());
+    LoadChoiceLines(b);
+    if (!w.error) PutQuestion(w, b, b.current());
     if (b.current().nextLink == kLastMark) break;
-    NextQuestion();
+    NextQuestion(b);
   }
   b.currentSlot = keepSlot;
   b.currentNumber = keepNumber;
-  LoadChoiceLines();
+  LoadChoiceLines(b);
 }
 
-// Digest of the file image of the bank as it stands, and of the last one
-// loaded or saved.
-std::uint64_t BankDigest() {
+// Digest of the file image of the bank as it stands.
+std::uint64_t BankDigest(QuestionBank& b) {
   FieldWriter w;
-  StartWriter(w, nullptr, gBank.fileBuffer);
+  StartWriter(w, nullptr, b.fileBuffer);
   PutText(w, kQuestionSignature);
-  PutBank(w);
+  PutBank(w, b);
   PutByte(w, kDataEnd);
   FlushWriter(w);
   return w.digest;
 }
-std::uint64_t gFiledDigest = 0;
 
 }  // namespace
 
-void NoteBankFiled() {
-  if (gProgram.watchesUnsavedWork) gFiledDigest = BankDigest();
-}
-bool BankDiffersFromFile() { return BankDigest() != gFiledDigest; }
+void NoteBankFiled(QuestionBank& b) { b.filedDigest = BankDigest(b); }
+bool BankDiffersFromFile(QuestionBank& b) { return BankDigest(b) != b.filedDigest; }
 
-SaveOutcome SaveQuestions(std::string_view path) {
-  ShowSavingLine(" Saving Questions...... (", gBank.fileName);
-  CursorOff();
-
+QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting) {
+  QuestionFileResult result;
   DosFile f;
   FieldWriter w;
-  SaveOutcome outcome = StartFile(w, f, path, kQuestionSignature) ? SaveOutcome::Saved : SaveOutcome::NotCreated;
-  PutBank(w);
+  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer);
+  f.keepExisting = keepExisting;
+  PutBank(w, b);
   FinishFile(w, f);
-  if (w.error && outcome == SaveOutcome::Saved) outcome = SaveOutcome::Failed;
-  if (outcome == SaveOutcome::Saved) NoteBankFiled();
-
-  Colour bar = gColours.Bar();
-  ClearRow(25, bar.fg, bar.bg);
-  ShowFileName();
-  if (gProgram.afterSave) gProgram.afterSave();
-  CursorOn();
-  return outcome;
+  if (w.error) result.status = created ? FileStatus::IoError : FileStatus::NotOpened;
+  result.fileError = w.fileError;
+  return result;
 }
 
-bool WriteQuestionsQuietly(std::string_view path) {
-  DosFile f;
-  bool ok = CreateWrite(f, path);
-  f.keepExisting = true;
-  FieldWriter w;
-  StartWriter(w, &f, gBank.fileBuffer);
-  w.quiet = true;
-  w.error = !ok;
-  PutText(w, kQuestionSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
-  PutBank(w);
-  PutByte(w, kDataEnd);
-  FlushWriter(w);
-  if (!w.error && !CommitWrite(f)) w.error = true;
-  if (w.error) AbandonWrite(f);
-  return !w.error;
-}
-
-bool LoadQuestions(std::string_view path) {
-  QuestionBank& b = gBank;
-  DosFile f;
-  FieldReader r;
-  StartReader(r, &f, b.fileBuffer);
-  bool opened = OpenRead(f, path);
-  if (FileErrorReport() || !opened) {
-    CloseFile(f);
-    return false;
+QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std::string_view path) {
+  QuestionFileResult result;
+  FieldReader& r = qr.fields;
+  CloseFile(qr.file);
+  qr.checked = false;
+  qr.path = path;
+  StartReader(r, &qr.file, b.fileBuffer);
+  bool opened = OpenRead(qr.file, path);
+  if (Failed(opened, r.ioError, r.fileError)) {
+    CloseFile(qr.file);
+    result.status = FileStatus::NotOpened;
+    result.fileError = r.fileError;
+    return result;
   }
   Refill(r);
-  if (r.ioError) {
-    CloseFile(f);
-    return false;
-  }
 
   // Signature, then the count, checked before anything of the bank changes.
-  bool signatureOk = r.got >= static_cast<long>(kQuestionSignature.size()) &&
+  bool signatureOk = !r.ioError && r.got >= static_cast<long>(kQuestionSignature.size()) &&
                      std::memcmp(r.buf, kQuestionSignature.data(), kQuestionSignature.size()) == 0;
-  Text<78> field;
-  long count = 0;
   if (signatureOk) {
+    Text<78> field;
     SetPosition(r, 21);
     ReadField(r, field.ref());
-    signatureOk = !r.ioError && ParseWholeNumber(field, count) && count >= 1;
+    signatureOk = !r.ioError && ParseWholeNumber(field, qr.count) && qr.count >= 1;
+    result.offset = 21;
   }
-  if (!signatureOk) {
-    CloseFile(f);
-    if (!r.ioError) ErrorBox(8, 12, "Incorrect File.");
-    return false;
+  if (r.ioError) {
+    result.status = FileStatus::IoError;
+    result.fileError = r.fileError;
+    result.offset = r.base + r.pos;
+  } else if (!signatureOk) {
+    result.status = FileStatus::NotQuestionFile;
   }
-  if (gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) {
-    CloseFile(f);
-    return false;
+  if (!result.ok()) {
+    CloseFile(qr.file);
+    return result;
   }
+  qr.checked = true;
+  return result;
+}
 
-  ClearBank();
+QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
+  QuestionFileResult result;
+  if (!qr.checked) {
+    result.status = FileStatus::NotOpened;
+    result.fileError = 6;
+    return result;
+  }
+  qr.checked = false;
+  FieldReader& r = qr.fields;
+  std::string_view path = qr.path;
+  result.bankReplaced = true;
+
+  ClearBank(b);
   b.currentSlot = 1;
   b.currentNumber = 1;
   b.questionCount = 0;
   b.verified = false;
   {
     // Slot 1 as the one empty question, as a new bank has it.
-    QuestionRecord& q = b.slot(PopFreeSlot());
-    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry());
+    QuestionRecord& q = b.slot(PopFreeSlot(b));
+    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry(b));
     q.prevLink = kFirstMark;
     q.nextLink = kLastMark;
   }
-  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
 
+  Text<78> field;
   TestOptions& o = b.options;
   ReadField(r, field.ref());
   o.timeLimit = SmallCount(field);
@@ -396,7 +377,7 @@ bool LoadQuestions(std::string_view path) {
   // Questions are read while the data lasts, at most the count and never
   // beyond the bank's 100 slots; a file that ends before its first question
   // still gives one (empty) question.
-  int limit = static_cast<int>(std::min<long>(count, kMaxQuestions));
+  int limit = static_cast<int>(std::min<long>(qr.count, kMaxQuestions));
   int read = 0;
   for (int n = 1; n <= limit && !r.ioError; ++n) {
     if (r.endOfData && n > 1) break;
@@ -408,22 +389,23 @@ bool LoadQuestions(std::string_view path) {
     ReadField(r, q.hint.ref());
     // Straight into the question's pool entries.
     for (auto& e : q.choiceEntries) {
-      e = static_cast<std::int16_t>(PopFreeEntry());
+      e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
       ReadField(r, has ? b.entry(e).line1.ref() : b.choiceLines[0].ref());
       ReadField(r, has ? b.entry(e).line2.ref() : b.choiceLines[1].ref());
     }
-    PopFreeSlot();
+    PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);
     q.prevLink = static_cast<std::uint8_t>(n - 1);
     read = n;
   }
 
-  bool ok = !r.ioError;
-  if (!ok) {
-    NewBank();  // the options read so far stay
+  if (r.ioError) {
+    result.status = FileStatus::IoError;
+    result.fileError = r.fileError;
+    result.offset = r.base + r.pos;
+    NewBank(b);  // the options read so far stay
     b.fileName = "NONAME";
-    if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   } else {
     b.questionCount = read;
     b.slot(read).nextLink = kLastMark;
@@ -431,15 +413,17 @@ bool LoadQuestions(std::string_view path) {
     b.currentSlot = 1;
     b.currentNumber = 1;
     b.unnamed = false;
+    result.questionsRead = read;
   }
-  LoadChoiceLines();
-  CloseFile(f);
-  NoteBankFiled();
+  LoadChoiceLines(b);
+  CloseFile(qr.file);
+  return result;
+}
 
-  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  ShowFileName();
-  if (ok && gProgram.showLoadedCount) gProgram.showLoadedCount();
-  return ok;
+QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path) {
+  QuestionFileReader r;
+  QuestionFileResult result = OpenQuestionFile(r, b, path);
+  return result.ok() ? ReadQuestions(r, b) : result;
 }
 
 }  // namespace qz

@@ -11,24 +11,43 @@ namespace qz {
 
 inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 
-// What became of a save: written, or the file could not even be created, or
-// a later step failed (the file at the path is then as it was before).
-enum class SaveOutcome { Saved, NotCreated, Failed };
-SaveOutcome SaveQuestions(std::string_view path);
-// The question file of the bank at `path` without a word on the screen: no
-// saving line, no box.  A file at the path is never replaced.  False, with
-// the file-error code kept, when it could not be written.
-bool WriteQuestionsQuietly(std::string_view path);
+// What became of reading or writing a question file.
+enum class FileStatus {
+  Ok,
+  NotOpened,        // could not be opened (read) or created (write)
+  IoError,          // a read or write failed part-way
+  NotQuestionFile,  // no signature, or no question count of at least 1
+};
+struct QuestionFileResult {
+  FileStatus status = FileStatus::Ok;
+  int fileError = 0;       // the DOS file-error code of the failure, 0 for none
+  long offset = 0;         // a failed read: the file position where it went wrong
+  int questionsRead = 0;   // a read: the questions now in the bank
+  bool bankReplaced = false;  // a read: the bank no longer holds what it held
+  bool ok() const { return status == FileStatus::Ok; }
+};
+
+// The bank's question file at `path`, written to a temporary file, flushed
+// and renamed over it; on failure the file at the path is as it was.  With
+// `keepExisting` a file already at the path is never replaced (code 5).
+// Shows nothing; the current question and its choice lines are kept.
+QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting = false);
+
+// Reading in two steps, so that a caller may ask before the bank is replaced:
+// OpenQuestionFile checks the signature and the count and leaves the bank as
+// it is; ReadQuestions then replaces the bank with the file.  A read error
+// part-way leaves a new bank named "NONAME" (the options read so far stay).
+struct QuestionFileReader;
+QuestionFileResult OpenQuestionFile(QuestionFileReader& r, QuestionBank& b, std::string_view path);
+QuestionFileResult ReadQuestions(QuestionFileReader& r, QuestionBank& b);
+// Both steps at once.
+QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path);
 
 // Whether the bank as stored (the work copy of the current question's choices
-// is not looked at) would give a question file other than the one last loaded
-// or saved; a new bank counts as saved.  Load, Save and NoteBankFiled keep the
-// image, in a program whose description watches for unsaved work.
-bool BankDiffersFromFile();
-void NoteBankFiled();
-// Replaces the bank with the file after checking the signature; reports all
-// failures itself.  Returns true when the bank was replaced by the file.
-bool LoadQuestions(std::string_view path);
+// is not looked at) would give a question file other than the one last noted
+// as loaded or saved.
+bool BankDiffersFromFile(QuestionBank& b);
+void NoteBankFiled(QuestionBank& b);
 
 // The field stream both file formats use: texts ended by 0 (inside a group)
 // or 255 (end of a group), 26 ending the data.  Positions are 0-based here.
@@ -41,27 +60,26 @@ struct FieldWriter {
   std::uint8_t* buf = nullptr;
   long pos = 0;
   bool error = false;
-  bool quiet = false;       // a failed write keeps its code and shows no box
+  int fileError = 0;  // the code of the first failure
   std::uint64_t digest = 0;
 };
 // Zero-fills the buffer and starts at its first byte.
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);
-// A full buffer goes to the file first (with the file-error report); after an
-// error nothing more reaches the file.  The bytes 0, 26 and 255 would end the
+// A full buffer goes to the file first; after an error nothing more reaches
+// the file.  The bytes 0, 26 and 255 would end the
 // field, so a text stores them as spaces.
 void PutText(FieldWriter& w, std::string_view text);
 void PutByte(FieldWriter& w, std::uint8_t b);
 // Text and terminator (255 when `last`).
 void PutField(FieldWriter& w, std::string_view text, bool last = false);
-// Writes what the buffer holds, with the file-error report.
+// Writes what the buffer holds.
 void FlushWriter(FieldWriter& w);
 
-// The status row's "Saving ...... (path)" line: `lead` ends with its "(".
-void ShowSavingLine(std::string_view lead, std::string_view path);
-// Creates `path` for writing and starts the writer in the file buffer with the
-// signature and its terminators.  False (with the report, and the writer in
-// error) when the file could not be created.
-bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature);
+// Creates `path` for writing and starts the writer in `buf` (the bank's file
+// buffer) with the signature and its terminators.  False (the writer in
+// error, its code kept) when the file could not be created.
+bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
+               std::uint8_t* buf);
 // Ends the data, writes the rest and puts the file in place; after any error
 // the temporary file is dropped and the old file stays as it was.
 void FinishFile(FieldWriter& w, DosFile& f);
@@ -74,11 +92,13 @@ struct FieldReader {
   // Bit i of word w: byte 64w+i of the block ends a field (0, 255 or 26);
   // made once per block, so a field's end is found a word at a time.
   std::uint64_t ends[kFileBufferSize / 64] = {};
+  long base = 0;  // file position of the block's first byte
   bool ioError = false;
+  int fileError = 0;  // the code of the failed read
   bool lastBlock = false;
   bool endOfData = false;
 };
-// Reads the next block (unless the last one was read), with the file-error report.
+// Reads the next block (unless the last one was read).
 void Refill(FieldReader& r);
 void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf);
 // Moves to `pos` in the current block, noting the end of the data.
@@ -87,5 +107,19 @@ void Advance(FieldReader& r);
 // The next field into `out` (cut to its capacity; the rest is read and
 // dropped).  Fields after the end of the data read as empty.
 void ReadField(FieldReader& r, const TextRef& out);
+
+// An open question file between its check and the reading of its questions;
+// the file is closed when the reader goes.
+struct QuestionFileReader {
+  DosFile file;
+  FieldReader fields;
+  long count = 0;
+  Text<kPathMax> path;
+  bool checked = false;
+  QuestionFileReader() = default;
+  QuestionFileReader(const QuestionFileReader&) = delete;
+  QuestionFileReader& operator=(const QuestionFileReader&) = delete;
+  ~QuestionFileReader() { CloseFile(file); }
+};
 
 }  // namespace qz

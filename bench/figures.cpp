@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "platform/scripted.h"

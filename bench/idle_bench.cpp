@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "bench/alloc_counter.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/harness.h"
 #include "platform/pollpace.h"

@@ -86,7 +86,7 @@ void DisposeForm() {
 // Store: the bank holds everything on the screen.
 void Store() {
   Take_Over_Field();
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
 }
 
 // The form again for the question that is now current.
@@ -156,7 +156,8 @@ constexpr HelpPage kHelp[2] = {
       {12, "Erase all lines       Alt-C"},
       {13, "Insert mode on/off    Insert"},
       {14, "Edit hint line        Alt-H"},
-      {15, "(if hints turned on)       "}}},
+      {15, "(if hints turned on)       "},
+      {17, "Add Question after    Alt-A"}}},
 };
 
 void DrawHelpPage(const HelpPage& p) {
@@ -192,11 +193,19 @@ bool IsFirst() { return gBank.current().prevLink == kFirstMark; }
 bool IsLast() { return gBank.current().nextLink == kLastMark; }
 
 // A move to another question, when its condition holds.
-void Move(bool allowed, void (*move)()) {
+void Move(bool allowed, void (*move)(QuestionBank&)) {
   if (!allowed) return;
   Store();
-  move();
+  move(gBank);
   Rebuild();
+}
+
+// A new question in front of the current one or after it; editing goes on in
+// its first question line.
+void AddQuestion(void (*add)(QuestionBank&), int& target) {
+  if (gBank.questionCount >= kMaxQuestions) return;
+  Move(true, add);
+  target = 1;
 }
 
 // A menu hot key: the loop ends and the menu opens at the pick.
@@ -205,7 +214,7 @@ void LeaveFor(int mainPick, int subPick) {
   SetPick(mainPick, subPick);
 }
 
-void KeyHook(KeyWord& key, int&, bool&) {
+void KeyHook(KeyWord& key, int& target, bool&) {
   Text<1>& answer = gBank.current().answer;
   if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
   // The question file ends its groups with this byte and cannot hold it in a text.
@@ -238,9 +247,11 @@ void KeyHook(KeyWord& key, int&, bool&) {
     default: break;
   }
   if (key == AltKey('I')) {
-    Move(gBank.questionCount < kMaxQuestions, InsertQuestion);
+    AddQuestion(InsertQuestion, target);
+  } else if (key == AltKey('A')) {
+    AddQuestion(AppendQuestion, target);
   } else if (key == AltKey('D')) {
-    if (gBank.questionCount > 1) DeleteQuestion();
+    if (gBank.questionCount > 1) DeleteQuestion(gBank);
     else EmptyOnlyQuestion();
     Rebuild();
   } else if (key == AltKey('H')) {
@@ -283,7 +294,7 @@ void EditLoop(int& mainPick, int& subPick) {
   BuildForm();
   ShowCurrentQuestion();
   Run_Form(1);
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   ShowCurrentQuestion();
   DisposeForm();
   gMainPick = gSubPick = nullptr;

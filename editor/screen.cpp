@@ -74,7 +74,7 @@ void ShowCurrentQuestion() {
   for (int i = 0; i < 5; ++i) WriteText(2, 4 + i, q.questionLines[i]);
   WriteText(65, 3, q.answer);
 
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   for (int k = 1; k <= 5; ++k) {
     WriteText(5, 7 + 3 * k, b.choiceLines[2 * k - 2]);
     WriteText(5, 8 + 3 * k, b.choiceLines[2 * k - 1]);

@@ -9,6 +9,7 @@
 #include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "platform/keydecode.h"
@@ -31,7 +32,7 @@ struct Bench {
     dir = tmpl;
     SetMachine(&m);
     gProgram = TakeProgram();
-    if (!AllocateBank()) std::abort();
+    if (!AllocateBank(gBank)) std::abort();
   }
   ~Bench() {
     for (const char* name : {"/IN.QZL", "/QUIZLANT.CFG"}) unlink((dir + name).c_str());
@@ -40,7 +41,7 @@ struct Bench {
   void start() {
     SetMachine(&m);
     ApplyColourDefaults(false);
-    NewBank();
+    NewBank(gBank);
     gBank.options = DefaultTestOptions();
     ApplySetupDefaults();
     m.clearKeys();
@@ -70,7 +71,7 @@ bool Fits(const Text<N>& t) {
 // What a loaded bank must be, whatever the file held.
 const char* BankBroken() {
   QuestionBank& b = gBank;
-  if (!BankConsistent()) return "the question chain or the free stacks";
+  if (!BankConsistent(gBank)) return "the question chain or the free stacks";
   const TestOptions& o = b.options;
   if (o.timeLimit < 0 || o.timeLimit > 32767 || o.hintsAllowed < 0 || o.hintsAllowed > 32767)
     return "an option out of range";

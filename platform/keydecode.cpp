@@ -119,7 +119,12 @@ KeyWord KeyDecoder::popKey() {
 }
 
 void KeyDecoder::push(KeyWord k) {
-  if (k == 0 || count_ == kQueue) return;  // a full queue drops keys, as the BIOS buffer did
+  if (k == 0) return;
+  if (k == CharKey(0x0C)) {  // Ctrl-L, however the terminal encoded it
+    repaintAsked = true;
+    return;
+  }
+  if (count_ == kQueue) return;  // a full queue drops keys, as the BIOS buffer did
   queue_[(head_ + count_) % kQueue] = k;
   ++count_;
 }

@@ -38,6 +38,8 @@ class KeyDecoder {
   bool capsLock = false, numLock = false;
   // The terminal answered the protocol query (ESC [ ? flags u).
   bool protocolAnswered = false;
+  // Ctrl-L came: the terminal is to be drawn afresh.  It never enters the queue.
+  bool repaintAsked = false;
 
  private:
   enum class Step { Incomplete, Done };

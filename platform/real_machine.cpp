@@ -38,8 +38,9 @@ struct SignalShared {
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  volatile sig_atomic_t ending = 0;    // a hang-up or SIGTERM waiting for the program
+  volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
   volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
+  volatile sig_atomic_t keeping = 0;   // the ending hook runs: output may not block
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -56,8 +57,15 @@ constexpr char kMetaOff[] = "\x1b[?1036l";
 constexpr std::uint8_t kCtrlQ = 0x11;
 constexpr long long kPasteFrameMs = 50;
 
+// How long all output of the ending may wait for a terminal that takes none.
+constexpr int kEndingOutputMs = 200;
+int gEndingOutputLeft = kEndingOutputMs;
+
 void WriteAll(int fd, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && fd >= 0) {
+    // A hang-up is waiting: the program ends soon, and a terminal that takes
+    // no output must not hold it here.
+    if (gSig.ending && !gSig.keeping) return;
     ssize_t w = ::write(fd, s, n);
     if (w > 0) {
       s += w;
@@ -65,8 +73,13 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
+      int wait = gSig.keeping ? (gEndingOutputLeft < 20 ? gEndingOutputLeft : 20) : 100;
+      if (gSig.keeping) {
+        if (wait <= 0) return;
+        gEndingOutputLeft -= wait;
+      }
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      ::poll(&p, 1, wait);
     } else {
       return;  // the terminal is gone
     }
@@ -82,7 +95,8 @@ void WriteLit(const char (&s)[N]) {
 void RestoreTerminal() {
   int saved = errno;
   if (gSig.rawOn) {
-    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
+    // Waiting for the output to drain could wait for ever on a terminal gone.
+    ::tcsetattr(gSig.in, gSig.keeping ? TCSANOW : TCSADRAIN, &gSig.saved);
     gSig.rawOn = 0;
   }
   if (gSig.altActive) {
@@ -124,21 +138,45 @@ void OnFatal(int sig) {
 }
 
 // A hang-up or SIGTERM while the program keeps work of its own: the program
-// hears of it at its next wait.  A second one, or one while it is busy with the
-// first, ends it at once.
+// hears of it at its next wait.  Later ones change nothing: a closed terminal
+// window brings several, and the first decides how the program ends.
 void OnEnding(int sig) {
-  if (!gSig.hookSet || gSig.ending) OnFatal(sig);
-  gSig.ending = sig;
+  if (!gSig.hookSet) OnFatal(sig);
+  if (!gSig.ending) gSig.ending = sig;
   Wake();
 }
 
-// The program's ending hook, then the end by the signal.  Drawing inside the
-// hook goes on as usual; input that ends inside it ends the program at once.
+// Output of the ending through a description of its own that never blocks
+// (the flag is not set on the one the shell shares); none when the terminal
+// has gone.
+void OutputThatNeverBlocks() {
+  char name[32] = "/proc/self/fd/";
+  auto n = NumText(gSig.out);
+  std::memcpy(name + 14, n.buf, n.size());
+  name[14 + n.size()] = 0;
+  int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && !::isatty(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
+  gSig.out = fd;
+}
+
+// The program's ending hook, then the end by the first signal.  From here
+// on nothing but SIGKILL ends the program before the hook is done: further
+// hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
+// the terminal is given up rather than waited for.
 bool gInEnding = false;
 [[noreturn]] void EndBySignal(int sig) {
-  if (gInEnding) OnFatal(sig);
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  ::sigprocmask(SIG_BLOCK, &hold, nullptr);
   gInEnding = true;
-  gSig.ending = sig;
+  if (!gSig.ending) gSig.ending = sig;
+  sig = gSig.ending;
+  gSig.keeping = 1;
+  OutputThatNeverBlocks();
   RunEndingHook();
   OnFatal(sig);
   ::_exit(128 + sig);
@@ -217,6 +255,7 @@ class RealMachine final : public Machine {
   int lockPollMs() override { return console_ ? 250 : -1; }
   LockStates locks() override;
   bool screenShown() override;
+  int shownRows() override;
   TimeOfDay timeOfDay() override;
   Date today() override;
   void tone(int hz, int ms) override;
@@ -259,6 +298,8 @@ class RealMachine final : public Machine {
   std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
   void flush();
   void drawNotice();
+  // Whether the terminal can show the screen, folded or whole.
+  bool fits() const { return cols_ >= kCols && rows_ >= kFoldedRows; }
 
   bool tty_ = false;
   bool mono_ = false;
@@ -429,7 +470,7 @@ void RealMachine::drawNotice() {
   pen_ = -1;
   termCol_ = termRow_ = 1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
-                                                "80 x 25 characters,", "or press Ctrl-Q to quit."};
+                                                "80 x 24 characters,", "or press Ctrl-Q to quit."};
   int row = 1;
   for (std::string_view line : kLines) {
     if (row > rows_) break;
@@ -444,8 +485,7 @@ void RealMachine::present() {
   lastPresentMs_ = NowMs();
   handleSignals();
   if (!gSig.altActive) enterScreen();
-  bool small = cols_ < kCols || rows_ < kRows;
-  if (small) {
+  if (!fits()) {
     if (!tooSmall_ || !shownValid_) drawNotice();
     tooSmall_ = true;
     shownValid_ = true;
@@ -459,17 +499,22 @@ void RealMachine::present() {
   if (!shownValid_) {
     out("\x1b[0m\x1b[2J");
     pen_ = -1;
+    termCol_ = termRow_ = 0;  // the cursor may have been moved by others (Ctrl-L)
   }
   Screen& s = screen_;
-  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
-                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  int shown = ShownRows(rows_);
+  int cursorRow = TerminalRowOf(s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow, shown);
+  bool cursorVisible = s.cursorVisible && cursorRow > 0;  // not on a row folded away
+  bool cursorChanged = cursorVisible != (shownCursorVisible_ == 1) ||
+                       (cursorVisible && (s.cursorCol != shownCursorCol_ || cursorRow != shownCursorRow_));
   if (shownValid_ && !s.dirty && !cursorChanged) {
     flush();
     return;
   }
   const Screen& cells = s;  // read without touching the dirty flag
   bool wrote = false;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int term = 1; term <= shown; ++term) {
+    int row = ScreenRowOn(term, shown);
     int col = 1;
     while (col <= kCols) {
       const Cell& c = cells.at(col, row);
@@ -477,24 +522,24 @@ void RealMachine::present() {
         ++col;
         continue;
       }
-      if (termRow_ != row || termCol_ != col) {
+      if (termRow_ != term || termCol_ != col) {
         // A short run of unchanged cells in the same colours is cheaper to
         // write again than to jump over.
-        int gap = termRow_ == row && termCol_ >= 1 ? col - termCol_ : 0;
+        int gap = termRow_ == term && termCol_ >= 1 ? col - termCol_ : 0;
         bool bridge = gap > 0 && gap <= 4;
         std::size_t bridgeBytes = 0;
         for (int k = termCol_; bridge && k < col; ++k) {
           bridge = cells.at(k, row).attr == pen_;
           bridgeBytes += Cp437Glyph(shownChar(cells.at(k, row))).len;
         }
-        if (bridge && bridgeBytes <= moveBytes(col, row)) {
+        if (bridge && bridgeBytes <= moveBytes(col, term)) {
           for (int k = termCol_; k < col; ++k) {
             const Utf8Glyph& g = Cp437Glyph(shownChar(cells.at(k, row)));
             out(g.bytes, g.len);
           }
           termCol_ = col;
         } else {
-          outMove(col, row);
+          outMove(col, term);
         }
       }
       outPen(c.attr);
@@ -509,17 +554,16 @@ void RealMachine::present() {
   shownValid_ = true;
   s.dirty = false;
   if (wrote || cursorChanged) {
-    if (s.cursorVisible) {
+    if (cursorVisible) {
       int cc = s.cursorCol < 1 ? 1 : s.cursorCol > kCols ? kCols : s.cursorCol;
-      int cr = s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow;
-      outMove(cc, cr);
+      outMove(cc, cursorRow);
       if (shownCursorVisible_ != 1) out("\x1b[?25h");
     } else if (shownCursorVisible_ != 0) {
       out("\x1b[?25l");
     }
-    shownCursorVisible_ = s.cursorVisible ? 1 : 0;
+    shownCursorVisible_ = cursorVisible ? 1 : 0;
     shownCursorCol_ = s.cursorCol;
-    shownCursorRow_ = s.cursorRow;
+    shownCursorRow_ = cursorRow;
   }
   flush();
 }
@@ -581,6 +625,7 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
+    if (gInEnding) break;
     EndBySignal(SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
@@ -589,10 +634,17 @@ void RealMachine::readInput() {
   }
 }
 
-// Keys typed while the notice hides the program would act unseen: dropped,
-// but for the one the notice names, which ends the program, after the ending
+// Ctrl-L repaints in every window.  Keys typed while the notice hides the
+// program would act unseen: dropped, but for the one the notice names, which ends the program, after the ending
 // hook has kept what the program would lose.
 void RealMachine::takeKeys() {
+  if (decoder_.repaintAsked) {
+    // Ctrl-L: forget what the terminal is believed to show and send it all.
+    decoder_.repaintAsked = false;
+    shownValid_ = false;
+    shownCursorVisible_ = -1;
+    present();
+  }
   if (!tooSmall_) return;
   while (decoder_.hasKey()) {
     if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
@@ -604,7 +656,12 @@ void RealMachine::takeKeys() {
 
 bool RealMachine::screenShown() {
   handleSignals();
-  return cols_ >= kCols && rows_ >= kRows;
+  return fits();
+}
+
+int RealMachine::shownRows() {
+  handleSignals();
+  return ShownRows(rows_);
 }
 
 bool RealMachine::waitInput(int ms) {

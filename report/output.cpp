@@ -7,6 +7,7 @@
 #include "bank/config.h"
 #include "platform/cp437.h"
 #include "platform/dosfs.h"
+#include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
@@ -21,8 +22,9 @@ namespace {
 
 constexpr std::string_view kPauseText =
     "                    Press any key to continue, ESC to Abort                     ";
-// Lines on the screen before the pause; row 25 holds the pause text.
-constexpr int kScreenLines = 24;
+// Lines on the screen before the pause: the rows above the pause text, one
+// fewer when the terminal folds row 24 away.
+int ScreenLines() { return M().shownRows() - 1; }
 // A failed printer job reports as a general failure.
 constexpr int kPrinterFailure = 162;
 // Bytes one line can take: three for each PC character, and the line end.
@@ -275,7 +277,7 @@ bool OpenOutput() {
 void WriteLine(std::string_view line) {
   PrintTarget& p = gPrint;
   if (!ToScreen() && p.lineCount + 1 >= FormLength()) NewPage();
-  if (ToScreen() && p.lineCount >= kScreenLines) {
+  if (ToScreen() && p.lineCount >= ScreenLines()) {
     ScreenPause();
     if (p.abort) return;  // the screen stays as it was at the pause
   }

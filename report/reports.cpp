@@ -75,17 +75,17 @@ template <typename Fn>
 void EachQuestion(Fn fn) {
   QuestionBank& b = gBank;
   int slot = b.currentSlot, number = b.currentNumber;
-  FirstQuestion();
-  LoadChoiceLines();
+  FirstQuestion(gBank);
+  LoadChoiceLines(gBank);
   for (int i = 0; i < kMaxQuestions; ++i) {
     bool last = b.current().nextLink == kLastMark;
     if (!fn(last) || last) break;
-    NextQuestion();
-    LoadChoiceLines();
+    NextQuestion(gBank);
+    LoadChoiceLines(gBank);
   }
   b.currentSlot = slot;
   b.currentNumber = number;
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
 }
 
 // The end of Hints and Answer Sheet: a pause on the screen unless stopped,

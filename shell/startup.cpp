@@ -32,7 +32,7 @@ void ApplyBuiltInDefaults() {
 
 void ObtainStorage() {
   CursorOff();
-  if (!gBank.slots && !AllocateBank()) M().exitProgram(1);
+  if (!gBank.slots && !AllocateBank(gBank)) M().exitProgram(1);
   SetIdleRoutine(RefreshLockIndicators);
 }
 

@@ -167,14 +167,14 @@ void ShowQuestion(int position) {
   for (int i = 0; i < 5; ++i) WriteAt(2, 4 + i, TextFg(), Back(), q.questionLines[i]);
 
   gRun.correct = q.answer.empty() ? 'A' : q.answer[0];
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   int m = 0;
   for (int c = 0; c < 5; ++c)
     if (!ChoiceBlank(c)) ++m;
   if (Opts().randomizeChoices) {
     gRun.correct = ShuffleChoices(q, m, gRun.correct, gRun.savedChoices);
     gRun.shuffled = true;
-    LoadChoiceLines();
+    LoadChoiceLines(gBank);
   }
 
   char next = 'A';
@@ -411,7 +411,7 @@ void RunTest() {
     gBank.currentSlot = gQuestionOrder[1];
     gBank.currentNumber = 1;
   } else {
-    FirstQuestion();
+    FirstQuestion(gBank);
   }
   for (;;) {
     AskQuestion(position);
@@ -425,7 +425,7 @@ void RunTest() {
       gBank.currentSlot = gQuestionOrder[gRun.orderIndex];
       gBank.currentNumber = position;
     } else {
-      NextQuestion();
+      NextQuestion(gBank);
     }
   }
   if (!gRun.aborted) ShowResults();
@@ -440,7 +440,7 @@ void AbandonTestRun() {
   PutShuffledChoicesBack();
   gBank.currentSlot = gRun.savedSlot;
   gBank.currentNumber = gRun.savedNumber;
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   gRun.active = false;
 }
 

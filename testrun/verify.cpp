@@ -38,7 +38,7 @@ bool VerifyQuestions() {
   bool noErrors = true;
   bool aborted = false;
 
-  FirstQuestion();
+  FirstQuestion(gBank);
   for (;;) {
     Text<24> count = NumText(gBank.currentNumber);
     count += "/";
@@ -47,7 +47,7 @@ bool VerifyQuestions() {
     WriteAt(22, 10, text.fg, text.bg, "Question: ");
     WriteAt(32, 10, text.fg, text.bg, count);
 
-    LoadChoiceLines();
+    LoadChoiceLines(gBank);
     std::string_view messages[4];
     int n = FaultMessages(FindFaults(gBank.current(), gBank.choiceLines), messages);
     for (int i = 0; i < n; ++i) {
@@ -55,7 +55,7 @@ bool VerifyQuestions() {
       if (Report(messages[i])) aborted = true;
     }
     if (aborted || gBank.current().nextLink == kLastMark) break;
-    NextQuestion();
+    NextQuestion(gBank);
   }
 
   if (noErrors) {
@@ -71,7 +71,7 @@ bool VerifyQuestions() {
   gBank.currentNumber = savedNumber;
   // The work copy must be the current question's again, or a later store
   // would write the last checked question's choices into it.
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   CursorOn();
   return noErrors;  // an abort comes only after a fault
 }

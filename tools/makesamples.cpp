@@ -33,6 +33,7 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -167,9 +168,9 @@ bool ParseSource(const std::string& file, Source& src) {
 
 // The bank of the source's questions in order.
 void FillBank(const Source& src) {
-  NewBank();
-  for (std::size_t i = 1; i < src.questions.size(); ++i) InsertQuestion();
-  FirstQuestion();
+  NewBank(gBank);
+  for (std::size_t i = 1; i < src.questions.size(); ++i) InsertQuestion(gBank);
+  FirstQuestion(gBank);
   for (std::size_t i = 0; i < src.questions.size(); ++i) {
     const SourceQuestion& sq = src.questions[i];
     QuestionRecord& r = gBank.current();
@@ -180,10 +181,10 @@ void FillBank(const Source& src) {
       gBank.choiceLines[2 * k] = sq.choices[k][0];
       gBank.choiceLines[2 * k + 1] = sq.choices[k][1];
     }
-    StoreChoiceLines();
-    if (i + 1 < src.questions.size()) NextQuestion();
+    StoreChoiceLines(gBank);
+    if (i + 1 < src.questions.size()) NextQuestion(gBank);
   }
-  FirstQuestion();
+  FirstQuestion(gBank);
   gBank.options = src.options;
 }
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   }
   ScriptedMachine machine;  // no terminal: boxes and status lines go to its cell screen
   SetMachine(&machine);
-  if (!AllocateBank()) return 1;
+  if (!AllocateBank(gBank)) return 1;
   std::string srcDir = argv[1], outDir = argv[2];
 
   std::vector<std::filesystem::path> sources;
@@ -235,13 +236,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Read back through the program's own reader.
-    NewBank();
+    NewBank(gBank);
     bool readBack = false;
     try {
       readBack = LoadQuestions(path);
     } catch (const ScriptEnd&) {
     }
-    if (!readBack || gBank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent()) {
+    if (!readBack || gBank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
       std::fprintf(stderr, "makesamples: %s does not read back\n", path.c_str());
       return 1;
     }

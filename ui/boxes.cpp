@@ -116,12 +116,13 @@ std::string_view FileErrorText(int code) {
   }
 }
 
-bool FileErrorReport() {
-  int code = TakeFileError();
+bool FileErrorBox(int code) {
   if (code == 0) return false;
   ErrorBox(40, 18, FileErrorText(code));
   return true;
 }
+
+bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
 void ExitToDos() {
   SaveSlot(1);
@@ -160,6 +161,8 @@ void FatalError(int number) {
   int code = number >= 1 && number <= 255 ? number : 1;
   if (gFatalActive) M().exitProgram(code);
   gFatalActive = true;
+  // Unsaved work is kept before anything waits for a key.
+  RunEndingHook();
   // An error before the colours are set must still be readable.
   Colour t = gColours.MessageText();
   if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(M().monochrome());

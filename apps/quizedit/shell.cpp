@@ -12,6 +12,7 @@
 #include "report/reports.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
+#include "shell/startfile.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -177,7 +178,7 @@ ProgramDescription EditProgram() {
   d.showCurrentQuestion = ShowCurrentQuestion;
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
-  d.releaseStorage = ReleaseBank;
+  d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
 
@@ -204,9 +205,9 @@ void EditStartUp() {
   HandColoursToToolkit();
   RegisterEditorExitKeys();
 
-  ClearBank();
-  NewBank();
-  NoteBankFiled();
+  ClearBank(gBank);
+  NewBank(gBank);
+  NoteBankFiled(gBank);
   BlankEditorAreas();
   ShowFileName();
   SetDestination(gPrint.destination);  // the output name is the printer device
@@ -217,8 +218,13 @@ void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, su
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 
-void RunQuizedit() {
+void RunQuizedit(std::string_view file) {
+  // A relative name is taken from where the command was typed, before the
+  // data directory is entered.
+  Text<kPathMax> path;
+  if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   EditStartUp();
+  if (!file.empty()) LoadStartFile(path, true);
   EditMainLoop();
 }
 

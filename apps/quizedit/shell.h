@@ -1,6 +1,8 @@
 // quizedit's shell: start-up, the menu over the editor screen, the Options
 // prompts and the dispatch of menu picks.
 #pragma once
+#include <string_view>
+
 #include "toolkit/widgets.h"
 #include "ui/program.h"
 
@@ -34,6 +36,7 @@ void EditStartUp();
 // Carries out one menu pick; a combination without a command does nothing.
 void EditDispatch(int mainPick, int subPick);
 [[noreturn]] void EditMainLoop();
-[[noreturn]] void RunQuizedit();
+// With `file` (from the command line) loaded at the end of start-up.
+[[noreturn]] void RunQuizedit(std::string_view file);
 
 }  // namespace qz

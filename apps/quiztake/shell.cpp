@@ -9,6 +9,7 @@
 #include "report/reports.h"
 #include "shell/dispatch.h"
 #include "shell/prompts.h"
+#include "shell/startfile.h"
 #include "shell/startup.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -125,7 +126,7 @@ ProgramDescription TakeProgram() {
   d.testHelp = &kTakeTestHelp;
   d.showFileName = ShowTakeFileName;
   d.showLoadedCount = ShowTakeLoadedCount;
-  d.releaseStorage = ReleaseBank;
+  d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
 
@@ -150,7 +151,7 @@ void TakeStartUp() {
   gDirectoryMask = "*.*";
   HandColoursToToolkit();
 
-  NewBank();
+  NewBank(gBank);
   ShowFileName();
   SaveSlot(6);
   SetDestination(gPrint.destination);  // the output name is the printer device
@@ -162,8 +163,13 @@ void TakeDispatch(int mainPick, int subPick) { DispatchPick(kTakePicks, mainPick
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
-void RunQuiztake() {
+void RunQuiztake(std::string_view file) {
+  // A relative name is taken from where the command was typed, before the
+  // data directory is entered.
+  Text<kPathMax> path;
+  if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   TakeStartUp();
+  if (!file.empty()) LoadStartFile(path, false);
   TakeMainLoop();
 }
 

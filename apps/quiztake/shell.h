@@ -1,5 +1,7 @@
 // quiztake's shell: start-up, the main screen, the menu and its dispatch.
 #pragma once
+#include <string_view>
+
 #include "toolkit/widgets.h"
 #include "ui/program.h"
 
@@ -23,6 +25,7 @@ void TakeStartUp();
 void TakeDispatch(int mainPick, int subPick);
 // The menu loop; returns only through the end of the program.
 [[noreturn]] void TakeMainLoop();
-[[noreturn]] void RunQuiztake();
+// With `file` (from the command line) loaded at the end of start-up.
+[[noreturn]] void RunQuiztake(std::string_view file);
 
 }  // namespace qz

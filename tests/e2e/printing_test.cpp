@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "report/reports.h"
 #include "tests/support/cups.h"

@@ -63,7 +63,7 @@ class TerminalEdges : public ::testing::Test {
 };
 
 TEST_F(TerminalEdges, TooSmallAtStartNamesAKeyThatEndsTheProgramCleanly) {
-  PtySession s(options(80, 24));
+  PtySession s(options(80, 23));
   ASSERT_TRUE(s.waitForText("too small")) << s.dump();
   EXPECT_TRUE(s.contains("Ctrl-Q")) << s.dump();
   s.send("\x1b");  // every other key is dropped
@@ -99,7 +99,7 @@ TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {
   dir_.write("T.QZL", TimedShuffledFile(3));
   PtySession s(options());
   StartTest(s);
-  s.resize(80, 24);
+  s.resize(80, 23);
   ASSERT_TRUE(s.waitForText("too small")) << s.dump();
   // Longer than the whole limit, and the question is still not passed.
   EXPECT_FALSE(s.waitFor([&] { return s.contains("Pass,"); }, 4500)) << s.dump();
@@ -147,6 +147,52 @@ TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
     EXPECT_NE(out.find(std::string(program) + ": the terminal (TERM) cannot place the cursor."), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << program;
   }
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Ctrl-L after something else wrote over the terminal: the whole screen comes
+// back as it was, and no window takes it as a key.
+void ExpectRepaint(PtySession& s) {
+  ASSERT_TRUE(s.waitQuiet());
+  std::string before = s.dump();
+  s.scribble("\x1b[0m\x1b[2J\x1b[12;30Hsomething else\x1b[?25h");
+  ASSERT_NE(s.dump(), before);
+  s.send("\x0c");
+  EXPECT_TRUE(s.waitFor([&] { return s.dump() == before; })) << s.dump();
+}
+
+TEST_F(TerminalEdges, CtrlLRepaintsTheTestWindowAndTheEditor) {
+  dir_.write("T.QZL", QuestionFileBytes(1));
+  {
+    PtySession s(options());
+    StartTest(s);
+    ExpectRepaint(s);
+    s.send("\r");  // the question still waits for its answer
+    EXPECT_TRUE(s.waitForText("Correct.")) << s.dump();
+  }
+  PtyOptions o = options();
+  o.program = QZ_BUILD_DIR "/quizedit";
+  o.args = {"T.QZL"};
+  PtySession e(o);
+  ASSERT_TRUE(e.waitForText("Config file not found")) << e.dump();
+  e.send("\x1b");
+  ASSERT_TRUE(e.waitForText(std::string(AboutLine(5).view()))) << e.dump();
+  e.send(" ");
+  ASSERT_TRUE(e.waitForText("T.QZL")) << e.dump();
+  ASSERT_TRUE(e.waitQuiet());
+  e.send("e\r");
+  ASSERT_TRUE(e.waitFor([&] { return e.cursorRow() == 4; })) << e.dump();
+  e.send("\x1b[4~ab");  // End, then two letters
+  ASSERT_TRUE(e.waitForText("Question 1ab")) << e.dump();
+  ExpectRepaint(e);
+  e.send("c");
+  EXPECT_TRUE(e.waitForText("Question 1abc")) << e.dump();
+  EXPECT_TRUE(e.cursorVisible());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"

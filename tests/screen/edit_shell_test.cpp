@@ -11,6 +11,7 @@
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "report/output.h"
@@ -376,7 +377,7 @@ TEST_F(EditShell, PrintingPicksWriteTheirReports) {
   gBank.choiceLines[0] = "four";
   gBank.current().answer = "A";
   gBank.current().hint = "count";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   struct Case {
     int down;  // lines below Current Question
     std::string_view shows;

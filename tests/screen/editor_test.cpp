@@ -42,20 +42,20 @@ class Editor : public MachineTest {
   }
   // A bank of questions "Q1".."Qn" in order, question `current` current.
   static void make(int n, int current = 1) {
-    NewBank();
+    NewBank(gBank);
     gBank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion();
+      InsertQuestion(gBank);
       gBank.current().questionLines[0] = "Q" + std::to_string(i);
     }
     for (int i = 1; i < n; ++i) {
       gBank.current().answer = "A";
-      NextQuestion();
+      NextQuestion(gBank);
     }
     gBank.current().answer = "A";
-    FirstQuestion();
-    for (int i = 1; i < current; ++i) NextQuestion();
-    LoadChoiceLines();
+    FirstQuestion(gBank);
+    for (int i = 1; i < current; ++i) NextQuestion(gBank);
+    LoadChoiceLines(gBank);
   }
   std::string counter() const { return textAt(2, 3, 16); }
   std::pair<int, int> cursor() const { return {m.screen().cursorCol, m.screen().cursorRow}; }
@@ -197,7 +197,8 @@ TEST_F(Editor, MovesBetweenQuestionsAndTheirRefusalAtTheEnds) {
   EXPECT_EQ(m.toneCount(), 0u);
 }
 
-TEST_F(Editor, InsertAndDeleteWithTheCounter) {
+TEST_F(Editor, InsertAddAndDeleteWithTheCounterAndTheCursor) {
+  // Each command is given from choice A's second line (column 5, row 11).
   struct Case {
     const char* what;
     int size, current;
@@ -205,16 +206,23 @@ TEST_F(Editor, InsertAndDeleteWithTheCounter) {
     const char* counter;
     const char* line;  // line 1 of the question now current
     const char* next;  // line 1 of the one after it, "" for none
+    int cursorRow;     // 4: the new question's first line; 11: the field it was in
   } cases[] = {
-      {"insert at 1 of 1", 1, 1, 'I', "Question 1/2    ", "  ", "Q1"},
-      {"insert at 100", 100, 5, 'I', "Question 5/100  ", "Q5", "Q6"},
-      {"delete the last of five", 5, 5, 'D', "Question 4/4    ", "Q4", ""},
-      {"delete the second of five", 5, 2, 'D', "Question 2/4    ", "Q3", "Q4"},
+      {"insert at 1 of 1", 1, 1, 'I', "Question 1/2    ", "  ", "Q1", 4},
+      {"insert in the middle", 3, 2, 'I', "Question 2/4    ", "  ", "Q2", 4},
+      {"insert at 100", 100, 5, 'I', "Question 5/100  ", "Q5", "Q6", 11},
+      {"add after 1 of 1", 1, 1, 'A', "Question 2/2    ", "  ", "", 4},
+      {"add in the middle", 3, 2, 'A', "Question 3/4    ", "  ", "Q3", 4},
+      {"add at the end", 3, 3, 'A', "Question 4/4    ", "  ", "", 4},
+      {"add at 100", 100, 5, 'A', "Question 5/100  ", "Q5", "Q6", 11},
+      {"delete the last of five", 5, 5, 'D', "Question 4/4    ", "Q4", "", 11},
+      {"delete the second of five", 5, 2, 'D', "Question 2/4    ", "Q3", "Q4", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make(c.size, c.current);
     m.clearKeys();
+    for (int i = 0; i < 6; ++i) m.press(key::Down);
     m.press(AltKey(c.key));
     EXPECT_FALSE(edit());
     EXPECT_EQ(counter(), c.counter);
@@ -222,7 +230,8 @@ TEST_F(Editor, InsertAndDeleteWithTheCounter) {
     const QuestionRecord& q = gBank.current();
     EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(gBank.slot(q.nextLink).questionLines[0].view()),
               c.next);
-    EXPECT_TRUE(BankConsistent());
+    EXPECT_EQ(cursor(), std::make_pair(c.cursorRow == 4 ? 2 : 5, c.cursorRow));
+    EXPECT_TRUE(BankConsistent(gBank));
   }
 }
 
@@ -233,7 +242,7 @@ TEST_F(Editor, DeletingTheOnlyQuestionEmptiesIt) {
   q.hint = "hint";
   q.answer = "B";
   for (auto& l : gBank.choiceLines) l = "choice";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   m.press(AltKey('D'));
   EXPECT_FALSE(edit());
   EXPECT_EQ(counter(), "Question 1/1    ");
@@ -253,7 +262,7 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   q.answer = "B";
   q.hint = "hint";
   gBank.choiceLines[9] = "last";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   std::string bottom = row(25);
 
   keys({AltKey('C'), CharKey('n'), key::F10});
@@ -355,7 +364,9 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
        "PgUp",
        {{9, "Insert Question       Alt-I"},
         {14, "Edit hint line        Alt-H"},
-        {15, "(if hints turned on)"}}},
+        {15, "(if hints turned on)"},
+        {16, ""},
+        {17, "Add Question after    Alt-A"}}},
   };
   auto shows = [&](const Page& p) {
     SCOPED_TRACE(p.title);
@@ -421,7 +432,7 @@ TEST_F(Editor, RunTestOnAFaultyBankShowsTheFaultsAndLeavesRunTestAsThePick) {
   // The line being typed is what is verified: with it the bank passes.
   for (int i = 0; i < 2; ++i) gBank.choiceLines[2 * i] = i == 0 ? "Yes" : "No";
   gBank.current().answer = "A";
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   m.clearKeys();
   m.type("Typed");
   m.press(key::F9);
@@ -492,7 +503,7 @@ TEST_F(Editor, AnyKeysKeepTheBankWholeAndTheFieldsInsideTheFrame) {
     for (int i = 0; i < 3000; ++i) m.press(pool[rng() % pool.size()]);
     m.press(key::F10);
     ASSERT_TRUE(edit()) << dump();
-    ASSERT_TRUE(BankConsistent());
+    ASSERT_TRUE(BankConsistent(gBank));
     for (int r = 4; r <= 23; ++r) {
       ASSERT_EQ(ch(80, r), r == 9 ? 180 : 179) << r;
       ASSERT_EQ(ch(1, r), r == 9 ? 195 : 179) << r;

@@ -332,8 +332,8 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
   qs[1].choices = {"", "", "Wrong", "", "Right"};
   qs[1].answer = 'C';
   test::FillBank(qs);
-  NextQuestion();
-  LoadChoiceLines();
+  NextQuestion(gBank);
+  LoadChoiceLines(gBank);
   PrintCurrentQuestion();
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "Question text 2", "", "A. Wrong", "", "B. Right", "",
                          "Answer: B", ""}));
@@ -341,8 +341,8 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
 
 TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   test::FillBank(PlainBank(12));
-  for (int i = 1; i < 5; ++i) NextQuestion();
-  LoadChoiceLines();
+  for (int i = 1; i < 5; ++i) NextQuestion(gBank);
+  LoadChoiceLines(gBank);
   int slot = gBank.currentSlot;
   for (auto report : {+[] { PrintTest(false); }, +[] { PrintAnswers(); }, +[] { PrintHints(); },
                       +[] { PrintAnswerSheet(); }}) {
@@ -488,6 +488,35 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   m.press(key::Esc);
   EXPECT_TRUE(test::RunScript(PrintHints));
   EXPECT_EQ(dump(), before);
+}
+
+TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
+  test::FillBank(PlainBank(60));
+  SetDestination(Destination::Screen);
+  m.termRows = 24;
+  EXPECT_FALSE(test::RunScript(PrintHints));
+  EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  18. Hint 18 ");
+  EXPECT_EQ(row(24), std::string(80, ' '));  // the row folded away stays empty
+  EXPECT_EQ(std::string(m.shownText(1, 24, 80).view()),
+            "                    Press any key to continue, ESC to Abort                     ");
+
+  // The next screen goes on with the line the fold kept back; a terminal
+  // grown to 25 rows at the pause takes 24 lines again.
+  struct Case {
+    int rowsAtPause;
+    const char* last;
+    int lastRow;
+  } cases[] = {{24, "  41. Hint 41 ", 23}, {25, "  42. Hint 42 ", 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowsAtPause);
+    m.clearKeys();
+    m.press(key::Space, 100000);
+    m.resizeAt(m.nowMs() + 50000, c.rowsAtPause);
+    EXPECT_FALSE(test::RunScript(PrintHints));
+    EXPECT_EQ(textAt(1, 1, 14), "  19. Hint 19 ");
+    EXPECT_EQ(textAt(1, c.lastRow, 14), c.last);
+    EXPECT_EQ(std::string(m.shownText(1, c.rowsAtPause, 30).view()), std::string(20, ' ') + "Press any ");
+  }
 }
 
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {

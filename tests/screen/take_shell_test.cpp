@@ -186,7 +186,7 @@ TEST_F(TakeShell, UnusableDataDirectoryIsReportedOnceAndTheStartUpFolderKept) {
 }
 
 TEST_F(TakeShell, TooLittleMemoryEndsBeforeTheScreenWithAFailureCode) {
-  ReleaseBank();
+  ReleaseBank(gBank);
   m.freeBlock = 100000;
   try {
     TakeStartUp();

@@ -40,7 +40,7 @@ void Fill(const Q& q) {
     gBank.choiceLines[2 * c] = q.choices[c];
     gBank.choiceLines[2 * c + 1] = "";
   }
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
 }
 
 // Builds the bank from the last question to the first, each inserted before
@@ -49,23 +49,23 @@ void MakeBank(const std::vector<Q>& qs) {
   test::ResetBankAndSetup();
   Fill(qs.back());
   for (int i = static_cast<int>(qs.size()) - 2; i >= 0; --i) {
-    InsertQuestion();
+    InsertQuestion(gBank);
     Fill(qs[i]);
   }
-  FirstQuestion();
-  LoadChoiceLines();
-  ASSERT_TRUE(BankConsistent());
+  FirstQuestion(gBank);
+  LoadChoiceLines(gBank);
+  ASSERT_TRUE(BankConsistent(gBank));
 }
 
 std::vector<std::array<std::int16_t, 5>> StoredEntries() {
   std::vector<std::array<std::int16_t, 5>> v;
   int slot = gBank.currentSlot, number = gBank.currentNumber;
-  FirstQuestion();
+  FirstQuestion(gBank);
   for (int i = 0; i < gBank.questionCount; ++i) {
     std::array<std::int16_t, 5> e;
     for (int j = 0; j < 5; ++j) e[j] = gBank.current().choiceEntries[j];
     v.push_back(e);
-    if (i + 1 < gBank.questionCount) NextQuestion();
+    if (i + 1 < gBank.questionCount) NextQuestion(gBank);
   }
   gBank.currentSlot = slot;
   gBank.currentNumber = number;

@@ -92,6 +92,16 @@ int RunWithoutRights(const std::function<int()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+EnvVar::EnvVar(const char* name, const std::string& value) : name_(name), had_(std::getenv(name) != nullptr) {
+  if (had_) old_ = std::getenv(name);
+  setenv(name, value.c_str(), 1);
+}
+
+EnvVar::~EnvVar() {
+  if (had_) setenv(name_, old_.c_str(), 1);
+  else unsetenv(name_);
+}
+
 TempDir::TempDir() {
   char tmpl[] = "/tmp/qztest-XXXXXX";
   char* p = mkdtemp(tmpl);

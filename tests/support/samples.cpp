@@ -57,9 +57,9 @@ void WriteDefaultConfig(const std::string& path) {
 }
 
 void ResetBankAndSetup() {
-  if (!gBank.slots) AllocateBank();
-  ClearBank();
-  NewBank();
+  if (!gBank.slots) AllocateBank(gBank);
+  ClearBank(gBank);
+  NewBank(gBank);
   gBank.fileName = "NONAME.QZL";
   gBank.unnamed = true;
   gBank.verified = false;
@@ -77,8 +77,8 @@ void FillBank(const std::vector<SampleQuestion>& questions) {
   // Each question goes in before the first, so the last is filled first.
   for (std::size_t i = questions.size(); i-- > 0;) {
     if (i + 1 != questions.size()) {
-      FirstQuestion();
-      InsertQuestion();
+      FirstQuestion(gBank);
+      InsertQuestion(gBank);
     }
     const SampleQuestion& q = questions[i];
     QuestionRecord& r = gBank.current();
@@ -86,26 +86,26 @@ void FillBank(const std::vector<SampleQuestion>& questions) {
     r.answer = std::string(1, q.answer);
     r.hint = q.hint;
     for (int c = 0; c < 10; ++c) gBank.choiceLines[c] = q.choices[static_cast<std::size_t>(c)];
-    StoreChoiceLines();
+    StoreChoiceLines(gBank);
   }
-  FirstQuestion();
-  LoadChoiceLines();
+  FirstQuestion(gBank);
+  LoadChoiceLines(gBank);
 }
 
 void FillFullBank() {
-  NewBank();
-  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion();
-  FirstQuestion();
+  NewBank(gBank);
+  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion(gBank);
+  FirstQuestion(gBank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
     QuestionRecord& r = gBank.current();
     for (auto& l : r.questionLines) l = Repeat(static_cast<char>('a' + q % 26), 78).view();
     r.hint = Repeat('h', 58).view();
     r.answer = "C";
     for (auto& l : gBank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
-    StoreChoiceLines();
-    if (q < kMaxQuestions) NextQuestion();
+    StoreChoiceLines(gBank);
+    if (q < kMaxQuestions) NextQuestion(gBank);
   }
-  FirstQuestion();
+  FirstQuestion(gBank);
 }
 
 }  // namespace qz::test

@@ -18,10 +18,10 @@ class Bank : public test::MachineTest {
 
   // A bank of questions "Q1".."Qn" in chain order, Q1 current.
   static void Make(int n) {
-    NewBank();
+    NewBank(gBank);
     gBank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion();
+      InsertQuestion(gBank);
       gBank.current().questionLines[0] = "Q" + std::to_string(i);
     }
   }
@@ -29,13 +29,13 @@ class Bank : public test::MachineTest {
   // The labels of the chain, from the first question.
   static std::string Chain() {
     int slot = gBank.currentSlot, number = gBank.currentNumber;
-    FirstQuestion();
+    FirstQuestion(gBank);
     std::string out;
     for (int i = 0; i < kMaxQuestions; ++i) {
       if (!out.empty()) out += ' ';
       out += gBank.current().questionLines[0].view();
       if (gBank.current().nextLink == kLastMark) break;
-      NextQuestion();
+      NextQuestion(gBank);
     }
     gBank.currentSlot = slot;
     gBank.currentNumber = number;
@@ -55,11 +55,12 @@ TEST_F(Bank, NewBankHoldsOneEmptyQuestion) {
   EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
   EXPECT_TRUE(gBank.unnamed);
   EXPECT_EQ(gBank.options.reportHeader.view(), std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' '));
-  EXPECT_TRUE(BankConsistent());
+  EXPECT_TRUE(BankConsistent(gBank));
 }
 
 TEST_F(Bank, InsertAndDeleteKeepTheChain) {
-  // Moves: I insert (labelled N), D delete, > next, < previous, L last.
+  // Moves: I insert, A append (both labelled N), D delete, > next, < previous,
+  // L last.
   struct Case {
     int size;
     const char* moves;
@@ -72,52 +73,61 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
       {3, "L<D", "Q1 Q3", 2, "Q3"},    {2, "DI", "N Q2", 1, "N"},        {3, "LDD", "Q1", 1, "Q1"},
       {4, "DDD", "Q4", 1, "Q4"},       {2, "LIDD", "Q1", 1, "Q1"},      {1, "I", "N Q1", 1, "N"},
       {5, "LD", "Q1 Q2 Q3 Q4", 4, "Q4"}, {1, "D", "Q1", 1, "Q1"},
+      {1, "A", "Q1 N", 2, "N"},        {3, "A", "Q1 N Q2 Q3", 2, "N"},  {3, ">A", "Q1 Q2 N Q3", 3, "N"},
+      {3, "LA", "Q1 Q2 Q3 N", 4, "N"}, {3, "A>", "Q1 N Q2 Q3", 3, "Q2"}, {3, "LA<", "Q1 Q2 Q3 N", 3, "Q3"},
+      {2, "LAD", "Q1 Q2", 2, "Q2"},    {3, "AD", "Q1 Q2 Q3", 2, "Q2"},  {2, "A<D", "N Q2", 1, "N"},
   };
   for (const auto& c : cases) {
     Make(c.size);
     for (const char* p = c.moves; *p; ++p) {
       switch (*p) {
         case 'I':
-          InsertQuestion();
+          InsertQuestion(gBank);
           gBank.current().questionLines[0] = "N";
           break;
-        case 'D': DeleteQuestion(); break;
-        case '>': NextQuestion(); break;
-        case '<': PreviousQuestion(); break;
-        case 'L': LastQuestion(); break;
+        case 'A':
+          AppendQuestion(gBank);
+          gBank.current().questionLines[0] = "N";
+          break;
+        case 'D': DeleteQuestion(gBank); break;
+        case '>': NextQuestion(gBank); break;
+        case '<': PreviousQuestion(gBank); break;
+        case 'L': LastQuestion(gBank); break;
       }
     }
     SCOPED_TRACE(c.moves);
     EXPECT_EQ(Chain(), c.chain);
     EXPECT_EQ(gBank.currentNumber, c.number);
     EXPECT_EQ(gBank.current().questionLines[0].view(), c.current);
-    EXPECT_TRUE(BankConsistent());
+    EXPECT_TRUE(BankConsistent(gBank));
   }
 }
 
 TEST_F(Bank, DeletedSlotAndEntriesAreTakenFirstByTheNextInsert) {
   Make(4);
-  NextQuestion();
+  NextQuestion(gBank);
   int slot = gBank.currentSlot;
   std::set<int> entries(gBank.current().choiceEntries, gBank.current().choiceEntries + 5);
   gBank.choiceLines[0] = "left over";
-  StoreChoiceLines();
-  DeleteQuestion();
-  InsertQuestion();
+  StoreChoiceLines(gBank);
+  DeleteQuestion(gBank);
+  InsertQuestion(gBank);
   EXPECT_EQ(gBank.currentSlot, slot);
   EXPECT_EQ(std::set<int>(gBank.current().choiceEntries, gBank.current().choiceEntries + 5), entries);
   for (int e : entries) EXPECT_TRUE(gBank.entry(e).line1.empty());
   EXPECT_TRUE(gBank.current().questionLines[0].empty());
-  EXPECT_TRUE(BankConsistent());
+  EXPECT_TRUE(BankConsistent(gBank));
 }
 
-TEST_F(Bank, FullBankRefusesAnInsert) {
+TEST_F(Bank, FullBankRefusesAnInsertOrAnAppend) {
   Make(kMaxQuestions);
-  ASSERT_TRUE(BankConsistent());
-  InsertQuestion();
+  ASSERT_TRUE(BankConsistent(gBank));
+  InsertQuestion(gBank);
+  AppendQuestion(gBank);
   EXPECT_EQ(gBank.questionCount, kMaxQuestions);
-  EXPECT_TRUE(BankConsistent());
-  LastQuestion();
+  EXPECT_EQ(gBank.currentNumber, 1);
+  EXPECT_TRUE(BankConsistent(gBank));
+  LastQuestion(gBank);
   EXPECT_EQ(gBank.currentNumber, kMaxQuestions);
   EXPECT_EQ(gBank.current().questionLines[0].view(), "Q100");
 }
@@ -130,30 +140,30 @@ TEST_F(Bank, PoolIsTwoBlocksAndChoiceLinesCopyBothWays) {
   std::int16_t across[5] = {248, 249, 250, 251, 252};
   std::copy(across, across + 5, gBank.current().choiceEntries);
   for (int i = 0; i < 10; ++i) gBank.choiceLines[i] = "line " + std::to_string(i + 1);
-  StoreChoiceLines();
+  StoreChoiceLines(gBank);
   EXPECT_EQ(gBank.poolLow[249].line1.view(), "line 5");
   EXPECT_EQ(gBank.poolHigh[0].line2.view(), "line 8");
   for (auto& l : gBank.choiceLines) l.clear();
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   EXPECT_EQ(gBank.choiceLines[9].view(), "line 10");
 
   // A slot without entries copies nothing either way.
   gBank.current().choiceEntries[0] = kNoEntry;
   gBank.choiceLines[0] = "kept";
-  LoadChoiceLines();
+  LoadChoiceLines(gBank);
   EXPECT_EQ(gBank.choiceLines[0].view(), "kept");
 }
 
 TEST_F(Bank, TooLittleMemoryWritesTheMessage) {
   m.freeBlock = 200000;
-  EXPECT_FALSE(AllocateBank());
+  EXPECT_FALSE(AllocateBank(gBank));
   ASSERT_EQ(m.lineCount(), 4u);
   EXPECT_EQ(m.lineAt(0), "");
   EXPECT_EQ(m.lineAt(1), "Not enough memory. Required = 235568 Bytes");
   EXPECT_EQ(m.lineAt(2), "                   Avaiable = 200000 Bytes");
   EXPECT_EQ(m.lineAt(3), "");
   m.freeBlock = kRequiredMemory;
-  EXPECT_TRUE(AllocateBank());
+  EXPECT_TRUE(AllocateBank(gBank));
   EXPECT_EQ(m.lineCount(), 4u);
 }
 

@@ -140,3 +140,22 @@ TEST(KeyDecode, KittyLockBitsOnlyAfterTheProtocolAnswered) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(KeyDecode, CtrlLAsksForARepaintAndIsNoKey) {
+  // Plain, and in the keyboard protocol's form; the glyph of code 12 typed
+  // as a character stays a key.
+  for (const char* bytes : {"a\x0c" "b", "a\x1b[108;5u" "b"}) {
+    KeyDecoder d;
+    EXPECT_EQ(Names(Decode(bytes, true, &d)), "'a' 'b' ") << bytes;
+    EXPECT_TRUE(d.repaintAsked) << bytes;
+  }
+  KeyDecoder d;
+  EXPECT_EQ(Decode("\xe2\x99\x80", true, &d).size(), 1u);
+  EXPECT_FALSE(d.repaintAsked);
+}
+
+}  // namespace
+}  // namespace qz

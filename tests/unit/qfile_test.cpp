@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
@@ -89,31 +90,31 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
     while (static_cast<int>(s.size()) < len) s += static_cast<char>('a' + (s.size() + q) % 26);
     return s;
   };
-  NewBank();
+  NewBank(gBank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
     if (q > 1) {
-      LastQuestion();
-      InsertQuestion();  // in front of the last: fill in order, then move the blank one on
+      LastQuestion(gBank);
+      InsertQuestion(gBank);  // in front of the last: fill in order, then move the blank one on
     }
   }
-  FirstQuestion();
+  FirstQuestion(gBank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
     QuestionRecord& r = gBank.current();
     for (int l = 0; l < 5; ++l) r.questionLines[l] = text('L', q * 10 + l, 78);
     r.hint = text('H', q, 58);
     r.answer = std::string(1, static_cast<char>('A' + q % 5));
     for (int l = 0; l < 10; ++l) gBank.choiceLines[l] = text('C', q * 10 + l, 75);
-    StoreChoiceLines();
-    if (q < kMaxQuestions) NextQuestion();
+    StoreChoiceLines(gBank);
+    if (q < kMaxQuestions) NextQuestion(gBank);
   }
-  FirstQuestion();
+  FirstQuestion(gBank);
   gBank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0';  // bytes that would end a field
   gBank.options.timeLimit = 600;
   gBank.options.randomizeQuestions = true;
   gBank.options.hintsAllowed = 100;
   gBank.options.informCorrectAnswer = false;
-  FirstQuestion();
-  NextQuestion();
+  FirstQuestion(gBank);
+  NextQuestion(gBank);
   int slot = gBank.currentSlot;
   std::string bytes = save();
   EXPECT_GT(bytes.size(), 3u * kFileBufferSize);
@@ -122,7 +123,7 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
 
   test::ResetBankAndSetup();
   ASSERT_TRUE(LoadQuestions(dir.file("OUT.QZL")));
-  ASSERT_TRUE(BankConsistent());
+  ASSERT_TRUE(BankConsistent(gBank));
   EXPECT_EQ(gBank.questionCount, kMaxQuestions);
   EXPECT_EQ(gBank.options.timeLimit, 600);
   EXPECT_TRUE(gBank.options.randomizeQuestions);
@@ -139,9 +140,9 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
       ASSERT_EQ(r.hint.view(), text('H', q, 58));
     }
     ASSERT_EQ(r.answer.view(), std::string(1, static_cast<char>('A' + q % 5)));
-    LoadChoiceLines();
+    LoadChoiceLines(gBank);
     for (int l = 0; l < 10; ++l) ASSERT_EQ(gBank.choiceLines[l].view(), text('C', q * 10 + l, 75));
-    if (q < kMaxQuestions) NextQuestion();
+    if (q < kMaxQuestions) NextQuestion(gBank);
   }
   EXPECT_EQ(save("AGAIN.QZL"), bytes);
 }
@@ -170,7 +171,7 @@ TEST_F(QuestionFile, FieldSpanningTwoBlocks) {
   EXPECT_EQ(gBank.questionCount, 100);
   EXPECT_EQ(line(spanning), "Long line of question " + std::to_string(spanning) + std::string(50, '.'));
   EXPECT_EQ(gBank.slot(100).hint.view(), "Hint 100");
-  EXPECT_TRUE(BankConsistent());
+  EXPECT_TRUE(BankConsistent(gBank));
 }
 
 TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
@@ -234,7 +235,7 @@ TEST_F(QuestionFile, CountFieldAndShortFiles) {
     std::string bytes = File(Options(c.count), c.questions);
     bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
     EXPECT_EQ(load(bytes, 1), c.loads);
-    EXPECT_TRUE(BankConsistent());
+    EXPECT_TRUE(BankConsistent(gBank));
     if (c.loads) {
       EXPECT_EQ(gBank.questionCount, c.expected);
       EXPECT_FALSE(gBank.unnamed);
@@ -295,7 +296,7 @@ TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
 
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     load(damaged[i], 3);
-    ASSERT_TRUE(BankConsistent()) << "case " << i;
+    ASSERT_TRUE(BankConsistent(gBank)) << "case " << i;
   }
 }
 
@@ -317,6 +318,76 @@ TEST_F(QuestionFile, FailedSaveKeepsTheOldFileAndLeavesNoOther) {
   EXPECT_EQ(dir.read("OLD.QZL"), old);
   EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL", "T.QZL"}));
   EXPECT_EQ(gBank.questionCount, 100);
+}
+
+// The reader and writer themselves show nothing and say what happened.
+TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty name: no such file; "/" : a folder
+    FileStatus status;
+    int fileError;
+    long offset;
+    int read;
+  } cases[] = {
+      {"good", File(Options("3"), 3), FileStatus::Ok, 0, 0, 3},
+      {"count over 100", File(Options("150"), 120), FileStatus::Ok, 0, 0, 100},
+      {"no signature", "Quizlantern. (c)94." + File(Options("1"), 1).substr(19), FileStatus::NotQuestionFile, 0, 0, 0},
+      {"count 0", File(Options("0"), 2), FileStatus::NotQuestionFile, 0, 21, 0},
+      {"missing", "", FileStatus::NotOpened, 2, 0, 0},
+      {"folder", "/", FileStatus::NotOpened, 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetBankAndSetup();
+    gBank.options.timeLimit = 33;
+    std::string path = dir.file("R.QZL");
+    std::filesystem::remove_all(path);
+    if (c.bytes == "/")
+      std::filesystem::create_directory(path);
+    else if (!c.bytes.empty())
+      dir.write("R.QZL", c.bytes);
+    ClearScreen(7, 0);
+    std::string before = dump();
+    QuestionFileResult r = ReadQuestionFile(gBank, path);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fileError, c.fileError);
+    EXPECT_EQ(r.offset, c.offset);
+    EXPECT_EQ(r.questionsRead, c.read);
+    EXPECT_EQ(r.bankReplaced, r.ok());
+    EXPECT_EQ(PeekFileError(), 0);
+    EXPECT_TRUE(BankConsistent(gBank));
+    EXPECT_EQ(gBank.questionCount, r.ok() ? c.read : 1);
+    EXPECT_EQ(gBank.options.timeLimit, r.ok() ? 0 : 33);
+  }
+  std::filesystem::remove_all(dir.file("R.QZL"));
+  dir.write("R.QZL", File(Options("100"), 100));
+  ASSERT_EQ(ReadQuestionFile(gBank, dir.file("R.QZL")).questionsRead, 100);
+  std::filesystem::remove(dir.file("R.QZL"));
+
+  // Writing: a missing folder, a file that may not be replaced, a full disk.
+  std::string old = File(Options("1"), 1);
+  dir.write("OLD.QZL", old);
+  ClearScreen(7, 0);
+  std::string before = dump();
+  QuestionFileResult r = WriteQuestionFile(gBank, dir.file("none/X.QZL"));
+  EXPECT_EQ(r.status, FileStatus::NotOpened);
+  EXPECT_EQ(r.fileError, 3);
+  r = WriteQuestionFile(gBank, dir.file("OLD.QZL"), true);
+  EXPECT_EQ(r.status, FileStatus::IoError);
+  EXPECT_EQ(r.fileError, 5);
+  {
+    test::FileSizeLimit full(3000);
+    r = WriteQuestionFile(gBank, dir.file("OLD.QZL"));
+  }
+  EXPECT_EQ(r.status, FileStatus::IoError);
+  EXPECT_EQ(r.fileError, 101);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(dir.read("OLD.QZL"), old);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL"}));
+  ASSERT_TRUE(WriteQuestionFile(gBank, dir.file("OLD.QZL")).ok());
+  EXPECT_EQ(ReadQuestionFile(gBank, dir.file("OLD.QZL")).questionsRead, 100);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include "platform/cmdline.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace qz {
+
+namespace {
+
+constexpr OptionSpec kHelp{"help"};
+constexpr OptionSpec kVersion{"version"};
+
+void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
+  c.run = false;
+  c.status = kUsageStatus;
+  c.err.assign(u.program).append(": ").append(why).append("\n");
+  c.err.append("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
+  c.err.append("Try '").append(u.program).append(" --help' for more information.\n");
+}
+
+const OptionSpec* FindLong(const ProgramUsage& u, std::string_view name) {
+  if (name == kHelp.longName) return &kHelp;
+  if (name == kVersion.longName) return &kVersion;
+  for (const OptionSpec& o : u.options)
+    if (o.longName == name) return &o;
+  return nullptr;
+}
+
+const OptionSpec* FindShort(const ProgramUsage& u, char c) {
+  for (const OptionSpec& o : u.options)
+    if (o.shortName != 0 && o.shortName == c) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const> args) {
+  CommandLine c;
+  bool optionsEnded = false;
+  bool help = false, version = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {  // "-" alone is an operand
+      c.operands.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    auto take = [&](const OptionSpec* spec, std::string value) {
+      if (spec == &kHelp) help = true;
+      else if (spec == &kVersion) version = true;
+      else c.options.push_back({spec->longName, std::move(value)});
+    };
+    auto missing = [&](const OptionSpec* spec) {
+      Fail(c, u, std::string("option '--").append(spec->longName).append("' requires an argument"));
+      return c;
+    };
+    if (a.starts_with("--")) {
+      std::string_view name = a.substr(2);
+      std::size_t eq = name.find('=');
+      std::string_view value;
+      if (eq != std::string_view::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+      }
+      const OptionSpec* spec = FindLong(u, name);
+      if (!spec) {
+        Fail(c, u, std::string("unrecognized option '--").append(name).append("'"));
+        return c;
+      }
+      if (eq != std::string_view::npos && !spec->takesValue) {
+        Fail(c, u, std::string("option '--").append(name).append("' doesn't allow an argument"));
+        return c;
+      }
+      if (spec->takesValue && eq == std::string_view::npos) {
+        if (i + 1 >= args.size()) return missing(spec);
+        value = args[++i];
+      }
+      take(spec, std::string(value));
+      continue;
+    }
+    // Short options, several in one word; a value takes the rest of it.
+    for (std::size_t j = 1; j < a.size(); ++j) {
+      const OptionSpec* spec = FindShort(u, a[j]);
+      if (!spec) {
+        Fail(c, u, std::string("invalid option -- '").append(1, a[j]).append("'"));
+        return c;
+      }
+      if (!spec->takesValue) {
+        take(spec, {});
+        continue;
+      }
+      std::string_view value = a.substr(j + 1);
+      if (value.empty()) {
+        if (i + 1 >= args.size()) return missing(spec);
+        value = args[++i];
+      }
+      take(spec, std::string(value));
+      break;
+    }
+  }
+
+  // --help and --version win over everything else, as in the GNU tools.
+  if (help) {
+    c.out.assign("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
+    c.out.append(u.help);
+    return c;
+  }
+  if (version) {
+    c.out.assign(u.program).append(" (").append(u.package).append(") ").append(u.version).append("\n");
+    return c;
+  }
+  if (static_cast<int>(c.operands.size()) > u.maxOperands) {
+    Fail(c, u, std::string("extra operand '").append(c.operands[static_cast<std::size_t>(u.maxOperands)]).append("'"));
+    c.operands.clear();
+    return c;
+  }
+  c.run = true;
+  return c;
+}
+
+namespace {
+
+bool WriteText(int fd, const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv) {
+  std::span<const char* const> args;
+  if (argc > 1) args = {argv + 1, static_cast<std::size_t>(argc - 1)};
+  CommandLine c = ParseCommandLine(usage, args);
+  if (c.run) return c;
+  bool written = WriteText(STDOUT_FILENO, c.out);
+  WriteText(STDERR_FILENO, c.err);
+  // Output that could not be written (a full disk, a closed pipe) is a failure.
+  std::exit(c.status == 0 && !written ? 1 : c.status);
+}
+
+}  // namespace qz

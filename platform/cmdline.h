@@ -1,0 +1,51 @@
+// The command line of a program, by the GNU conventions: --help and --version
+// print to standard output and end with 0; "--" ends the options; an unknown
+// option, a missing option value or too many operands give a usage line on
+// standard error and exit status 2.  Decided before anything needs a terminal.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+inline constexpr int kUsageStatus = 2;
+
+struct OptionSpec {
+  std::string_view longName;  // without the leading "--"
+  char shortName = 0;         // 0: none
+  bool takesValue = false;    // "--name VALUE", "--name=VALUE", "-x VALUE", "-xVALUE"
+};
+
+struct ProgramUsage {
+  std::string_view program;   // "quizedit"
+  std::string_view package;   // "Quizlantern"
+  std::string_view version;   // "1.0"
+  std::string_view synopsis;  // after the program name: "[OPTION]... [FILE]"
+  std::string_view help;      // the rest of --help, after the usage line
+  int maxOperands = 1;
+  std::span<const OptionSpec> options;  // beside --help and --version
+};
+
+struct ParsedOption {
+  std::string_view longName;
+  std::string value;
+};
+
+struct CommandLine {
+  bool run = false;    // false: end at once with `status`, after writing the texts
+  int status = 0;
+  std::string out;     // for standard output
+  std::string err;     // for standard error
+  std::vector<std::string> operands;
+  std::vector<ParsedOption> options;  // in the order given
+};
+
+CommandLine ParseCommandLine(const ProgramUsage& usage, std::span<const char* const> args);
+
+// Parses argv (argv[0] skipped) and writes the texts; the result when the
+// program is to run, otherwise it exits with the status.
+CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv);
+
+}  // namespace qz

@@ -1,0 +1,39 @@
+#include "shell/startfile.h"
+
+#include "bank/bank.h"
+#include "bank/filecmds.h"
+#include "bank/qfile.h"
+#include "platform/dosfs.h"
+#include "toolkit/draw.h"
+#include "toolkit/widgets.h"
+#include "ui/program.h"
+
+namespace qz {
+
+Text<kPathMax> StartFilePath(std::string_view directory, std::string_view file) {
+  while (file.starts_with("./")) file.remove_prefix(2);
+  Text<kPathMax> path = file.starts_with("/") ? Text<kPathMax>{file} : JoinPath(directory, file);
+  PathParts p = SplitPath(path);
+  if (p.ext.empty()) path.append(".QZL");
+  return path;
+}
+
+void LoadStartFile(std::string_view path, bool newWhenMissing) {
+  if (newWhenMissing && !FileExists(path)) {
+    gBank.fileName = path;
+    gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
+    ShowFileName();
+    return;
+  }
+  SaveSlot(1);
+  bool ask = gProgram.confirmLoad;
+  gProgram.confirmLoad = false;  // nothing is lost yet
+  bool loaded = LoadQuestions(path);
+  gProgram.confirmLoad = ask;
+  EndSlot(1);
+  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
+  ShowFileName();
+}
+
+}  // namespace qz

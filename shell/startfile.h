@@ -1,0 +1,18 @@
+// The question file named on a program's command line.
+#pragma once
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace qz {
+
+// `file` as a full path: taken inside `directory` unless it begins with "/",
+// with ".QZL" added when its name has no extension.
+Text<kPathMax> StartFilePath(std::string_view directory, std::string_view file);
+
+// Loads `path` as File, Load does once a file is chosen, with its messages
+// and error boxes but without "Are you sure".  With `newWhenMissing`, a path
+// where nothing exists gives the bank that name instead, unsaved.
+void LoadStartFile(std::string_view path, bool newWhenMissing);
+
+}  // namespace qz

@@ -1,0 +1,81 @@
+// The command-line parser both programs share.
+#include "platform/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace qz {
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"to", 't', true}, {"quiet", 'q', false}};
+constexpr ProgramUsage kUsage{.program = "prog", .package = "Pkg", .version = "2.3",
+                              .synopsis = "[OPTION]... [FILE]", .help = "Help text.\n", .maxOperands = 1,
+                              .options = kOptions};
+
+CommandLine Parse(std::vector<const char*> args) { return ParseCommandLine(kUsage, args); }
+
+TEST(CommandLine, OptionValuesInEveryForm) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string value;
+  } cases[] = {
+      {{"--to=gift", "f"}, "gift"}, {{"--to", "gift", "f"}, "gift"}, {{"-tgift", "f"}, "gift"},
+      {{"-t", "gift", "f"}, "gift"}, {{"f", "--to="}, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine r = Parse(c.args);
+    ASSERT_TRUE(r.run) << c.args[0] << r.err;
+    ASSERT_EQ(r.options.size(), 1u) << c.args[0];
+    EXPECT_EQ(r.options[0].longName, "to");
+    EXPECT_EQ(r.options[0].value, c.value) << c.args[0];
+    EXPECT_EQ(r.operands, std::vector<std::string>{"f"}) << c.args[0];
+  }
+}
+
+TEST(CommandLine, OperandsAfterDoubleDashAndTheLoneDash) {
+  CommandLine r = Parse({"--", "--help"});
+  ASSERT_TRUE(r.run);
+  EXPECT_EQ(r.operands, std::vector<std::string>{"--help"});
+  r = Parse({"-q", "-"});
+  ASSERT_TRUE(r.run);
+  EXPECT_EQ(r.operands, std::vector<std::string>{"-"});
+  ASSERT_EQ(r.options.size(), 1u);
+  EXPECT_EQ(r.options[0].longName, "quiet");
+}
+
+TEST(CommandLine, HelpAndVersionWinOverOperands) {
+  CommandLine r = Parse({"a", "b", "--version"});
+  EXPECT_FALSE(r.run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "prog (Pkg) 2.3\n");
+  EXPECT_EQ(r.err, "");
+  r = Parse({"--help", "--version"});
+  EXPECT_EQ(r.out, "Usage: prog [OPTION]... [FILE]\nHelp text.\n");
+}
+
+TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* why;
+  } cases[] = {
+      {{"--bogus"}, "prog: unrecognized option '--bogus'\n"},
+      {{"-x"}, "prog: invalid option -- 'x'\n"},
+      {{"-qx"}, "prog: invalid option -- 'x'\n"},
+      {{"--to"}, "prog: option '--to' requires an argument\n"},
+      {{"--quiet=1"}, "prog: option '--quiet' doesn't allow an argument\n"},
+      {{"--help=1"}, "prog: option '--help' doesn't allow an argument\n"},
+      {{"a", "b"}, "prog: extra operand 'b'\n"},
+  };
+  for (const Case& c : cases) {
+    CommandLine r = Parse(c.args);
+    EXPECT_FALSE(r.run) << c.why;
+    EXPECT_EQ(r.status, 2) << c.why;
+    EXPECT_EQ(r.out, "") << c.why;
+    EXPECT_EQ(r.err, std::string(c.why) + "Usage: prog [OPTION]... [FILE]\nTry 'prog --help' for more information.\n");
+  }
+}
+
+}  // namespace
+}  // namespace qz
