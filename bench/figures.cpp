@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "platform/scripted.h"
+#include "shell/filecmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"

@@ -2,7 +2,6 @@
 // the editor's commands carried out by its key hook.
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "editor/editor.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
@@ -12,6 +11,7 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
+#include "ui/program.h"
 
 namespace qz {
 
@@ -231,12 +231,12 @@ void KeyHook(KeyWord& key, int& target, bool&) {
       return;
     case key::F2:
       Store();
-      SaveCommand();
+      if (gProgram.saveCommand) gProgram.saveCommand();
       return;
     case key::F3:
       Store();
       SetPick(kFile, 1);
-      LoadCommand();
+      if (gProgram.loadCommand) gProgram.loadCommand();
       Rebuild();
       return;
     case key::F9:

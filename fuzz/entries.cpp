@@ -9,11 +9,12 @@
 #include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "platform/keydecode.h"
 #include "platform/scripted.h"
+#include "shell/configcmds.h"
+#include "shell/filecmds.h"
 #include "ui/colours.h"
 #include "ui/program.h"
 

@@ -27,7 +27,7 @@ void ApplyBuiltInDefaults() {
   gCurrentDirectory.clear();
   gBank.fileName = "NONAME";
   gBank.unnamed = true;
-  ApplyPrintDefaults(M().today());
+  ApplyPrintDefaults(gPrint, M().today());
 }
 
 void ObtainStorage() {

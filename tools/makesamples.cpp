@@ -33,11 +33,12 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
+#include "shell/configcmds.h"
+#include "shell/filecmds.h"
 #include "ui/colours.h"
 
 namespace {

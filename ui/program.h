@@ -36,6 +36,8 @@ struct ProgramDescription {
   void (*showFileName)() = nullptr;         // whenever the file name changes
   void (*showLoadedCount)() = nullptr;      // after a load that succeeded
   void (*afterSave)() = nullptr;            // row 25 after the saving line
+  void (*saveCommand)() = nullptr;          // the editor's F2
+  void (*loadCommand)() = nullptr;          // the editor's F3
   void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
 };
 extern ProgramDescription gProgram;

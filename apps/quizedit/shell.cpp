@@ -3,14 +3,15 @@
 #include "apps/quizedit/recovery.h"
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/configcmds.h"
 #include "shell/dispatch.h"
+#include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
 #include "shell/startup.h"
@@ -83,8 +84,8 @@ void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view captio
   RestoreSlot(1);
 }
 
-void PrintTestPick() { PrintTest(false); }
-void PrintQuestionsAndAnswersPick() { PrintTest(true); }
+void PrintTestPick() { PrintTest(gBank, gPrint, false); }
+void PrintQuestionsAndAnswersPick() { PrintTest(gBank, gPrint, true); }
 
 constexpr PickCommand kPicks[] = {
     {1, 1, LoadCommand},
@@ -103,19 +104,19 @@ constexpr PickCommand kPicks[] = {
     {3, 6, DisplayCorrectPrompt},
     {3, 7, VerifyTestCommand},
     {4, 0, RunTestCommand},
-    {5, 1, PrintCurrentQuestion},
+    {5, 1, [] { PrintCurrentQuestion(gBank, gPrint); }},
     {5, 2, PrintTestPick},
     {5, 3, PrintQuestionsAndAnswersPick},
-    {5, 4, PrintAnswers},
-    {5, 5, PrintHints},
-    {5, 6, PrintAnswerSheet},
-    {5, 7, EditReportHeader},
+    {5, 4, [] { PrintAnswers(gBank, gPrint); }},
+    {5, 5, [] { PrintHints(gBank, gPrint); }},
+    {5, 6, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {5, 7, [] { EditReportHeader(gBank); }},
     {6, 1, TestColoursCommand},
     {6, 2, DataDirectoryPrompt},
     {6, 3, SoundPrompt},
     {6, 4, FormLengthPrompt},
-    {6, 5, FormFeedPick},
-    {6, 6, PrinterOutputPick},
+    {6, 5, [] { FormFeedPick(gPrint); }},
+    {6, 6, [] { PrinterOutputPick(gPrint); }},
     {6, 7, UpdateConfigCommand},
 };
 
@@ -178,6 +179,8 @@ ProgramDescription EditProgram() {
   d.showCurrentQuestion = ShowCurrentQuestion;
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
+  d.saveCommand = SaveCommand;
+  d.loadCommand = LoadCommand;
   d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
@@ -210,7 +213,7 @@ void EditStartUp() {
   NoteBankFiled(gBank);
   BlankEditorAreas();
   ShowFileName();
-  SetDestination(gPrint.destination);  // the output name is the printer device
+  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
 }
 

@@ -2,12 +2,13 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/configcmds.h"
 #include "shell/dispatch.h"
+#include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
 #include "shell/startup.h"
@@ -62,7 +63,7 @@ void LoadPick() {
   ClearKeptResults();
 }
 
-void PrintTestPick() { PrintTest(false); }
+void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
 constexpr PickCommand kTakePicks[] = {
     {1, 1, LoadPick},
@@ -71,14 +72,14 @@ constexpr PickCommand kTakePicks[] = {
     {1, 4, ExitToDos},
     {2, 0, RunTestCommand},
     {3, 1, PrintTestPick},
-    {3, 2, PrintHints},
-    {3, 3, PrintAnswerSheet},
-    {3, 4, PrintResults},
+    {3, 2, [] { PrintHints(gBank, gPrint); }},
+    {3, 3, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {3, 4, [] { PrintResults(gKept, gBank, gPrint); }},
     {4, 1, SoundPrompt},
     {4, 2, DataDirectoryPrompt},
     {4, 3, FormLengthPrompt},
-    {4, 4, FormFeedPick},
-    {4, 5, PrinterOutputPick},
+    {4, 4, [] { FormFeedPick(gPrint); }},
+    {4, 5, [] { PrinterOutputPick(gPrint); }},
 };
 
 }  // namespace
@@ -154,7 +155,7 @@ void TakeStartUp() {
   NewBank(gBank);
   ShowFileName();
   SaveSlot(6);
-  SetDestination(gPrint.destination);  // the output name is the printer device
+  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   gMainPick = 1;
   gSubPick = 0;
 }

@@ -13,6 +13,7 @@
 #include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
 #include "bank/config.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 

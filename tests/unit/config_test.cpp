@@ -8,6 +8,7 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "bank/qfile.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
