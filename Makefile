@@ -3,10 +3,12 @@ BUILD      ?= build
 TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
+DEBBUILD   ?= build-deb
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run edit test bench fuzz examples clean
+.PHONY: all deps build run edit test bench fuzz examples install uninstall deb clean
 
 all: build
 
@@ -33,6 +35,17 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures
 
+# The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: build
+	DESTDIR="$(DESTDIR)" sh scripts/uninstall.sh $(BUILD) "$(PREFIX)"
+
+# The Debian package, built from a copy of the tree; the .deb lands in $(DEBBUILD).
+deb: deps
+	sh scripts/build-deb.sh $(DEBBUILD)
+
 # Each fuzz target for FUZZ_SECONDS, seeded with examples/ and the committed
 # corpus; new inputs gather in $(FUZZBUILD)/corpus, crashes in $(FUZZBUILD).
 # A crash worth keeping goes into fuzz/corpus/<target>/, where the tests replay it.
@@ -51,4 +64,4 @@ examples: build
 	$(BUILD)/makesamples examples/source examples
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD) $(DEBBUILD)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing.
 # With "fuzz": also the compiler and runtime the fuzz targets are built with.
-PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client"
+PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client scdoc man-db debhelper dpkg-dev fakeroot lintian"
 [ "$1" = "fuzz" ] && PKGS="$PKGS clang-14 libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do

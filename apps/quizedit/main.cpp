@@ -22,7 +22,7 @@ constexpr std::string_view kHelp =
     "Full documentation: man quizedit\n";
 
 constexpr qz::ProgramUsage kUsage{
-    .program = "quizedit", .package = "Quizlantern", .version = "1.0",
+    .program = "quizedit", .package = "Quizlantern", .version = QZ_VERSION,
     .synopsis = "[OPTION]... [FILE]", .help = kHelp, .maxOperands = 1, .options = {}};
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr std::string_view kHelp =
     "Full documentation: man quiztake\n";
 
 constexpr qz::ProgramUsage kUsage{
-    .program = "quiztake", .package = "Quizlantern", .version = "1.0",
+    .program = "quiztake", .package = "Quizlantern", .version = QZ_VERSION,
     .synopsis = "[OPTION]... [FILE]", .help = kHelp, .maxOperands = 1, .options = {}};
 
 }  // namespace
