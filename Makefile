@@ -30,7 +30,8 @@ test: deps
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@sh scripts/install-deps.sh bench
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures
