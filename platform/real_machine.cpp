@@ -826,7 +826,7 @@ Machine& RealMachineInstance() {
   return machine;
 }
 
-Machine* StartRealMachine(const char* program) {
+Machine* StartRealMachine(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     int n = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
@@ -846,6 +846,15 @@ Machine* StartRealMachine(const char* program) {
     return nullptr;
   }
   return &RealMachineInstance();
+}
+
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+  CommandLine line = TakeCommandLine(usage, argc, argv);
+  Machine* m = StartRealMachine(usage.program);
+  if (!m) return 1;
+  SetMachine(m);
+  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()));
+  return 0;
 }
 
 }  // namespace qz

@@ -1,6 +1,8 @@
 // The Debian package: built once, checked by lintian, unpacked and run from
 // there, and, as root, installed and removed again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,14 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   }
 
   if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root";
+  // One install at a time on this machine, whichever tree's tests run it.
+  int lock = open("/run/lock/quizlantern-package-test", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  struct Unlock {
+    int fd;
+    ~Unlock() { close(fd); }
+  } unlock{lock};
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   if (PackageKnown()) GTEST_SKIP() << "quizlantern is already installed";
   RunResult i = Dpkg({"-i", deb});
   ASSERT_TRUE(ExitedWith(i.status, 0)) << i.out << i.err;
