@@ -43,7 +43,6 @@ Text<255> BaseName(std::string_view path);
 Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
-bool IsDirectory(std::string_view path);
 // Looks for `name` in the current directory without regard to case; on
 // success `found` holds the name as it is on disk.
 bool FindNoCase(std::string_view name, Text<255>& found);

@@ -206,7 +206,7 @@ TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
   EXPECT_EQ(m.lineAt(0), BannerText().view());
   EXPECT_EQ(m.lineAt(1), "");
   EXPECT_TRUE(gReleased);
-  EXPECT_FALSE(SlotUsed(1));
+  EXPECT_FALSE(test::SlotHoldsScreen(1));
 }
 
 TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
@@ -224,7 +224,7 @@ TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c) ASSERT_EQ(m.screen().at(c, r), before.at(c, r)) << c << "," << r;
     // Given back only where the program releases its slots.
-    EXPECT_EQ(SlotUsed(1), !release);
+    EXPECT_EQ(test::SlotHoldsScreen(1), !release);
   }
 }
 

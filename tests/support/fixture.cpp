@@ -47,6 +47,19 @@ void ResetProgramState() {
   TakeFileError();
 }
 
+bool SlotHoldsScreen(int n) {
+  Screen before = M().screen();
+  ClearScreen(13, 5);
+  WriteAt(1, 1, 13, 5, "\x01 slot mark \x02");
+  Screen marked = M().screen();
+  RestoreSlot(n);
+  bool held = false;
+  for (int r = 1; r <= kRows && !held; ++r)
+    for (int c = 1; c <= kCols && !held; ++c) held = !(M().screen().at(c, r) == marked.at(c, r));
+  M().screen() = before;
+  return held;
+}
+
 void MachineTest::SetUp() {
   SetMachine(&m);
   ResetProgramState();
