@@ -123,7 +123,9 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
     for (const Command& c : p.table) {
       std::string name(Trim(MenuName(c)));
       for (const auto& [key, label] : named) {
-        if (Titled(name, label)) EXPECT_EQ(Named(c.shortcut), key) << name;
+        if (Titled(name, label)) {
+          EXPECT_EQ(Named(c.shortcut), key) << name;
+        }
       }
       if (IsMainPick(c)) {
         // Alt with its hot letter opens the menu there.
