@@ -124,7 +124,7 @@ bool FileErrorBox(int code) {
 
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
-void ExitToDos() {
+void QuitCommand() {
   SavedScreen screen(1, ProgramSlotEnd());
   if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
 }

@@ -35,7 +35,7 @@ void ResetProgramState() {
   ApplyColourDefaults(false);
   gInput = InputSettings{};
   gPicker = PickerSettings{};
-  gForm = FormSettings{};
+  gForm = Form_Settings{};
   Dispose_Tables();
   ResetBankAndSetup();
   gTally = TestTally{};
