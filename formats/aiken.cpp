@@ -50,8 +50,10 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o) {
             if (letters[i] == a) found = i;
           if (a == '?') {
             q.error = "the ANSWER line names no letter";
+            q.errorLine = line;
           } else if (found < 0) {
             q.error = "the ANSWER letter names no choice";
+            q.errorLine = line;
           } else if (found < kSourceChoicesKept) {
             q.choices[found].percent = 100;
           }

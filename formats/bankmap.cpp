@@ -119,9 +119,9 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
   tally.feedback += q.feedback;
   tally.generalFeedback += q.generalFeedback;
   tally.extraHints += q.extraHints;
-  if (q.error) return Say(why, q.line, "%s", q.error), false;
+  if (q.error) return Say(why, q.errorLine ? q.errorLine : q.line, "%s", q.error), false;
   if (q.kind == SourceKind::Other)
-    return Say(why, q.line, "%s question; only multiple choice and true/false are carried", q.otherKind), false;
+    return Say(why, q.line, "%s; only multiple choice and true/false are carried", q.otherKind), false;
   if (q.media) return Say(why, q.line, "it holds an image or other media"), false;
   if (q.multipleResponse) return Say(why, q.line, "several choices may be picked; the question file takes one"), false;
   if (q.text.overflow) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;

@@ -143,12 +143,12 @@ struct GiftReader {
     std::string_view b = TrimSpace(block);
     if (b.empty()) {
       q.kind = SourceKind::Other;
-      q.otherKind = "an essay";
+      q.otherKind = "an essay question";
       return;
     }
     if (b[0] == '#') {
       q.kind = SourceKind::Other;
-      q.otherKind = "a numerical";
+      q.otherKind = "a numerical question";
       return;
     }
     std::size_t fb = FindUnescaped(b, "#", 0);
@@ -192,10 +192,10 @@ struct GiftReader {
     }
     if (matching && !wrong) {
       q.kind = SourceKind::Other;
-      q.otherKind = "a matching";
+      q.otherKind = "a matching question";
     } else if (!wrong) {
       q.kind = SourceKind::Other;
-      q.otherKind = "a short-answer";
+      q.otherKind = "a short-answer question";
     }
   }
 

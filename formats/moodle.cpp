@@ -31,6 +31,21 @@ struct MoodleReader {
 
   void Error(const char* what, std::size_t at) { Fail(o, x.lineOf(at), "%s", what); }
 
+  const char* KindName(std::string_view type) {
+    static constexpr std::string_view kNames[][2] = {
+        {"essay", "an essay question"},          {"shortanswer", "a short-answer question"},
+        {"numerical", "a numerical question"},   {"matching", "a matching question"},
+        {"description", "a description"},        {"multianswer", "an embedded-answers question"},
+        {"calculated", "a calculated question"}, {"calculatedmulti", "a calculated question"},
+        {"ddwtos", "a drag-and-drop question"},  {"gapselect", "a select-missing-words question"},
+    };
+    for (const auto& n : kNames)
+      if (n[0] == type) return n[1].data();
+    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 32 ? 32 : type.size()),
+                  type.data());
+    return kind;
+  }
+
   void StartQuestion(const XmlToken& t) {
     std::string_view type;
     XmlReader::attribute(t.attrs, "type", type);
@@ -45,9 +60,8 @@ struct MoodleReader {
     } else if (type == "truefalse") {
       q.kind = SourceKind::TrueFalse;
     } else if (type != "multichoice") {
-      std::snprintf(kind, sizeof kind, "a %.*s", static_cast<int>(type.size() > 40 ? 40 : type.size()), type.data());
       q.kind = SourceKind::Other;
-      q.otherKind = kind;
+      q.otherKind = KindName(type);
     }
   }
 

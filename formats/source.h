@@ -61,6 +61,7 @@ struct SourceQuestion {
   SourceKind kind = SourceKind::MultipleChoice;
   const char* otherKind = "";  // what an Other question is ("essay", "matching" ...)
   const char* error = nullptr; // the reader's own reason to leave it out
+  int errorLine = 0;           // the line that reason concerns (0: the question's)
   Utf8Buf<4096> text;
   Utf8Buf<1024> hint;
   SourceChoice choices[kSourceChoicesKept];
@@ -78,6 +79,7 @@ struct SourceQuestion {
     kind = SourceKind::MultipleChoice;
     otherKind = "";
     error = nullptr;
+    errorLine = 0;
     text.clear();
     hint.clear();
     for (auto& c : choices) {
