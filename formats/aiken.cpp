@@ -102,8 +102,30 @@ bool LooksLikeAiken(std::string_view data) {
   return choice && answer;
 }
 
+const char* AikenCannotCarry(const ExportQuestion& q) {
+  std::string_view first = TrimSpace(q.text.view());
+  std::size_t nl = first.find('\n');
+  first = TrimSpace(first.substr(0, nl));
+  std::string_view rest;
+  if (first.empty()) return "Aiken needs a question text";
+  if (ChoiceLetter(first, rest) || AnswerLetter(first)) return "its text would read as a choice or ANSWER line in Aiken";
+  return nullptr;
+}
+
 void WriteAiken(const ExportQuestion& q, std::string& out) {
-  for (char c : q.text.view()) out += c == '\n' ? ' ' : c;
+  std::string_view text = q.text.view();
+  bool first = true;
+  for (;;) {
+    std::size_t nl = text.find('\n');
+    std::string_view l = TrimSpace(text.substr(0, nl));
+    if (!l.empty()) {
+      if (!first) out += ' ';
+      out += l;
+      first = false;
+    }
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
   out += '\n';
   for (int i = 0; i < q.choiceCount; ++i) {
     out += static_cast<char>('A' + i);

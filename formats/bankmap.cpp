@@ -40,6 +40,12 @@ void Say(LeftOut& why, int line, const char* fmt, ...) {
 bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, ConversionTally& tally, LeftOut& why) {
   out.clear();
   for (std::size_t i = 0; i < s.size();) {
+    // ASCII is the same in the PC set: taken a run at a time.
+    if (std::size_t run = AsciiRun(s, i)) {
+      out.append(s.substr(i, run));
+      i += run;
+      continue;
+    }
     char32_t u;
     std::size_t n = DecodeUtf8(s, i, u);
     if (n == 0) {  // readers hand on checked UTF-8 only
@@ -113,8 +119,12 @@ const char* Letter(int i) {
 }  // namespace
 
 bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally, LeftOut& why) {
-  out = BankQuestion{};
-  why = LeftOut{};
+  for (auto& l : out.lines) l.clear();
+  for (auto& c : out.choices) c[0].clear(), c[1].clear();
+  out.hint.clear();
+  out.answer = ' ';
+  why.line = 0;
+  why.reason[0] = 0;
   tally.titles += q.titles;
   tally.feedback += q.feedback;
   tally.generalFeedback += q.generalFeedback;

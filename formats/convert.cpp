@@ -290,6 +290,12 @@ struct Run {
         events.leftOut(0, i + 1, why.reason);
         continue;
       }
+      if (const char* cannot = s.to == Format::Aiken ? AikenCannotCarry(e) : nullptr) {
+        ++s.tally.leftOut;
+        --s.tally.converted;
+        events.leftOut(0, i + 1, cannot);
+        continue;
+      }
       if (!e.hint.empty() && !CarriesHints(s.to)) ++s.tally.hintsNotCarried;
       switch (s.to) {
         case Format::Gift: WriteGift(e, doc); break;

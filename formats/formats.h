@@ -33,6 +33,9 @@ bool LooksLikeAiken(std::string_view data);
 // Writers append one question, or the start and end of a document.
 void WriteGift(const ExportQuestion& q, std::string& out);
 void WriteAiken(const ExportQuestion& q, std::string& out);
+// Why Aiken cannot hold the question (its text would read as another line
+// kind), or nullptr.
+const char* AikenCannotCarry(const ExportQuestion& q);
 void StartMoodleXml(std::string& out);
 void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out);
 void EndMoodleXml(std::string& out);

@@ -1,4 +1,3 @@
-#include <vector>
 
 #include "formats/formats.h"
 #include "formats/text.h"
@@ -7,26 +6,31 @@ namespace qz {
 
 namespace {
 
-// Position of the first `c` at or after `from` that no backslash escapes.
-std::size_t FindUnescaped(std::string_view s, std::string_view chars, std::size_t from) {
-  for (std::size_t i = from; i < s.size(); ++i) {
-    if (s[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (chars.find(s[i]) != std::string_view::npos) return i;
-  }
+// The characters a scan looks for (one or two; the backslash stops it too).
+struct Stops {
+  char a, b;
+};
+constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
+
+// Position of the first of the stops' characters at or after `from` that no
+// backslash escapes.
+std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from) {
+  for (std::size_t i = FindAnyOf(s, from, stops.a, stops.b, '\\'); i < s.size();
+       i = FindAnyOf(s, i + 2, stops.a, stops.b, '\\'))
+    if (s[i] != '\\') return i;
   return std::string_view::npos;
 }
 
+// Whether the byte at `p` follows an odd run of backslashes.
+bool Escaped(std::string_view s, std::size_t p) {
+  std::size_t k = p;
+  while (k > 0 && s[k - 1] == '\\') --k;
+  return (p - k) % 2 == 1;
+}
+
 std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
-  for (std::size_t i = from; i + what.size() <= s.size(); ++i) {
-    if (s[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (s.compare(i, what.size(), what) == 0) return i;
-  }
+  for (std::size_t p = s.find(what, from); p != std::string_view::npos; p = s.find(what, p + 1))
+    if (!Escaped(s, p)) return p;
   return std::string_view::npos;
 }
 
@@ -37,6 +41,13 @@ void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
   Utf8Buf<8192> raw;
   Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
   for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t esc = s.find('\\', i);  // the text up to the next escape in one piece
+    if (esc == std::string_view::npos) esc = s.size();
+    if (esc > i) {
+      dst.append(s.substr(i, esc - i));
+      i = esc - 1;
+      continue;
+    }
     char c = s[i];
     if (c == '\\' && i + 1 < s.size()) {
       char n = s[i + 1];
@@ -71,19 +82,31 @@ struct GiftReader {
   SourceSink& sink;
   ReadOutcome& o;
   SourceQuestion q;
-  std::string record;         // the question's lines without comment lines
-  std::vector<int> lineOf;    // source line of each line of the record
-  std::vector<std::size_t> lineStart;
+  std::string record;         // the question's lines without blank and comment lines
+  int recordLine = 0;         // source line of its first line
   std::size_t recordBegin = 0, recordEnd = 0;
 
+  // Source line of byte `pos` of the record: its lines again, as Run took them.
   int LineOfOffset(std::size_t pos) const {
-    std::size_t k = 0;
-    while (k + 1 < lineStart.size() && lineStart[k + 1] <= pos) ++k;
-    return lineOf.empty() ? 1 : lineOf[k];
+    int line = recordLine;
+    std::size_t at = recordBegin, offset = 0;
+    while (at < data.size()) {
+      std::size_t nl = data.find('\n', at);
+      std::string_view l = data.substr(at, nl == std::string_view::npos ? nl : nl - at);
+      std::string_view t = TrimSpace(l);
+      if (!t.empty() && t.compare(0, 2, "//") != 0) {
+        if (pos < offset + l.size() + 1) return line;
+        offset += l.size() + 1;
+      }
+      if (nl == std::string_view::npos) break;
+      at = nl + 1;
+      ++line;
+    }
+    return line;
   }
 
   void Parse() {
-    q.reset(lineOf.front());
+    q.reset(recordLine);
     q.span = data.substr(recordBegin, recordEnd - recordBegin);
     std::string_view rec = record;
     std::size_t i = 0;
@@ -102,7 +125,7 @@ struct GiftReader {
         i += tag.size();
         break;
       }
-    std::size_t open = FindUnescaped(rec, "{}", i);
+    std::size_t open = FindUnescaped(rec, kBraces, i);
     if (open != std::string_view::npos && rec[open] == '}')
       return Fail(o, LineOfOffset(open), "\"}\" with no \"{\" before it");
     if (open == std::string_view::npos) {
@@ -111,13 +134,13 @@ struct GiftReader {
       sink.question(q);
       return;
     }
-    std::size_t close = FindUnescaped(rec, "{}", open + 1);
+    std::size_t close = FindUnescaped(rec, kBraces, open + 1);
     if (close == std::string_view::npos)
       return Fail(o, LineOfOffset(open), "the \"{\" here is not closed");
     if (rec[close] == '{') return Fail(o, LineOfOffset(close), "\"{\" inside an answer block");
     std::string_view before = rec.substr(i, open - i), block = rec.substr(open + 1, close - open - 1),
                      after = rec.substr(close + 1);
-    std::size_t more = FindUnescaped(after, "{}", 0);
+    std::size_t more = FindUnescaped(after, kBraces, 0);
     if (more != std::string_view::npos) {
       if (after[more] == '}') return Fail(o, LineOfOffset(close + 1 + more), "\"}\" with no \"{\" before it");
       q.error = "more than one answer block";
@@ -151,22 +174,22 @@ struct GiftReader {
       q.otherKind = "a numerical question";
       return;
     }
-    std::size_t fb = FindUnescaped(b, "#", 0);
+    std::size_t fb = (b[0] | 0x20) == 't' || (b[0] | 0x20) == 'f' ? FindUnescaped(b, kHash, 0) : 0;
     std::string_view word = TrimSpace(b.substr(0, fb));
     if (NoCaseIs(word, "t") || NoCaseIs(word, "true") || NoCaseIs(word, "f") || NoCaseIs(word, "false")) {
       q.kind = SourceKind::TrueFalse;
       q.trueFalseAnswer = (word[0] | 0x20) == 't';
       while (fb != std::string_view::npos) {
-        std::size_t next = FindUnescaped(b, "#", fb + 1);
+        std::size_t next = FindUnescaped(b, kHash, fb + 1);
         if (!TrimSpace(b.substr(fb + 1, next == std::string_view::npos ? next : next - fb - 1)).empty()) ++q.feedback;
         fb = next;
       }
       return;
     }
     bool wrong = false, matching = false;
-    std::size_t at = FindUnescaped(b, "=~", 0);
+    std::size_t at = FindUnescaped(b, kMarkers, 0);
     while (at != std::string_view::npos) {
-      std::size_t next = FindUnescaped(b, "=~", at + 1);
+      std::size_t next = FindUnescaped(b, kMarkers, at + 1);
       std::string_view entry = b.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
       char marker = b[at];
       if (marker == '~') wrong = true;
@@ -178,7 +201,7 @@ struct GiftReader {
           entry.remove_prefix(e + 1);
         }
       }
-      std::size_t hash = FindUnescaped(entry, "#", 0);
+      std::size_t hash = FindUnescaped(entry, kHash, 0);
       if (hash != std::string_view::npos) {
         if (!TrimSpace(entry.substr(hash + 1)).empty()) ++q.feedback;
         entry = entry.substr(0, hash);
@@ -220,27 +243,20 @@ struct GiftReader {
   // Unbalanced braces across the record's lines, so a blank line inside an
   // open block does not end the question.
   static int Depth(std::string_view line, int depth) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = FindAnyOf(line, 0, '{', '}', '\\'); i < line.size(); i = FindAnyOf(line, i + 1, '{', '}', '\\')) {
       if (line[i] == '\\') ++i;
-      else if (line[i] == '{') ++depth;
-      else if (line[i] == '}') --depth;
+      else depth += line[i] == '{' ? 1 : -1;
     }
     return depth;
   }
 
   void Run() {
     record.reserve(data.size());
-    std::size_t lines = 1;
-    for (char c : data) lines += c == '\n';
-    lineOf.reserve(lines);
-    lineStart.reserve(lines);
     int line = 0, depth = 0;
     std::size_t pos = 0;
     auto flush = [&] {
       if (!record.empty() && o.ok) Parse();
       record.clear();
-      lineOf.clear();
-      lineStart.clear();
       depth = 0;
     };
     while (pos <= data.size() && o.ok) {
@@ -255,10 +271,11 @@ struct GiftReader {
       } else if (record.empty() && t.compare(0, 10, "$CATEGORY:") == 0) {
         sink.category(line);
       } else {
-        if (record.empty()) recordBegin = pos;
+        if (record.empty()) {
+          recordBegin = pos;
+          recordLine = line;
+        }
         recordEnd = pos + l.size();
-        lineStart.push_back(record.size());
-        lineOf.push_back(line);
         record.append(l);
         record.push_back('\n');
         depth = Depth(l, depth);
@@ -284,7 +301,7 @@ void AppendEscaped(std::string& out, std::string_view s) {
 }  // namespace
 
 void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o) {
-  GiftReader r{data, sink, o, {}, {}, {}, {}};
+  GiftReader r{data, sink, o, {}, {}, 0, 0, 0};
   r.Run();
 }
 

@@ -1,7 +1,9 @@
 #include "formats/text.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -19,26 +21,45 @@ void Fail(ReadOutcome& o, int line, const char* fmt, ...) {
 
 bool PrepareInput(std::string& data, ReadOutcome& o) {
   if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < data.size(); ++r) {
-    char c = data[r];
-    if (c == '\r') {
-      if (r + 1 < data.size() && data[r + 1] == '\n') ++r;
-      c = '\n';
+  if (data.find('\r') != std::string::npos) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < data.size(); ++r) {
+      char c = data[r];
+      if (c == '\r') {
+        if (r + 1 < data.size() && data[r + 1] == '\n') ++r;
+        c = '\n';
+      }
+      data[w++] = c;
     }
-    data[w++] = c;
+    data.resize(w);
   }
-  data.resize(w);
   int line = 1;
-  for (std::size_t i = 0; i < data.size();) {
-    char32_t u;
-    std::size_t n = DecodeUtf8(data, i, u);
-    if (n == 0 || u == 0) {
-      Fail(o, line, "not UTF-8 text (byte %u)", static_cast<unsigned char>(data[i]));
+  const std::size_t n = data.size();
+  for (std::size_t i = 0; i < n;) {
+    // Most of a text is plain ASCII: eight bytes at a time while none is a
+    // control or a high byte.
+    std::uint64_t w;
+    if (i + 8 <= n) {
+      std::memcpy(&w, data.data() + i, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      if ((((w | kHigh) - 0x20 * kOnes) & ~w & kHigh) == kHigh) {
+        i += 8;
+        continue;
+      }
+    }
+    auto b = static_cast<unsigned char>(data[i]);
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t u = b;
+    std::size_t len = b < 0x80 ? 1 : DecodeUtf8(data, i, u);
+    if (len == 0 || u == 0) {
+      Fail(o, line, "not UTF-8 text (byte %u)", b);
       return false;
     }
     if (u == '\n') ++line;
-    i += n;
+    i += len;
   }
   return true;
 }

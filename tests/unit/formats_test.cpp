@@ -494,7 +494,7 @@ TEST_F(BankFixture, SpecialCharactersSurviveEachWriterAndItsReader) {
   }
   Result aiken = Read(Format::Aiken, Write(Format::Aiken));
   ASSERT_EQ(aiken.items.size(), 2u);
-  EXPECT_EQ(aiken.items[1].lines, Lines{"$CATEGORY: not one  third line"});
+  EXPECT_EQ(aiken.items[1].lines, Lines{"$CATEGORY: not one third line"});
   EXPECT_EQ(aiken.items[0].answer, 'B');
 }
 
