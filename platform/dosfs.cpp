@@ -320,6 +320,10 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
 
 namespace {
 
+// A temporary file carries this mode while it is written; no saved file has
+// it, so one left with it by a save that never finished is known incomplete.
+constexpr mode_t kIncompleteMode = S_ISVTX | S_IWUSR;
+
 bool TempSuffix(std::string_view s) {
   if (s.size() != 6) return false;
   for (char c : s)
@@ -338,14 +342,46 @@ void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
     if (n.size() != base.size() + 8 || n[0] != '.' || n.substr(1, base.size()) != base ||
         n[base.size() + 1] != '.' || !TempSuffix(n.substr(base.size() + 2)))
       return;
-    int fd = openat(dfd, e.d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
+    // Only an incomplete one: a complete copy that never reached its name is
+    // somebody's work.
     struct stat st;
+    if (fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 07777) != kIncompleteMode)
+      return;
+    int fd = openat(dfd, e.d_name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
     // Free to lock: the save that made it is gone.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dfd, e.d_name, 0);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == kIncompleteMode &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dfd, e.d_name, 0);
     close(fd);
   });
   close(dfd);
+}
+
+bool LinkTarget(std::string_view path, Text<kPathMax>& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    CPath c(target.view(), true);
+    struct stat lst;
+    if (!c.ok || lstat(c.s, &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+    char to[PATH_MAX];
+    ssize_t n = hops < 40 ? readlink(c.s, to, sizeof to - 1) : -1;
+    if (n < 0) {
+      SetFileError(hops < 40 ? DosErrorFromErrno(errno) : 3);
+      return false;
+    }
+    std::string_view named(to, static_cast<std::size_t>(n));
+    // A relative link names a file beside the link.
+    Text<kPathMax> next;
+    if (named.front() != '/') next = SplitPath(target.view()).dir;
+    next.append(named);
+    if (next.size() == kPathMax) {
+      SetFileError(3);
+      return false;
+    }
+    target = next;
+  }
 }
 
 bool CreateWrite(DosFile& f, std::string_view name) {
@@ -358,19 +394,25 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     SetFileError(path.empty() ? 2 : 3);
     return false;
   }
-  // A link is written through: the file it names is the one replaced.
-  char real[PATH_MAX];
-  struct stat lst;
-  if (lstat(c.s, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(c.s, real) != nullptr &&
-      std::strlen(real) <= kPathMax)
-    path = std::string_view(real);
+  // A link is written through: the file it names is the one replaced, or
+  // made when it does not exist yet.
+  Text<kPathMax> target;
+  if (!LinkTarget(path, target)) return false;
+  path = target.view();
+  CPath t(path, true);
   struct stat st;
-  bool exists = stat(c.s, &st) == 0;
+  bool exists = stat(t.s, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     SetFileError(5);
     return false;
   }
-  if (exists && access(c.s, W_OK) != 0) {  // a read-only file is not replaced
+  // A read-only file is not replaced, whoever saves: a file no one may write
+  // to is refused also for root, whom the access check always lets through.
+  if (exists && (st.st_mode & 0222) == 0) {
+    SetFileError(5);
+    return false;
+  }
+  if (exists && access(t.s, W_OK) != 0) {
     FailErrno();
     return false;
   }
@@ -397,6 +439,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
       FailErrno(true);
       return false;
     }
+    fchmod(fd, kIncompleteMode);
     // Another save's clean-up may have taken it before the lock: made again.
     struct stat mine, there;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || stat(tbuf, &there) != 0 ||
@@ -422,7 +465,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
+  f.mode = mode;
   f.fd = fd;
   f.writing = true;
   f.path = path;
@@ -471,18 +514,18 @@ bool CommitWrite(DosFile& f) {
     SetFileError(6);
     return false;
   }
+  // Its own mode marks it complete; the lock stays until it has its name, so
+  // no other save's clean-up ever sees it free.
+  fchmod(f.fd, static_cast<mode_t>(f.mode));
   bool ok = fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS;
   if (!ok) FailErrno();
-  if (close(f.fd) != 0 && ok) {
-    FailErrno();
-    ok = false;
-  }
-  f.fd = -1;
   CPath t(f.temp.view(), true), p(f.path.view(), true);
   if (ok && !(f.keepExisting ? PlaceNew(t.s, p.s) : rename(t.s, p.s) == 0)) {
     FailErrno();
     ok = false;
   }
+  close(f.fd);
+  f.fd = -1;
   if (!ok) {
     unlink(t.s);
     f.temp.clear();

@@ -67,15 +67,23 @@ struct DosFile {
   int fd = -1;
   bool writing = false;
   bool keepExisting = false;  // CommitWrite fails (code 5) rather than replace a file
+  unsigned mode = 0;          // the file's mode once it is complete
   Text<kPathMax> path;
   Text<kPathMax> temp;
 };
 bool OpenRead(DosFile& f, std::string_view path);
 // Bytes read (0 at the end), or -1 with the error code set.
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
+// A file no one may write to (mode without any w bit) is refused (code 5),
+// for root too.  Through a symbolic link the file it names is written, made
+// when it does not exist yet; the link stays.
 bool CreateWrite(DosFile& f, std::string_view path);
+// Where `path` (a system name) leads through its symbolic links: the path
+// itself when it is none.  False with the error code for a loop.
+bool LinkTarget(std::string_view path, Text<kPathMax>& target);
 // Removes the temporary files of `base` in `dir` (system names) that earlier
-// saves left behind when they were interrupted: those no running save holds.
+// saves left behind when they were interrupted: incomplete ones that no
+// running save holds.  A complete one is never removed.
 void RemoveLeftoverTemps(std::string_view dir, std::string_view base);
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);

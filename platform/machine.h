@@ -49,8 +49,11 @@ class Machine {
   virtual int lockPollMs() { return -1; }
   virtual LockStates locks() = 0;
 
-  // False while the terminal cannot show the screen (smaller than 80 x 25).
+  // False while the terminal cannot show the screen (smaller than 80 x 24).
   virtual bool screenShown() { return true; }
+  // Rows of the screen the terminal shows now: 25, or 24 with row 24 folded
+  // away (ShownRows).
+  virtual int shownRows() { return kRows; }
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
   void (*quitRequest)() = nullptr;

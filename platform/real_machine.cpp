@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,9 @@ struct SignalShared {
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
-  volatile sig_atomic_t ending = 0;    // a hang-up or SIGTERM waiting for the program
+  volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
   volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
+  volatile sig_atomic_t keeping = 0;   // the ending hook runs: output may not block
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -53,9 +55,17 @@ constexpr char kPopProtocol[] = "\x1b[<u";
 constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 constexpr std::uint8_t kCtrlQ = 0x11;
+constexpr long long kPasteFrameMs = 50;
+
+// How long all output of the ending may wait for a terminal that takes none.
+constexpr int kEndingOutputMs = 200;
+int gEndingOutputLeft = kEndingOutputMs;
 
 void WriteAll(int fd, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && fd >= 0) {
+    // A hang-up is waiting: the program ends soon, and a terminal that takes
+    // no output must not hold it here.
+    if (gSig.ending && !gSig.keeping) return;
     ssize_t w = ::write(fd, s, n);
     if (w > 0) {
       s += w;
@@ -63,8 +73,13 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
+      int wait = gSig.keeping ? (gEndingOutputLeft < 20 ? gEndingOutputLeft : 20) : 100;
+      if (gSig.keeping) {
+        if (wait <= 0) return;
+        gEndingOutputLeft -= wait;
+      }
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      ::poll(&p, 1, wait);
     } else {
       return;  // the terminal is gone
     }
@@ -80,7 +95,8 @@ void WriteLit(const char (&s)[N]) {
 void RestoreTerminal() {
   int saved = errno;
   if (gSig.rawOn) {
-    ::tcsetattr(gSig.in, TCSADRAIN, &gSig.saved);
+    // Waiting for the output to drain could wait for ever on a terminal gone.
+    ::tcsetattr(gSig.in, gSig.keeping ? TCSANOW : TCSADRAIN, &gSig.saved);
     gSig.rawOn = 0;
   }
   if (gSig.altActive) {
@@ -122,21 +138,45 @@ void OnFatal(int sig) {
 }
 
 // A hang-up or SIGTERM while the program keeps work of its own: the program
-// hears of it at its next wait.  A second one, or one while it is busy with the
-// first, ends it at once.
+// hears of it at its next wait.  Later ones change nothing: a closed terminal
+// window brings several, and the first decides how the program ends.
 void OnEnding(int sig) {
-  if (!gSig.hookSet || gSig.ending) OnFatal(sig);
-  gSig.ending = sig;
+  if (!gSig.hookSet) OnFatal(sig);
+  if (!gSig.ending) gSig.ending = sig;
   Wake();
 }
 
-// The program's ending hook, then the end by the signal.  Drawing inside the
-// hook goes on as usual; input that ends inside it ends the program at once.
+// Output of the ending through a description of its own that never blocks
+// (the flag is not set on the one the shell shares); none when the terminal
+// has gone.
+void OutputThatNeverBlocks() {
+  char name[32] = "/proc/self/fd/";
+  auto n = NumText(gSig.out);
+  std::memcpy(name + 14, n.buf, n.size());
+  name[14 + n.size()] = 0;
+  int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && !::isatty(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
+  gSig.out = fd;
+}
+
+// The program's ending hook, then the end by the first signal.  From here
+// on nothing but SIGKILL ends the program before the hook is done: further
+// hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
+// the terminal is given up rather than waited for.
 bool gInEnding = false;
 [[noreturn]] void EndBySignal(int sig) {
-  if (gInEnding) OnFatal(sig);
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  ::sigprocmask(SIG_BLOCK, &hold, nullptr);
   gInEnding = true;
-  gSig.ending = sig;
+  if (!gSig.ending) gSig.ending = sig;
+  sig = gSig.ending;
+  gSig.keeping = 1;
+  OutputThatNeverBlocks();
   RunEndingHook();
   OnFatal(sig);
   ::_exit(128 + sig);
@@ -215,6 +255,7 @@ class RealMachine final : public Machine {
   int lockPollMs() override { return console_ ? 250 : -1; }
   LockStates locks() override;
   bool screenShown() override;
+  int shownRows() override;
   TimeOfDay timeOfDay() override;
   Date today() override;
   void tone(int hz, int ms) override;
@@ -233,6 +274,11 @@ class RealMachine final : public Machine {
 
  private:
   void enterScreen();
+  // True when input already waits: keys decoded, or bytes on the terminal.
+  bool inputWaiting();
+  // The screen is not sent while more input waits, so a paste is drawn once
+  // it is taken in, and at least every kPasteFrameMs meanwhile.
+  void presentUnlessTyping();
   void handleSignals();
   // Waits for input up to `ms` (-1: no limit) and decodes it; true when a key
   // came, false on timeout or a signal.
@@ -243,12 +289,17 @@ class RealMachine final : public Machine {
   void out(const char* s, std::size_t n);
   void out(std::string_view s) { out(s.data(), s.size()); }
   void outNum(int n);
+  // The cursor to a cell by the shortest of the moves from where it is.
   void outMove(int col, int row);
+  std::size_t moveBytes(int col, int row) const;
+  void outStep(int n, char final);
   void outPen(std::uint8_t attr);
   // Black on black shows nothing on a monochrome screen.
   std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
   void flush();
   void drawNotice();
+  // Whether the terminal can show the screen, folded or whole.
+  bool fits() const { return cols_ >= kCols && rows_ >= kFoldedRows; }
 
   bool tty_ = false;
   bool mono_ = false;
@@ -263,6 +314,7 @@ class RealMachine final : public Machine {
   int shownCursorVisible_ = -1;
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
+  long long lastPresentMs_ = 0;
   PollPace pollPace_;
 
   char buf_[1 << 17];
@@ -301,31 +353,97 @@ void RealMachine::out(const char* s, std::size_t n) {
 
 void RealMachine::outNum(int n) { out(NumText(n).view()); }
 
-void RealMachine::outMove(int col, int row) {
+namespace {
+
+std::size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// CSI, the count (left out when 1), the final byte.
+std::size_t StepBytes(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
+
+}  // namespace
+
+std::size_t RealMachine::moveBytes(int col, int row) const {
+  std::size_t best = col == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(col);  // CSI row ; col H
+  if (termRow_ < 1) return best;
+  bool colKnown = termCol_ >= 1 && termCol_ <= cols_;  // past the last column it is not
+  if (row == termRow_) {
+    if (col == 1) best = 1;                      // CR
+    best = std::min(best, 3 + Digits(col));      // CSI col G
+    if (colKnown && col != termCol_) best = std::min(best, StepBytes(col > termCol_ ? col - termCol_ : termCol_ - col));
+  } else if (col == 1 && row == termRow_ + 1 && row <= rows_) {
+    best = std::min<std::size_t>(best, 2);       // CR LF: no scroll above the last row
+  } else if (colKnown && col == termCol_) {
+    best = std::min(best, StepBytes(row > termRow_ ? row - termRow_ : termRow_ - row));
+  }
+  return best;
+}
+
+void RealMachine::outStep(int n, char final) {
   out("\x1b[");
-  outNum(row);
-  out(";");
-  outNum(col);
-  out("H");
+  if (n != 1) outNum(n);
+  out(&final, 1);
+}
+
+void RealMachine::outMove(int col, int row) {
+  std::size_t bytes = moveBytes(col, row);
+  bool known = termRow_ >= 1, colKnown = termCol_ >= 1 && termCol_ <= cols_;
+  int across = col > termCol_ ? col - termCol_ : termCol_ - col;
+  int down = row > termRow_ ? row - termRow_ : termRow_ - row;
+  if (known && row == termRow_ && col == 1 && bytes == 1) {
+    out("\r");
+  } else if (known && row == termRow_ && colKnown && col != termCol_ && bytes == StepBytes(across)) {
+    outStep(across, col > termCol_ ? 'C' : 'D');
+  } else if (known && row == termRow_ && bytes == 3 + Digits(col)) {
+    out("\x1b[");
+    outNum(col);
+    out("G");
+  } else if (known && col == 1 && row == termRow_ + 1 && row <= rows_ && bytes == 2) {
+    out("\r\n");
+  } else if (known && colKnown && col == termCol_ && row != termRow_ && bytes == StepBytes(down)) {
+    outStep(down, row > termRow_ ? 'B' : 'A');
+  } else {
+    out("\x1b[");
+    if (row != 1 || col != 1) outNum(row);
+    if (col != 1) {
+      out(";");
+      outNum(col);
+    }
+    out("H");
+  }
   termCol_ = col;
   termRow_ = row;
 }
 
+// Sends only what changed of the pen; a reset only where an attribute must
+// be turned off.
 void RealMachine::outPen(std::uint8_t attr) {
   if (pen_ == attr) return;
-  out("\x1b[0");
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  bool blink = attr & 0x80;
+  int was = pen_;
+  int wasFg = was & 0x0F, wasBg = (was >> 4) & 0x07;
+  bool wasBlink = was >= 0 && (was & 0x80);
+  bool first = true;
+  auto part = [&](int n) {
+    out(first ? "\x1b[" : ";");
+    outNum(n);
+    first = false;
+  };
   if (mono_) {
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    if (fg & 8) out(";1");
-    if (bg == 7) out(";7");
+    bool bold = fg & 8, reverse = bg == 7;
+    bool wasBold = was >= 0 && (wasFg & 8), wasReverse = was >= 0 && wasBg == 7;
+    bool reset = was < 0 || (wasBold && !bold) || (wasReverse && !reverse) || (wasBlink && !blink);
+    if (reset) part(0);
+    if (bold && (reset || !wasBold)) part(1);
+    if (reverse && (reset || !wasReverse)) part(7);
+    if (blink && (reset || !wasBlink)) part(5);
   } else {
-    out(";");
-    outNum(AnsiForeground(attr & 0x0F));
-    out(";");
-    outNum(AnsiBackground((attr >> 4) & 0x07));
+    bool reset = was < 0 || (wasBlink && !blink);
+    if (reset) part(0);
+    if (reset || fg != wasFg) part(AnsiForeground(fg));
+    if (reset || bg != wasBg) part(AnsiBackground(bg));
+    if (blink && (reset || !wasBlink)) part(5);
   }
-  if (attr & 0x80) out(";5");
-  out("m");
+  if (!first) out("m");
   pen_ = attr;
 }
 
@@ -350,8 +468,9 @@ void RealMachine::enterScreen() {
 void RealMachine::drawNotice() {
   out("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   pen_ = -1;
+  termCol_ = termRow_ = 1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
-                                                "80 x 25 characters,", "or press Ctrl-Q to quit."};
+                                                "80 x 24 characters,", "or press Ctrl-Q to quit."};
   int row = 1;
   for (std::string_view line : kLines) {
     if (row > rows_) break;
@@ -363,10 +482,10 @@ void RealMachine::drawNotice() {
 }
 
 void RealMachine::present() {
+  lastPresentMs_ = NowMs();
   handleSignals();
   if (!gSig.altActive) enterScreen();
-  bool small = cols_ < kCols || rows_ < kRows;
-  if (small) {
+  if (!fits()) {
     if (!tooSmall_ || !shownValid_) drawNotice();
     tooSmall_ = true;
     shownValid_ = true;
@@ -380,17 +499,22 @@ void RealMachine::present() {
   if (!shownValid_) {
     out("\x1b[0m\x1b[2J");
     pen_ = -1;
+    termCol_ = termRow_ = 0;  // the cursor may have been moved by others (Ctrl-L)
   }
   Screen& s = screen_;
-  bool cursorChanged = s.cursorVisible != (shownCursorVisible_ == 1) ||
-                       (s.cursorVisible && (s.cursorCol != shownCursorCol_ || s.cursorRow != shownCursorRow_));
+  int shown = ShownRows(rows_);
+  int cursorRow = TerminalRowOf(s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow, shown);
+  bool cursorVisible = s.cursorVisible && cursorRow > 0;  // not on a row folded away
+  bool cursorChanged = cursorVisible != (shownCursorVisible_ == 1) ||
+                       (cursorVisible && (s.cursorCol != shownCursorCol_ || cursorRow != shownCursorRow_));
   if (shownValid_ && !s.dirty && !cursorChanged) {
     flush();
     return;
   }
   const Screen& cells = s;  // read without touching the dirty flag
   bool wrote = false;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int term = 1; term <= shown; ++term) {
+    int row = ScreenRowOn(term, shown);
     int col = 1;
     while (col <= kCols) {
       const Cell& c = cells.at(col, row);
@@ -398,20 +522,24 @@ void RealMachine::present() {
         ++col;
         continue;
       }
-      if (termRow_ != row || termCol_ != col) {
+      if (termRow_ != term || termCol_ != col) {
         // A short run of unchanged cells in the same colours is cheaper to
         // write again than to jump over.
-        int gap = termRow_ == row ? col - termCol_ : 0;
+        int gap = termRow_ == term && termCol_ >= 1 ? col - termCol_ : 0;
         bool bridge = gap > 0 && gap <= 4;
-        for (int k = termCol_; bridge && k < col; ++k) bridge = cells.at(k, row).attr == pen_;
-        if (bridge) {
+        std::size_t bridgeBytes = 0;
+        for (int k = termCol_; bridge && k < col; ++k) {
+          bridge = cells.at(k, row).attr == pen_;
+          bridgeBytes += Cp437Glyph(shownChar(cells.at(k, row))).len;
+        }
+        if (bridge && bridgeBytes <= moveBytes(col, term)) {
           for (int k = termCol_; k < col; ++k) {
             const Utf8Glyph& g = Cp437Glyph(shownChar(cells.at(k, row)));
             out(g.bytes, g.len);
           }
           termCol_ = col;
         } else {
-          outMove(col, row);
+          outMove(col, term);
         }
       }
       outPen(c.attr);
@@ -426,19 +554,31 @@ void RealMachine::present() {
   shownValid_ = true;
   s.dirty = false;
   if (wrote || cursorChanged) {
-    if (s.cursorVisible) {
+    if (cursorVisible) {
       int cc = s.cursorCol < 1 ? 1 : s.cursorCol > kCols ? kCols : s.cursorCol;
-      int cr = s.cursorRow < 1 ? 1 : s.cursorRow > kRows ? kRows : s.cursorRow;
-      outMove(cc, cr);
+      outMove(cc, cursorRow);
       if (shownCursorVisible_ != 1) out("\x1b[?25h");
     } else if (shownCursorVisible_ != 0) {
       out("\x1b[?25l");
     }
-    shownCursorVisible_ = s.cursorVisible ? 1 : 0;
+    shownCursorVisible_ = cursorVisible ? 1 : 0;
     shownCursorCol_ = s.cursorCol;
-    shownCursorRow_ = s.cursorRow;
+    shownCursorRow_ = cursorRow;
   }
   flush();
+}
+
+bool RealMachine::inputWaiting() {
+  if (decoder_.hasKey()) return true;
+  pollfd p{gSig.in, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void RealMachine::presentUnlessTyping() {
+  bool signalled = gSig.resized || gSig.resumed || gSig.ending;
+  if (shownValid_ && gSig.altActive && !signalled && NowMs() - lastPresentMs_ < kPasteFrameMs && inputWaiting())
+    return;
+  present();
 }
 
 void RealMachine::handleSignals() {
@@ -462,6 +602,7 @@ void RealMachine::handleSignals() {
     gSig.resized = 0;
     TerminalSize(gSig.out, gSig.in, cols_, rows_);
     shownValid_ = false;
+    termCol_ = termRow_ = 0;
   }
 }
 
@@ -484,6 +625,7 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
+    if (gInEnding) break;
     EndBySignal(SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
@@ -514,7 +656,12 @@ void RealMachine::takeKeys() {
 
 bool RealMachine::screenShown() {
   handleSignals();
-  return cols_ >= kCols && rows_ >= kRows;
+  return fits();
+}
+
+int RealMachine::shownRows() {
+  handleSignals();
+  return ShownRows(rows_);
 }
 
 bool RealMachine::waitInput(int ms) {
@@ -555,7 +702,7 @@ bool RealMachine::keyWaiting() {
 }
 
 KeyWord RealMachine::readKey() {
-  present();
+  presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   return decoder_.popKey();
 }
@@ -576,7 +723,7 @@ int MsUntil(TimeOfDay t) {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
-  present();
+  presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {
     int left = MsUntil(*until);
@@ -679,7 +826,7 @@ Machine& RealMachineInstance() {
   return machine;
 }
 
-Machine* StartRealMachine(const char* program) {
+Machine* StartRealMachine(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     int n = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
@@ -699,6 +846,15 @@ Machine* StartRealMachine(const char* program) {
     return nullptr;
   }
   return &RealMachineInstance();
+}
+
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+  CommandLine line = TakeCommandLine(usage, argc, argv);
+  Machine* m = StartRealMachine(usage.program);
+  if (!m) return 1;
+  SetMachine(m);
+  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()));
+  return 0;
 }
 
 }  // namespace qz

@@ -12,6 +12,24 @@ namespace qz {
 inline constexpr int kCols = 80;
 inline constexpr int kRows = 25;
 
+// A terminal of 24 rows shows the screen folded: rows 1 to 23 as they are,
+// row 25 (key bar, status line, messages, the report pause) on row 24, and
+// row 24 itself, which holds only the bottom edges of frames and windows and
+// the background fill, not at all.  Larger terminals show all 25 rows.
+inline constexpr int kFoldedRows = 24;
+inline constexpr int kFoldedRow = 24;
+// Rows of the screen a terminal of `termRows` rows shows: 25 or 24.
+constexpr int ShownRows(int termRows) { return termRows >= kRows ? kRows : kFoldedRows; }
+// The screen row that terminal row `termRow` shows.
+constexpr int ScreenRowOn(int termRow, int shownRows) {
+  return shownRows < kRows && termRow >= kFoldedRow ? kRows : termRow;
+}
+// The terminal row that shows screen row `row`; 0 when it is folded away.
+constexpr int TerminalRowOf(int row, int shownRows) {
+  if (shownRows >= kRows) return row;
+  return row == kFoldedRow ? 0 : row == kRows ? kFoldedRow : row;
+}
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;  // background * 16 + foreground

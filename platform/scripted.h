@@ -49,6 +49,19 @@ class ScriptedMachine : public Machine {
     hideToMs_ = toMs;
   }
   void advance(long long ms) { nowMs_ += ms; }
+  // Rows of the terminal the screen is shown on; 24 folds it (ShownRows).
+  int termRows = kRows;
+  // The terminal takes `rows` rows once the clock reaches `atMs`, as after a
+  // resize while the program runs.
+  void resizeAt(long long atMs, int rows) {
+    resizeAtMs_ = atMs;
+    resizeRows_ = rows;
+  }
+  // What terminal row `termRow` shows from column `col`, as the terminal
+  // shows the cells.
+  Text<kCols> shownText(int col, int termRow, int len) const {
+    return screen_.textAt(col, ScreenRowOn(termRow, ShownRows(rowsNow())), len);
+  }
 
   LockStates lockStates;
   bool mono = false;
@@ -90,6 +103,7 @@ class ScriptedMachine : public Machine {
   KeyWord readKey() override;
   bool waitKey(int ms, const TimeOfDay* until = nullptr) override;
   bool screenShown() override { return nowMs_ < hideFromMs_ || nowMs_ >= hideToMs_; }
+  int shownRows() override { return ShownRows(rowsNow()); }
   LockStates locks() override { return lockStates; }
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }
@@ -111,6 +125,7 @@ class ScriptedMachine : public Machine {
     long afterMs;
   };
   bool headReady() const;
+  int rowsNow() const { return resizeAtMs_ >= 0 && nowMs_ >= resizeAtMs_ ? resizeRows_ : termRows; }
 
   Queued keys_[kMaxKeys];
   std::size_t head_ = 0, count_ = 0;
@@ -118,6 +133,8 @@ class ScriptedMachine : public Machine {
   long long lastReadMs_ = 0;
   long long idleSinceKeysRanOut_ = 0;
   long long hideFromMs_ = -1, hideToMs_ = -1;
+  long long resizeAtMs_ = -1;
+  int resizeRows_ = kRows;
   Date date_{20, 12, 2026};
   ToneRecord tones_[kMaxTones];
   std::size_t toneCount_ = 0;

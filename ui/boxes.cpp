@@ -161,6 +161,8 @@ void FatalError(int number) {
   int code = number >= 1 && number <= 255 ? number : 1;
   if (gFatalActive) M().exitProgram(code);
   gFatalActive = true;
+  // Unsaved work is kept before anything waits for a key.
+  RunEndingHook();
   // An error before the colours are set must still be readable.
   Colour t = gColours.MessageText();
   if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(M().monochrome());

@@ -34,8 +34,9 @@ inline constexpr int kFatalTerminate = 217;      // std::terminate (uncaught exc
 // Installs the handler that ends the program cleanly on a fatal run-time error
 // (std::terminate, and FatalError from the program's own checks).
 void InstallFatalHandler();
-// A fatal run-time error with its number: the box "Fatal System Error (n).",
-// Esc, then the shutdown with exit code n (1 when n is outside 1-255).
+// A fatal run-time error with its number: the program's ending hook (unsaved
+// work kept), the box "Fatal System Error (n).", Esc, then the shutdown with
+// exit code n (1 when n is outside 1-255).
 [[noreturn]] void FatalError(int number);
 // An internal check: a false `ok` is a fatal run-time error.
 void FatalCheck(bool ok, int number = kFatalInternalCheck);

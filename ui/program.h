@@ -3,14 +3,31 @@
 // program runs.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/text.h"
 
 namespace qz {
 
 struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
+
+// What the editor does after a key that leads to a menu command or to the menu.
+enum class AfterKey : std::uint8_t {
+  kGoesOn,    // editing goes on where it was
+  kRebuilds,  // the menu opens next at the key's pick; editing goes on over the question now current
+  kEnds,      // the menu opens next at the key's pick; the edit loop ends
+};
+// A key of the editor that gives a menu command or opens the menu at a pick.
+struct MenuKey {
+  KeyWord key = 0;
+  void (*command)() = nullptr;  // none: the key only opens the menu
+  int mainPick = 0, subPick = 0;
+  AfterKey after = AfterKey::kGoesOn;
+};
 
 struct ProgramDescription {
   const BarText* menuBar = nullptr;    // row 1
@@ -29,6 +46,7 @@ struct ProgramDescription {
   bool keepResults = true;            // the results of the last run kept for printing
   bool watchesUnsavedWork = false;    // the image of the last load or save is kept to compare
   const TestHelpLines* testHelp = nullptr;  // the last four lines of the test's help
+  std::span<const MenuKey> menuKeys;        // the editor's keys that lead to the menu
 
   // The main screen's parts that follow the bank (nullptr: none).
   void (*blankQuestionArea)() = nullptr;    // the bank was replaced

@@ -1,5 +1,7 @@
 #include "apps/quizedit/recovery.h"
 
+#include <cstdlib>
+
 #include "bank/bank.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
@@ -52,15 +54,24 @@ void KeepUnsavedWork() {
   StoreChoiceLines(gBank);
   if (!BankDiffersFromFile(gBank)) return;
 
-  // Beside the question file; in the current directory when the bank never
-  // had one, or when its folder takes no copy.
-  Text<kPathMax> here = JoinPath(CurrentDirectory(), BaseName(gBank.fileName));
+  // Beside the question file; else in the current directory (first for a
+  // bank that never had a file), the home folder, the temporary folder.
+  Text<255> base = BaseName(gBank.fileName);
+  Text<kPathMax> places[5];
+  int count = 0;
+  if (!gBank.unnamed) places[count++] = gBank.fileName;
+  places[count++] = JoinPath(CurrentDirectory(), base);
+  if (const char* home = std::getenv("HOME"); home && *home) places[count++] = JoinPath(ProgramName(home), base);
+  const char* tmp = std::getenv("TMPDIR");
+  places[count++] = JoinPath(ProgramName(tmp && *tmp ? tmp : "/tmp"), base);
   Text<kPathMax> path;
-  TakeFileError();
-  bool ok = WriteCopy(gBank.unnamed ? here.view() : gBank.fileName.view(), path);
-  if (!ok && !gBank.unnamed && here.view() != gBank.fileName.view()) {
+  bool ok = false;
+  for (int i = 0; i < count && !ok; ++i) {
+    bool tried = false;
+    for (int j = 0; j < i; ++j) tried = tried || places[j].view() == places[i].view();
+    if (tried) continue;
     TakeFileError();
-    ok = WriteCopy(here, path);
+    ok = WriteCopy(places[i], path);
   }
   Text<kPathMax + 64> line;
   if (ok) {

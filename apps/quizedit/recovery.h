@@ -1,6 +1,7 @@
 // Unsaved work kept when a hang-up or SIGTERM ends quizedit: the bank is
 // written in the question file format beside its file, or in the current
-// directory for a bank never saved.
+// directory for a bank never saved; when neither folder takes it, in the
+// home folder, then in the temporary folder.
 #pragma once
 #include <string_view>
 

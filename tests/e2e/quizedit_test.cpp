@@ -6,13 +6,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/scripted.h"
+#include "shell/filecmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
@@ -41,9 +43,10 @@ class QuizeditE2E : public ::testing::Test {
     o.dir = dir_.path();
     return o;
   }
-  // Past the about panel to the menu bar, then into the editor.
+  // Past the about panel to the menu bar, then into the editor; the key waits
+  // while the panel's last line is typed in.
   static void ToEditor(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+    ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
     s.send(" ");
     ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
     s.send("e");
@@ -57,12 +60,13 @@ class QuizeditE2E : public ::testing::Test {
     ASSERT_TRUE(s.waitFor([&] { return s.textAt(65, 3, 1) == "A"; })) << s.dump();
   }
   // The questions' first lines and their first two choices, read back.
-  std::string Contents(const std::string& name) const {
+  std::string Contents(const std::string& name) const { return ContentsOf(dir_.file(name)); }
+  static std::string ContentsOf(const std::string& path) {
     ScriptedMachine m;
     SetMachine(&m);
     ResetBankAndSetup();
     std::string s;
-    if (LoadQuestions(dir_.file(name))) {
+    if (LoadQuestions(path)) {
       FirstQuestion(gBank);
       for (int i = 0; i < gBank.questionCount; ++i) {
         LoadChoiceLines(gBank);
@@ -158,18 +162,96 @@ TEST_F(QuizeditE2E, SigtermSaysWhereTheCopyWentAndNothingChangedLeavesNone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 3);
 }
 
+// A window closed over unsaved work: the terminal hung up and hang-ups
+// arriving all through the save.  Every trial keeps the whole copy, ends by
+// the first hang-up and leaves no temporary file.  The trials of a way run
+// side by side, each in a folder of its own.
+TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
+  struct Way {
+    const char* what;
+    bool closeTerminal;
+    int gapMs;  // between hang-ups to the process group, sent until it ends
+  } ways[] = {
+      {"window closed, hang-ups back to back", true, 0},
+      {"window closed, hang-ups a millisecond apart", true, 1},
+      {"terminal open, hang-ups a millisecond apart", false, 1},
+  };
+  constexpr int kTrials = 12;
+  int n = 0;
+  for (const Way& w : ways) {
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    std::vector<std::string> dirs;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      dirs.push_back(dir_.file("t" + std::to_string(n++)));
+      fs::create_directory(dirs.back());
+      WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
+      PtyOptions o = options();
+      o.dir = dirs.back();
+      sessions.push_back(std::make_unique<PtySession>(o));
+    }
+    int kept = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      PtySession& s = *sessions[trial];
+      std::string text = "Trial " + std::to_string(trial);
+      ToEditor(s);
+      s.send(text);
+      ASSERT_TRUE(s.waitForText(text)) << s.dump();
+      if (w.closeTerminal) s.closeTerminal();
+      int status = -1;
+      for (int i = 0; i < 5000 && status == -1; ++i) {
+        s.signalGroup(SIGHUP);
+        if (w.gapMs == 0) s.signalGroup(SIGHUP);
+        status = s.waitExit(w.gapMs);
+      }
+      EXPECT_TRUE(KilledBy(status, SIGHUP)) << w.what << " " << trial << ": " << status;
+      std::string copy = dirs[trial] + "/NONAME.QZL.save";
+      if (fs::exists(copy) && ContentsOf(copy) == "|" + text + ":,:?") ++kept;
+      for (const auto& e : fs::directory_iterator(dirs[trial]))
+        EXPECT_NE(e.path().filename().string()[0], '.') << w.what << " " << trial << ": " << e.path();
+    }
+    EXPECT_EQ(kept, kTrials) << w.what;
+  }
+}
+
 // Ctrl-Q at the too-small notice ends the program without losing the work.
 TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeKeepsUnsavedWork) {
   PtySession s(options());
   ToEditor(s);
   s.send("Typed before the window shrank");
   ASSERT_TRUE(s.waitForText("window shrank")) << s.dump();
-  s.resize(80, 24);
+  s.resize(80, 23);
   ASSERT_TRUE(s.waitForText("Ctrl-Q")) << s.dump();
   s.send("\x11");
   EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
   EXPECT_TRUE(s.contains("Unsaved questions kept in " + dir_.file("NONAME.QZL.save"))) << s.dump();
   EXPECT_EQ(Contents("NONAME.QZL.save"), "|Typed before the window shrank:,:?");
+}
+
+// 80 x 24: the screen without its row 24, row 25 in its place; a resize
+// between 24 and 25 rows draws it again either way.
+TEST_F(QuizeditE2E, EightyByTwentyFourShowsEveryTextAndFollowsAResize) {
+  PtyOptions o = options();
+  o.rows = 24;
+  PtySession s(o);
+  ToEditor(s);
+  auto folded = [&] {
+    return s.textAt(2, 24, 9) == "F1-Help  " && s.textAt(2, 23, 2) == "  " && s.textAt(2, 22, 2) == "E.";
+  };
+  auto whole = [&] {
+    return s.textAt(2, 25, 9) == "F1-Help  " && s.charAt(1, 24) == U'\u2558' && s.textAt(2, 22, 2) == "E.";
+  };
+  EXPECT_TRUE(folded()) << s.dump();
+  s.send("Typed at 24 rows");
+  ASSERT_TRUE(s.waitForText("Typed at 24 rows")) << s.dump();
+  EXPECT_EQ(s.cursorRow(), 4);
+  s.resize(80, 25);
+  ASSERT_TRUE(s.waitFor(whole)) << s.dump();
+  EXPECT_TRUE(s.contains("Typed at 24 rows"));
+  s.resize(80, 24);
+  ASSERT_TRUE(s.waitFor(folded)) << s.dump();
+  s.send("\x1b" "c");  // Alt-C: its question on row 25, shown on row 24
+  ASSERT_TRUE(s.waitForText("Erase all entries!")) << s.dump();
+  EXPECT_NE(s.row(24).find("Erase all entries!"), std::string::npos) << s.dump();
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class TerminalEdges : public ::testing::Test {
 };
 
 TEST_F(TerminalEdges, TooSmallAtStartNamesAKeyThatEndsTheProgramCleanly) {
-  PtySession s(options(80, 24));
+  PtySession s(options(80, 23));
   ASSERT_TRUE(s.waitForText("too small")) << s.dump();
   EXPECT_TRUE(s.contains("Ctrl-Q")) << s.dump();
   s.send("\x1b");  // every other key is dropped
@@ -99,7 +99,7 @@ TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {
   dir_.write("T.QZL", TimedShuffledFile(3));
   PtySession s(options());
   StartTest(s);
-  s.resize(80, 24);
+  s.resize(80, 23);
   ASSERT_TRUE(s.waitForText("too small")) << s.dump();
   // Longer than the whole limit, and the question is still not passed.
   EXPECT_FALSE(s.waitFor([&] { return s.contains("Pass,"); }, 4500)) << s.dump();

@@ -1,17 +1,21 @@
 // The copy quizedit keeps of unsaved work when it is told to end.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
 #include "apps/quizedit/recovery.h"
 #include "apps/quizedit/shell.h"
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
+#include "shell/filecmds.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/keyboard.h"
+#include "ui/boxes.h"
 #include "ui/colours.h"
 
 namespace qz {
@@ -200,6 +204,56 @@ TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
   ASSERT_TRUE(editUntilShown(11, 16, "half a hint ")) << dump();
   ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL.save")));
   EXPECT_EQ(gBank.current().hint.view(), "half a hint");
+}
+
+// Neither the file's folder nor the current one takes the copy: it goes to the
+// home folder, else to the temporary folder.  A complete copy an earlier
+// ending left hidden there stays.
+TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
+  fs::create_directory(dir.file("sub"));
+  dir.write("sub/Q.QZL", test::QuestionFileBytes(2));
+  ASSERT_TRUE(LoadQuestions("sub/Q.QZL"));
+  gBank.options.timeLimit = 30;
+  for (const char* d : {"home", "tmp"}) {
+    fs::create_directory(dir.file(d));
+    chmod(dir.file(d).c_str(), 0777);
+  }
+  dir.write("home/.Q.QZL.save.Ab12Cd", "an earlier complete copy");
+  chmod(dir.file("home/.Q.QZL.save.Ab12Cd").c_str(), 0666);
+  chmod(dir.file("sub").c_str(), 0555);
+  chmod(dir.path().c_str(), 0755);
+  test::EnvVar home("HOME", dir.file("home")), tmp("TMPDIR", dir.file("tmp"));
+  auto keptIn = [&](const std::string& folder) {
+    auto check = [&] {
+      KeepUnsavedWork();
+      return lastLine() == "Unsaved questions kept in " + dir.file(folder + "/Q.QZL.save") ? 0 : 1;
+    };
+    return geteuid() == 0 ? test::RunWithoutRights(check) : check();
+  };
+  int home1 = keptIn("home");
+  chmod(dir.file("home").c_str(), 0555);
+  int tmp1 = keptIn("tmp");
+  chmod(dir.file("sub").c_str(), 0755);
+  chmod(dir.file("home").c_str(), 0755);
+  if (home1 == test::kCannotDropRights) GTEST_SKIP() << "root cannot become a user without rights";
+  ASSERT_EQ(home1, 0);
+  ASSERT_EQ(tmp1, 0);
+  EXPECT_EQ(dir.read("home/.Q.QZL.save.Ab12Cd"), "an earlier complete copy");
+  EXPECT_EQ(contents(dir.file("home/Q.QZL.save")), "30|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
+  EXPECT_EQ(contents(dir.file("tmp/Q.QZL.save")), "30|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), {}), 1);
+}
+
+TEST_F(Recovery, FatalErrorKeepsTheCopyBeforeItsBox) {
+  InstallFatalHandler();
+  SetEndingHook(KeepUnsavedWork);
+  gBank.current().questionLines[0] = "Typed before the fault";
+  EXPECT_FALSE(test::RunScript([] { FatalError(200); }));
+  EXPECT_EQ(textAt(22, 18, 26), " Fatal System Error (200).") << dump();
+  EXPECT_FALSE(HasEndingHook());
+  EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("NONAME.QZL.save"));
+  EXPECT_EQ(contents(dir.file("NONAME.QZL.save")), "0|Typed before the fault:,");
+  InstallFatalHandler();
 }
 
 TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {

@@ -13,11 +13,12 @@
 #include <sstream>
 
 #include "apps/quizedit/shell.h"
-#include "bank/config.h"
 #include "apps/quiztake/shell.h"
+#include "bank/config.h"
 #include "platform/dosfs.h"
-#include "tests/support/samples.h"
+#include "shell/configcmds.h"
 #include "testrun/testrun.h"
+#include "tests/support/samples.h"
 #include "toolkit/draw.h"
 #include "toolkit/form.h"
 #include "toolkit/keyboard.h"
@@ -90,6 +91,16 @@ int RunWithoutRights(const std::function<int()>& check) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+EnvVar::EnvVar(const char* name, const std::string& value) : name_(name), had_(std::getenv(name) != nullptr) {
+  if (had_) old_ = std::getenv(name);
+  setenv(name, value.c_str(), 1);
+}
+
+EnvVar::~EnvVar() {
+  if (had_) setenv(name_, old_.c_str(), 1);
+  else unsetenv(name_);
 }
 
 TempDir::TempDir() {

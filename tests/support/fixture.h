@@ -66,6 +66,20 @@ class FileSizeLimit {
 inline constexpr int kCannotDropRights = 77;
 int RunWithoutRights(const std::function<int()>& check);
 
+// An environment variable set to `value` while it lives, then as it was.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value);
+  ~EnvVar();
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
 // A fresh temporary directory, removed with its contents at the end of the
 // test; the current directory is moved there and back.
 class TempDir {

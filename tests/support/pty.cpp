@@ -153,6 +153,21 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+void PtySession::paste(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0 && !eof_) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return;
+    pollfd p{master_, POLLIN | POLLOUT, 0};
+    poll(&p, 1, 100);
+    if (p.revents & POLLIN) readAvailable();
+  }
+}
+
 void PtySession::readAvailable() {
   char buf[8192];
   for (;;) {
@@ -294,12 +309,24 @@ void PtySession::signal(int sig) {
   if (pid_ > 0 && !exited_) kill(pid_, sig);
 }
 
+void PtySession::signalGroup(int sig) {
+  if (pid_ > 0 && !exited_) kill(-pid_, sig);
+}
+
+void PtySession::closeTerminal() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  eof_ = true;
+}
+
 int PtySession::waitExit(int timeoutMs) {
   if (exited_) return status_;
   if (pid_ <= 0) return -1;
   long long end = NowMs() + timeoutMs;
   for (;;) {
-    pump(10);  // keep draining, or a child writing to a full pty would never end
+    // Keep draining, or a child writing to a full pty would never end.
+    if (master_ >= 0) pump(10);
+    else poll(nullptr, 0, 1);
     int st = 0;
     pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == pid_) {

@@ -42,6 +42,9 @@ class PtySession {
 
   // Bytes as the keyboard of a terminal sends them.
   void send(std::string_view bytes);
+  // Bytes arriving at once, as a paste does: written as fast as the terminal
+  // takes them, the program's output read meanwhile so that neither side waits.
+  void paste(std::string_view bytes);
   // Output of something else on the terminal (another program, a message),
   // which the program does not know of.
   void scribble(std::string_view bytes);
@@ -77,6 +80,11 @@ class PtySession {
 
   void resize(int cols, int rows);
   void signal(int sig);
+  // To every process of the terminal's session leader's group.
+  void signalGroup(int sig);
+  // The terminal window closed: the master side goes, and the kernel hangs
+  // the terminal up.
+  void closeTerminal();
   // Waits for the program to end; the wait status, or -1 on timeout.
   int waitExit(int timeoutMs = 5000);
   bool exited() const { return exited_; }

@@ -161,11 +161,51 @@ TEST(DosFiles, CommitReplacesAndAbandonLeavesOldFileAndNoTemporary) {
   AbandonWrite(f);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "B.QZL"}));
 
-  // Through a link the file it names is replaced; the link stays.
-  std::filesystem::create_symlink("B.QZL", dir.file("LINK.QZL"));
-  ASSERT_TRUE(WriteFile(dir.file("LINK.QZL"), "via link"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
-  EXPECT_EQ(dir.read("B.QZL"), "via link");
+}
+
+// Through a link the file it names is written, also one that does not exist
+// yet (in the folder the link points into); the link stays a link.
+TEST(DosFiles, LinksAreWrittenThrough) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.file("real"));
+  ASSERT_TRUE(WriteFile(dir.file("real/B.QZL"), "old"));
+  struct Case {
+    const char* link;
+    const char* to;
+    const char* file;  // what the write lands in
+  } cases[] = {
+      {"LINK.QZL", "real/B.QZL", "real/B.QZL"},
+      {"DANGLING.QZL", "real/NEW.QZL", "real/NEW.QZL"},
+      {"CHAIN.QZL", "DANGLING.QZL", "real/NEW.QZL"},
+  };
+  for (const Case& c : cases) {
+    fs::create_symlink(c.to, dir.file(c.link));
+    ASSERT_TRUE(WriteFile(dir.file(c.link), c.link)) << c.link << " " << PeekFileError();
+    EXPECT_TRUE(fs::is_symlink(dir.file(c.link))) << c.link;
+    EXPECT_EQ(dir.read(c.file), c.link);
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "CHAIN.QZL", "DANGLING.QZL", "LINK.QZL", "real/"}));
+  ASSERT_TRUE(ChangeDirectory("real"));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "B.QZL", "NEW.QZL"}));
+  ASSERT_TRUE(ChangeDirectory(".."));
+
+  fs::create_symlink("LOOP.QZL", dir.file("LOOP.QZL"));
+  TakeFileError();
+  EXPECT_FALSE(WriteFile(dir.file("LOOP.QZL"), "x"));
+  EXPECT_NE(TakeFileError(), 0);
+}
+
+// A file no one may write to is not replaced, by root neither.
+TEST(DosFiles, ReadOnlyFileIsNeverReplaced) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("RO.QZL"), "kept"));
+  chmod(dir.file("RO.QZL").c_str(), 0444);
+  TakeFileError();
+  EXPECT_FALSE(WriteFile(dir.file("RO.QZL"), "new"));
+  EXPECT_EQ(TakeFileError(), 5);
+  EXPECT_EQ(dir.read("RO.QZL"), "kept");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "RO.QZL"}));
 }
 
 TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
@@ -176,18 +216,22 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
   if (root) {
     ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
   }
-  // Left by saves killed midway, one still held by a save that runs, and
-  // names that are not this target's temporary files.
-  for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short", "T.QZL.Ab12Cd"})
+  // Left incomplete by saves killed midway, one still held by a save that
+  // runs, a complete one that never got its name, and names that are not this
+  // target's temporary files.
+  for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short",
+                           "T.QZL.Ab12Cd", ".T.QZL.Done01"}) {
     dir.write(name, "x");
-  int held = open(dir.file(".T.QZL.Held01").c_str(), O_RDONLY);
+    if (std::string_view(name) != ".T.QZL.Done01") chmod(dir.file(name).c_str(), S_ISVTX | S_IWUSR);
+  }
+  int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
   ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new"));
   close(held);
   EXPECT_EQ(dir.read("T.QZL"), "new");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Held01", ".T.QZL.short", "T.QZL",
-                                                 "T.QZL.Ab12Cd"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Done01", ".T.QZL.Held01",
+                                                 ".T.QZL.short", "T.QZL", "T.QZL.Ab12Cd"}));
   struct stat st;
   ASSERT_EQ(stat(dir.file("T.QZL").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
