@@ -9,35 +9,32 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Convert multiple-choice questions between the question file (.QZL) and\n"
-    "GIFT, Aiken, Moodle XML and QTI, reporting every question that does not fit.\n"
-    "\n"
-    "INPUT and OUTPUT are files, or - for standard input or output.  The format\n"
-    "comes from the extension (.QZL .gift .txt .xml .zip, any case) or is named:\n"
-    "      --from FORMAT  the input's format: qzl, gift, aiken or moodlexml\n"
-    "      --to FORMAT    the output's format: qzl, gift, aiken, moodlexml or qti\n"
-    "      --check        read and report only; write nothing\n"
-    "      --split        more than 100 questions: write NAME-1.QZL, NAME-2.QZL, ...\n"
-    "      --help         display this help and exit\n"
-    "      --version      output version information and exit\n"
-    "\n"
-    "Exit status: 0 when every question was converted, 2 when the output was\n"
-    "written but some questions were left out (each is named on standard error),\n"
-    "1 when nothing was written.\n"
-    "\n"
-    "Full documentation: man quizconv\n";
-
 constexpr qz::OptionSpec kOptions[] = {
-    {"from", 0, true}, {"to", 0, true}, {"check", 0, false}, {"split", 0, false}};
+    {"from", 0, "FORMAT", "the input's format: qzl, gift, aiken or moodlexml"},
+    {"to", 0, "FORMAT", "the output's format: qzl, gift, aiken, moodlexml or qti"},
+    {"check", 0, {}, "read and report only; write nothing"},
+    {"split", 0, {}, "more than 100 questions: write NAME-1.QZL, NAME-2.QZL, ..."},
+};
 
-constexpr qz::ProgramUsage kUsage{.program = "quizconv",
-                                  .package = "Quizlantern",
-                                  .version = "1.0",
-                                  .synopsis = "[OPTION]... INPUT [OUTPUT]",
-                                  .help = kHelp,
-                                  .maxOperands = 2,
-                                  .options = kOptions};
+constexpr qz::ProgramUsage kUsage{
+    .program = "quizconv",
+    .package = "Quizlantern",
+    .version = QZ_VERSION,
+    .synopsis = "[OPTION]... INPUT [OUTPUT]",
+    .help = "Convert multiple-choice questions between the question file (.QZL) and\n"
+            "GIFT, Aiken, Moodle XML and QTI, naming every question that does not fit.\n"
+            "\n"
+            "INPUT and OUTPUT are files, or - for standard input or output.  The format\n"
+            "comes from the extension (.QZL .gift .txt .xml .zip, any case) or is named.\n"
+            "\n",
+    .helpAfter = "\n"
+                 "Exit status: 0 when every question was converted, 2 when the output was\n"
+                 "written but some questions were left out (each is named on standard error),\n"
+                 "1 when nothing was written.\n"
+                 "\n"
+                 "Full documentation: man quizconv\n",
+    .maxOperands = 2,
+    .options = kOptions};
 
 // Exit status 2 means "written, some left out" here, so a wrong command line,
 // which writes nothing, ends with 1.
