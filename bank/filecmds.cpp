@@ -139,10 +139,24 @@ void NewCommand() {
   ShowFileName();
 }
 
+namespace {
+
+constexpr std::string_view kChangedOnDisk = "File changed on disk, Overwrite";
+
+}  // namespace
+
 void SaveCommand() {
   if (gBank.unnamed) {
     WriteToCommand();
     return;
+  }
+  // Another program (another quizedit) wrote the file since: its work is
+  // not replaced unasked.
+  if (FileChangedOnDisk(gBank)) {
+    SaveSlot(1);
+    bool overwrite = QuestionBox(20, 7, kChangedOnDisk);
+    RestoreSlot(1);
+    if (!overwrite) return;
   }
   SaveQuestions(gBank.fileName);
 }
@@ -183,8 +197,10 @@ void WriteToCommand() {
   bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
   if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
 
+  // The bank's own file, changed on disk since: that is what the question says.
+  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(gBank);
   bool saved = false;
-  if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {
+  if (!refused && (!FileExists(path) || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
     if (SaveQuestions(path) == SaveOutcome::NotCreated) {
       TakeFileError();

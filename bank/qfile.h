@@ -47,7 +47,11 @@ QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path);
 // is not looked at) would give a question file other than the one last noted
 // as loaded or saved.
 bool BankDiffersFromFile(QuestionBank& b);
+// Also notes the state of the bank's file on disk, to tell later whether
+// another program (another quizedit) has changed it since.
 void NoteBankFiled(QuestionBank& b);
+// The bank's file is there and no longer the one last loaded or saved.
+bool FileChangedOnDisk(QuestionBank& b);
 
 // The field stream both file formats use: texts ended by 0 (inside a group)
 // or 255 (end of a group), 26 ending the data.  Positions are 0-based here.

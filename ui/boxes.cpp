@@ -83,6 +83,12 @@ bool QuestionBox(int x, int y, std::string_view question) {
   return c == 'Y' || c == 'y';
 }
 
+Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
+  KeyWord k = RunBox(BoxKind::Question, x, y, question);
+  std::uint8_t c = CharOf(k);
+  return IsEsc(k) ? Answer::Back : c == 'Y' || c == 'y' ? Answer::Yes : Answer::No;
+}
+
 void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }
 
 bool FileNameInvalid(std::string_view path) {
@@ -126,8 +132,12 @@ bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
 void ExitToDos() {
   SaveSlot(1);
-  if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
+  // Unsaved work is asked about first; an answer to that ends the program
+  // without the second question.
+  UnsavedWork w = gProgram.askToSaveChanges ? gProgram.askToSaveChanges() : UnsavedWork::None;
+  if (w == UnsavedWork::SavedOrDropped || (w == UnsavedWork::None && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
   EndSlot(1);
+  if (w == UnsavedWork::Kept && gProgram.showFileName) gProgram.showFileName();
 }
 
 void ShutDown(int code) {

@@ -7,6 +7,9 @@ namespace qz {
 
 void ErrorBox(int x, int y, std::string_view message);      // closed with Esc
 bool QuestionBox(int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
+// The question box where Esc is an answer of its own.
+enum class Answer { Yes, No, Back };
+Answer QuestionBoxWithBack(int x, int y, std::string_view question);
 void NoticeBox(int x, int y, std::string_view message);     // closed with Enter
 
 // True (after showing "Invalid File Name.") when the path is refused.

@@ -12,6 +12,13 @@ namespace qz {
 struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
 
+// What became of unsaved work asked about before the program ends.
+enum class UnsavedWork {
+  None,            // there is none
+  SavedOrDropped,  // saved, or the user chose to drop it: the program may end
+  Kept,            // still unsaved (Esc, a failed save): the program goes on
+};
+
 struct ProgramDescription {
   const BarText* menuBar = nullptr;    // row 1
   const BarText* bottomRow = nullptr;  // the first contents of row 25
@@ -37,6 +44,7 @@ struct ProgramDescription {
   void (*showLoadedCount)() = nullptr;      // after a load that succeeded
   void (*afterSave)() = nullptr;            // row 25 after the saving line
   void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
+  UnsavedWork (*askToSaveChanges)() = nullptr;  // before the program ends
 };
 extern ProgramDescription gProgram;
 

@@ -161,6 +161,20 @@ void EditCommand() {
   EditLoop(gEditMainPick, gEditSubPick);
 }
 
+// Before the program ends: a bank that differs from its file is offered for
+// saving first.  Y saves (Write to for a bank without a name); a save that
+// did not happen keeps the program running.
+UnsavedWork AskToSaveChanges() {
+  StoreChoiceLines(gBank);
+  if (!BankDiffersFromFile(gBank)) return UnsavedWork::None;
+  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+  if (a == Answer::No) return UnsavedWork::SavedOrDropped;
+  if (a == Answer::Back) return UnsavedWork::Kept;
+  RestoreSlot(1);  // the screen without the box, for Write to's prompt
+  SaveCommand();
+  return BankDiffersFromFile(gBank) ? UnsavedWork::Kept : UnsavedWork::SavedOrDropped;
+}
+
 ProgramDescription EditProgram() {
   ProgramDescription d;
   d.menuBar = &kEditMenuBar;
@@ -179,6 +193,7 @@ ProgramDescription EditProgram() {
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
   d.releaseStorage = [] { ReleaseBank(gBank); };
+  d.askToSaveChanges = AskToSaveChanges;
   return d;
 }
 
@@ -212,6 +227,8 @@ void EditStartUp() {
   ShowFileName();
   SetDestination(gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
+  M().workUnsaved = WorkUnsaved;
+  M().saveRequest = SaveWithoutScreen;
 }
 
 void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, subPick); }
