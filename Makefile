@@ -3,10 +3,12 @@ BUILD      ?= build
 TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
+DEBBUILD   ?= build-deb
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run edit test bench fuzz examples clean
+.PHONY: all deps build run edit test bench fuzz examples install uninstall deb clean
 
 all: build
 
@@ -28,10 +30,22 @@ test: deps
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@sh scripts/install-deps.sh bench
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures
+
+# The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: build
+	DESTDIR="$(DESTDIR)" sh scripts/uninstall.sh $(BUILD) "$(PREFIX)"
+
+# The Debian package, built from a copy of the tree; the .deb lands in $(DEBBUILD).
+deb: deps
+	sh scripts/build-deb.sh $(DEBBUILD)
 
 # Each fuzz target for FUZZ_SECONDS, seeded with examples/ and the committed
 # corpus; new inputs gather in $(FUZZBUILD)/corpus, crashes in $(FUZZBUILD).
@@ -51,4 +65,4 @@ examples: build
 	$(BUILD)/makesamples examples/source examples
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD) $(DEBBUILD)

@@ -4,13 +4,8 @@
 #include <cstring>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
-#include "toolkit/draw.h"
-#include "ui/boxes.h"
-#include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -55,22 +50,22 @@ int Count(FieldReader& r) {
   return v < 0 ? 0 : v;
 }
 
-void ReadSettings(FieldReader& r) {
-  TestOptions& o = gBank.options;
+void ReadSettings(FieldReader& r, const ConfigParts& c) {
+  TestOptions& o = c.options;
   o.timeLimit = Count(r);
   o.randomizeQuestions = FlagField(r);
   o.randomizeChoices = FlagField(r);
   o.hintsAllowed = Count(r);
   o.informRightWrong = FlagField(r);
   o.informCorrectAnswer = FlagField(r);
-  for (auto& c : gColours.test) c = ColourByte(r);
+  for (auto& b : c.testColours) b = ColourByte(r);
   for (const auto& g : kScreenGroups)
-    for (int p = g.first; p <= g.last; ++p) gColours.screen[p - 1] = ColourByte(r);
-  ReadField(r, gSetup.dataDirectory.ref());
+    for (int p = g.first; p <= g.last; ++p) c.screenColours[p - 1] = ColourByte(r);
+  ReadField(r, c.setup.dataDirectory.ref());
   // A page must hold its header.
-  gSetup.formLength = std::clamp(Number(r), kMinFormLength, kMaxFormLength);
-  gSetup.sound = FlagField(r);
-  gSetup.printerPort = Number(r);
+  c.setup.formLength = std::clamp(Number(r), kMinFormLength, kMaxFormLength);
+  c.setup.sound = FlagField(r);
+  c.setup.printerPort = Number(r);
 }
 
 void PutNumber(FieldWriter& w, long n, bool last = false) { PutField(w, NumText(n), last); }
@@ -84,71 +79,57 @@ void ApplySetupDefaults() {
   gSetup.printerPort = 1;
 }
 
-Text<kPathMax> ConfigPath() { return JoinPath(gStartupDirectory, kConfigName); }
-
-void ReadConfig() {
-  SaveSlot(1);
-  Text<255> name;
-  if (!FindNoCase(kConfigName, name)) {
-    ErrorBox(20, 18, "Config file not found.");
+ConfigFileResult ReadConfigFile(const ConfigParts& parts, std::string_view path, std::uint8_t* buffer) {
+  ConfigFileResult result;
+  DosFile f;
+  FieldReader r;
+  StartReader(r, &f, buffer);
+  bool opened = OpenRead(f, path);
+  int code = TakeFileError();
+  if (code || !opened) {
+    result = {ConfigStatus::NotOpened, code};
   } else {
-    DosFile f;
-    FieldReader r;
-    StartReader(r, &f, gBank.fileBuffer);
-    bool opened = OpenRead(f, name);
-    if (FileErrorReport() || !opened) {
-      r.ioError = true;
-    } else {
-      Refill(r);
-      FileErrorBox(r.fileError);
-      r.lastBlock = true;  // the whole file fits in one block
-      if (!r.ioError && r.got >= kFileBufferSize) {
-        ErrorBox(8, 12, "Corrupt file.");
-        r.ioError = true;
-      }
-    }
-    if (!r.ioError) {
-      if (r.got < static_cast<long>(kConfigSignature.size()) ||
-          std::memcmp(r.buf, kConfigSignature.data(), kConfigSignature.size()) != 0) {
-        ErrorBox(8, 12, "Incorrect Config File.");
-      } else {
-        SetPosition(r, 26);
-        ReadSettings(r);
-      }
-    }
-    CloseFile(f);
+    Refill(r);
+    r.lastBlock = true;  // the whole file fits in one block
+    if (r.ioError)
+      result = {ConfigStatus::IoError, r.fileError};
+    else if (r.got >= kFileBufferSize)
+      result.status = ConfigStatus::TooLarge;
+    else if (r.got < static_cast<long>(kConfigSignature.size()) ||
+             std::memcmp(r.buf, kConfigSignature.data(), kConfigSignature.size()) != 0)
+      result.status = ConfigStatus::NotConfigFile;
   }
-  RestoreSlot(1);
-  ReleaseSlot(1);
+  if (result.ok()) {
+    SetPosition(r, 26);
+    ReadSettings(r, parts);
+  }
+  CloseFile(f);
+  return result;
 }
 
-void WriteConfig(std::string_view path) {
-  SaveSlot(1);
-  ShowSavingLine(" Saving Configuration...... (", path);
-  CursorOff();
-
+ConfigFileResult WriteConfigFile(const ConfigParts& parts, std::string_view path, std::uint8_t* buffer) {
   DosFile f;
   FieldWriter w;
-  StartFile(w, f, path, kConfigSignature, gBank.fileBuffer);
-  const TestOptions& o = gBank.options;
+  bool created = StartFile(w, f, path, kConfigSignature, buffer);
+  const TestOptions& o = parts.options;
   PutNumber(w, o.timeLimit);
   PutField(w, Flag(o.randomizeQuestions));
   PutField(w, Flag(o.randomizeChoices));
   PutNumber(w, o.hintsAllowed);
   PutField(w, Flag(o.informRightWrong));
   PutField(w, Flag(o.informCorrectAnswer), true);
-  for (int i = 0; i < 10; ++i) PutNumber(w, gColours.test[i], i == 9);
+  for (int i = 0; i < 10; ++i) PutNumber(w, parts.testColours[i], i == 9);
   for (const auto& g : kScreenGroups)
-    for (int p = g.first; p <= g.last; ++p) PutNumber(w, gColours.screen[p - 1], p == g.last);
-  PutField(w, gSetup.dataDirectory);
-  PutNumber(w, gSetup.formLength);
-  PutField(w, Flag(gSetup.sound));
-  PutNumber(w, gSetup.printerPort, true);
+    for (int p = g.first; p <= g.last; ++p) PutNumber(w, parts.screenColours[p - 1], p == g.last);
+  const SetupSettings& s = parts.setup;
+  PutField(w, s.dataDirectory);
+  PutNumber(w, s.formLength);
+  PutField(w, Flag(s.sound));
+  PutNumber(w, s.printerPort, true);
   FinishFile(w, f);
-  FileErrorBox(w.fileError);
-
-  CursorOn();
-  RestoreSlot(1);
+  ConfigFileResult result;
+  if (w.error) result = {created ? ConfigStatus::IoError : ConfigStatus::NotOpened, w.fileError};
+  return result;
 }
 
 }  // namespace qz

@@ -1,7 +1,10 @@
 // The configuration file "QUIZLANT.CFG" and the settings it keeps.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "bank/bank.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -23,12 +26,33 @@ extern SetupSettings gSetup;
 // Built-in defaults of the setup (the colours are set apart, by ApplyColourDefaults).
 void ApplySetupDefaults();
 
-// Reads the file from the current directory, with its messages; the built-in
-// defaults stay when it is missing or refused.
-void ReadConfig();
-// Writes the file at `path`, replacing it atomically.
-void WriteConfig(std::string_view path);
-// The authoring program's configuration path: the file in the start-up directory.
-Text<kPathMax> ConfigPath();
+// Where the program keeps what the file holds: the test options (all but the
+// report header), the colour bytes by position (screen 1-27, test 1-10) and
+// the setup.
+struct ConfigParts {
+  TestOptions& options;
+  std::span<std::uint8_t, 27> screenColours;
+  std::span<std::uint8_t, 10> testColours;
+  SetupSettings& setup;
+};
+
+enum class ConfigStatus {
+  Ok,
+  NotOpened,      // could not be opened (read) or created (write)
+  IoError,        // a read or write failed
+  TooLarge,       // more than the one block a configuration file fills
+  NotConfigFile,  // no signature
+};
+struct ConfigFileResult {
+  ConfigStatus status = ConfigStatus::Ok;
+  int fileError = 0;  // the DOS file-error code of the failure, 0 for none
+  bool ok() const { return status == ConfigStatus::Ok; }
+};
+
+// Reads the file at `path` into `parts` through `buffer` (the bank's file
+// buffer); nothing of `parts` changes unless the result is Ok.  Shows nothing.
+ConfigFileResult ReadConfigFile(const ConfigParts& parts, std::string_view path, std::uint8_t* buffer);
+// Writes the file at `path`, replacing it atomically.  Shows nothing.
+ConfigFileResult WriteConfigFile(const ConfigParts& parts, std::string_view path, std::uint8_t* buffer);
 
 }  // namespace qz

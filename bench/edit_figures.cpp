@@ -2,7 +2,10 @@
 // the same run: the bytes written for a typed character and for Ctrl-Right
 // against the least that could show the change, heap allocations while a
 // teacher edits, CPU while the editor waits for a key, and the time from the
-// start to the first full frame against a program that only writes that frame.
+// start to the first full frame against a program that only writes that frame,
+// and a 10 KB paste into the question fields: the bytes written against the
+// least that shows the net change, the CPU per key against nano given the
+// same paste.
 // QZ_IDLE_SECONDS shortens the idle wait (30 s by default).
 #include <algorithm>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -107,6 +111,80 @@ void BytesFigures() {
       "minimal", static_cast<double>(moved.written) / static_cast<double>(moved.minimal), "<= 1.25");
 }
 
+// Lines of words ended by Enter, about `size` bytes: Enter moves the editor on
+// to the next field, round all of them again and again.
+std::string PasteText(std::size_t size) {
+  static const char* kWords[] = {"which", "of", "these", "answers", "is", "the", "right", "one", "for", "question"};
+  std::string s, line;
+  for (int n = 0; s.size() < size; ++n) {
+    const char* w = kWords[(n * 7 + n / 10) % 10];
+    if (line.size() + 1 + std::strlen(w) > 64) {
+      s += line + "\r";
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += w;
+  }
+  return s;
+}
+
+struct PasteRun {
+  bool ok = false;
+  double cpuNs = 0;
+  std::size_t written = 0, minimal = 0;
+};
+
+// The paste into a session at rest; measured once the output has settled.
+PasteRun Paste(test::PtySession& s, const std::string& text) {
+  PasteRun r;
+  s.waitQuiet(300);
+  bench::CellShot before = bench::Snapshot(s);
+  std::size_t b0 = s.bytesReceived();
+  bench::SchedCounters a = bench::ReadSched(s.pid());
+  s.paste(text);
+  s.waitQuiet(300, 30000);
+  bench::SchedCounters b = bench::ReadSched(s.pid());
+  r.ok = a.ok() && b.ok() && !s.exited();
+  r.cpuNs = static_cast<double>(b.cpuNs - a.cpuNs);
+  r.written = s.bytesReceived() - b0;
+  r.minimal = bench::MinimalEncodingBytes(before, bench::Snapshot(s));
+  return r;
+}
+
+void PasteFigures() {
+  const std::string text = PasteText(10 * 1024);
+  double editCpu = 1e30, nanoCpu = 1e30;
+  std::size_t written = 0, minimal = 0;
+  for (int rep = 0; rep < 3; ++rep) {
+    Folder f(1);
+    test::PtySession s(f.options());
+    if (!ReachMenu(s)) return FigureFailed("paste: the menu", &s);
+    s.send("e\r");  // the new bank's one question
+    if (!s.waitFor([&] { return s.cursorRow() == 4; })) return FigureFailed("paste: the editor", &s);
+    PasteRun e = Paste(s, text);
+    if (!e.ok || e.minimal == 0) return FigureFailed("paste: quizedit", &s);
+    editCpu = std::min(editCpu, e.cpuNs);
+    written = e.written;
+    minimal = e.minimal;
+
+    test::PtyOptions o;
+    o.program = "/usr/bin/nano";
+    o.args = {"-I", f.dir.file("pasted.txt")};
+    o.dir = f.dir.path();
+    o.env = {{"HOME", f.dir.path()}};
+    test::PtySession n(o);
+    if (!n.started() || !n.waitQuiet(300)) return FigureFailed("paste: nano", &n);
+    PasteRun r = Paste(n, text);
+    if (!r.ok) return FigureFailed("paste: nano", &n);
+    nanoCpu = std::min(nanoCpu, r.cpuNs);
+  }
+  double keys = static_cast<double>(text.size());
+  PrintFigure("bytes written for a 10 KB paste into a question", static_cast<double>(written), "bytes",
+      static_cast<double>(minimal), "minimal", static_cast<double>(written) / static_cast<double>(minimal), "<= 1.5");
+  PrintFigure("CPU per pasted key", editCpu / keys / 1e3, "us", nanoCpu / keys / 1e3, "us nano", editCpu / nanoCpu,
+      "<= 1");
+}
+
 // The real program, preloaded with the counter, counted from the menu bar on
 // through a session of editing: typing, moves, insertions, deletions, the help
 // pages, a hint, Save and Write to, the menus and the options.
@@ -200,7 +278,7 @@ void StartUpFigure() {
     program = std::min(program, p);
     baseline = std::min(baseline, c);
   }
-  PrintFigure("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 2");
+  PrintFigure("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 1.5");
 }
 
 }  // namespace
@@ -210,6 +288,7 @@ int main() {
   qz::bench::PrintFigureHeader();
   std::thread idle(qz::IdleFigure);  // waits in real time; the others run meanwhile
   qz::BytesFigures();
+  qz::PasteFigures();
   qz::StartUpFigure();
   qz::AllocationFigure();
   idle.join();

@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "platform/scripted.h"
+#include "shell/filecmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
@@ -156,7 +156,7 @@ void LoadFigure() {
   }
   SetMachine(nullptr);
   if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
-  PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 5");
+  PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 3");
 }
 
 void MenuMoveFigure() {
@@ -178,7 +178,7 @@ void MenuMoveFigure() {
   }
   if (minimal == 0) return FigureFailed("menu move: nothing changed", &s);
   PrintFigure("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "minimal",
-      static_cast<double>(written) / static_cast<double>(minimal), "<= 1.25");
+      static_cast<double>(written) / static_cast<double>(minimal), "<= 1.1");
 }
 
 }  // namespace

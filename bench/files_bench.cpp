@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "platform/scripted.h"
+#include "shell/filecmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 

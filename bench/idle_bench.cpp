@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "platform/scripted.h"
+#include "shell/filecmds.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"

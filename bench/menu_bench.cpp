@@ -5,6 +5,7 @@
 #include "bank/config.h"
 #include "bench/alloc_counter.h"
 #include "platform/scripted.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/keyboard.h"

@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "bench/alloc_counter.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
+#include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "platform/pollpace.h"
 #include "platform/real_printer.h"
 #include "platform/scripted.h"
 #include "report/reports.h"
+#include "shell/filecmds.h"
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
@@ -114,7 +114,7 @@ struct FullBank {
   ~FullBank() { SetMachine(nullptr); }
 };
 
-void QuestionsAndAnswers() { PrintTest(true); }
+void QuestionsAndAnswers() { PrintTest(gBank, gPrint, true); }
 
 // A folder in memory when there is one, so the file system's writing back to
 // disk weighs on neither side of the comparison.
@@ -137,7 +137,7 @@ std::string MemoryFolder() {
 bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFile, double& one) {
   std::string report = folder + "/REPORT.TXT", path = folder + "/ONE.TXT";
   gPrint.reportFile = report;
-  SetDestination(Destination::File);
+  SetDestination(gPrint, Destination::File);
   QuestionsAndAnswers();
   bytes = ReadFile(report);
   bool ok = bytes.size() > 100000;
@@ -182,7 +182,7 @@ void FileFigures() {
 
 void ScreenFigure() {
   FullBank full;
-  SetDestination(Destination::Screen);
+  SetDestination(gPrint, Destination::Screen);
   // A key for every pause, late enough that the polls between lines leave it.
   for (int i = 0; i < 1000; ++i) full.m.press(key::Space, 100000);
   std::size_t before = bench::AllocationCount();
@@ -262,12 +262,12 @@ void PrinterFigure() {
   }
   FullBank full;
   gPrint.reportFile = full.dir.file("REPORT.TXT");
-  SetDestination(Destination::File);
+  SetDestination(gPrint, Destination::File);
   double toFile = Best(5, QuestionsAndAnswers);
   std::string bytes = full.dir.read("REPORT.TXT");
 
   full.m.realPrinter = true;
-  SetDestination(Destination::Printer);
+  SetDestination(gPrint, Destination::Printer);
   constexpr int kJobs = 5;
   std::atomic<int> arrived{0};
   std::thread drain([&] {

@@ -2,9 +2,7 @@
 // the editor's commands carried out by its key hook.
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "editor/editor.h"
-#include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/form.h"
 #include "toolkit/keyboard.h"
@@ -12,13 +10,11 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
+#include "ui/program.h"
 
 namespace qz {
 
 namespace {
-
-// Main picks of quizedit's menu.
-enum Pick { kFile = 1, kEdit = 2, kOptions = 3, kRunTest = 4, kPrinting = 5, kSetup = 6 };
 
 struct FieldPlace {
   int col, row, up, down, next;
@@ -63,7 +59,7 @@ void BuildForm() {
     else ok = Bind_Field(id, q.answer.ref(), "!");
   }
   FatalCheck(ok);
-  DrawBar(1, kEditMenuBar);
+  DrawMenuBar();
 
   int text = gColours.EditorText(), back = gColours.EditorBackground();
   Colour bar = gColours.Bar();
@@ -208,10 +204,19 @@ void AddQuestion(void (*add)(QuestionBank&), int& target) {
   target = 1;
 }
 
-// A menu hot key: the loop ends and the menu opens at the pick.
-void LeaveFor(int mainPick, int subPick) {
+const MenuKey* FindMenuKey(KeyWord key) {
+  for (const MenuKey& m : gProgram.menuKeys)
+    if (m.key == key) return &m;
+  return nullptr;
+}
+
+// A key of the program's menu: its command over a stored bank; the form's
+// exit keys then end the loop.
+void RunMenuKey(const MenuKey& m) {
   Store();
-  SetPick(mainPick, subPick);
+  if (m.after != AfterKey::kGoesOn) SetPick(m.mainPick, m.subPick);
+  if (m.command) m.command();
+  if (m.after == AfterKey::kRebuilds) Rebuild();
 }
 
 void KeyHook(KeyWord& key, int& target, bool&) {
@@ -228,21 +233,6 @@ void KeyHook(KeyWord& key, int& target, bool&) {
     case key::F1:
       Store();  // a window waits over the form: the bank holds the line being typed meanwhile
       HelpWindows();
-      return;
-    case key::F2:
-      Store();
-      SaveCommand();
-      return;
-    case key::F3:
-      Store();
-      SetPick(kFile, 1);
-      LoadCommand();
-      Rebuild();
-      return;
-    case key::F9:
-      Store();
-      SetPick(kRunTest, 0);
-      RunTestCommand();
       return;
     default: break;
   }
@@ -261,17 +251,8 @@ void KeyHook(KeyWord& key, int& target, bool&) {
     } else if (gSetup.sound) {
       ShortTone();
     }
-  } else if (key == AltKey('X')) {
-    Store();
-    ExitToDos();
-  } else {
-    constexpr struct {
-      char letter;
-      int mainPick, subPick;
-    } kHotKeys[] = {{'F', kFile, 1},     {'E', kEdit, 0},     {'O', kOptions, 1},
-                    {'R', kRunTest, 0},  {'P', kPrinting, 1}, {'S', kSetup, 1}};
-    for (const auto& h : kHotKeys)
-      if (key == AltKey(h.letter)) LeaveFor(h.mainPick, h.subPick);
+  } else if (const MenuKey* m = FindMenuKey(key)) {
+    RunMenuKey(*m);
   }
 }
 
@@ -283,8 +264,8 @@ void TakeOverHintBeingTyped() {
 }
 
 void RegisterEditorExitKeys() {
-  for (char c : {'F', 'E', 'O', 'R', 'P', 'S'}) AddExitKey(AltKey(c));
-  AddExitKey(key::F9);
+  for (const MenuKey& m : gProgram.menuKeys)
+    if (m.after == AfterKey::kEnds) AddExitKey(m.key);
 }
 
 void EditLoop(int& mainPick, int& subPick) {

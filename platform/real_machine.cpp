@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,7 @@ constexpr char kPopProtocol[] = "\x1b[<u";
 constexpr char kMetaOn[] = "\x1b[?1036h";
 constexpr char kMetaOff[] = "\x1b[?1036l";
 constexpr std::uint8_t kCtrlQ = 0x11;
+constexpr long long kPasteFrameMs = 50;
 
 // How long all output of the ending may wait for a terminal that takes none.
 constexpr int kEndingOutputMs = 200;
@@ -273,6 +275,11 @@ class RealMachine final : public Machine {
 
  private:
   void enterScreen();
+  // True when input already waits: keys decoded, or bytes on the terminal.
+  bool inputWaiting();
+  // The screen is not sent while more input waits, so a paste is drawn once
+  // it is taken in, and at least every kPasteFrameMs meanwhile.
+  void presentUnlessTyping();
   void handleSignals();
   // Waits for input up to `ms` (-1: no limit) and decodes it; true when a key
   // came, false on timeout or a signal.
@@ -283,7 +290,10 @@ class RealMachine final : public Machine {
   void out(const char* s, std::size_t n);
   void out(std::string_view s) { out(s.data(), s.size()); }
   void outNum(int n);
+  // The cursor to a cell by the shortest of the moves from where it is.
   void outMove(int col, int row);
+  std::size_t moveBytes(int col, int row) const;
+  void outStep(int n, char final);
   void outPen(std::uint8_t attr);
   // Black on black shows nothing on a monochrome screen.
   std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
@@ -306,6 +316,7 @@ class RealMachine final : public Machine {
   int shownCursorVisible_ = -1;
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
+  long long lastPresentMs_ = 0;
   PollPace pollPace_;
 
   char buf_[1 << 17];
@@ -344,31 +355,97 @@ void RealMachine::out(const char* s, std::size_t n) {
 
 void RealMachine::outNum(int n) { out(NumText(n).view()); }
 
-void RealMachine::outMove(int col, int row) {
+namespace {
+
+std::size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// CSI, the count (left out when 1), the final byte.
+std::size_t StepBytes(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
+
+}  // namespace
+
+std::size_t RealMachine::moveBytes(int col, int row) const {
+  std::size_t best = col == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(col);  // CSI row ; col H
+  if (termRow_ < 1) return best;
+  bool colKnown = termCol_ >= 1 && termCol_ <= cols_;  // past the last column it is not
+  if (row == termRow_) {
+    if (col == 1) best = 1;                      // CR
+    best = std::min(best, 3 + Digits(col));      // CSI col G
+    if (colKnown && col != termCol_) best = std::min(best, StepBytes(col > termCol_ ? col - termCol_ : termCol_ - col));
+  } else if (col == 1 && row == termRow_ + 1 && row <= rows_) {
+    best = std::min<std::size_t>(best, 2);       // CR LF: no scroll above the last row
+  } else if (colKnown && col == termCol_) {
+    best = std::min(best, StepBytes(row > termRow_ ? row - termRow_ : termRow_ - row));
+  }
+  return best;
+}
+
+void RealMachine::outStep(int n, char final) {
   out("\x1b[");
-  outNum(row);
-  out(";");
-  outNum(col);
-  out("H");
+  if (n != 1) outNum(n);
+  out(&final, 1);
+}
+
+void RealMachine::outMove(int col, int row) {
+  std::size_t bytes = moveBytes(col, row);
+  bool known = termRow_ >= 1, colKnown = termCol_ >= 1 && termCol_ <= cols_;
+  int across = col > termCol_ ? col - termCol_ : termCol_ - col;
+  int down = row > termRow_ ? row - termRow_ : termRow_ - row;
+  if (known && row == termRow_ && col == 1 && bytes == 1) {
+    out("\r");
+  } else if (known && row == termRow_ && colKnown && col != termCol_ && bytes == StepBytes(across)) {
+    outStep(across, col > termCol_ ? 'C' : 'D');
+  } else if (known && row == termRow_ && bytes == 3 + Digits(col)) {
+    out("\x1b[");
+    outNum(col);
+    out("G");
+  } else if (known && col == 1 && row == termRow_ + 1 && row <= rows_ && bytes == 2) {
+    out("\r\n");
+  } else if (known && colKnown && col == termCol_ && row != termRow_ && bytes == StepBytes(down)) {
+    outStep(down, row > termRow_ ? 'B' : 'A');
+  } else {
+    out("\x1b[");
+    if (row != 1 || col != 1) outNum(row);
+    if (col != 1) {
+      out(";");
+      outNum(col);
+    }
+    out("H");
+  }
   termCol_ = col;
   termRow_ = row;
 }
 
+// Sends only what changed of the pen; a reset only where an attribute must
+// be turned off.
 void RealMachine::outPen(std::uint8_t attr) {
   if (pen_ == attr) return;
-  out("\x1b[0");
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  bool blink = attr & 0x80;
+  int was = pen_;
+  int wasFg = was & 0x0F, wasBg = (was >> 4) & 0x07;
+  bool wasBlink = was >= 0 && (was & 0x80);
+  bool first = true;
+  auto part = [&](int n) {
+    out(first ? "\x1b[" : ";");
+    outNum(n);
+    first = false;
+  };
   if (mono_) {
-    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-    if (fg & 8) out(";1");
-    if (bg == 7) out(";7");
+    bool bold = fg & 8, reverse = bg == 7;
+    bool wasBold = was >= 0 && (wasFg & 8), wasReverse = was >= 0 && wasBg == 7;
+    bool reset = was < 0 || (wasBold && !bold) || (wasReverse && !reverse) || (wasBlink && !blink);
+    if (reset) part(0);
+    if (bold && (reset || !wasBold)) part(1);
+    if (reverse && (reset || !wasReverse)) part(7);
+    if (blink && (reset || !wasBlink)) part(5);
   } else {
-    out(";");
-    outNum(AnsiForeground(attr & 0x0F));
-    out(";");
-    outNum(AnsiBackground((attr >> 4) & 0x07));
+    bool reset = was < 0 || (wasBlink && !blink);
+    if (reset) part(0);
+    if (reset || fg != wasFg) part(AnsiForeground(fg));
+    if (reset || bg != wasBg) part(AnsiBackground(bg));
+    if (blink && (reset || !wasBlink)) part(5);
   }
-  if (attr & 0x80) out(";5");
-  out("m");
+  if (!first) out("m");
   pen_ = attr;
 }
 
@@ -393,6 +470,7 @@ void RealMachine::enterScreen() {
 void RealMachine::drawNotice() {
   out("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
   pen_ = -1;
+  termCol_ = termRow_ = 1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
                                                 "80 x 24 characters,", "or press Ctrl-Q to quit."};
   // Ctrl-Q over unsaved work: what each answer does.
@@ -409,6 +487,7 @@ void RealMachine::drawNotice() {
 }
 
 void RealMachine::present() {
+  lastPresentMs_ = NowMs();
   handleSignals();
   if (!gSig.altActive) enterScreen();
   if (!fits()) {
@@ -426,6 +505,7 @@ void RealMachine::present() {
   if (!shownValid_) {
     out("\x1b[0m\x1b[2J");
     pen_ = -1;
+    termCol_ = termRow_ = 0;  // the cursor may have been moved by others (Ctrl-L)
   }
   Screen& s = screen_;
   int shown = ShownRows(rows_);
@@ -451,10 +531,14 @@ void RealMachine::present() {
       if (termRow_ != term || termCol_ != col) {
         // A short run of unchanged cells in the same colours is cheaper to
         // write again than to jump over.
-        int gap = termRow_ == term ? col - termCol_ : 0;
+        int gap = termRow_ == term && termCol_ >= 1 ? col - termCol_ : 0;
         bool bridge = gap > 0 && gap <= 4;
-        for (int k = termCol_; bridge && k < col; ++k) bridge = cells.at(k, row).attr == pen_;
-        if (bridge) {
+        std::size_t bridgeBytes = 0;
+        for (int k = termCol_; bridge && k < col; ++k) {
+          bridge = cells.at(k, row).attr == pen_;
+          bridgeBytes += Cp437Glyph(shownChar(cells.at(k, row))).len;
+        }
+        if (bridge && bridgeBytes <= moveBytes(col, term)) {
           for (int k = termCol_; k < col; ++k) {
             const Utf8Glyph& g = Cp437Glyph(shownChar(cells.at(k, row)));
             out(g.bytes, g.len);
@@ -490,6 +574,19 @@ void RealMachine::present() {
   flush();
 }
 
+bool RealMachine::inputWaiting() {
+  if (decoder_.hasKey()) return true;
+  pollfd p{gSig.in, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void RealMachine::presentUnlessTyping() {
+  bool signalled = gSig.resized || gSig.resumed || gSig.ending;
+  if (shownValid_ && gSig.altActive && !signalled && NowMs() - lastPresentMs_ < kPasteFrameMs && inputWaiting())
+    return;
+  present();
+}
+
 void RealMachine::handleSignals() {
   if (gSig.wake[0] >= 0) {
     char drain[64];
@@ -511,6 +608,7 @@ void RealMachine::handleSignals() {
     gSig.resized = 0;
     TerminalSize(gSig.out, gSig.in, cols_, rows_);
     shownValid_ = false;
+    termCol_ = termRow_ = 0;
   }
 }
 
@@ -629,7 +727,7 @@ bool RealMachine::keyWaiting() {
 }
 
 KeyWord RealMachine::readKey() {
-  present();
+  presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   return decoder_.popKey();
 }
@@ -650,7 +748,7 @@ int MsUntil(TimeOfDay t) {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
-  present();
+  presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {
     int left = MsUntil(*until);
@@ -753,7 +851,7 @@ Machine& RealMachineInstance() {
   return machine;
 }
 
-Machine* StartRealMachine(const char* program) {
+Machine* StartRealMachine(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     int n = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
@@ -773,6 +871,15 @@ Machine* StartRealMachine(const char* program) {
     return nullptr;
   }
   return &RealMachineInstance();
+}
+
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+  CommandLine line = TakeCommandLine(usage, argc, argv);
+  Machine* m = StartRealMachine(usage.program);
+  if (!m) return 1;
+  SetMachine(m);
+  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()));
+  return 0;
 }
 
 }  // namespace qz

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/cp437.h"
 #include "platform/dosfs.h"
@@ -30,33 +29,31 @@ constexpr int kPrinterFailure = 162;
 // Bytes one line can take: three for each PC character, and the line end.
 constexpr std::size_t kLineBytes = 255 * 3 + 2;
 
-void Fail(int code) {
+void Fail(PrintTarget& p, int code) {
   if (code) SetFileError(code);
-  gPrint.failed = true;
-  gPrint.abort = true;
-  gPrint.pending = 0;
+  p.failed = true;
+  p.abort = true;
+  p.pending = 0;
 }
 
-void Flush() {
-  PrintTarget& p = gPrint;
+void Flush(PrintTarget& p) {
   if (p.failed || p.pending == 0) return;
   bool ok = p.destination == Destination::File
                 ? WriteBlock(p.file, reinterpret_cast<const std::uint8_t*>(p.buffer), static_cast<long>(p.pending))
                 : M().printerWrite(p.buffer, p.pending);
-  if (!ok) Fail(p.destination == Destination::File ? 0 : kPrinterFailure);
+  if (!ok) Fail(p, p.destination == Destination::File ? 0 : kPrinterFailure);
   p.pending = 0;
 }
 
-void Bytes(std::string_view b) {
-  PrintTarget& p = gPrint;
+void Bytes(PrintTarget& p, std::string_view b) {
   if (p.failed) return;
-  if (p.pending + b.size() > sizeof p.buffer) Flush();
+  if (p.pending + b.size() > sizeof p.buffer) Flush(p);
   std::copy(b.begin(), b.end(), p.buffer + p.pending);
   p.pending += b.size();
 }
 
-void PutOnScreen(std::string_view line) {
-  int row = gPrint.lineCount + 1;
+void PutOnScreen(const PrintTarget& p, std::string_view line) {
+  int row = p.lineCount + 1;
   WriteAt(1, row, 7, 0, line.substr(0, kCols));
   GotoXY(1, row < kRows ? row + 1 : kRows);
 }
@@ -84,10 +81,9 @@ bool CopyPlain(std::string_view s, char* out) {
 }
 
 // The line as UTF-8 with the line end; PC control characters become their glyphs.
-void PutOnPage(std::string_view line) {
-  PrintTarget& p = gPrint;
+void PutOnPage(PrintTarget& p, std::string_view line) {
   if (p.failed) return;
-  if (p.pending + kLineBytes > sizeof p.buffer) Flush();
+  if (p.pending + kLineBytes > sizeof p.buffer) Flush(p);
   char* out = p.buffer + p.pending;
   line = line.substr(0, 255);
   if (CopyPlain(line, out)) {
@@ -108,35 +104,34 @@ void PutOnPage(std::string_view line) {
 }
 
 // Esc stops the report after this line; any other key is dropped.
-void PollEsc() {
-  if (KeyWord k = PollKey(); k == key::Esc) gPrint.abort = true;
+void PollEsc(PrintTarget& p) {
+  if (KeyWord k = PollKey(); k == key::Esc) p.abort = true;
 }
 
 // One line without the page checks, so the page header can never start
 // another page.
-void PutLine(std::string_view line) {
-  PollEsc();
-  if (ToScreen()) PutOnScreen(line);
-  else PutOnPage(line);
-  ++gPrint.lineCount;
+void PutLine(PrintTarget& p, std::string_view line) {
+  PollEsc(p);
+  if (ToScreen(p)) PutOnScreen(p, line);
+  else PutOnPage(p, line);
+  ++p.lineCount;
 }
 
-void PageHeader() {
-  PutLine(PageHeaderLine(gPrint.reportDate, gBank.options.reportHeader, gPrint.pageNumber));
-  PutLine(" ");
+void PageHeader(PrintTarget& p) {
+  PutLine(p, PageHeaderLine(p.reportDate, p.header, p.pageNumber));
+  PutLine(p, " ");
 }
 
-void FormFeed() {
-  if (ToScreen()) return;
-  Bytes(gPrint.formFeed);
+void FormFeed(PrintTarget& p) {
+  if (ToScreen(p)) return;
+  Bytes(p, p.formFeed);
   // A printer gets the report page by page; a file mostly in one write.
-  if (gPrint.destination == Destination::Printer) Flush();
-  gPrint.lineCount = 0;
-  ++gPrint.pageNumber;
+  if (p.destination == Destination::Printer) Flush(p);
+  p.lineCount = 0;
+  ++p.pageNumber;
 }
 
-void SetOutputName() {
-  PrintTarget& p = gPrint;
+void SetOutputName(PrintTarget& p) {
   switch (p.destination) {
     case Destination::Printer: p.outputName = p.printerDevice; break;
     case Destination::Screen: p.outputName = p.screenDevice; break;
@@ -186,8 +181,7 @@ Text<10> ReportDateText(Date d) {
   return t;
 }
 
-void ApplyPrintDefaults(Date today) {
-  PrintTarget& p = gPrint;
+void ApplyPrintDefaults(PrintTarget& p, Date today) {
   p.destination = Destination::Printer;
   p.printerDevice = "LPT1";
   p.screenDevice = "CON";
@@ -199,12 +193,12 @@ void ApplyPrintDefaults(Date today) {
   p.abort = false;
   p.open = p.failed = false;
   p.pending = 0;
-  SetOutputName();
+  SetOutputName(p);
 }
 
-void SetDestination(Destination d) {
-  gPrint.destination = d;
-  SetOutputName();
+void SetDestination(PrintTarget& p, Destination d) {
+  p.destination = d;
+  SetOutputName(p);
 }
 
 int FormLength() { return std::clamp(gSetup.formLength, kMinFormLength, kMaxFormLength); }
@@ -230,22 +224,22 @@ void ShowPrinterStatus(int code) {
   ReleaseSlot(4);
 }
 
-bool PrinterCheck() {
-  if (gPrint.destination != Destination::Printer) return true;
+bool PrinterCheck(const PrintTarget& p) {
+  if (p.destination != Destination::Printer) return true;
   int code = PrinterStatus();
   if (code != kPrinterReady) ShowPrinterStatus(code);
   return code == kPrinterReady;
 }
 
-bool OpenOutput() {
-  PrintTarget& p = gPrint;
+bool OpenOutput(PrintTarget& p, std::string_view header) {
+  p.header = header;
   p.abort = false;
   p.failed = false;
   p.pending = 0;
   p.pageNumber = 1;
   p.lineCount = 0;
   SaveSlot(3);
-  if (ToScreen()) {
+  if (ToScreen(p)) {
     ClearScreen(7, 0);
     GotoXY(1, 1);
   } else {
@@ -270,51 +264,49 @@ bool OpenOutput() {
     }
   }
   p.open = true;
-  PageHeader();
+  PageHeader(p);
   return true;
 }
 
-void WriteLine(std::string_view line) {
-  PrintTarget& p = gPrint;
-  if (!ToScreen() && p.lineCount + 1 >= FormLength()) NewPage();
-  if (ToScreen() && p.lineCount >= ScreenLines()) {
-    ScreenPause();
+void WriteLine(PrintTarget& p, std::string_view line) {
+  if (!ToScreen(p) && p.lineCount + 1 >= FormLength()) NewPage(p);
+  if (ToScreen(p) && p.lineCount >= ScreenLines()) {
+    ScreenPause(p);
     if (p.abort) return;  // the screen stays as it was at the pause
   }
-  PutLine(line);
+  PutLine(p, line);
 }
 
-void NewPage() {
-  FormFeed();
-  PageHeader();
+void NewPage(PrintTarget& p) {
+  FormFeed(p);
+  PageHeader(p);
 }
 
-void EndPage() { FormFeed(); }
+void EndPage(PrintTarget& p) { FormFeed(p); }
 
-void ScreenPause() {
+void ScreenPause(PrintTarget& p) {
   Colour bar = gColours.Bar();
   WriteAt(1, 25, bar.fg, bar.bg, kPauseText);
   GotoXY(62, 25);
-  if (WaitKey() == key::Esc) gPrint.abort = true;
-  if (!gPrint.abort) {
+  if (WaitKey() == key::Esc) p.abort = true;
+  if (!p.abort) {
     ClearScreen(7, 0);
     GotoXY(1, 1);
   }
-  gPrint.lineCount = 0;
+  p.lineCount = 0;
 }
 
-void CloseOutput() {
-  PrintTarget& p = gPrint;
+void CloseOutput(PrintTarget& p) {
   if (!p.open) return;
   p.open = false;
   if (p.destination == Destination::File) {
-    Flush();
+    Flush(p);
     if (p.failed) DiscardDirect(p.file);
     else if (!FinishDirect(p.file)) p.failed = true;
   } else if (p.destination == Destination::Printer) {
-    Flush();
+    Flush(p);
     if (p.failed) M().printerAbandon();
-    else if (!M().printerEnd()) Fail(kPrinterFailure);
+    else if (!M().printerEnd()) Fail(p, kPrinterFailure);
   }
   if (p.failed) FileErrorReport();
   CursorOn();
@@ -322,8 +314,7 @@ void CloseOutput() {
   ReleaseSlot(3);
 }
 
-void PrinterOutputPick() {
-  PrintTarget& p = gPrint;
+void PrinterOutputPick(PrintTarget& p) {
   SaveSlot(2);
   Colour c = gColours.Prompt();
   DrawBox(40, 12, 74, 14, FrameStyle::Single, c.fg, c.bg);
@@ -336,19 +327,19 @@ void PrinterOutputPick() {
     if (IsBlank(p.reportFile)) p.reportFile = kDefaultReportFile;
     p.reportFile = ExpandHome(p.reportFile);
   }
-  SetOutputName();
+  SetOutputName(p);
   RestoreSlot(2);
   ReleaseSlot(2);
 }
 
-void FormFeedPick() {
+void FormFeedPick(const PrintTarget& p) {
   int code = PrinterStatus();
   if (code != kPrinterReady) {
     ShowPrinterStatus(code);
     return;
   }
   Machine& m = M();
-  std::string_view ff = gPrint.formFeed;
+  std::string_view ff = p.formFeed;
   JobStart s = m.printerStart();
   if (s == JobStart::Started && (!m.printerWrite(ff.data(), ff.size()) || !m.printerEnd())) {
     m.printerAbandon();

@@ -25,6 +25,7 @@ struct PrintTarget {
   int pageNumber = 1;
   int lineCount = 0;
   bool abort = false;
+  Text<40> header;  // of the open report's pages
 
   // While a report is open: the file, and the bytes not yet handed on (a
   // full bank's report fits).
@@ -38,9 +39,9 @@ extern PrintTarget gPrint;
 
 // Start-up defaults: Printer, "REPORT.TXT", the printer device as output name,
 // the report date from `today`.
-void ApplyPrintDefaults(Date today);
+void ApplyPrintDefaults(PrintTarget& p, Date today);
 // Chooses the destination and the output name that goes with it.
-void SetDestination(Destination d);
+void SetDestination(PrintTarget& p, Destination d);
 // "20/12/2026".
 Text<10> ReportDateText(Date d);
 // Lines of a printed page: the configured form length kept within 10 to 120.
@@ -52,22 +53,23 @@ Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page
 
 // When the destination is Printer: false after showing the printer's status
 // message when it is not ready.  Other destinations pass.
-bool PrinterCheck();
+bool PrinterCheck(const PrintTarget& p);
 // The status message of a printer that is not ready (screen kept in slot 4).
 void ShowPrinterStatus(int code);
 
-// Opens the output and writes the page header; false (after showing why)
-// when the output could not be opened.
-bool OpenOutput();
-void WriteLine(std::string_view line);
-void NewPage();
-void EndPage();
-void ScreenPause();
-void CloseOutput();
-inline bool ToScreen() { return gPrint.destination == Destination::Screen; }
+// Opens the output and writes the page header with `header`; false (after
+// showing why) when the output could not be opened.
+bool OpenOutput(PrintTarget& p, std::string_view header);
+void WriteLine(PrintTarget& p, std::string_view line);
+void NewPage(PrintTarget& p);
+void EndPage(PrintTarget& p);
+void ScreenPause(PrintTarget& p);
+void CloseOutput(PrintTarget& p);
+inline bool ToScreen(const PrintTarget& p) { return p.destination == Destination::Screen; }
 
-// Setup picks of both programs.
-void PrinterOutputPick();
-void FormFeedPick();
+// Setup picks of both programs: Printer Output chooses the destination (and
+// the file name), Form Feed sends a job of only the form feed.
+void PrinterOutputPick(PrintTarget& p);
+void FormFeedPick(const PrintTarget& p);
 
 }  // namespace qz

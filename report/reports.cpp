@@ -11,11 +11,11 @@ namespace qz {
 
 namespace {
 
-bool Begin() { return PrinterCheck() && OpenOutput(); }
+bool Begin(const QuestionBank& b, PrintTarget& p) { return PrinterCheck(p) && OpenOutput(p, b.options.reportHeader); }
 
 // A line written only while the report has not been stopped.
-void Line(std::string_view s) {
-  if (!gPrint.abort) WriteLine(s);
+void Line(PrintTarget& p, std::string_view s) {
+  if (!p.abort) WriteLine(p, s);
 }
 
 char StoredAnswer(const QuestionRecord& q) { return q.answer.empty() ? ' ' : q.answer[0]; }
@@ -24,10 +24,10 @@ bool Present(const ChoiceLine* lines, int k) { return !IsBlank(lines[2 * k]) || 
 
 // The question lines that are not blank, an empty line, then each present
 // choice under its letter with an empty line after it.
-void QuestionBlock(const QuestionRecord& q, const ChoiceLine* lines, const Lettering& l) {
+void QuestionBlock(PrintTarget& p, const QuestionRecord& q, const ChoiceLine* lines, const Lettering& l) {
   for (const QuestionLine& ql : q.questionLines)
-    if (!IsBlank(ql)) Line(ql);
-  Line("");
+    if (!IsBlank(ql)) Line(p, ql);
+  Line(p, "");
   for (int k = 0; k < 5; ++k) {
     if (!l.letter[k]) continue;
     const ChoiceLine& first = lines[2 * k];
@@ -37,7 +37,7 @@ void QuestionBlock(const QuestionRecord& q, const ChoiceLine* lines, const Lette
       t += l.letter[k];
       t += ". ";
       t += first;
-      Line(t);
+      Line(p, t);
     }
     if (!IsBlank(second)) {
       t.clear();
@@ -48,9 +48,9 @@ void QuestionBlock(const QuestionRecord& q, const ChoiceLine* lines, const Lette
         t += "   ";
       }
       t += second;
-      Line(t);
+      Line(p, t);
     }
-    Line("");
+    Line(p, "");
   }
 }
 
@@ -62,9 +62,9 @@ Text<10> AnswerText(char letter) {
 
 // Whether the next question starts a new page.  A page that holds only its
 // header is never left empty.
-bool StartsNewPage(int needed, bool last) {
-  if (ToScreen() || gPrint.lineCount <= 2) return false;
-  int total = needed + gPrint.lineCount;
+bool StartsNewPage(const PrintTarget& p, int needed, bool last) {
+  if (ToScreen(p) || p.lineCount <= 2) return false;
+  int total = needed + p.lineCount;
   return last ? total > FormLength() : total >= FormLength();
 }
 
@@ -72,31 +72,30 @@ bool StartsNewPage(int needed, bool last) {
 // its choice lines loaded, until it returns false; then the question that was
 // current is current again.
 template <typename Fn>
-void EachQuestion(Fn fn) {
-  QuestionBank& b = gBank;
+void EachQuestion(QuestionBank& b, Fn fn) {
   int slot = b.currentSlot, number = b.currentNumber;
-  FirstQuestion(gBank);
-  LoadChoiceLines(gBank);
+  FirstQuestion(b);
+  LoadChoiceLines(b);
   for (int i = 0; i < kMaxQuestions; ++i) {
     bool last = b.current().nextLink == kLastMark;
     if (!fn(last) || last) break;
-    NextQuestion(gBank);
-    LoadChoiceLines(gBank);
+    NextQuestion(b);
+    LoadChoiceLines(b);
   }
   b.currentSlot = slot;
   b.currentNumber = number;
-  LoadChoiceLines(gBank);
+  LoadChoiceLines(b);
 }
 
 // The end of Hints and Answer Sheet: a pause on the screen unless stopped,
 // otherwise the closing page end.
-void EndListing() {
-  if (ToScreen()) {
-    if (!gPrint.abort) ScreenPause();
+void EndListing(PrintTarget& p) {
+  if (ToScreen(p)) {
+    if (!p.abort) ScreenPause(p);
   } else {
-    EndPage();
+    EndPage(p);
   }
-  CloseOutput();
+  CloseOutput(p);
 }
 
 }  // namespace
@@ -145,57 +144,54 @@ Text<80> SheetLine(int n, const Lettering& l) {
   return t;
 }
 
-void PrintCurrentQuestion() {
-  if (!Begin()) return;
-  const QuestionBank& b = gBank;
+void PrintCurrentQuestion(const QuestionBank& b, PrintTarget& p) {
+  if (!Begin(b, p)) return;
   Lettering l = LetterChoices(b.choiceLines, StoredAnswer(b.slots[b.currentSlot]));
-  QuestionBlock(b.slots[b.currentSlot], b.choiceLines, l);
+  QuestionBlock(p, b.slots[b.currentSlot], b.choiceLines, l);
   // Written even after Esc, which stops only the question itself.
-  WriteLine(AnswerText(l.answer));
-  WriteLine("");
-  if (ToScreen()) ScreenPause();
-  CloseOutput();
+  WriteLine(p, AnswerText(l.answer));
+  WriteLine(p, "");
+  if (ToScreen(p)) ScreenPause(p);
+  CloseOutput(p);
 }
 
-void PrintTest(bool withAnswers) {
-  if (!Begin()) return;
-  EachQuestion([&](bool last) {
-    if (gPrint.abort) return false;
-    const QuestionBank& b = gBank;
+void PrintTest(QuestionBank& b, PrintTarget& p, bool withAnswers) {
+  if (!Begin(b, p)) return;
+  EachQuestion(b, [&](bool last) {
+    if (p.abort) return false;
     const QuestionRecord& q = b.slots[b.currentSlot];
-    if (StartsNewPage(LinesNeeded(q, b.choiceLines, withAnswers), last)) NewPage();
+    if (StartsNewPage(p, LinesNeeded(q, b.choiceLines, withAnswers), last)) NewPage(p);
     Lettering l = LetterChoices(b.choiceLines, StoredAnswer(q));
     Text<24> head{"Question "};
     head += NumText(b.currentNumber);
-    Line(head);
-    Line("");
-    QuestionBlock(q, b.choiceLines, l);
+    Line(p, head);
+    Line(p, "");
+    QuestionBlock(p, q, b.choiceLines, l);
     if (withAnswers) {
-      Line(AnswerText(l.answer));
-      Line("");
+      Line(p, AnswerText(l.answer));
+      Line(p, "");
     }
-    Line("");
-    if (ToScreen() && !gPrint.abort) ScreenPause();
+    Line(p, "");
+    if (ToScreen(p) && !p.abort) ScreenPause(p);
     return true;
   });
-  if (!ToScreen()) EndPage();
-  CloseOutput();
+  if (!ToScreen(p)) EndPage(p);
+  CloseOutput(p);
 }
 
-void PrintAnswers() {
-  if (!Begin()) return;
-  WriteLine(" ");
-  WriteLine("Answers:");
-  WriteLine(" ");
+void PrintAnswers(QuestionBank& b, PrintTarget& p) {
+  if (!Begin(b, p)) return;
+  WriteLine(p, " ");
+  WriteLine(p, "Answers:");
+  WriteLine(p, " ");
   Text<40> line;
   bool second = false;
-  EachQuestion([&](bool last) {
-    const QuestionBank& b = gBank;
+  EachQuestion(b, [&](bool last) {
     const QuestionRecord& q = b.slots[b.currentSlot];
     Lettering l = LetterChoices(b.choiceLines, StoredAnswer(q));
     if (!second) {
-      if (gPrint.abort) return false;
-      if (StartsNewPage(LinesNeeded(q, b.choiceLines, true), true)) NewPage();
+      if (p.abort) return false;
+      if (StartsNewPage(p, LinesNeeded(q, b.choiceLines, true), true)) NewPage(p);
       line = AnswerEntry(b.currentNumber, l.answer);
     } else {
       line += "    ";
@@ -203,65 +199,62 @@ void PrintAnswers() {
     }
     if (second || last) {
       if (!second) line += "    ";
-      WriteLine(line);
+      WriteLine(p, line);
     }
     second = !second;
     return true;
   });
-  if (ToScreen()) ScreenPause();
-  else EndPage();
-  CloseOutput();
+  if (ToScreen(p)) ScreenPause(p);
+  else EndPage(p);
+  CloseOutput(p);
 }
 
-void PrintHints() {
-  if (!Begin()) return;
-  WriteLine(" ");
-  WriteLine("Hints:");
-  WriteLine(" ");
-  EachQuestion([](bool) {
-    if (gPrint.abort) return false;
-    const QuestionBank& b = gBank;
+void PrintHints(QuestionBank& b, PrintTarget& p) {
+  if (!Begin(b, p)) return;
+  WriteLine(p, " ");
+  WriteLine(p, "Hints:");
+  WriteLine(p, " ");
+  EachQuestion(b, [&](bool) {
+    if (p.abort) return false;
     const HintText& h = b.slots[b.currentSlot].hint;
-    if (!IsBlank(h)) WriteLine(NumberedLine(b.currentNumber, h));
+    if (!IsBlank(h)) WriteLine(p, NumberedLine(b.currentNumber, h));
     return true;
   });
-  EndListing();
+  EndListing(p);
 }
 
-void PrintAnswerSheet() {
-  if (!Begin()) return;
-  WriteLine(" ");
-  WriteLine("Answer Sheet.");
-  WriteLine("Circle the letter of the answer you think is correct.");
-  WriteLine(" ");
-  EachQuestion([](bool) {
-    const QuestionBank& b = gBank;
+void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
+  if (!Begin(b, p)) return;
+  WriteLine(p, " ");
+  WriteLine(p, "Answer Sheet.");
+  WriteLine(p, "Circle the letter of the answer you think is correct.");
+  WriteLine(p, " ");
+  EachQuestion(b, [&](bool) {
     Lettering l = LetterChoices(b.choiceLines, StoredAnswer(b.slots[b.currentSlot]));
-    WriteLine(" ");
-    WriteLine(" ");
-    WriteLine(SheetLine(b.currentNumber, l));
-    return !gPrint.abort;  // stops after the question during which Esc came
+    WriteLine(p, " ");
+    WriteLine(p, " ");
+    WriteLine(p, SheetLine(b.currentNumber, l));
+    return !p.abort;  // stops after the question during which Esc came
   });
-  EndListing();
+  EndListing(p);
 }
 
-void PrintResults() {
-  if (!gKept.available) {
+void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
+  if (!k.available) {
     SaveSlot(1);
     ErrorBox(35, 12, "No Results Avaiable.");
     RestoreSlot(1);
     ReleaseSlot(1);
     return;
   }
-  if (!Begin()) return;
-  WriteLine(" ");
-  WriteLine("Test Results:");
-  WriteLine(" ");
+  if (!Begin(b, p)) return;
+  WriteLine(p, " ");
+  WriteLine(p, "Test Results:");
+  WriteLine(p, " ");
   struct Count {
     std::string_view label;
     const Text<8>& value;
   };
-  const KeptResults& k = gKept;
   const Count counts[] = {
       {"         Questions Correct: ", k.correct},
       {"           Questions Wrong: ", k.wrong},
@@ -270,24 +263,24 @@ void PrintResults() {
   };
   Text<40> t;
   for (const Count& c : counts) {
-    WriteLine(" ");
+    WriteLine(p, " ");
     t = c.label;
     t += c.value;
-    WriteLine(t);
+    WriteLine(p, t);
   }
-  WriteLine(" ");
+  WriteLine(p, " ");
   t = "                Percentage: ";
   t += k.percentage;
   t += "%";
-  WriteLine(t);
-  if (ToScreen()) ScreenPause();
-  else EndPage();
-  CloseOutput();
+  WriteLine(p, t);
+  if (ToScreen(p)) ScreenPause(p);
+  else EndPage(p);
+  CloseOutput(p);
 }
 
-void EditReportHeader() {
+void EditReportHeader(QuestionBank& b) {
   SaveSlot(1);
-  TestOptions& o = gBank.options;
+  TestOptions& o = b.options;
   Text<40> v = Trim(o.reportHeader);
   PromptText(22, 8, 40, "^Report Header", v.ref());
   if (!LastKeyWasEsc()) o.reportHeader = CentreHeader(v);

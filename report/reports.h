@@ -6,19 +6,28 @@
 #include <string_view>
 
 #include "bank/bank.h"
-#include "report/output.h"
 #include "platform/text.h"
+#include "report/output.h"
 
 namespace qz {
 
+struct KeptResults;
+
 // Printing picks.
-void PrintCurrentQuestion();            // the question being edited, with its answer
-void PrintTest(bool withAnswers);       // Test (false) and Questions & Answers (true)
-void PrintAnswers();                    // the answer letters, two questions to a line
-void PrintHints();                      // the hint of every question that has one
-void PrintAnswerSheet();                // letters to circle
-void PrintResults();                    // the kept results, or "No Results Avaiable."
-void EditReportHeader();                // the centred header kept in the question file
+// The question being edited, with its answer.
+void PrintCurrentQuestion(const QuestionBank& b, PrintTarget& p);
+// Test (false) and Questions & Answers (true).
+void PrintTest(QuestionBank& b, PrintTarget& p, bool withAnswers);
+// The answer letters, two questions to a line.
+void PrintAnswers(QuestionBank& b, PrintTarget& p);
+// The hint of every question that has one.
+void PrintHints(QuestionBank& b, PrintTarget& p);
+// Letters to circle.
+void PrintAnswerSheet(QuestionBank& b, PrintTarget& p);
+// The kept results under the bank's header, or "No Results Avaiable.".
+void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p);
+// The centred header kept in the question file.
+void EditReportHeader(QuestionBank& b);
 // The Setup picks Printer Output and Form Feed are PrinterOutputPick and
 // FormFeedPick of report/output.h.
 

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing.
-# With "fuzz": also the compiler and runtime the fuzz targets are built with.
-PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client"
+# With "fuzz": also the compiler and runtime the fuzz targets are built with;
+# with "bench": also the programs the figures are measured against.
+PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client scdoc man-db debhelper dpkg-dev fakeroot lintian"
 [ "$1" = "fuzz" ] && PKGS="$PKGS clang-14 libclang-rt-14-dev"
+[ "$1" = "bench" ] && PKGS="$PKGS nano"
 missing=""
 for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  # Installed, also while dpkg is still running its triggers (another install).
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq "install ok (installed|triggers-awaited|triggers-pending)" ||
+    missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

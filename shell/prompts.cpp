@@ -1,8 +1,8 @@
 #include "shell/prompts.h"
 
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "platform/dosfs.h"
+#include "shell/filecmds.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"

@@ -1,9 +1,9 @@
 #include "shell/startfile.h"
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
+#include "shell/filecmds.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
@@ -26,10 +26,7 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
     return;
   }
   SaveSlot(1);
-  bool ask = gProgram.confirmLoad;
-  gProgram.confirmLoad = false;  // nothing is lost yet
-  bool loaded = LoadQuestions(path);
-  gProgram.confirmLoad = ask;
+  bool loaded = LoadQuestions(path, false);  // nothing is lost yet
   EndSlot(1);
   if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();

@@ -27,7 +27,7 @@ void ApplyBuiltInDefaults() {
   gCurrentDirectory.clear();
   gBank.fileName = "NONAME";
   gBank.unnamed = true;
-  ApplyPrintDefaults(M().today());
+  ApplyPrintDefaults(gPrint, M().today());
 }
 
 void ObtainStorage() {
@@ -46,13 +46,6 @@ void EnterDataDirectory() {
     gCurrentDirectory = CurrentDirectory();  // a relative one would not lead there again
     TakeFileError();
   }
-}
-
-void FillMenu(MenuTable& table, std::span<const std::string_view> texts) {
-  for (auto& t : table) t.clear();
-  int i = 0;
-  for (std::string_view s : texts)
-    if (i < kMenuEntries) table[i++] = s;
 }
 
 void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,

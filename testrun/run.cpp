@@ -11,21 +11,6 @@
 
 namespace qz {
 
-const TestHelpLines kEditTestHelp = {
-    "Press  F5 for  the hint for the  question,  if",
-    "hints are avaiable. Use F8 to pass the current",
-    "question.  F10 Abort  the test and returns you",
-    "to the editor.",
-};
-// quiztake does not print the question (it would carry its answer), so its
-// text says nothing of F7.
-const TestHelpLines kTakeTestHelp = {
-    "Press  F5 for  the hint for the  question,  if",
-    "hints are avaiable. Use F8 to pass the current",
-    "question.  F10 Aborts the test and returns you",
-    "to the main screen.",
-};
-
 namespace {
 
 // Key codes of the answer loop: the character, or the scan code + 128.

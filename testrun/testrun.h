@@ -36,8 +36,6 @@ void RunTest();
 // ending in the middle of it): the shuffled choices and the current question.
 void AbandonTestRun();
 bool TestRunActive();
-// The last lines of the test's help in each program.
-extern const TestHelpLines kEditTestHelp, kTakeTestHelp;
 
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.

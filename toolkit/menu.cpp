@@ -54,22 +54,15 @@ void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
   }
 }
 
-// Offset of the first capital letter, or -1.
-int HotIndex(std::string_view t) {
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
-  return -1;
-}
-
 // c in either case is the hot letter of t; a key that is no letter matches none.
 bool HotIs(std::string_view t, char c) {
-  int h = HotIndex(t);
+  int h = MenuHotIndex(t);
   return h >= 0 && t[static_cast<std::size_t>(h)] == FoldCase(c);
 }
 
 void WriteWithHot(int col, int row, std::string_view t, int fg, int bg, int keyFg) {
   WriteAt(col, row, fg, bg, t);
-  int h = HotIndex(t);
+  int h = MenuHotIndex(t);
   if (h >= 0) WriteAt(col + h, row, keyFg, bg, t.substr(static_cast<std::size_t>(h), 1));
 }
 

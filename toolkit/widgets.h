@@ -88,6 +88,11 @@ bool MaskMatches(std::string_view mask, std::string_view name);
 // Pull-down menu over a table of texts: "\Name" starts a main pick, the lines
 // after it are its pull-down, "\\" ends the table.  The first capital letter of
 // a text is its hot letter.
+constexpr int MenuHotIndex(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
+  return -1;
+}
 struct MenuSettings {
   int row = 1;
   int gap = 6;              // columns between main picks

@@ -86,7 +86,7 @@ bool QuestionBox(int x, int y, std::string_view question) {
 Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
   KeyWord k = RunBox(BoxKind::Question, x, y, question);
   std::uint8_t c = CharOf(k);
-  return IsEsc(k) ? Answer::Back : c == 'Y' || c == 'y' ? Answer::Yes : Answer::No;
+  return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
 }
 
 void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }
@@ -134,10 +134,10 @@ void ExitToDos() {
   SaveSlot(1);
   // Unsaved work is asked about first; an answer to that ends the program
   // without the second question.
-  UnsavedWork w = gProgram.askToSaveChanges ? gProgram.askToSaveChanges() : UnsavedWork::None;
-  if (w == UnsavedWork::SavedOrDropped || (w == UnsavedWork::None && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
+  UnsavedWork w = gProgram.askToSaveChanges ? gProgram.askToSaveChanges() : UnsavedWork::kNone;
+  if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
   EndSlot(1);
-  if (w == UnsavedWork::Kept && gProgram.showFileName) gProgram.showFileName();
+  if (w == UnsavedWork::kKept && gProgram.showFileName) gProgram.showFileName();
 }
 
 void ShutDown(int code) {

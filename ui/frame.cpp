@@ -66,26 +66,12 @@ Text<255> Rotated(std::string_view text, bool oddDown) {
 
 }  // namespace
 
-const BarText kEditMenuBar = {
-    "       File      Edit      Options      Run Test      Printing      Setup",
-    {{"F", 8}, {"E", 18}, {"O", 28}, {"R", 41}, {"P", 55}, {"S", 69}}};
-const BarText kEditKeyBar = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
-                             {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
-const BarText kTakeMenuBar = {"        File       Run Test       Printing       Setup",
-                              {{"F", 9}, {"R", 20}, {"P", 35}, {"S", 50}}};
-const BarText kTakeStatusBar = {" Status: No Questions Loaded ", {{"Status", 2}}};
-
 void DrawBar(int row, const BarText& b) {
   Colour bar = gColours.Bar();
   ClearRow(row, bar.fg, bar.bg);
   WriteAt(1, row, bar.fg, bar.bg, b.text);
   for (const auto& h : b.hot)
     if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
-}
-
-void FillTakeBackground() {
-  Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
 }
 
 Text<255> Unscramble(std::string_view text) { return Rotated(text, true); }
@@ -151,15 +137,6 @@ void ShowAboutPanel() {
   CursorOn();
 
   if (gProgram.fillBackground) gProgram.fillBackground();
-}
-
-void FillEditorUnderPanel() {
-  int back = gColours.EditorBackground();
-  ClearRect(20, 8, 61, 17, back, back);
-  Colour ef = gColours.EditorFrame();
-  Text<80> sep;
-  sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
-  WriteAt(1, 9, ef.fg, ef.bg, sep);
 }
 
 void ShortTone() {

@@ -29,15 +29,6 @@ struct BarText {
 };
 void DrawBar(int row, const BarText& b);
 
-// The bars of each program: menu bar, and the first contents of row 25.
-extern const BarText kEditMenuBar, kEditKeyBar, kTakeMenuBar, kTakeStatusBar;
-
-// What each program's main screen shows where the about panel stood:
-// quiztake's background, rows 2 to 24 in the light shade; the editor
-// screen's background with its separator on row 9.
-void FillTakeBackground();
-void FillEditorUnderPanel();
-
 // Row 1 menu bar and row 25 first contents of the running program; the lock
 // indicators follow.
 void DrawMenuBar();

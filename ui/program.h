@@ -3,8 +3,11 @@
 // program runs.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -13,10 +16,24 @@ struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
 
 // What became of unsaved work asked about before the program ends.
-enum class UnsavedWork {
-  None,            // there is none
-  SavedOrDropped,  // saved, or the user chose to drop it: the program may end
-  Kept,            // still unsaved (Esc, a failed save): the program goes on
+enum class UnsavedWork : std::uint8_t {
+  kNone,            // there is none
+  kSavedOrDropped,  // saved, or the user chose to drop it: the program may end
+  kKept,            // still unsaved (Esc, a failed save): the program goes on
+};
+
+// What the editor does after a key that leads to a menu command or to the menu.
+enum class AfterKey : std::uint8_t {
+  kGoesOn,    // editing goes on where it was
+  kRebuilds,  // the menu opens next at the key's pick; editing goes on over the question now current
+  kEnds,      // the menu opens next at the key's pick; the edit loop ends
+};
+// A key of the editor that gives a menu command or opens the menu at a pick.
+struct MenuKey {
+  KeyWord key = 0;
+  void (*command)() = nullptr;  // none: the key only opens the menu
+  int mainPick = 0, subPick = 0;
+  AfterKey after = AfterKey::kGoesOn;
 };
 
 struct ProgramDescription {
@@ -36,6 +53,7 @@ struct ProgramDescription {
   bool keepResults = true;            // the results of the last run kept for printing
   bool watchesUnsavedWork = false;    // the image of the last load or save is kept to compare
   const TestHelpLines* testHelp = nullptr;  // the last four lines of the test's help
+  std::span<const MenuKey> menuKeys;        // the editor's keys that lead to the menu
 
   // The main screen's parts that follow the bank (nullptr: none).
   void (*blankQuestionArea)() = nullptr;    // the bank was replaced

@@ -9,6 +9,7 @@
 
 #include "bank/config.h"
 #include "platform/scripted.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/run.h"

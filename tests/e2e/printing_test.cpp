@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
 #include "report/reports.h"
+#include "shell/filecmds.h"
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
@@ -57,9 +57,9 @@ std::string ExpectedTest(const std::string& path) {
   localtime_r(&now, &t);
   Date today{t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
   m.setDate(today);
-  ApplyPrintDefaults(today);
+  ApplyPrintDefaults(gPrint, today);
   EXPECT_TRUE(LoadQuestions(path));
-  PrintTest(false);
+  PrintTest(gBank, gPrint, false);
   std::string bytes = m.jobCount() == 1 ? std::string(m.job(0)) : "";
   SetMachine(nullptr);
   return bytes;

@@ -8,6 +8,7 @@
 
 #include "platform/dosfs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bank/bank.h"
-#include "bank/filecmds.h"
 #include "bank/qfile.h"
+#include "shell/filecmds.h"
 #include "testrun/testrun.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"

@@ -10,6 +10,7 @@
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keynames.h"
 #include "testrun/testrun.h"
 #include "toolkit/form.h"
 #include "ui/colours.h"

@@ -13,6 +13,7 @@
 #include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
 #include "bank/config.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 
@@ -67,8 +68,10 @@ Picture Shown(LastWait& m) {
 // closes the File menu that opens again).
 const std::vector<KeyWord> kLoad = {key::Enter, key::Enter, key::Enter, key::Enter};
 const std::vector<KeyWord> kEditLoad = {key::Enter, key::Enter, key::Enter, key::Enter, CharKey('y'), key::Esc};
-std::vector<KeyWord> Then(std::vector<KeyWord> a, std::initializer_list<KeyWord> b) {
-  a.insert(a.end(), b);
+// Options, Number of Hints: 3, then the Options menu closed.
+const std::vector<KeyWord> kHints = {K('o'), key::Down, key::Down, key::Down, key::Enter, K('3'), key::Enter, key::Esc};
+std::vector<KeyWord> Then(std::vector<KeyWord> a, const std::vector<KeyWord>& b) {
+  a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
@@ -134,6 +137,8 @@ TEST_F(Folded, EveryScreenOn24RowsIsThe25RowScreenWithoutRow24) {
       {"test run, results window", true,
        Then(kEditLoad, {K('r'), key::Enter, key::Space, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter}),
        "window bottom"},
+      {"editor, hint prompt", true, Then(kHints, {K('e'), key::Enter, AltKey('H')}), "frame bottom"},
+      {"test run, hint window", true, Then(Then(kEditLoad, kHints), {K('r'), key::Enter, key::Space, key::F5}), "window bottom"},
       {"test run, aborted", true, Then(kEditLoad, {K('r'), key::Enter, key::Space, key::F10}), "window bottom"},
       {"quiztake, about panel", false, {}, "background shade", true},
       {"quiztake, main screen after a load", false, kLoad, "background shade"},

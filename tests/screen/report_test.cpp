@@ -91,7 +91,7 @@ class Report : public test::MachineTest {
   }
   void toFile(std::string_view name) {
     gPrint.reportFile = name;
-    SetDestination(Destination::File);
+    SetDestination(gPrint, Destination::File);
   }
   test::TempDir dir;
 };
@@ -117,18 +117,18 @@ TEST_F(Report, QuestionsAndAnswersRenumberedToPrinterAndFileAlike) {
       "A. Yes", "", "B. No", "",
       "Answer: B", "", "",
       "\f"});
-  PrintTest(true);
+  PrintTest(gBank, gPrint, true);
   EXPECT_EQ(job(), expected);
   EXPECT_FALSE(m.jobAbandoned(0));
 
   toFile("out.txt");
-  PrintTest(true);
+  PrintTest(gBank, gPrint, true);
   EXPECT_EQ(dir.read("out.txt"), expected);
 
   // Without answers the same report leaves out the answer lines.
   m.clearJobs();
-  SetDestination(Destination::Printer);
-  PrintTest(false);
+  SetDestination(gPrint, Destination::Printer);
+  PrintTest(gBank, gPrint, false);
   std::vector<std::string> lines = Lines(job());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Answer: B"), 0);
   EXPECT_EQ(lines.size(), Lines(expected).size() - 4);
@@ -144,7 +144,7 @@ TEST_F(Report, EveryByteLeavesAsTheGlyphTheScreenShows) {
       qs[0].hint = hint;
       test::FillBank(qs);
       m.clearJobs();
-      PrintHints();
+      PrintHints(gBank, gPrint);
       std::string want = "   1. ";
       for (char c : hint) {
         const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
@@ -196,10 +196,10 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
   }
   test::FillBank(qs);
   gSetup.formLength = 120;
-  ASSERT_TRUE(test::RunScript([] { PrintTest(true); })) << dump();
+  ASSERT_TRUE(test::RunScript([] { PrintTest(gBank, gPrint, true); })) << dump();
   const std::string printed = job();
   toFile("full.txt");
-  PrintTest(true);
+  PrintTest(gBank, gPrint, true);
   const std::string filed = dir.read("full.txt");
   EXPECT_EQ(filed.size(), printed.size());
   EXPECT_TRUE(filed == printed) << "the file and the printer got different bytes";
@@ -230,13 +230,13 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
   {
     test::FileSizeLimit full(100000);
     m.press(key::Esc, 100000);
-    EXPECT_TRUE(test::RunScript([] { PrintTest(true); }));
+    EXPECT_TRUE(test::RunScript([] { PrintTest(gBank, gPrint, true); }));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("full.txt")));
   m.clearKeys();
   {
     test::FileSizeLimit full(100000);
-    EXPECT_FALSE(test::RunScript([] { PrintTest(true); }));
+    EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, true); }));
     EXPECT_EQ(textAt(41, 19, 31), " Disk Write Error.  Press ESC. ") << dump();
   }
 }
@@ -246,7 +246,7 @@ TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
     test::FillBank(PlainBank(100));
     gSetup.formLength = formLength;
     m.clearJobs();
-    PrintHints();
+    PrintHints(gBank, gPrint);
     auto pages = Pages(job());
     ASSERT_GE(pages.size(), 3u);
     EXPECT_TRUE(pages.back().empty()) << "the report ends with a form feed";
@@ -268,7 +268,7 @@ TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
 TEST_F(Report, QuestionThatDoesNotFitStartsANewPage) {
   // Each question takes 11 lines and asks for 12 with answers.
   test::FillBank(PlainBank(12));
-  PrintTest(true);
+  PrintTest(gBank, gPrint, true);
   auto pages = Pages(job());
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[0].size(), 2u + 5 * 11);
@@ -281,7 +281,7 @@ TEST_F(Report, QuestionThatDoesNotFitStartsANewPage) {
   // holds only its header.
   gSetup.formLength = 10;
   m.clearJobs();
-  PrintTest(false);
+  PrintTest(gBank, gPrint, false);
   for (const auto& page : Pages(job())) EXPECT_NE(page.size(), 2u);
 }
 
@@ -302,7 +302,7 @@ TEST_F(Report, AnswersTwoToALine) {
     }
     test::FillBank(qs);
     m.clearJobs();
-    PrintAnswers();
+    PrintAnswers(gBank, gPrint);
     std::vector<std::string> want = {kHeader + "01", " ", " ", "Answers:", " "};
     want.insert(want.end(), c.lines.begin(), c.lines.end());
     want.push_back("\f");
@@ -315,11 +315,11 @@ TEST_F(Report, HintsAndAnswerSheetColumns) {
   qs[1].hint = "   ";
   qs[2].choices = {"", "", "b", "", "", "", "d", "", "e"};
   test::FillBank(qs);
-  PrintHints();
+  PrintHints(gBank, gPrint);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Hints:", " ", "   1. Hint 1", "   3. Hint 3", "\f"}));
 
   m.clearJobs();
-  PrintAnswerSheet();
+  PrintAnswerSheet(gBank, gPrint);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Answer Sheet.",
                          "Circle the letter of the answer you think is correct.", " ",
                          " ", " ", "   1.         A     B",
@@ -334,7 +334,7 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
   test::FillBank(qs);
   NextQuestion(gBank);
   LoadChoiceLines(gBank);
-  PrintCurrentQuestion();
+  PrintCurrentQuestion(gBank, gPrint);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "Question text 2", "", "A. Wrong", "", "B. Right", "",
                          "Answer: B", ""}));
 }
@@ -344,8 +344,8 @@ TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   for (int i = 1; i < 5; ++i) NextQuestion(gBank);
   LoadChoiceLines(gBank);
   int slot = gBank.currentSlot;
-  for (auto report : {+[] { PrintTest(false); }, +[] { PrintAnswers(); }, +[] { PrintHints(); },
-                      +[] { PrintAnswerSheet(); }}) {
+  for (auto report : {+[] { PrintTest(gBank, gPrint, false); }, +[] { PrintAnswers(gBank, gPrint); }, +[] { PrintHints(gBank, gPrint); },
+                      +[] { PrintAnswerSheet(gBank, gPrint); }}) {
     gBank.choiceLines[0] = "scratch";
     report();
     EXPECT_EQ(gBank.currentSlot, slot);
@@ -354,7 +354,7 @@ TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   }
   // Also when Esc stopped the report.
   m.press(key::Esc);
-  PrintTest(true);
+  PrintTest(gBank, gPrint, true);
   EXPECT_EQ(gBank.currentNumber, 5);
   EXPECT_EQ(gBank.choiceLines[2].view(), "Wrong 5");
 }
@@ -366,7 +366,7 @@ TEST_F(Report, ResultsOfTheKeptRun) {
   gKept.passed = "1";
   gKept.answered = "10";
   gKept.percentage = "77.78";
-  PrintResults();
+  PrintResults(gKept, gBank, gPrint);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Test Results:", " ",
                          " ", "         Questions Correct: 7",
                          " ", "           Questions Wrong: 2",
@@ -375,7 +375,7 @@ TEST_F(Report, ResultsOfTheKeptRun) {
                          " ", "                Percentage: 77.78%", "\f"}));
 
   gKept.available = false;
-  EXPECT_FALSE(test::RunScript(PrintResults));
+  EXPECT_FALSE(test::RunScript([] { PrintResults(gKept, gBank, gPrint); }));
   EXPECT_EQ(textAt(36, 13, 34), " No Results Avaiable.  Press ESC. ") << dump();
   EXPECT_EQ(m.jobCount(), 1u);
 }
@@ -384,7 +384,7 @@ TEST_F(Report, EscWhilePrintingStopsAfterTheLineAndStillEndsThePage) {
   test::FillBank(PlainBank(3));
   // Another key is swallowed and changes nothing.
   m.press(CharKey('x'));
-  PrintAnswerSheet();
+  PrintAnswerSheet(gBank, gPrint);
   EXPECT_EQ(m.keysLeft(), 0u);
   EXPECT_EQ(Lines(job()).size(), 16u);
 
@@ -392,14 +392,14 @@ TEST_F(Report, EscWhilePrintingStopsAfterTheLineAndStillEndsThePage) {
   // (they are not tested), and the sheet stops after the question under way.
   m.clearJobs();
   m.press(key::Esc);
-  PrintAnswerSheet();
+  PrintAnswerSheet(gBank, gPrint);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Answer Sheet.",
                          "Circle the letter of the answer you think is correct.", " ", " ", " ",
                          "   1.         A     B", "\f"}));
 
   m.clearJobs();
   m.press(key::Esc);
-  PrintTest(false);
+  PrintTest(gBank, gPrint, false);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "\f"}));
 }
 
@@ -412,18 +412,18 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
     void (*report)();
     bool endsPage, pausesOnScreen;
   } cases[] = {
-      {"Current Question", PrintCurrentQuestion, false, true},
-      {"Test", [] { PrintTest(false); }, true, false},
-      {"Questions & Answers", [] { PrintTest(true); }, true, false},
-      {"Answers", PrintAnswers, true, true},
-      {"Hints", PrintHints, true, false},
-      {"Answer Sheet", PrintAnswerSheet, true, false},
-      {"Results", PrintResults, true, true},
+      {"Current Question", [] { PrintCurrentQuestion(gBank, gPrint); }, false, true},
+      {"Test", [] { PrintTest(gBank, gPrint, false); }, true, false},
+      {"Questions & Answers", [] { PrintTest(gBank, gPrint, true); }, true, false},
+      {"Answers", [] { PrintAnswers(gBank, gPrint); }, true, true},
+      {"Hints", [] { PrintHints(gBank, gPrint); }, true, false},
+      {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }, true, false},
+      {"Results", [] { PrintResults(gKept, gBank, gPrint); }, true, true},
   };
   for (const Case& c : cases) {
     test::FillBank(PlainBank(3));
     gKept.available = true;
-    SetDestination(Destination::Printer);
+    SetDestination(gPrint, Destination::Printer);
     m.clearJobs();
     m.clearKeys();
     m.press(key::Esc);
@@ -432,7 +432,7 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
     EXPECT_EQ(!bytes.empty() && bytes.back() == '\f', c.endsPage) << c.name;
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), c.endsPage ? 1 : 0) << c.name;
 
-    SetDestination(Destination::Screen);
+    SetDestination(gPrint, Destination::Screen);
     m.screen().clear(0x1E);
     const std::string before = dump();
     m.clearKeys();
@@ -454,11 +454,11 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
 
 TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   test::FillBank(PlainBank(60));
-  SetDestination(Destination::Screen);
+  SetDestination(gPrint, Destination::Screen);
   m.screen().clear(0x1E);
   const std::string before = dump();
 
-  EXPECT_FALSE(test::RunScript(PrintHints));  // waits at the first pause
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));  // waits at the first pause
   EXPECT_EQ(row(1), kHeader + "01   ");
   EXPECT_EQ(textAt(1, 4, 6), "Hints:");
   EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
@@ -472,7 +472,7 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   // for a pause come late, so the Esc polls between lines do not take them.
   m.screen().clear(0x1E);
   m.press(key::Space, 100000);
-  EXPECT_FALSE(test::RunScript(PrintHints));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(textAt(1, 1, 14), "  20. Hint 20 ");
   EXPECT_EQ(textAt(1, 24, 14), "  43. Hint 43 ");
   EXPECT_EQ(textAt(1, 25, 30), std::string(20, ' ') + "Press any ");
@@ -480,21 +480,21 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   // Esc at a pause stops the report and the screen comes back.
   m.screen().clear(0x1E);
   m.press(key::Esc, 100000);
-  EXPECT_TRUE(test::RunScript(PrintHints));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(dump(), before);
   EXPECT_FALSE(SlotUsed(3));
 
   // Esc while the lines are written: no pause, the screen comes back.
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript(PrintHints));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
   test::FillBank(PlainBank(60));
-  SetDestination(Destination::Screen);
+  SetDestination(gPrint, Destination::Screen);
   m.termRows = 24;
-  EXPECT_FALSE(test::RunScript(PrintHints));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  18. Hint 18 ");
   EXPECT_EQ(row(24), std::string(80, ' '));  // the row folded away stays empty
   EXPECT_EQ(std::string(m.shownText(1, 24, 80).view()),
@@ -512,7 +512,7 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
     m.clearKeys();
     m.press(key::Space, 100000);
     m.resizeAt(m.nowMs() + 50000, c.rowsAtPause);
-    EXPECT_FALSE(test::RunScript(PrintHints));
+    EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
     EXPECT_EQ(textAt(1, 1, 14), "  19. Hint 19 ");
     EXPECT_EQ(textAt(1, c.lastRow, 14), c.last);
     EXPECT_EQ(std::string(m.shownText(1, c.rowsAtPause, 30).view()), std::string(20, ' ') + "Press any ");
@@ -521,15 +521,15 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
 
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {
   test::FillBank(PlainBank(3));
-  SetDestination(Destination::Screen);
-  EXPECT_FALSE(test::RunScript([] { PrintTest(false); }));
+  SetDestination(gPrint, Destination::Screen);
+  EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, false); }));
   EXPECT_EQ(textAt(1, 3, 10), "Question 1");
   EXPECT_EQ(textAt(1, 9, 10), "B. Wrong 1");
   EXPECT_EQ(row(12), std::string(80, ' '));
   EXPECT_EQ(textAt(21, 25, 9), "Press any");
 
   m.press(key::Space, 100000);
-  EXPECT_FALSE(test::RunScript([] { PrintTest(false); }));
+  EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, false); }));
   EXPECT_EQ(textAt(1, 1, 10), "Question 2");
   EXPECT_EQ(m.jobCount(), 0u);
 }
@@ -550,7 +550,7 @@ TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   SetMachine(snap.get());
   m.screen().clear(0x1E);
   snap->screen().clear(0x1E);
-  PrintHints();
+  PrintHints(gBank, gPrint);
   const Screen& s = snap->atStart;
   EXPECT_EQ(std::string(s.textAt(45, 19, 25).view()), "Printing.... ESC to Abort");
   EXPECT_EQ(s.fgAt(45, 19), gColours.MessageText().fg);
@@ -587,10 +587,10 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
     m.screen().clear();
     toFile(c.name);
     std::string shown = " " + c.message + "  Press ESC. ";
-    bool waits = !test::RunScript(PrintHints) && textAt(41, 19, static_cast<int>(shown.size())) == shown;
+    bool waits = !test::RunScript([] { PrintHints(gBank, gPrint); }) && textAt(41, 19, static_cast<int>(shown.size())) == shown;
     m.screen().clear();
     m.press(key::Esc, 100000);
-    return waits && test::RunScript(PrintHints) && row(19) == std::string(80, ' ');
+    return waits && test::RunScript([] { PrintHints(gBank, gPrint); }) && row(19) == std::string(80, ' ');
   };
   for (const Case& c : cases) {
     if (c.name.starts_with("locked") && geteuid() == 0) {
@@ -627,7 +627,7 @@ TEST_F(Report, PrinterNotReadyStopsEveryReportBeforeItStarts) {
     m.printer.accepting = c.accepting;
     m.screen().clear();
     const std::string before = dump();
-    for (auto pick : {+[] { PrintTest(true); }, +[] { FormFeedPick(); }}) {
+    for (auto pick : {+[] { PrintTest(gBank, gPrint, true); }, +[] { FormFeedPick(gPrint); }}) {
       m.clearKeys();
       EXPECT_FALSE(test::RunScript(pick));
       std::string shown = " " + std::string(c.message) + "  Press ESC. ";
@@ -640,20 +640,20 @@ TEST_F(Report, PrinterNotReadyStopsEveryReportBeforeItStarts) {
     }
   }
   m.printer.answer = PrinterAnswer::Busy;
-  EXPECT_FALSE(test::RunScript(FormFeedPick));
+  EXPECT_FALSE(test::RunScript([] { FormFeedPick(gPrint); }));
   EXPECT_EQ(textAt(13, 13, 14), " Printer Busy.");
   EXPECT_EQ(m.jobCount(), 0u);
 
   // The other destinations do not ask the printer.
-  SetDestination(Destination::File);
+  SetDestination(gPrint, Destination::File);
   gPrint.outputName = "r.txt";
-  PrintHints();
+  PrintHints(gBank, gPrint);
   EXPECT_TRUE(std::filesystem::exists(dir.file("r.txt")));
 }
 
 TEST_F(Report, FormFeedIsAJobOfTheFormFeedAlone) {
-  SetDestination(Destination::Screen);  // plays no part
-  FormFeedPick();
+  SetDestination(gPrint, Destination::Screen);  // plays no part
+  FormFeedPick(gPrint);
   EXPECT_EQ(job(), "\f");
   EXPECT_TRUE(m.screen().cursorVisible);
 }
@@ -661,10 +661,10 @@ TEST_F(Report, FormFeedIsAJobOfTheFormFeedAlone) {
 TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
   test::FillBank(PlainBank(2));
   m.printerFailAfter = 10;
-  EXPECT_FALSE(test::RunScript(PrintHints));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(textAt(41, 19, 31), " Hardware failure.  Press ESC. ") << dump();
   m.press(key::Esc, 100000);
-  EXPECT_TRUE(test::RunScript(PrintHints));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   ASSERT_EQ(m.jobCount(), 2u);
   EXPECT_TRUE(m.jobAbandoned(1));
 
@@ -672,7 +672,7 @@ TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
   m.clearJobs();
   m.printerFailAfter = -1;
   m.printerBusy = true;
-  for (auto pick : {+[] { PrintHints(); }, +[] { FormFeedPick(); }}) {
+  for (auto pick : {+[] { PrintHints(gBank, gPrint); }, +[] { FormFeedPick(gPrint); }}) {
     m.clearKeys();
     m.screen().clear();
     EXPECT_FALSE(test::RunScript(pick));
@@ -687,10 +687,10 @@ TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
 
   m.printerRefuses = true;
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript(FormFeedPick));
+  EXPECT_TRUE(test::RunScript([] { FormFeedPick(gPrint); }));
   EXPECT_EQ(m.jobCount(), 0u);
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript(PrintHints));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(m.jobCount(), 0u);
 }
 
@@ -700,7 +700,7 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
     for (KeyWord k : keys) m.press(k);
     m.type(typed);
     if (name) m.press(key::Enter);
-    return test::RunScript(PrinterOutputPick);
+    return test::RunScript([] { PrinterOutputPick(gPrint); });
   };
   EXPECT_FALSE(pick({}));
   EXPECT_EQ(textAt(42, 12, 22), "Select Printing Output");
@@ -741,7 +741,7 @@ TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {
     m.clearKeys();
     m.type(typed);
     m.press(end);
-    EditReportHeader();
+    EditReportHeader(gBank);
   };
   m.screen().clear(0x1E);
   const std::string before = dump();
@@ -751,14 +751,14 @@ TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {
   edit("Other", key::Esc);
   EXPECT_EQ(gBank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
 
-  EXPECT_FALSE(test::RunScript([] { EditReportHeader(); }));
+  EXPECT_FALSE(test::RunScript([] { EditReportHeader(gBank); }));
   EXPECT_EQ(textAt(23, 7, 13), "Report Header");
   EXPECT_EQ(textAt(23, 8, 9), "Term Test");  // offered without its blanks
 
   // A header of blanks prints as blanks.
   edit(" ", key::Enter);
   EXPECT_EQ(gBank.options.reportHeader.view(), std::string(40, ' '));
-  PrintHints();
+  PrintHints(gBank, gPrint);
   EXPECT_EQ(Lines(job())[0], "20/12/2026       " + std::string(40, ' ') + "             PAGE 01");
 }
 

@@ -6,6 +6,7 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "report/output.h"
+#include "shell/configcmds.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "ui/colours.h"

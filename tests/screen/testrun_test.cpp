@@ -8,6 +8,8 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "testrun/testrun.h"
+#include "apps/quizedit/shell.h"
+#include "apps/quiztake/shell.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
@@ -398,10 +400,10 @@ TEST_F(TestRunTest, HelpTextOfEachProgram) {
     const TestHelpLines* help;
     std::vector<std::string> lines;
   } cases[] = {
-      {&kTakeTestHelp,
+      {TakeProgram().testHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Aborts the test and returns you", "to the main screen."}},
-      {&kEditTestHelp,
+      {EditProgram().testHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Abort  the test and returns you", "to the editor."}},
   };

@@ -13,11 +13,12 @@
 #include <sstream>
 
 #include "apps/quizedit/shell.h"
-#include "bank/config.h"
 #include "apps/quiztake/shell.h"
+#include "bank/config.h"
 #include "platform/dosfs.h"
-#include "tests/support/samples.h"
+#include "shell/configcmds.h"
 #include "testrun/testrun.h"
+#include "tests/support/samples.h"
 #include "toolkit/draw.h"
 #include "toolkit/form.h"
 #include "toolkit/keyboard.h"

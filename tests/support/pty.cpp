@@ -153,6 +153,21 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+void PtySession::paste(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0 && !eof_) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return;
+    pollfd p{master_, POLLIN | POLLOUT, 0};
+    poll(&p, 1, 100);
+    if (p.revents & POLLIN) readAvailable();
+  }
+}
+
 void PtySession::readAvailable() {
   char buf[8192];
   for (;;) {

@@ -42,6 +42,9 @@ class PtySession {
 
   // Bytes as the keyboard of a terminal sends them.
   void send(std::string_view bytes);
+  // Bytes arriving at once, as a paste does: written as fast as the terminal
+  // takes them, the program's output read meanwhile so that neither side waits.
+  void paste(std::string_view bytes);
   // Output of something else on the terminal (another program, a message),
   // which the program does not know of.
   void scribble(std::string_view bytes);

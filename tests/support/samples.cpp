@@ -2,10 +2,11 @@
 
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/filecmds.h"
 #include "platform/scripted.h"
 #include "platform/text.h"
 #include "report/output.h"
+#include "shell/configcmds.h"
+#include "shell/filecmds.h"
 #include "testrun/testrun.h"
 #include "ui/colours.h"
 #include "ui/program.h"
@@ -69,7 +70,7 @@ void ResetBankAndSetup() {
   gCurrentDirectory.clear();
   gLoadMask = "*.QZL";
   gDirectoryMask = "*.*";
-  ApplyPrintDefaults(Date{20, 12, 2026});
+  ApplyPrintDefaults(gPrint, Date{20, 12, 2026});
 }
 
 void FillBank(const std::vector<SampleQuestion>& questions) {

@@ -8,10 +8,10 @@
 namespace qz {
 
 // Replaces the bank with the question file at `path`, after the signature
-// check and (where the program asks it) "Are you sure"; shows every failure
-// in its box and the loaded bank on the screen.  True when the bank now holds
-// the file.
-bool LoadQuestions(std::string_view path);
+// check and (where the program asks it, unless `mayAsk` is false) "Are you
+// sure"; shows every failure in its box and the loaded bank on the screen.
+// True when the bank now holds the file.
+bool LoadQuestions(std::string_view path, bool mayAsk = true);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
 // box.  NotCreated: the file could not even be created; Failed: a later step
 // failed (the file at the path is then as it was before).

@@ -1,4 +1,4 @@
-#include "bank/filecmds.h"
+#include "shell/filecmds.h"
 
 #include "bank/bank.h"
 #include "bank/qfile.h"
@@ -46,7 +46,7 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
-bool LoadQuestions(std::string_view path) {
+bool LoadQuestions(std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
   QuestionFileResult r = OpenQuestionFile(reader, gBank, path);
   if (r.status == FileStatus::NotQuestionFile)
@@ -54,7 +54,7 @@ bool LoadQuestions(std::string_view path) {
   else
     FileErrorBox(r.fileError);
   if (!r.ok()) return false;
-  if (gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
+  if (mayAsk && gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
 
   r = ReadQuestions(reader, gBank);
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
