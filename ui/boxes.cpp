@@ -131,12 +131,14 @@ bool FileErrorBox(int code) {
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
 void ExitToDos() {
-  SaveSlot(1);
-  // Unsaved work is asked about first; an answer to that ends the program
-  // without the second question.
-  UnsavedWork w = gProgram.askToSaveChanges ? gProgram.askToSaveChanges() : UnsavedWork::kNone;
-  if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
-  EndSlot(1);
+  UnsavedWork w = UnsavedWork::kNone;
+  {
+    SavedScreen screen(1, ProgramSlotEnd());
+    // Unsaved work is asked about first; an answer to that ends the program
+    // without the second question.
+    if (gProgram.askToSaveChanges) w = gProgram.askToSaveChanges();
+    if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
+  }
   if (w == UnsavedWork::kKept && gProgram.showFileName) gProgram.showFileName();
 }
 
