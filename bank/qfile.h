@@ -11,7 +11,8 @@ namespace qz {
 
 inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 
-// What became of reading or writing a question file.
+// What became of reading or writing a question file.  Both go through the
+// bank's file buffer: its storage must have been obtained (AllocateBank).
 enum class FileStatus {
   Ok,
   NotOpened,        // could not be opened (read) or created (write)
