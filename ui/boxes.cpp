@@ -125,9 +125,8 @@ bool FileErrorBox(int code) {
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
 void ExitToDos() {
-  SaveSlot(1);
+  SavedScreen screen(1, ProgramSlotEnd());
   if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
-  EndSlot(1);
 }
 
 void ShutDown(int code) {

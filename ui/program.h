@@ -9,6 +9,7 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "toolkit/draw.h"
 
 namespace qz {
 
@@ -58,8 +59,9 @@ struct ProgramDescription {
 };
 extern ProgramDescription gProgram;
 
-// Gives slot n back when the running program does so after restoring it.
-void EndSlot(int n);
+// What the running program does with a slot once it is restored: quiztake
+// gives it back, quizedit keeps it.
+SlotEnd ProgramSlotEnd();
 
 // The start-up directory (the exit returns to it) and the current directory
 // text of the file commands.
