@@ -11,7 +11,8 @@ namespace qz {
 
 inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 
-// What became of reading or writing a question file.
+// What became of reading or writing a question file.  Both go through the
+// bank's file buffer: its storage must have been obtained (AllocateBank).
 enum class FileStatus {
   Ok,
   NotOpened,        // could not be opened (read) or created (write)
@@ -70,8 +71,8 @@ struct FieldWriter {
 // Zero-fills the buffer and starts at its first byte.
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);
 // A full buffer goes to the file first; after an error nothing more reaches
-// the file.  The bytes 0, 26 and 255 would end the
-// field, so a text stores them as spaces.
+// the file.  The bytes 0, 26 and 255 would end the field, so a text stores
+// them as spaces.
 void PutText(FieldWriter& w, std::string_view text);
 void PutByte(FieldWriter& w, std::uint8_t b);
 // Text and terminator (255 when `last`).
