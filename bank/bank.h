@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -71,6 +72,7 @@ struct QuestionBank {
   bool verified = false;
   TestOptions options;
   std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
+  FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
 
   QuestionRecord& slot(int n) { return slots[n]; }
   const QuestionRecord& slot(int n) const { return slots[n]; }

@@ -115,13 +115,14 @@ void StoreHint(QuestionRecord& q, std::string_view entry) {
 
 void HintEntry() {
   HintText copy = gBank.current().hint;
-  SaveSlot(1);
-  struct Entering {
-    Entering() { gHintFor = &gBank.current(); }
-    ~Entering() { gHintFor = nullptr; }
-  } entering;
-  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
-  RestoreSlot(1);
+  {
+    SavedScreen screen(1, SlotEnd::kKept);
+    struct Entering {
+      Entering() { gHintFor = &gBank.current(); }
+      ~Entering() { gHintFor = nullptr; }
+    } entering;
+    PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
+  }
   StoreHint(gBank.current(), copy);
 }
 
@@ -170,18 +171,19 @@ void DrawHelpPage(const HelpPage& p) {
 }
 
 void HelpWindows() {
-  SaveSlot(1);
-  CursorOff();
-  int page = 0;
-  DrawHelpPage(kHelp[page]);
-  for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
-    int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
-    if (want != page) {
-      page = want;
-      DrawHelpPage(kHelp[page]);
+  {
+    SavedScreen screen(1, SlotEnd::kKept);
+    CursorOff();
+    int page = 0;
+    DrawHelpPage(kHelp[page]);
+    for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
+      int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
+      if (want != page) {
+        page = want;
+        DrawHelpPage(kHelp[page]);
+      }
     }
   }
-  RestoreSlot(1);
   CursorOn();
 }
 

@@ -235,7 +235,7 @@ void HelpWindow() {
       "correct, and press <Enter> to move to the next",
       "question.",
   };
-  SaveSlot(2);
+  SavedScreen screen(2, SlotEnd::kReleased);
   CursorOff();
   Colour f = gColours.WindowFrame();
   Colour t = gColours.WindowText();
@@ -249,8 +249,6 @@ void HelpWindow() {
     for (int i = 0; i < 4; ++i) WriteAt(18, 15 + i, t.fg, t.bg, (*gProgram.testHelp)[i]);
   WaitEscOrTime();
   CursorOn();
-  RestoreSlot(2);
-  ReleaseSlot(2);
 }
 
 void Hint() {
@@ -260,18 +258,18 @@ void Hint() {
     Sound(ShortTone);
     return;
   }
-  SaveSlot(2);
-  EraseHighlight();
-  CursorOff();
-  Colour h = gColours.TestHints();
-  DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
-  WriteAt(11, 7, h.fg, h.bg, q.hint);
-  WriteAt(66, 8, h.fg, h.bg, "Esc");
-  ++gTally.hintsUsed;
-  WaitEscOrTime();
-  CursorOn();
-  RestoreSlot(2);
-  ReleaseSlot(2);
+  {
+    SavedScreen screen(2, SlotEnd::kReleased);
+    EraseHighlight();
+    CursorOff();
+    Colour h = gColours.TestHints();
+    DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
+    WriteAt(11, 7, h.fg, h.bg, q.hint);
+    WriteAt(66, 8, h.fg, h.bg, "Esc");
+    ++gTally.hintsUsed;
+    WaitEscOrTime();
+    CursorOn();
+  }
   WriteHintsLine();
 }
 
@@ -374,7 +372,7 @@ void AskQuestion(int position) {
 }  // namespace
 
 void RunTest() {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kReleased);
   gRun = TestRun{};
   bool randomized = Opts().randomizeQuestions;
   if (randomized) {
@@ -414,9 +412,6 @@ void RunTest() {
     }
   }
   if (!gRun.aborted) ShowResults();
-
-  RestoreSlot(1);
-  ReleaseSlot(1);
   AbandonTestRun();
 }
 
@@ -429,19 +424,16 @@ void AbandonTestRun() {
   gRun.active = false;
 }
 
+bool TestRunActive() { return gRun.active; }
+
 void RunTestCommand() {
   if (gBank.verified) {
     RunTest();
     return;
   }
-  int slot = gProgram.runTestSlot;
-  if (slot != 0) SaveSlot(slot);
+  SavedScreen screen(gProgram.runTestSlot, SlotEnd::kReleased);  // slot 0: none
   gBank.verified = VerifyQuestions();
   if (gBank.verified) RunTest();
-  if (slot != 0) {
-    RestoreSlot(slot);
-    ReleaseSlot(slot);
-  }
 }
 
 }  // namespace qz

@@ -1,5 +1,7 @@
 #include "toolkit/draw.h"
 
+#include <exception>
+
 #include "platform/machine.h"
 
 namespace qz {
@@ -102,6 +104,17 @@ void ReleaseSlot(int n) {
 }
 
 bool SlotUsed(int n) { return n >= 1 && n <= 10 && gSlots[n - 1].used; }
+
+SavedScreen::SavedScreen(int slot, SlotEnd end)
+    : slot_(slot), end_(end), unwinding_(std::uncaught_exceptions()) {
+  SaveSlot(slot);
+}
+
+SavedScreen::~SavedScreen() {
+  if (std::uncaught_exceptions() > unwinding_) return;
+  RestoreSlot(slot_);
+  if (end_ == SlotEnd::kReleased) ReleaseSlot(slot_);
+}
 
 void CursorOn() { S().cursorVisible = true; }
 void CursorOff() { S().cursorVisible = false; }

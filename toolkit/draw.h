@@ -42,6 +42,25 @@ void RestoreSlot(int n);  // no effect on a slot that was never saved
 void ReleaseSlot(int n);
 bool SlotUsed(int n);
 
+// What becomes of a slot once its screen is back.
+enum class SlotEnd : std::uint8_t { kKept, kReleased };
+
+// The whole screen saved in slot n while the guard lives, restored when it
+// ends (and the slot then released, or kept).  While an exception unwinds
+// the screen is left as it stands.
+class SavedScreen {
+ public:
+  SavedScreen(int slot, SlotEnd end);
+  ~SavedScreen();
+  SavedScreen(const SavedScreen&) = delete;
+  SavedScreen& operator=(const SavedScreen&) = delete;
+
+ private:
+  int slot_;
+  SlotEnd end_;
+  int unwinding_;
+};
+
 void CursorOn();
 void CursorOff();
 void GotoXY(int col, int row);

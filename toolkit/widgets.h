@@ -23,6 +23,18 @@ struct InputSettings {
 };
 extern InputSettings gInput;
 
+// The input settings as they stand, put back when the guard ends.
+class KeptInputSettings {
+ public:
+  KeptInputSettings() : saved_(gInput) {}
+  ~KeptInputSettings() { gInput = saved_; }
+  KeptInputSettings(const KeptInputSettings&) = delete;
+  KeptInputSettings& operator=(const KeptInputSettings&) = delete;
+
+ private:
+  InputSettings saved_;
+};
+
 struct PickerSettings {
   int col = 10, row = 11;  // top-left of the window
   int rows = 9, cols = 4, width = 14;

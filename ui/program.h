@@ -9,11 +9,19 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "toolkit/draw.h"
 
 namespace qz {
 
 struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
+
+// What became of unsaved work asked about before the program ends.
+enum class UnsavedWork : std::uint8_t {
+  kNone,            // there is none
+  kSavedOrDropped,  // saved, or the user chose to drop it: the program may end
+  kKept,            // still unsaved (Esc, a failed save): the program goes on
+};
 
 // What the editor does after a key that leads to a menu command or to the menu.
 enum class AfterKey : std::uint8_t {
@@ -55,11 +63,13 @@ struct ProgramDescription {
   void (*showLoadedCount)() = nullptr;      // after a load that succeeded
   void (*afterSave)() = nullptr;            // row 25 after the saving line
   void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
+  UnsavedWork (*askToSaveChanges)() = nullptr;  // before the program ends
 };
 extern ProgramDescription gProgram;
 
-// Gives slot n back when the running program does so after restoring it.
-void EndSlot(int n);
+// What the running program does with a slot once it is restored: quiztake
+// gives it back, quizedit keeps it.
+SlotEnd ProgramSlotEnd();
 
 // The start-up directory (the exit returns to it) and the current directory
 // text of the file commands.

@@ -33,17 +33,15 @@ namespace {
 
 // A number option kept in the bank's options, in its prompt box.
 void NumberPrompt(int col, int row, std::string_view caption, int& setting, long max) {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   long v = setting;
   PromptNumber(col, row, 5, caption, v, 0, max);
   setting = static_cast<int>(v);
-  RestoreSlot(1);
 }
 
 void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   setting = ChoicePrompt(col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
-  RestoreSlot(1);
 }
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
@@ -139,12 +137,11 @@ void DisplayCorrectPrompt() {
 void VerifyTestCommand() { gBank.verified = VerifyQuestions(); }
 
 void TestColoursCommand() {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   Colour bar = gColours.Bar();
   Colour hi = gColours.MenuHighlight();
   ColourSetup(bar.fg, bar.bg, hi.fg, hi.bg, gColours.BarKey());
   HandColoursToToolkit();
-  RestoreSlot(1);
 }
 
 void UpdateConfigCommand() { WriteConfig(ConfigPath()); }
@@ -152,6 +149,20 @@ void UpdateConfigCommand() { WriteConfig(ConfigPath()); }
 void EditCommand() {
   gBank.verified = false;
   EditLoop(gEditMainPick, gEditSubPick);
+}
+
+// Before the program ends: a bank that differs from its file is offered for
+// saving first.  Y saves (Write to for a bank without a name); a save that
+// did not happen keeps the program running.
+UnsavedWork AskToSaveChanges() {
+  StoreChoiceLines(gBank);
+  if (!BankDiffersFromFile(gBank)) return UnsavedWork::kNone;
+  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+  if (a == Answer::kNo) return UnsavedWork::kSavedOrDropped;
+  if (a == Answer::kBack) return UnsavedWork::kKept;
+  RestoreSlot(1);  // the screen without the box, for Write to's prompt
+  SaveCommand();
+  return BankDiffersFromFile(gBank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
 }
 
 ProgramDescription EditProgram() {
@@ -173,6 +184,7 @@ ProgramDescription EditProgram() {
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
   d.releaseStorage = [] { ReleaseBank(gBank); };
+  d.askToSaveChanges = AskToSaveChanges;
   return d;
 }
 
@@ -206,6 +218,8 @@ void EditStartUp() {
   ShowFileName();
   SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
+  M().workUnsaved = WorkUnsaved;
+  M().saveRequest = SaveWithoutScreen;
 }
 
 CommandTable EditCommands() { return kCommands; }
