@@ -378,6 +378,20 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target) {
   }
 }
 
+FileStamp StampOf(std::string_view path) {
+  FileStamp s;
+  CPath c(path);
+  struct stat st;
+  if (!c.ok || stat(c.s, &st) != 0) return s;
+  s.known = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.sec = st.st_mtim.tv_sec;
+  s.nsec = st.st_mtim.tv_nsec;
+  return s;
+}
+
 bool CreateWrite(DosFile& f, std::string_view name) {
   f = DosFile();
   // Worked on in the system's form from here, temporary name included.

@@ -56,6 +56,11 @@ class Machine {
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
   void (*quitRequest)() = nullptr;
+  // Whether ending from the notice would lose work (nullptr: never).  The
+  // notice then asks first; Y runs saveRequest, which keeps the work without
+  // a word on the screen, before quitRequest.
+  bool (*workUnsaved)() = nullptr;
+  void (*saveRequest)() = nullptr;
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 

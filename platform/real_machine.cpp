@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <ctime>
 
 #include "platform/cp437.h"
@@ -306,6 +307,7 @@ class RealMachine final : public Machine {
   bool console_ = false;  // a Linux virtual console: lock flags by ioctl
   int cols_ = kCols, rows_ = kRows;
   bool tooSmall_ = false;
+  bool asking_ = false;  // the notice asks about unsaved work
   bool shownValid_ = false;
   Screen shown_;
   int pen_ = -1;  // attribute the terminal draws with, -1 unknown
@@ -471,8 +473,11 @@ void RealMachine::drawNotice() {
   termCol_ = termRow_ = 1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
                                                 "80 x 24 characters,", "or press Ctrl-Q to quit."};
+  // Ctrl-Q over unsaved work: what each answer does.
+  static constexpr std::string_view kAsk[] = {"Terminal too small.", "Save the changes?", "Y: save, then quit",
+                                              "N: quit without saving", "Esc: go back"};
   int row = 1;
-  for (std::string_view line : kLines) {
+  for (std::string_view line : asking_ ? std::span<const std::string_view>(kAsk) : std::span<const std::string_view>(kLines)) {
     if (row > rows_) break;
     outMove(1, row++);
     out(line.substr(0, static_cast<std::size_t>(cols_ > 0 ? cols_ : 0)));
@@ -494,6 +499,7 @@ void RealMachine::present() {
   }
   if (tooSmall_) {
     tooSmall_ = false;
+    asking_ = false;
     shownValid_ = false;
   }
   if (!shownValid_) {
@@ -646,11 +652,30 @@ void RealMachine::takeKeys() {
     present();
   }
   if (!tooSmall_) return;
-  while (decoder_.hasKey()) {
-    if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
-    RunEndingHook();
+  auto quit = [this] {
     if (quitRequest) quitRequest();
     exitProgram(0);
+  };
+  while (decoder_.hasKey()) {
+    std::uint8_t c = CharOf(decoder_.popKey());
+    if (asking_) {
+      if (c == 'Y' || c == 'y') {
+        if (saveRequest) saveRequest();
+        quit();
+      }
+      if (c == 'N' || c == 'n') quit();
+      if (c == 27) {
+        asking_ = false;
+        drawNotice();
+        flush();
+      }
+      continue;
+    }
+    if (c != kCtrlQ) continue;
+    if (!workUnsaved || !workUnsaved()) quit();
+    asking_ = true;
+    drawNotice();
+    flush();
   }
 }
 

@@ -134,10 +134,22 @@ void NewCommand() {
   ShowFileName();
 }
 
+namespace {
+
+constexpr std::string_view kChangedOnDisk = "File changed on disk, Overwrite";
+
+}  // namespace
+
 void SaveCommand() {
   if (gBank.unnamed) {
     WriteToCommand();
     return;
+  }
+  // Another program (another quizedit) wrote the file since: its work is
+  // not replaced unasked.
+  if (FileChangedOnDisk(gBank)) {
+    SavedScreen screen(1, SlotEnd::kKept);
+    if (!QuestionBox(20, 7, kChangedOnDisk)) return;
   }
   SaveQuestions(gBank.fileName);
 }
@@ -181,8 +193,10 @@ void WriteToPrompt() {
   bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
   if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
 
+  // The bank's own file, changed on disk since: that is what the question says.
+  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(gBank);
   bool saved = false;
-  if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {
+  if (!refused && (!FileExists(path) || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
     if (SaveQuestions(path) == SaveOutcome::NotCreated) {
       TakeFileError();

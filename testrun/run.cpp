@@ -424,6 +424,8 @@ void AbandonTestRun() {
   gRun.active = false;
 }
 
+bool TestRunActive() { return gRun.active; }
+
 void RunTestCommand() {
   if (gBank.verified) {
     RunTest();

@@ -16,6 +16,13 @@ namespace qz {
 struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
 
+// What became of unsaved work asked about before the program ends.
+enum class UnsavedWork : std::uint8_t {
+  kNone,            // there is none
+  kSavedOrDropped,  // saved, or the user chose to drop it: the program may end
+  kKept,            // still unsaved (Esc, a failed save): the program goes on
+};
+
 // What the editor does after a key that leads to a menu command or to the menu.
 enum class AfterKey : std::uint8_t {
   kGoesOn,    // editing goes on where it was
@@ -56,6 +63,7 @@ struct ProgramDescription {
   void (*showLoadedCount)() = nullptr;      // after a load that succeeded
   void (*afterSave)() = nullptr;            // row 25 after the saving line
   void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
+  UnsavedWork (*askToSaveChanges)() = nullptr;  // before the program ends
 };
 extern ProgramDescription gProgram;
 

@@ -151,6 +151,20 @@ void EditCommand() {
   EditLoop(gEditMainPick, gEditSubPick);
 }
 
+// Before the program ends: a bank that differs from its file is offered for
+// saving first.  Y saves (Write to for a bank without a name); a save that
+// did not happen keeps the program running.
+UnsavedWork AskToSaveChanges() {
+  StoreChoiceLines(gBank);
+  if (!BankDiffersFromFile(gBank)) return UnsavedWork::kNone;
+  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+  if (a == Answer::kNo) return UnsavedWork::kSavedOrDropped;
+  if (a == Answer::kBack) return UnsavedWork::kKept;
+  RestoreSlot(1);  // the screen without the box, for Write to's prompt
+  SaveCommand();
+  return BankDiffersFromFile(gBank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
+}
+
 ProgramDescription EditProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
@@ -170,6 +184,7 @@ ProgramDescription EditProgram() {
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
   d.releaseStorage = [] { ReleaseBank(gBank); };
+  d.askToSaveChanges = AskToSaveChanges;
   return d;
 }
 
@@ -203,6 +218,8 @@ void EditStartUp() {
   ShowFileName();
   SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
+  M().workUnsaved = WorkUnsaved;
+  M().saveRequest = SaveWithoutScreen;
 }
 
 CommandTable EditCommands() { return kCommands; }

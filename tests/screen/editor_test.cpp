@@ -28,6 +28,7 @@ class Editor : public MachineTest {
     MachineTest::SetUp();
     m.idleLimitMs = 100;
     gProgram = EditProgram();
+    NoteBankFiled(gBank);
     HandColoursToToolkit();
     DrawEditorScreen();
     RegisterEditorExitKeys();
