@@ -8,7 +8,9 @@ namespace qz {
 
 namespace {
 
-bool IsHtml(std::string_view format) { return format.empty() || format == "html" || format == "moodle_auto_format"; }
+// HTML unless the text says otherwise (plain_text, moodle_auto_format and
+// markdown keep their line breaks).
+bool IsHtml(std::string_view format) { return format.empty() || format == "html"; }
 
 struct MoodleReader {
   std::string_view data;
