@@ -88,21 +88,15 @@ struct GiftReader {
 
   // Source line of byte `pos` of the record: its lines again, as Run took them.
   int LineOfOffset(std::size_t pos) const {
-    int line = recordLine;
-    std::size_t at = recordBegin, offset = 0;
-    while (at < data.size()) {
-      std::size_t nl = data.find('\n', at);
-      std::string_view l = data.substr(at, nl == std::string_view::npos ? nl : nl - at);
+    LineCursor c(data, recordBegin, recordLine);
+    std::size_t offset = 0;
+    for (std::string_view l; c.next(l);) {
       std::string_view t = TrimSpace(l);
-      if (!t.empty() && t.compare(0, 2, "//") != 0) {
-        if (pos < offset + l.size() + 1) return line;
-        offset += l.size() + 1;
-      }
-      if (nl == std::string_view::npos) break;
-      at = nl + 1;
-      ++line;
+      if (t.empty() || t.compare(0, 2, "//") == 0) continue;
+      if (pos < offset + l.size() + 1) return c.line;
+      offset += l.size() + 1;
     }
-    return line;
+    return c.line;
   }
 
   void Parse() {
@@ -197,7 +191,7 @@ struct GiftReader {
       if (!entry.empty() && entry[0] == '%') {
         std::size_t e = entry.find('%', 1);
         if (e != std::string_view::npos) {
-          percent = ParseWeight(entry.substr(1, e - 1));
+          percent = ParseDecimal(entry.substr(1, e - 1));
           entry.remove_prefix(e + 1);
         }
       }
@@ -222,24 +216,6 @@ struct GiftReader {
     }
   }
 
-  static double ParseWeight(std::string_view s) {
-    bool neg = !s.empty() && s[0] == '-';
-    if (neg) s.remove_prefix(1);
-    double v = 0, scale = 0;
-    for (char c : s) {
-      if (c == '.' && scale == 0) {
-        scale = 1;
-      } else if (c >= '0' && c <= '9') {
-        v = v * 10 + (c - '0');
-        if (scale) scale *= 10;
-      } else {
-        break;
-      }
-    }
-    if (scale) v /= scale;
-    return neg ? -v : v;
-  }
-
   // Unbalanced braces across the record's lines, so a blank line inside an
   // open block does not end the question.
   static int Depth(std::string_view line, int depth) {
@@ -252,36 +228,31 @@ struct GiftReader {
 
   void Run() {
     record.reserve(data.size());
-    int line = 0, depth = 0;
-    std::size_t pos = 0;
+    int depth = 0;
     auto flush = [&] {
       if (!record.empty() && o.ok) Parse();
       record.clear();
       depth = 0;
     };
-    while (pos <= data.size() && o.ok) {
-      std::size_t nl = data.find('\n', pos);
-      std::string_view l = data.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-      ++line;
+    LineCursor c(data);
+    for (std::string_view l; o.ok && c.next(l);) {
       std::string_view t = TrimSpace(l);
       if (t.empty()) {
         if (depth <= 0) flush();
       } else if (t.compare(0, 2, "//") == 0) {
         // a comment line
       } else if (record.empty() && t.compare(0, 10, "$CATEGORY:") == 0) {
-        sink.category(line);
+        sink.category(c.line);
       } else {
         if (record.empty()) {
-          recordBegin = pos;
-          recordLine = line;
+          recordBegin = c.start;
+          recordLine = c.line;
         }
-        recordEnd = pos + l.size();
+        recordEnd = c.start + l.size();
         record.append(l);
         record.push_back('\n');
         depth = Depth(l, depth);
       }
-      if (nl == std::string_view::npos) break;
-      pos = nl + 1;
     }
     flush();
   }
