@@ -82,7 +82,7 @@ struct GiftReader {
   SourceSink& sink;
   ReadOutcome& o;
   SourceQuestion q;
-  std::string record;         // the question's lines without blank and comment lines
+  std::string record;         // the question's lines without blank and comment lines, when such came between
   int recordLine = 0;         // source line of its first line
   std::size_t recordBegin = 0, recordEnd = 0;
 
@@ -99,10 +99,9 @@ struct GiftReader {
     return c.line;
   }
 
-  void Parse() {
+  void Parse(std::string_view rec) {
     q.reset(recordLine);
     q.span = data.substr(recordBegin, recordEnd - recordBegin);
-    std::string_view rec = record;
     std::size_t i = 0;
     while (i < rec.size() && IsSpace(rec[i])) ++i;
     if (rec.compare(i, 2, "::") == 0) {
@@ -227,30 +226,45 @@ struct GiftReader {
   }
 
   void Run() {
-    record.reserve(data.size());
     int depth = 0;
+    bool open = false;       // a question is being gathered
+    bool gathered = false;   // its lines are in `record`: a skipped line broke them apart
     auto flush = [&] {
-      if (!record.empty() && o.ok) Parse();
+      if (open && o.ok) {
+        // Mostly the question's lines stand together in the source and are read in place.
+        std::string_view rec = gathered ? std::string_view(record) : data.substr(recordBegin, recordEnd - recordBegin);
+        Parse(rec);
+      }
       record.clear();
+      open = gathered = false;
       depth = 0;
     };
     LineCursor c(data);
     for (std::string_view l; o.ok && c.next(l);) {
       std::string_view t = TrimSpace(l);
-      if (t.empty()) {
-        if (depth <= 0) flush();
-      } else if (t.compare(0, 2, "//") == 0) {
-        // a comment line
-      } else if (record.empty() && t.compare(0, 10, "$CATEGORY:") == 0) {
+      bool skipped = t.empty() || t.compare(0, 2, "//") == 0;
+      if (t.empty() && depth <= 0) {
+        flush();
+      } else if (!open && t.compare(0, 10, "$CATEGORY:") == 0) {
         sink.category(c.line);
+      } else if (skipped) {
+        if (open && !gathered) {
+          if (record.capacity() == 0) record.reserve(data.size());
+          record.assign(data.substr(recordBegin, recordEnd - recordBegin));
+          record.push_back('\n');
+          gathered = true;
+        }
       } else {
-        if (record.empty()) {
+        if (!open) {
+          open = true;
           recordBegin = c.start;
           recordLine = c.line;
         }
         recordEnd = c.start + l.size();
-        record.append(l);
-        record.push_back('\n');
+        if (gathered) {
+          record.append(l);
+          record.push_back('\n');
+        }
         depth = Depth(l, depth);
       }
     }
