@@ -272,7 +272,8 @@ void StartUpFigure() {
   cat.args = {f.dir.file("frame.bin")};
   cat.dir = f.dir.path();
   double program = 1e30, baseline = 1e30;
-  for (int i = 0; i < 10; ++i) {
+  // Taken in turns, the best of each, so that a busy machine affects both alike.
+  for (int i = 0; i < 40; ++i) {
     double p = time(f.options(), nullptr), c = time(cat, nullptr);
     if (p < 0 || c < 0) return FigureFailed("start-up: a run", nullptr);
     program = std::min(program, p);
