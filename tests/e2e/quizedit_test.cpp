@@ -214,6 +214,34 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
   }
 }
 
+// Two quizedit on one file: the second save asks before it replaces the
+// first one's; No keeps that, a later Yes replaces it.
+TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
+  dir_.write("Q.QZL", QuestionFileBytes(2));
+  PtyOptions o = options();
+  o.args = {"Q.QZL"};
+  PtySession first(o), second(o);
+  for (PtySession* s : {&first, &second}) ToEditor(*s, "Q.QZL");
+  first.send("First ");
+  ASSERT_TRUE(first.waitForText("First")) << first.dump();
+  first.send(kF2);
+  ASSERT_TRUE(first.waitQuiet()) << first.dump();
+  ASSERT_NE(Contents("Q.QZL").find("First"), std::string::npos);
+
+  second.send("Second ");
+  ASSERT_TRUE(second.waitForText("Second")) << second.dump();
+  for (const char* answer : {"n", "y"}) {
+    second.send(kF2);
+    ASSERT_TRUE(second.waitForText("File changed on disk, Overwrite  (Y/N) ?")) << second.dump();
+    second.send(answer);
+    ASSERT_TRUE(second.waitFor([&] { return !second.contains("(Y/N) ?"); })) << second.dump();
+    ASSERT_TRUE(second.waitQuiet());
+    std::string now = Contents("Q.QZL");
+    EXPECT_EQ(now.find("First") != std::string::npos, *answer == 'n') << now;
+    EXPECT_EQ(now.find("Second") != std::string::npos, *answer == 'y') << now;
+  }
+}
+
 // Ctrl-Q at the too-small notice over unsaved work asks first, on the notice
 // itself: Y keeps the work (in its file, or in the copy for a bank without a
 // name, since Write to cannot be shown), N drops it, Esc goes back.
