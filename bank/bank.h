@@ -88,6 +88,9 @@ extern QuestionBank gBank;
 // Start-up memory check and allocation: writes the memory message and returns
 // false when the largest free block is too small or the storage cannot be had.
 bool AllocateBank(QuestionBank& b);
+// The storage alone, cleared, without the check or the message (for programs
+// without a screen); false when it cannot be had.
+bool ObtainBankStorage(QuestionBank& b);
 void ReleaseBank(QuestionBank& b);
 
 void ClearBank(QuestionBank& b);

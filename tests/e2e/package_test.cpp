@@ -64,7 +64,7 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   RunResult x = Dpkg({"-x", deb, unpacked.path()});
   ASSERT_TRUE(ExitedWith(x.status, 0)) << x.err;
   fs::path bin = unpacked.path() + "/usr/bin";
-  for (const char* p : {"quizedit", "quiztake"}) {
+  for (const char* p : {"quizedit", "quiztake", "quizconv"}) {
     RunResult v = RunProgram({(bin / p).string(), "--version"});
     EXPECT_TRUE(ExitedWith(v.status, 0)) << p;
     EXPECT_EQ(v.out.rfind(std::string(p) + " (Quizlantern) ", 0), 0u) << v.out;
