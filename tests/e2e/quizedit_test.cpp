@@ -80,6 +80,18 @@ class QuizeditE2E : public ::testing::Test {
     SetMachine(nullptr);
     return s;
   }
+  // quizedit started in `folder`, made below the test's folder with the
+  // default configuration and a question file Q.QZL of two questions, so
+  // that several run side by side.
+  std::unique_ptr<PtySession> StartIn(const std::string& folder, std::vector<std::string> args = {}) const {
+    fs::create_directory(folder);
+    WriteDefaultConfig(folder + "/QUIZLANT.CFG");
+    std::ofstream(folder + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
+    PtyOptions o = options();
+    o.dir = folder;
+    o.args = std::move(args);
+    return std::make_unique<PtySession>(o);
+  }
   TempDir dir_;
 };
 
@@ -184,11 +196,7 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
     std::vector<std::string> dirs;
     for (int trial = 0; trial < kTrials; ++trial) {
       dirs.push_back(dir_.file("t" + std::to_string(n++)));
-      fs::create_directory(dirs.back());
-      WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
-      PtyOptions o = options();
-      o.dir = dirs.back();
-      sessions.push_back(std::make_unique<PtySession>(o));
+      sessions.push_back(StartIn(dirs.back()));
     }
     int kept = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
@@ -263,13 +271,7 @@ TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeAsksAboutUnsavedWork) {
   std::vector<std::string> dirs;
   for (const Case& c : cases) {
     dirs.push_back(dir_.file("c" + std::to_string(dirs.size())));
-    fs::create_directory(dirs.back());
-    WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
-    std::ofstream(dirs.back() + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
-    PtyOptions o = options();
-    o.dir = dirs.back();
-    if (c.named) o.args = {"Q.QZL"};
-    sessions.push_back(std::make_unique<PtySession>(o));
+    sessions.push_back(StartIn(dirs.back(), c.named ? std::vector<std::string>{"Q.QZL"} : std::vector<std::string>{}));
   }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
