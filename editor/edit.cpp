@@ -267,7 +267,7 @@ void TakeOverHintBeingTyped() {
 
 void RegisterEditorExitKeys() {
   for (const MenuKey& m : gProgram.menuKeys)
-    if (m.after == AfterKey::kEnds) AddExitKey(m.key);
+    if (m.after == AfterKey::kEnds) Add_Exit_Key(m.key);
 }
 
 void EditLoop(int& mainPick, int& subPick) {

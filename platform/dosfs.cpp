@@ -162,12 +162,6 @@ bool FileExists(std::string_view path) {
   return c.ok && path.size() > 0 && lstat(c.s, &st) == 0;
 }
 
-bool IsDirectory(std::string_view path) {
-  CPath c(path);
-  struct stat st;
-  return c.ok && path.size() > 0 && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
 // Calls `fn` for every entry of the open folder `fd`; false with errno set

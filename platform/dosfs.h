@@ -54,7 +54,6 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(std::string_view path);  // through links
-bool IsDirectory(std::string_view path);
 // Looks for `name` in the current directory without regard to case; on
 // success `found` holds the name as it is on disk.
 bool FindNoCase(std::string_view name, Text<255>& found);

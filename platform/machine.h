@@ -42,7 +42,6 @@ class Machine {
   // passed (-1: no limit) or the time of day has reached `until` (when given);
   // presents first.  True when a key is waiting.  An idle wait costs no CPU.
   virtual bool waitKey(int ms, const TimeOfDay* until = nullptr) = 0;
-  void idleWait(int ms) { waitKey(ms < 0 ? 0 : ms); }
 
   // How often the lock states must be read while no key comes, in ms; -1
   // when they only change with a key.

@@ -104,12 +104,6 @@ void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
 
 }  // namespace
 
-int MenuPickColumn(const MenuTable& table, const MenuSettings& s, int pick) {
-  Parse(table, s, gMenu);
-  if (pick < 1 || pick > gMenu.pickCount) return 0;
-  return gMenu.picks[pick - 1].col;
-}
-
 void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
   Menu& m = gMenu;
   Parse(table, s, m);

@@ -116,9 +116,6 @@ struct MenuSettings {
 inline constexpr int kMenuEntries = 60;
 using MenuTable = Text<30>[kMenuEntries];
 
-// Column of main pick `pick` (1-based) on the bar.
-int MenuPickColumn(const MenuTable& table, const MenuSettings& s, int pick);
-
 // Runs the menu starting on mainPick / subPick (subPick 0: the main pick
 // highlighted on the bar, otherwise its pull-down open on that line).  Returns
 // when a pull-down line is chosen, or Enter is pressed on a pick without a

@@ -130,7 +130,7 @@ bool FileErrorBox(int code) {
 
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
-void ExitToDos() {
+void QuitCommand() {
   UnsavedWork w = UnsavedWork::kNone;
   {
     SavedScreen screen(1, ProgramSlotEnd());

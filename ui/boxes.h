@@ -25,7 +25,7 @@ bool FileErrorBox(int code);
 bool FileErrorReport();
 
 // File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.
-void ExitToDos();
+void QuitCommand();
 // Steps of the shutdown after the question: back to the start-up directory,
 // screen cleared, banner and an empty line, storage and slot 1 released,
 // speaker off, exit with `code`.

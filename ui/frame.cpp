@@ -57,13 +57,6 @@ static_assert(kBanner.bytes.size() == 58);
 static_assert(kAbout1.bytes.size() <= 21 && kAbout2.bytes.size() <= 11 && kAbout3.bytes.size() <= 21 &&
               kAbout4.bytes.size() <= 11 && kAbout5.bytes.size() <= 21);
 
-Text<255> Rotated(std::string_view text, bool oddDown) {
-  Text<255> out;
-  for (std::size_t i = 0; i < text.size() && i < out.capacity(); ++i)
-    out.append(static_cast<char>(Rotate(static_cast<std::uint8_t>(text[i]), i + 1, oddDown)));
-  return out;
-}
-
 }  // namespace
 
 void DrawBar(int row, const BarText& b) {
@@ -74,8 +67,12 @@ void DrawBar(int row, const BarText& b) {
     if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
 }
 
-Text<255> Unscramble(std::string_view text) { return Rotated(text, true); }
-Text<255> Scramble(std::string_view text) { return Rotated(text, false); }
+Text<255> Unscramble(std::string_view text) {
+  Text<255> out;
+  for (std::size_t i = 0; i < text.size() && i < out.capacity(); ++i)
+    out.append(static_cast<char>(Rotate(static_cast<std::uint8_t>(text[i]), i + 1, true)));
+  return out;
+}
 
 Text<255> BannerText() { return Unscramble(kBanner.view()); }
 
@@ -151,7 +148,5 @@ void LowTone() {
   M().tone(200, 250);
   M().silence();
 }
-
-KeyWord ReadKey(bool wait) { return wait ? WaitKey() : PollKey(); }
 
 }  // namespace qz

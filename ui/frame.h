@@ -9,8 +9,8 @@
 
 namespace qz {
 
+// The display texts as the program keeps them, turned back into plain text.
 Text<255> Unscramble(std::string_view text);
-Text<255> Scramble(std::string_view text);  // the inverse, for storing texts
 
 // Unscrambled display texts.
 Text<255> BannerText();
@@ -49,9 +49,5 @@ void ShowAboutPanel();
 void ShortTone();  // 500 Hz, 50 ms
 void HighTone();   // 1500 Hz, 100 ms
 void LowTone();    // 200 Hz, 250 ms
-
-// Key read: with wait blocks (idle routine running); without wait returns 0
-// when no key is waiting.
-KeyWord ReadKey(bool wait);
 
 }  // namespace qz

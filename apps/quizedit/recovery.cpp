@@ -49,7 +49,7 @@ namespace {
 // A command of the editor (F9, F2) stored the question before it began and
 // may have another one current meanwhile: then the field is not taken over.
 void TakeOverTyping() {
-  if (FormWaitsForKey()) Take_Over_Field();
+  if (Form_Waits_For_Key()) Take_Over_Field();
   TakeOverHintBeingTyped();
   StoreChoiceLines(gBank);
 }

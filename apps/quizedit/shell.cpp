@@ -58,7 +58,7 @@ constexpr Command kCommands[] = {
     {"Write to    ", 1, 4, WriteToCommand},
     {"Directory   ", 1, 5, DirectoryCommand},
     {"Change dir  ", 1, 6, ChangeDirCommand},
-    {"Quit   Alt-X", 1, 7, ExitToDos, AltKey('X')},
+    {"Quit   Alt-X", 1, 7, QuitCommand, AltKey('X')},
     {"\\Edit", 2, 0, EditCommand},
     {"\\Options", 3, 0},
     {"Time limit          ", 3, 1, TimeLimitPrompt},

@@ -52,7 +52,7 @@ constexpr Command kCommands[] = {
     {"Load        ", 1, 1, LoadPick},
     {"Directory   ", 1, 2, DirectoryCommand},
     {"Change dir  ", 1, 3, ChangeDirCommand},
-    {"Quit        ", 1, 4, ExitToDos},
+    {"Quit        ", 1, 4, QuitCommand},
     {"\\Run Test", 2, 0, RunTestCommand},
     {"\\Printing", 3, 0},
     {"Test               ", 3, 1, PrintTestPick},

@@ -55,10 +55,12 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     if (e.path().extension() == ".deb" && e.path().filename().string().starts_with("quizlantern_")) deb = e.path();
   ASSERT_FALSE(deb.empty());
 
-  RunResult lint = RunProgram({"/usr/bin/lintian", "--no-cfg", "--fail-on", "error", deb});
+  // Neither errors nor warnings; informational tags may stay.
+  RunResult lint = RunProgram({"/usr/bin/lintian", "--no-cfg", "--fail-on", "error,warning", deb});
   EXPECT_TRUE(ExitedWith(lint.status, 0)) << lint.out << lint.err;
   std::istringstream tags(lint.out);
-  for (std::string line; std::getline(tags, line);) EXPECT_FALSE(line.starts_with("E: ")) << line;
+  for (std::string line; std::getline(tags, line);)
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
 
   TempDir unpacked;
   RunResult x = Dpkg({"-x", deb, unpacked.path()});

@@ -76,7 +76,9 @@ TEST_F(CommandTableTest, EveryMenuLineReachesItsOwnCommand) {
         bool pullDown = i + 1 < p.table.size() && !IsMainPick(p.table[i + 1]);
         // A main pick with a pull-down only opens it.
         EXPECT_EQ(c.run == nullptr, pullDown);
-        if (!pullDown) EXPECT_EQ(pick(menu, p.gap, {Letter(HotLetter(c)), key::Enter}), std::make_pair(c.mainPick, 0));
+        if (!pullDown) {
+          EXPECT_EQ(pick(menu, p.gap, {Letter(HotLetter(c)), key::Enter}), std::make_pair(c.mainPick, 0));
+        }
         continue;
       }
       ASSERT_NE(c.run, nullptr);
@@ -120,8 +122,11 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
 
     for (const Command& c : p.table) {
       std::string name(Trim(MenuName(c)));
-      for (const auto& [key, label] : named)
-        if (Titled(name, label)) EXPECT_EQ(Named(c.shortcut), key) << name;
+      for (const auto& [key, label] : named) {
+        if (Titled(name, label)) {
+          EXPECT_EQ(Named(c.shortcut), key) << name;
+        }
+      }
       if (IsMainPick(c)) {
         // Alt with its hot letter opens the menu there.
         KeyWord alt = AltKey(HotLetter(c));

@@ -70,8 +70,8 @@ TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {
   menu({key::Enter});
   EXPECT_NE(row(3).find("Load      F3"), std::string::npos) << dump();
   EXPECT_NE(row(9).find("Quit   Alt-X"), std::string::npos);
-  int pick = 1;
-  for (int col : {8, 18, 28, 41, 55, 69}) EXPECT_EQ(MenuPickColumn(gEditMenu, gEditMenuSettings, pick++), col);
+  EXPECT_EQ(bg(8, 1), gColours.MenuHighlight().bg);
+  for (int col : {18, 28, 41, 55, 69}) EXPECT_EQ(fg(col, 1), gColours.BarKey()) << col;
 }
 
 TEST_F(EditShell, MenuKeepsFunctionAndAltKeysForTheEditor) {

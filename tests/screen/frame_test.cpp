@@ -7,6 +7,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/keynames.h"
 #include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
@@ -188,14 +189,14 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
 }
 
 TEST_F(Frame, KeyReadTonesAndBanner) {
-  EXPECT_EQ(ReadKey(false), 0);
+  EXPECT_EQ(PollKey(), 0);
   m.press(key::Esc, 500);
-  EXPECT_EQ(ReadKey(false), 0);
+  EXPECT_EQ(PollKey(), 0);
   long long before = m.nowMs();
-  EXPECT_EQ(ReadKey(true), 283);
+  EXPECT_EQ(WaitKey(), 283);
   EXPECT_GE(m.nowMs() - before, 490);
   m.press(CharKey('a'));
-  EXPECT_EQ(ReadKey(false), CharKey('a'));
+  EXPECT_EQ(PollKey(), CharKey('a'));
 
   m.clearTones();
   ShortTone();

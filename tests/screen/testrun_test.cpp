@@ -502,7 +502,7 @@ TEST_F(TestRunTest, RandomOrderAsksEveryQuestionOnce) {
   for (int i = 1; i <= 10; ++i) inOrder.push_back(("Question " + std::to_string(i) + "   ").substr(0, 12));
   EXPECT_NE(seen, inOrder);
   EXPECT_EQ(textAt(2, 3, 16), "Question 10/10  ");
-  EXPECT_FALSE(SlotUsed(3));
+  EXPECT_FALSE(test::SlotHoldsScreen(3));
 }
 
 TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
@@ -525,8 +525,8 @@ TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
   EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
                                                 "Error: Only one choice            "}));
   EXPECT_FALSE(gBank.verified);
-  EXPECT_FALSE(SlotUsed(6));
-  EXPECT_FALSE(SlotUsed(2));
+  EXPECT_FALSE(test::SlotHoldsScreen(6));
+  EXPECT_FALSE(test::SlotHoldsScreen(2));
   EXPECT_EQ(gBank.currentNumber, 1);
 }
 
