@@ -1,6 +1,7 @@
 // Figures of the conversions, each a ratio against a baseline of the same run:
 // a 100-question GIFT file converted to a question file against reading the
-// GIFT file and writing the question file's bytes; heap allocations per
+// GIFT file and writing the question file's bytes (and against saving them
+// as a save does, flushed and renamed); heap allocations per
 // question converted, from the difference between a small and a full bank.
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "formats/convert.h"
+#include "platform/dosfs.h"
 
 namespace qz {
 namespace {
@@ -99,7 +101,7 @@ void SpeedFigure(Setup& s) {
     return;
   }
   std::string bytes = ReadFile(qzl);
-  double conv = 1e30, base = 1e30;
+  double conv = 1e30, base = 1e30, saved = 1e30;
   for (int r = 0; r < 30; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     s.convert(gift, qzl);
@@ -110,10 +112,19 @@ void SpeedFigure(Setup& s) {
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     if (fd >= 0) ::close(fd);
     base = std::min(base, Seconds(t0));
+    // The same bytes saved as a save does: temporary file, flushed, renamed.
+    t0 = std::chrono::steady_clock::now();
+    in = ReadFile(gift);
+    DosFile f;
+    ok = CreateWrite(f, plain) && WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<long>(bytes.size())) && CommitWrite(f) && ok;
+    saved = std::min(saved, Seconds(t0));
     if (!ok || in.empty()) ++gFailures;
   }
   bench::PrintFigure("GIFT, 100 questions, to a question file", conv * 1e6, "us", base * 1e6, "us r+w", conv / base,
                      "<= 3");
+  bench::PrintFigure("GIFT, 100 questions, against a save of the bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
+                     conv / saved, "-");
   ::unlink(gift.c_str());
   ::unlink(qzl.c_str());
   ::unlink(plain.c_str());

@@ -32,19 +32,18 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   char letters[64];
   bool open = false;
   std::size_t begin = 0;
-  int line = 0;
-  std::size_t pos = 0;
-  while (pos <= data.size()) {
-    std::size_t nl = data.find('\n', pos);
-    std::string_view l = TrimSpace(data.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
-    ++line;
+  LineCursor cur(data);
+  for (std::string_view raw; cur.next(raw);) {
+    std::string_view l = TrimSpace(raw);
+    const int line = cur.line;
+    const std::size_t pos = cur.start;
     std::string_view rest;
     if (!l.empty()) {
       if (char a = AnswerLetter(l)) {
         if (!open) {
           sink.stray(line, "an ANSWER line with no question open");
         } else {
-          q.span = data.substr(begin, pos + l.size() - begin);
+          q.span = data.substr(begin, pos + raw.size() - begin);
           int found = -1;
           for (int i = 0; i < q.choiceCount && i < 64; ++i)
             if (letters[i] == a) found = i;
@@ -77,8 +76,6 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o) {
         open = true;
       }
     }
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
   }
   if (open) {
     q.span = data.substr(begin);
@@ -89,15 +86,11 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o) {
 
 bool LooksLikeAiken(std::string_view data) {
   bool choice = false, answer = false;
-  std::size_t pos = 0;
-  while (pos <= data.size()) {
-    std::size_t nl = data.find('\n', pos);
-    std::string_view l = TrimSpace(data.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
-    std::string_view rest;
+  LineCursor c(data);
+  for (std::string_view raw; c.next(raw);) {
+    std::string_view l = TrimSpace(raw), rest;
     if (AnswerLetter(l)) answer = true;
     else if (ChoiceLetter(l, rest)) choice = true;
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
   }
   return choice && answer;
 }

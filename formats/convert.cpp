@@ -132,8 +132,23 @@ struct Run {
       ok = false;
       Fatal(job.input, 0, "larger than 16 MiB; not read");
     } else {
-      data.reserve(static_cast<std::size_t>(st.st_size) + 1);
-      ok = ReadAll(fd, data);
+      // Read straight into place; a file that grows meanwhile reads on.
+      data.resize(static_cast<std::size_t>(st.st_size));
+      std::size_t got = 0;
+      while (ok && got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          ok = false;
+          Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno));
+        } else if (n == 0) {
+          break;
+        } else {
+          got += static_cast<std::size_t>(n);
+        }
+      }
+      data.resize(got);
+      if (ok && got == static_cast<std::size_t>(st.st_size)) ok = ReadAll(fd, data);
     }
     ::close(fd);
     return ok;
@@ -474,8 +489,8 @@ std::string SummaryLine(const ConvertJob& job, const ConvertSummary& s) {
   };
   drop(t.titles, "title", "titles");
   drop(t.categories, "category", "categories");
-  drop(t.feedback, "feedback", "feedbacks");
-  drop(t.generalFeedback, "general feedback", "general feedbacks");
+  drop(t.feedback, "feedback text", "feedback texts");
+  drop(t.generalFeedback, "general feedback text", "general feedback texts");
   drop(t.extraHints, "second hint", "further hints");
   if (!dropped.empty()) add("dropped (no place in the question file): " + dropped);
   if (t.hintsNotCarried)

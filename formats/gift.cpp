@@ -82,33 +82,26 @@ struct GiftReader {
   SourceSink& sink;
   ReadOutcome& o;
   SourceQuestion q;
-  std::string record;         // the question's lines without blank and comment lines
+  std::string record;         // the question's lines without blank and comment lines, when such came between
   int recordLine = 0;         // source line of its first line
   std::size_t recordBegin = 0, recordEnd = 0;
 
   // Source line of byte `pos` of the record: its lines again, as Run took them.
   int LineOfOffset(std::size_t pos) const {
-    int line = recordLine;
-    std::size_t at = recordBegin, offset = 0;
-    while (at < data.size()) {
-      std::size_t nl = data.find('\n', at);
-      std::string_view l = data.substr(at, nl == std::string_view::npos ? nl : nl - at);
+    LineCursor c(data, recordBegin, recordLine);
+    std::size_t offset = 0;
+    for (std::string_view l; c.next(l);) {
       std::string_view t = TrimSpace(l);
-      if (!t.empty() && t.compare(0, 2, "//") != 0) {
-        if (pos < offset + l.size() + 1) return line;
-        offset += l.size() + 1;
-      }
-      if (nl == std::string_view::npos) break;
-      at = nl + 1;
-      ++line;
+      if (t.empty() || t.compare(0, 2, "//") == 0) continue;
+      if (pos < offset + l.size() + 1) return c.line;
+      offset += l.size() + 1;
     }
-    return line;
+    return c.line;
   }
 
-  void Parse() {
+  void Parse(std::string_view rec) {
     q.reset(recordLine);
     q.span = data.substr(recordBegin, recordEnd - recordBegin);
-    std::string_view rec = record;
     std::size_t i = 0;
     while (i < rec.size() && IsSpace(rec[i])) ++i;
     if (rec.compare(i, 2, "::") == 0) {
@@ -197,7 +190,7 @@ struct GiftReader {
       if (!entry.empty() && entry[0] == '%') {
         std::size_t e = entry.find('%', 1);
         if (e != std::string_view::npos) {
-          percent = ParseWeight(entry.substr(1, e - 1));
+          percent = ParseDecimal(entry.substr(1, e - 1));
           entry.remove_prefix(e + 1);
         }
       }
@@ -222,24 +215,6 @@ struct GiftReader {
     }
   }
 
-  static double ParseWeight(std::string_view s) {
-    bool neg = !s.empty() && s[0] == '-';
-    if (neg) s.remove_prefix(1);
-    double v = 0, scale = 0;
-    for (char c : s) {
-      if (c == '.' && scale == 0) {
-        scale = 1;
-      } else if (c >= '0' && c <= '9') {
-        v = v * 10 + (c - '0');
-        if (scale) scale *= 10;
-      } else {
-        break;
-      }
-    }
-    if (scale) v /= scale;
-    return neg ? -v : v;
-  }
-
   // Unbalanced braces across the record's lines, so a blank line inside an
   // open block does not end the question.
   static int Depth(std::string_view line, int depth) {
@@ -251,37 +226,47 @@ struct GiftReader {
   }
 
   void Run() {
-    record.reserve(data.size());
-    int line = 0, depth = 0;
-    std::size_t pos = 0;
+    int depth = 0;
+    bool open = false;       // a question is being gathered
+    bool gathered = false;   // its lines are in `record`: a skipped line broke them apart
     auto flush = [&] {
-      if (!record.empty() && o.ok) Parse();
+      if (open && o.ok) {
+        // Mostly the question's lines stand together in the source and are read in place.
+        std::string_view rec = gathered ? std::string_view(record) : data.substr(recordBegin, recordEnd - recordBegin);
+        Parse(rec);
+      }
       record.clear();
+      open = gathered = false;
       depth = 0;
     };
-    while (pos <= data.size() && o.ok) {
-      std::size_t nl = data.find('\n', pos);
-      std::string_view l = data.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
-      ++line;
+    LineCursor c(data);
+    for (std::string_view l; o.ok && c.next(l);) {
       std::string_view t = TrimSpace(l);
-      if (t.empty()) {
-        if (depth <= 0) flush();
-      } else if (t.compare(0, 2, "//") == 0) {
-        // a comment line
-      } else if (record.empty() && t.compare(0, 10, "$CATEGORY:") == 0) {
-        sink.category(line);
-      } else {
-        if (record.empty()) {
-          recordBegin = pos;
-          recordLine = line;
+      bool skipped = t.empty() || t.compare(0, 2, "//") == 0;
+      if (t.empty() && depth <= 0) {
+        flush();
+      } else if (!open && t.compare(0, 10, "$CATEGORY:") == 0) {
+        sink.category(c.line);
+      } else if (skipped) {
+        if (open && !gathered) {
+          if (record.capacity() == 0) record.reserve(data.size());
+          record.assign(data.substr(recordBegin, recordEnd - recordBegin));
+          record.push_back('\n');
+          gathered = true;
         }
-        recordEnd = pos + l.size();
-        record.append(l);
-        record.push_back('\n');
+      } else {
+        if (!open) {
+          open = true;
+          recordBegin = c.start;
+          recordLine = c.line;
+        }
+        recordEnd = c.start + l.size();
+        if (gathered) {
+          record.append(l);
+          record.push_back('\n');
+        }
         depth = Depth(l, depth);
       }
-      if (nl == std::string_view::npos) break;
-      pos = nl + 1;
     }
     flush();
   }

@@ -8,7 +8,9 @@ namespace qz {
 
 namespace {
 
-bool IsHtml(std::string_view format) { return format.empty() || format == "html" || format == "moodle_auto_format"; }
+// HTML unless the text says otherwise (plain_text, moodle_auto_format and
+// markdown keep their line breaks).
+bool IsHtml(std::string_view format) { return format.empty() || format == "html"; }
 
 struct MoodleReader {
   std::string_view data;
@@ -128,7 +130,7 @@ struct MoodleReader {
           }
           if (t.name == "answer" && x.depth == 3) {
             std::string_view fr;
-            answerPercent = XmlReader::attribute(t.attrs, "fraction", fr) ? ParsePercent(fr) : 0;
+            answerPercent = XmlReader::attribute(t.attrs, "fraction", fr) ? ParseDecimal(fr) : 0;
             answer = nullptr;
             if (q.kind != SourceKind::TrueFalse) {
               answer = q.addChoice();
@@ -169,21 +171,6 @@ struct MoodleReader {
     }
   }
 
-  static double ParsePercent(std::string_view s) {
-    s = TrimSpace(s);
-    bool neg = !s.empty() && s[0] == '-';
-    if (neg) s.remove_prefix(1);
-    double v = 0, scale = 0;
-    for (char c : s) {
-      if (c == '.' && scale == 0) scale = 1;
-      else if (c >= '0' && c <= '9') {
-        v = v * 10 + (c - '0');
-        if (scale) scale *= 10;
-      } else break;
-    }
-    if (scale) v /= scale;
-    return neg ? -v : v;
-  }
 };
 
 }  // namespace

@@ -71,6 +71,25 @@ int LineAt(std::string_view data, std::size_t pos) {
   return line;
 }
 
+double ParseDecimal(std::string_view s) {
+  s = TrimSpace(s);
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg) s.remove_prefix(1);
+  double v = 0, scale = 0;
+  for (char c : s) {
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      if (scale) scale *= 10;
+    } else {
+      break;
+    }
+  }
+  if (scale) v /= scale;
+  return neg ? -v : v;
+}
+
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);

@@ -48,6 +48,34 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
 // False (with the line) when the bytes are no UTF-8 text.
 bool PrepareInput(std::string& data, ReadOutcome& o);
 
+// The lines of a text one by one (without their LF), with the number and
+// start of the one last given.
+struct LineCursor {
+  std::string_view data;
+  std::size_t pos = 0, start = 0;
+  int line = 0;
+  bool done = false;
+  explicit LineCursor(std::string_view d, std::size_t from = 0, int firstLine = 1)
+      : data(d), pos(from), line(firstLine - 1) {}
+  bool next(std::string_view& out) {
+    if (done || pos > data.size()) return false;
+    std::size_t nl = data.find('\n', pos);
+    start = pos;
+    ++line;
+    if (nl == std::string_view::npos) {
+      out = data.substr(pos);
+      done = true;
+    } else {
+      out = data.substr(pos, nl - pos);
+      pos = nl + 1;
+    }
+    return true;
+  }
+};
+
+// A decimal number such as "-33.3333" (what follows the digits is passed over).
+double ParseDecimal(std::string_view s);
+
 // Line of byte `pos` in `data` (1-based), counting LF.
 int LineAt(std::string_view data, std::size_t pos);
 
