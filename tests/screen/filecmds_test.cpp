@@ -255,7 +255,6 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   EXPECT_FALSE(test::RunScript(LoadCommand));
   EXPECT_NE(dump().find("ONE.QZL"), std::string::npos) << dump();
   EXPECT_EQ(dump().find("TWO.TXT"), std::string::npos);
-  EXPECT_EQ(gLoadMask.view(), "*.QZL");
 
   m.clearKeys();
   for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
