@@ -20,7 +20,6 @@ constexpr int kChunk = 1024;
 snd_pcm_t* gPcm = nullptr;
 bool gOpenFailed = false;
 bool gAtExit = false;
-int16_t gChunk[kChunk];
 
 // ALSA reports failures on stderr, which would land on the program's screen.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -70,17 +69,18 @@ bool OpenPcm() {
 
 // Writes `frames` frames of the square wave; false when the device gives up.
 bool WriteSquare(int hz, long long frames) {
+  int16_t chunk[kChunk];
   long long done = 0;
   while (done < frames) {
     int n = static_cast<int>(frames - done < kChunk ? frames - done : kChunk);
     for (int i = 0; i < n; ++i) {
       // Half periods counted in whole samples: high in even halves.
       long long halves = (done + i) * 2LL * hz / kRate;
-      gChunk[i] = (halves % 2 == 0) ? kLevel : static_cast<int16_t>(-kLevel);
+      chunk[i] = (halves % 2 == 0) ? kLevel : static_cast<int16_t>(-kLevel);
     }
     int off = 0;
     while (off < n) {
-      snd_pcm_sframes_t w = snd_pcm_writei(gPcm, gChunk + off, static_cast<snd_pcm_uframes_t>(n - off));
+      snd_pcm_sframes_t w = snd_pcm_writei(gPcm, chunk + off, static_cast<snd_pcm_uframes_t>(n - off));
       if (w < 0) {
         if (snd_pcm_recover(gPcm, static_cast<int>(w), 1) < 0) return false;
         continue;

@@ -11,7 +11,6 @@
 
 namespace qz {
 
-Text<kPathMax> gLoadMask{"*.QZL"};
 Text<kPathMax> gDirectoryMask{"*.*"};
 
 bool EnterDirectory(Text<kPathMax>& path) {
@@ -85,13 +84,13 @@ void LoadCommand() {
   bool picked = false, loaded = false;
   {
     SavedScreen screen(1, ProgramSlotEnd());
-    gLoadMask = "*.QZL";
-    KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
-    if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
-    gLoadMask = ExpandHome(gLoadMask);
+    Text<kPathMax> mask{"*.QZL"};  // may name a folder
+    KeyWord k = PromptText(6, 6, 40, "^Enter File Name", mask.ref());
+    if (IsBlank(mask)) mask = "*.QZL";
+    mask = ExpandHome(mask);
     if (k != key::Esc) {
       Text<kPathMax> chosen;
-      picked = PickFile(gLoadMask, chosen.ref());
+      picked = PickFile(mask, chosen.ref());
       if (picked) loaded = LoadQuestions(chosen);
     }
   }

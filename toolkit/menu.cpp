@@ -26,9 +26,6 @@ struct Menu {
   int lineCount = 0;
 };
 
-Menu gMenu;
-Screen gUnder;  // the screen under the menu while it runs
-
 bool EndsTable(std::string_view t) { return t.empty() || t[0] == '\0' || t.substr(0, 2) == "\\\\"; }
 
 void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
@@ -105,14 +102,14 @@ void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
 }  // namespace
 
 void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
-  Menu& m = gMenu;
+  Menu m;
   Parse(table, s, m);
   if (m.pickCount == 0) {
     subPick = 0;
     return;
   }
   Screen& screen = M().screen();
-  gUnder = screen;
+  const Screen under = screen;  // put back under the menu at every step
   CursorOff();
 
   int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
@@ -121,7 +118,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
   int chosenLine = -1;  // -1 while the menu goes on, 0 for a pick without lines
 
   while (chosenLine < 0) {
-    screen = gUnder;
+    screen = under;
     screen.cursorVisible = false;
     DrawBar(m, s, cur);
     const Pick& p = m.picks[cur];
@@ -176,7 +173,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
       }
     }
   }
-  screen = gUnder;
+  screen = under;
   mainPick = cur + 1;
   subPick = chosenLine;
 }
