@@ -113,7 +113,7 @@ void FillUnderPanel() {
 }  // namespace
 
 void BuildEditMenu() {
-  FillMenu(gEditMenu, kCommands);
+  FillMenu(gEditMenu, EditCommands());
   gEditMenuSettings.row = 1;
   gEditMenuSettings.gap = kMenuGap;
   MenuColoursFromScheme(gEditMenuSettings);
@@ -224,7 +224,7 @@ void EditStartUp() {
 
 CommandTable EditCommands() { return kCommands; }
 
-void EditDispatch(int mainPick, int subPick) { DispatchPick(kCommands, mainPick, subPick); }
+void EditDispatch(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick); }
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 

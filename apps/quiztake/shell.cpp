@@ -89,7 +89,7 @@ const TestHelpLines kTestHelp = {
 }  // namespace
 
 void BuildTakeMenu() {
-  FillMenu(gTakeMenu, kCommands);
+  FillMenu(gTakeMenu, TakeCommands());
   SetMenuColours();
 }
 
@@ -166,7 +166,7 @@ void TakeStartUp() {
 
 CommandTable TakeCommands() { return kCommands; }
 
-void TakeDispatch(int mainPick, int subPick) { DispatchPick(kCommands, mainPick, subPick); }
+void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), mainPick, subPick); }
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
