@@ -394,7 +394,18 @@ struct Run {
     return std::string(in.substr(0, dot == 0 ? std::string_view::npos : dot));
   }
 
+  // A file is renamed over the output: a device, a FIFO or a folder there is
+  // never replaced by one.
+  bool OutputTakesAFile(std::string_view path) {
+    struct stat st;
+    std::string p(path);
+    if (path == "-" || ::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    Fatal(path, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
+    return false;
+  }
+
   bool WriteTo(const std::string& path) {
+    if (!OutputTakesAFile(path)) return false;
     NoteOptions();
     bool ok;
     if (s.to == Format::Qzl) {
@@ -443,6 +454,7 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
       run.Fatal(job.output, 0, "--split needs an output file name");
       return 1;
     }
+    if (!run.OutputTakesAFile(job.output)) return 1;
   }
   bool read = s.from == Format::Qzl ? run.ReadQzl() : run.ReadSource();
   if (!read || s.fatal) return 1;

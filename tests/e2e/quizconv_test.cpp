@@ -262,6 +262,16 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
     r = Conv({c.input, "NEW.QZL"});
     EXPECT_FALSE(fs::exists(dir / "NEW.QZL")) << c.input;
   }
+  // An output that is no regular file is not replaced by one.
+  Put(dir / "good.gift", good);
+  ASSERT_EQ(mkfifo((dir / "OUT.fifo").c_str(), 0600), 0);
+  for (std::string out : {"OUT.fifo", "folder.gift"}) {
+    RunResult r = Conv({"--to", "qzl", "good.gift", out});
+    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_NE(r.err.find(out + ": is"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "OUT.fifo"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.gift"));
   // Nothing left behind but the inputs (no temporary files).
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".NEW"), std::string::npos) << e.path();
