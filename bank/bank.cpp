@@ -49,19 +49,24 @@ TestOptions DefaultTestOptions() {
   return o;
 }
 
-bool AllocateBank(QuestionBank& b) {
-  std::size_t free = M().largestFreeBlock();
-  bool enough = free >= static_cast<std::size_t>(kRequiredMemory);
-  if (enough && !b.slots) {
+bool ObtainBankStorage(QuestionBank& b) {
+  if (!b.slots) {
     b.fileBuffer = new (std::nothrow) std::uint8_t[kFileBufferSize];
     b.slots = new (std::nothrow) QuestionRecord[kMaxQuestions + 1];
     b.poolLow = new (std::nothrow) ChoiceEntry[kPoolBlock];
     b.poolHigh = new (std::nothrow) ChoiceEntry[kPoolEntries - kPoolBlock];
     if (!b.fileBuffer || !b.slots || !b.poolLow || !b.poolHigh) {
       ReleaseBank(b);
-      enough = false;
+      return false;
     }
   }
+  ClearBank(b);
+  return true;
+}
+
+bool AllocateBank(QuestionBank& b) {
+  std::size_t free = M().largestFreeBlock();
+  bool enough = free >= static_cast<std::size_t>(kRequiredMemory) && ObtainBankStorage(b);
   if (!enough) {
     Text<80> required{"Not enough memory. Required = "};
     required += NumText(kRequiredMemory);
@@ -75,7 +80,6 @@ bool AllocateBank(QuestionBank& b) {
     M().consoleLine("");
     return false;
   }
-  ClearBank(b);
   b.currentSlot = 1;
   b.fileName = "NONAME.QZL";
   b.unnamed = true;

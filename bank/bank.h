@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dosfs.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -71,6 +72,7 @@ struct QuestionBank {
   bool verified = false;
   TestOptions options;
   std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
+  FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
 
   QuestionRecord& slot(int n) { return slots[n]; }
   const QuestionRecord& slot(int n) const { return slots[n]; }
@@ -86,6 +88,9 @@ extern QuestionBank gBank;
 // Start-up memory check and allocation: writes the memory message and returns
 // false when the largest free block is too small or the storage cannot be had.
 bool AllocateBank(QuestionBank& b);
+// The storage alone, cleared, without the check or the message (for programs
+// without a screen); false when it cannot be had.
+bool ObtainBankStorage(QuestionBank& b);
 void ReleaseBank(QuestionBank& b);
 
 void ClearBank(QuestionBank& b);

@@ -337,7 +337,15 @@ std::uint64_t BankDigest(QuestionBank& b) {
 
 }  // namespace
 
-void NoteBankFiled(QuestionBank& b) { b.filedDigest = BankDigest(b); }
+void NoteBankFiled(QuestionBank& b) {
+  b.filedDigest = BankDigest(b);
+  b.fileStamp = b.unnamed ? FileStamp() : StampOf(b.fileName);
+}
+bool FileChangedOnDisk(QuestionBank& b) {
+  if (!b.fileStamp.known) return false;
+  FileStamp now = StampOf(b.fileName);
+  return now.known && !(now == b.fileStamp);
+}
 bool BankDiffersFromFile(QuestionBank& b) { return BankDigest(b) != b.filedDigest; }
 
 QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting) {

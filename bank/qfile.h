@@ -11,7 +11,8 @@ namespace qz {
 
 inline constexpr std::string_view kQuestionSignature = "Quizlantern. (c)93.";
 
-// What became of reading or writing a question file.
+// What became of reading or writing a question file.  Both go through the
+// bank's file buffer: its storage must have been obtained (AllocateBank).
 enum class FileStatus {
   Ok,
   NotOpened,        // could not be opened (read) or created (write)
@@ -47,7 +48,11 @@ QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path);
 // is not looked at) would give a question file other than the one last noted
 // as loaded or saved.
 bool BankDiffersFromFile(QuestionBank& b);
+// Also notes the state of the bank's file on disk, to tell later whether
+// another program (another quizedit) has changed it since.
 void NoteBankFiled(QuestionBank& b);
+// The bank's file is there and no longer the one last loaded or saved.
+bool FileChangedOnDisk(QuestionBank& b);
 
 // The field stream both file formats use: texts ended by 0 (inside a group)
 // or 255 (end of a group), 26 ending the data.  Positions are 0-based here.
@@ -66,8 +71,8 @@ struct FieldWriter {
 // Zero-fills the buffer and starts at its first byte.
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);
 // A full buffer goes to the file first; after an error nothing more reaches
-// the file.  The bytes 0, 26 and 255 would end the
-// field, so a text stores them as spaces.
+// the file.  The bytes 0, 26 and 255 would end the field, so a text stores
+// them as spaces.
 void PutText(FieldWriter& w, std::string_view text);
 void PutByte(FieldWriter& w, std::uint8_t b);
 // Text and terminator (255 when `last`).

@@ -3,7 +3,6 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "editor/editor.h"
-#include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/form.h"
 #include "toolkit/keyboard.h"
@@ -16,9 +15,6 @@
 namespace qz {
 
 namespace {
-
-// Main picks of quizedit's menu.
-enum Pick { kFile = 1, kEdit = 2, kOptions = 3, kRunTest = 4, kPrinting = 5, kSetup = 6 };
 
 struct FieldPlace {
   int col, row, up, down, next;
@@ -63,7 +59,7 @@ void BuildForm() {
     else ok = Bind_Field(id, q.answer.ref(), "!");
   }
   FatalCheck(ok);
-  DrawBar(1, kEditMenuBar);
+  DrawMenuBar();
 
   int text = gColours.EditorText(), back = gColours.EditorBackground();
   Colour bar = gColours.Bar();
@@ -119,13 +115,14 @@ void StoreHint(QuestionRecord& q, std::string_view entry) {
 
 void HintEntry() {
   HintText copy = gBank.current().hint;
-  SaveSlot(1);
-  struct Entering {
-    Entering() { gHintFor = &gBank.current(); }
-    ~Entering() { gHintFor = nullptr; }
-  } entering;
-  PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
-  RestoreSlot(1);
+  {
+    SavedScreen screen(1, SlotEnd::kKept);
+    struct Entering {
+      Entering() { gHintFor = &gBank.current(); }
+      ~Entering() { gHintFor = nullptr; }
+    } entering;
+    PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
+  }
   StoreHint(gBank.current(), copy);
 }
 
@@ -174,18 +171,19 @@ void DrawHelpPage(const HelpPage& p) {
 }
 
 void HelpWindows() {
-  SaveSlot(1);
-  CursorOff();
-  int page = 0;
-  DrawHelpPage(kHelp[page]);
-  for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
-    int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
-    if (want != page) {
-      page = want;
-      DrawHelpPage(kHelp[page]);
+  {
+    SavedScreen screen(1, SlotEnd::kKept);
+    CursorOff();
+    int page = 0;
+    DrawHelpPage(kHelp[page]);
+    for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
+      int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
+      if (want != page) {
+        page = want;
+        DrawHelpPage(kHelp[page]);
+      }
     }
   }
-  RestoreSlot(1);
   CursorOn();
 }
 
@@ -208,10 +206,19 @@ void AddQuestion(void (*add)(QuestionBank&), int& target) {
   target = 1;
 }
 
-// A menu hot key: the loop ends and the menu opens at the pick.
-void LeaveFor(int mainPick, int subPick) {
+const MenuKey* FindMenuKey(KeyWord key) {
+  for (const MenuKey& m : gProgram.menuKeys)
+    if (m.key == key) return &m;
+  return nullptr;
+}
+
+// A key of the program's menu: its command over a stored bank; the form's
+// exit keys then end the loop.
+void RunMenuKey(const MenuKey& m) {
   Store();
-  SetPick(mainPick, subPick);
+  if (m.after != AfterKey::kGoesOn) SetPick(m.mainPick, m.subPick);
+  if (m.command) m.command();
+  if (m.after == AfterKey::kRebuilds) Rebuild();
 }
 
 void KeyHook(KeyWord& key, int& target, bool&) {
@@ -228,21 +235,6 @@ void KeyHook(KeyWord& key, int& target, bool&) {
     case key::F1:
       Store();  // a window waits over the form: the bank holds the line being typed meanwhile
       HelpWindows();
-      return;
-    case key::F2:
-      Store();
-      if (gProgram.saveCommand) gProgram.saveCommand();
-      return;
-    case key::F3:
-      Store();
-      SetPick(kFile, 1);
-      if (gProgram.loadCommand) gProgram.loadCommand();
-      Rebuild();
-      return;
-    case key::F9:
-      Store();
-      SetPick(kRunTest, 0);
-      RunTestCommand();
       return;
     default: break;
   }
@@ -261,17 +253,8 @@ void KeyHook(KeyWord& key, int& target, bool&) {
     } else if (gSetup.sound) {
       ShortTone();
     }
-  } else if (key == AltKey('X')) {
-    Store();
-    ExitToDos();
-  } else {
-    constexpr struct {
-      char letter;
-      int mainPick, subPick;
-    } kHotKeys[] = {{'F', kFile, 1},     {'E', kEdit, 0},     {'O', kOptions, 1},
-                    {'R', kRunTest, 0},  {'P', kPrinting, 1}, {'S', kSetup, 1}};
-    for (const auto& h : kHotKeys)
-      if (key == AltKey(h.letter)) LeaveFor(h.mainPick, h.subPick);
+  } else if (const MenuKey* m = FindMenuKey(key)) {
+    RunMenuKey(*m);
   }
 }
 
@@ -283,8 +266,8 @@ void TakeOverHintBeingTyped() {
 }
 
 void RegisterEditorExitKeys() {
-  for (char c : {'F', 'E', 'O', 'R', 'P', 'S'}) AddExitKey(AltKey(c));
-  AddExitKey(key::F9);
+  for (const MenuKey& m : gProgram.menuKeys)
+    if (m.after == AfterKey::kEnds) Add_Exit_Key(m.key);
 }
 
 void EditLoop(int& mainPick, int& subPick) {

@@ -8,7 +8,7 @@ void DrawEditorScreen();        // the whole editor screen, at start-up
 void BlankEditorAreas();        // start-up, New, Load
 void ShowCurrentQuestion();
 void ShowEditorFileName();      // name at column 40, row 3, whenever it changes
-void RegisterEditorExitKeys();  // Alt-F, Alt-E, Alt-O, Alt-R, Alt-P, Alt-S, F9
+void RegisterEditorExitKeys();  // the program's menu keys that end the edit loop
 void EditLoop(int& mainPick, int& subPick);  // builds the form, runs it, disposes; sets the pick the menu opens at
 // The hint being typed into its prompt, stored as Enter would store it.
 void TakeOverHintBeingTyped();

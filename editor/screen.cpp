@@ -30,7 +30,7 @@ void DrawEditorScreen() {
   int back = gColours.EditorBackground();
   ClearScreen(bar.fg, bar.bg);
   ClearRect(1, 2, 80, 24, back, back);
-  DrawBar(1, kEditMenuBar);
+  DrawMenuBar();
 
   Colour frame = gColours.EditorFrame();
   DrawFrame(1, 2, 80, 24, FrameStyle::SingleVDoubleH, frame.fg, frame.bg);
@@ -47,8 +47,7 @@ void DrawEditorScreen() {
     WriteLabel(2, kChoiceRows[k], std::string_view(label, 3));
   }
 
-  DrawBar(kRows, kEditKeyBar);
-  RefreshLockIndicators();
+  DrawBottomRow();
 }
 
 void BlankEditorAreas() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -9,8 +10,33 @@ namespace qz {
 
 namespace {
 
-constexpr OptionSpec kHelp{"help"};
-constexpr OptionSpec kVersion{"version"};
+constexpr OptionSpec kHelp{"help", 0, {}, "display this help and exit"};
+constexpr OptionSpec kVersion{"version", 0, {}, "output version information and exit"};
+
+// "  -t, --to=FORMAT" or "      --help"
+std::string OptionLead(const OptionSpec& o) {
+  std::string lead = o.shortName ? std::string("  -").append(1, o.shortName).append(", --") : std::string("      --");
+  lead.append(o.longName);
+  if (!o.valueName.empty()) lead.append("=").append(o.valueName);
+  return lead;
+}
+
+std::string HelpText(const ProgramUsage& u) {
+  std::string out = std::string("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
+  out.append(u.help);
+  std::vector<const OptionSpec*> all;
+  for (const OptionSpec& o : u.options) all.push_back(&o);
+  all.push_back(&kHelp);
+  all.push_back(&kVersion);
+  std::size_t width = 0;
+  for (const OptionSpec* o : all) width = std::max(width, OptionLead(*o).size());
+  for (const OptionSpec* o : all) {
+    std::string lead = OptionLead(*o);
+    out.append(lead).append(width + 2 - lead.size(), ' ').append(o->text).append("\n");
+  }
+  out.append(u.helpAfter);
+  return out;
+}
 
 void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
   c.run = false;
@@ -72,11 +98,12 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
         Fail(c, u, std::string("unrecognized option '--").append(name).append("'"));
         return c;
       }
-      if (eq != std::string_view::npos && !spec->takesValue) {
+      bool takesValue = !spec->valueName.empty();
+      if (eq != std::string_view::npos && !takesValue) {
         Fail(c, u, std::string("option '--").append(name).append("' doesn't allow an argument"));
         return c;
       }
-      if (spec->takesValue && eq == std::string_view::npos) {
+      if (takesValue && eq == std::string_view::npos) {
         if (i + 1 >= args.size()) return missing(spec);
         value = args[++i];
       }
@@ -90,7 +117,7 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
         Fail(c, u, std::string("invalid option -- '").append(1, a[j]).append("'"));
         return c;
       }
-      if (!spec->takesValue) {
+      if (spec->valueName.empty()) {
         take(spec, {});
         continue;
       }
@@ -106,8 +133,7 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
 
   // --help and --version win over everything else, as in the GNU tools.
   if (help) {
-    c.out.assign("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
-    c.out.append(u.help);
+    c.out = HelpText(u);
     return c;
   }
   if (version) {

@@ -13,17 +13,21 @@ namespace qz {
 inline constexpr int kUsageStatus = 2;
 
 struct OptionSpec {
-  std::string_view longName;  // without the leading "--"
-  char shortName = 0;         // 0: none
-  bool takesValue = false;    // "--name VALUE", "--name=VALUE", "-x VALUE", "-xVALUE"
+  std::string_view longName;   // without the leading "--"
+  char shortName = 0;          // 0: none
+  std::string_view valueName;  // empty: no value; else "--name VALUE", "--name=VALUE", "-x VALUE", "-xVALUE"
+  std::string_view text;       // its line in --help
 };
 
+// --help is the usage line, `help`, the options (these and --help and
+// --version, one line each), then `helpAfter`.
 struct ProgramUsage {
-  std::string_view program;   // "quizedit"
-  std::string_view package;   // "Quizlantern"
-  std::string_view version;   // "1.0"
-  std::string_view synopsis;  // after the program name: "[OPTION]... [FILE]"
-  std::string_view help;      // the rest of --help, after the usage line
+  std::string_view program;    // "quizedit"
+  std::string_view package;    // "Quizlantern"
+  std::string_view version;    // "1.0"
+  std::string_view synopsis;   // after the program name: "[OPTION]... [FILE]"
+  std::string_view help;
+  std::string_view helpAfter;
   int maxOperands = 1;
   std::span<const OptionSpec> options;  // beside --help and --version
 };

@@ -162,12 +162,6 @@ bool FileExists(std::string_view path) {
   return c.ok && path.size() > 0 && lstat(c.s, &st) == 0;
 }
 
-bool IsDirectory(std::string_view path) {
-  CPath c(path);
-  struct stat st;
-  return c.ok && path.size() > 0 && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
 // Calls `fn` for every entry of the open folder `fd`; false with errno set
@@ -382,6 +376,20 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target) {
     }
     target = next;
   }
+}
+
+FileStamp StampOf(std::string_view path) {
+  FileStamp s;
+  CPath c(path);
+  struct stat st;
+  if (!c.ok || stat(c.s, &st) != 0) return s;
+  s.known = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.sec = st.st_mtim.tv_sec;
+  s.nsec = st.st_mtim.tv_nsec;
+  return s;
 }
 
 bool CreateWrite(DosFile& f, std::string_view name) {

@@ -43,7 +43,17 @@ Text<255> BaseName(std::string_view path);
 Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
-bool IsDirectory(std::string_view path);
+
+// What tells one state of a file from another: device, inode, size and the
+// time of the last change to the nanosecond (a save by rename gives a new
+// inode).  `known` is false when there is no such file.
+struct FileStamp {
+  bool known = false;
+  std::uint64_t dev = 0, ino = 0;
+  std::int64_t size = 0, sec = 0, nsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(std::string_view path);  // through links
 // Looks for `name` in the current directory without regard to case; on
 // success `found` holds the name as it is on disk.
 bool FindNoCase(std::string_view name, Text<255>& found);

@@ -42,7 +42,6 @@ class Machine {
   // passed (-1: no limit) or the time of day has reached `until` (when given);
   // presents first.  True when a key is waiting.  An idle wait costs no CPU.
   virtual bool waitKey(int ms, const TimeOfDay* until = nullptr) = 0;
-  void idleWait(int ms) { waitKey(ms < 0 ? 0 : ms); }
 
   // How often the lock states must be read while no key comes, in ms; -1
   // when they only change with a key.
@@ -57,6 +56,11 @@ class Machine {
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
   void (*quitRequest)() = nullptr;
+  // Whether ending from the notice would lose work (nullptr: never).  The
+  // notice then asks first; Y runs saveRequest, which keeps the work without
+  // a word on the screen, before quitRequest.
+  bool (*workUnsaved)() = nullptr;
+  void (*saveRequest)() = nullptr;
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 

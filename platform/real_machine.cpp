@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <ctime>
 
 #include "platform/cp437.h"
@@ -307,6 +308,7 @@ class RealMachine final : public Machine {
   bool console_ = false;  // a Linux virtual console: lock flags by ioctl
   int cols_ = kCols, rows_ = kRows;
   bool tooSmall_ = false;
+  bool asking_ = false;  // the notice asks about unsaved work
   bool shownValid_ = false;
   Screen shown_;
   int pen_ = -1;  // attribute the terminal draws with, -1 unknown
@@ -474,8 +476,11 @@ void RealMachine::drawNotice() {
   termCol_ = termRow_ = 1;
   static constexpr std::string_view kLines[] = {"Terminal too small.", "Please make it at least",
                                                 "80 x 24 characters,", "or press Ctrl-Q to quit."};
+  // Ctrl-Q over unsaved work: what each answer does.
+  static constexpr std::string_view kAsk[] = {"Terminal too small.", "Save the changes?", "Y: save, then quit",
+                                              "N: quit without saving", "Esc: go back"};
   int row = 1;
-  for (std::string_view line : kLines) {
+  for (std::string_view line : asking_ ? std::span<const std::string_view>(kAsk) : std::span<const std::string_view>(kLines)) {
     if (row > rows_) break;
     outMove(1, row++);
     out(line.substr(0, static_cast<std::size_t>(cols_ > 0 ? cols_ : 0)));
@@ -497,6 +502,7 @@ void RealMachine::present() {
   }
   if (tooSmall_) {
     tooSmall_ = false;
+    asking_ = false;
     shownValid_ = false;
   }
   if (!shownValid_) {
@@ -649,11 +655,30 @@ void RealMachine::takeKeys() {
     present();
   }
   if (!tooSmall_) return;
-  while (decoder_.hasKey()) {
-    if (CharOf(decoder_.popKey()) != kCtrlQ) continue;
-    RunEndingHook();
+  auto quit = [this] {
     if (quitRequest) quitRequest();
     exitProgram(0);
+  };
+  while (decoder_.hasKey()) {
+    std::uint8_t c = CharOf(decoder_.popKey());
+    if (asking_) {
+      if (c == 'Y' || c == 'y') {
+        if (saveRequest) saveRequest();
+        quit();
+      }
+      if (c == 'N' || c == 'n') quit();
+      if (c == 27) {
+        asking_ = false;
+        drawNotice();
+        flush();
+      }
+      continue;
+    }
+    if (c != kCtrlQ) continue;
+    if (!workUnsaved || !workUnsaved()) quit();
+    asking_ = true;
+    drawNotice();
+    flush();
   }
 }
 
@@ -705,6 +730,9 @@ bool RealMachine::keyWaiting() {
 }
 
 KeyWord RealMachine::readKey() {
+  // Nothing waits for a key once the program ends by a signal: a key would
+  // never come from a terminal that has gone.
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   return decoder_.popKey();
@@ -726,6 +754,7 @@ int MsUntil(TimeOfDay t) {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {
@@ -829,7 +858,7 @@ Machine& RealMachineInstance() {
   return machine;
 }
 
-Machine* StartRealMachine(const char* program) {
+Machine* StartRealMachine(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     int n = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
@@ -849,6 +878,15 @@ Machine* StartRealMachine(const char* program) {
     return nullptr;
   }
   return &RealMachineInstance();
+}
+
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+  CommandLine line = TakeCommandLine(usage, argc, argv);
+  Machine* m = StartRealMachine(usage.program);
+  if (!m) return 1;
+  SetMachine(m);
+  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()));
+  return 0;
 }
 
 }  // namespace qz

@@ -1,6 +1,9 @@
 // The real machine: the Linux terminal the program was started in, the local
 // clock, the sound system and the file system.
 #pragma once
+#include <string_view>
+
+#include "platform/cmdline.h"
 #include "platform/machine.h"
 
 namespace qz {
@@ -15,6 +18,11 @@ Machine& RealMachineInstance();
 // the program's own files takes its place.  Without a terminal to read and to
 // draw on (input or output not a terminal, or one that cannot place the
 // cursor) it writes one line on standard error and gives null.
-Machine* StartRealMachine(const char* program);
+Machine* StartRealMachine(std::string_view program);
+
+// A full-screen program's main(): the command line first (--help, --version
+// and mistakes end the program there, with or without a terminal), then the
+// real machine; `run` gets the one operand, empty when none was given.
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand));
 
 }  // namespace qz

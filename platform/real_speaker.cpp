@@ -51,7 +51,6 @@ bool LoadAlsa() {
 snd_pcm_t* gPcm = nullptr;
 bool gOpenFailed = false;
 bool gAtExit = false;
-int16_t gChunk[kChunk];
 
 // ALSA reports failures on stderr, which would land on the program's screen.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -105,17 +104,18 @@ bool OpenPcm() {
 
 // Writes `frames` frames of the square wave; false when the device gives up.
 bool WriteSquare(int hz, long long frames) {
+  int16_t chunk[kChunk];
   long long done = 0;
   while (done < frames) {
     int n = static_cast<int>(frames - done < kChunk ? frames - done : kChunk);
     for (int i = 0; i < n; ++i) {
       // Half periods counted in whole samples: high in even halves.
       long long halves = (done + i) * 2LL * hz / kRate;
-      gChunk[i] = (halves % 2 == 0) ? kLevel : static_cast<int16_t>(-kLevel);
+      chunk[i] = (halves % 2 == 0) ? kLevel : static_cast<int16_t>(-kLevel);
     }
     int off = 0;
     while (off < n) {
-      snd_pcm_sframes_t w = gAlsa.writei(gPcm, gChunk + off, static_cast<snd_pcm_uframes_t>(n - off));
+      snd_pcm_sframes_t w = gAlsa.writei(gPcm, chunk + off, static_cast<snd_pcm_uframes_t>(n - off));
       if (w < 0) {
         if (gAlsa.recover(gPcm, static_cast<int>(w), 1) < 0) return false;
         continue;

@@ -88,7 +88,6 @@ class ScriptedMachine : public Machine {
   std::size_t jobCount() const { return jobCount_; }
   std::string_view job(std::size_t i) const;
   bool jobAbandoned(std::size_t i) const { return jobAbandoned_[i]; }
-  bool jobOpen() const { return jobOpen_; }
   void clearJobs() { jobCount_ = jobBytesUsed_ = 0; }
 
   std::size_t presents = 0;

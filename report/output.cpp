@@ -158,10 +158,8 @@ void ShowJobFailure(JobStart why) {
     return;
   }
   SetFileError(kPrinterFailure);
-  SaveSlot(4);
+  SavedScreen screen(4, SlotEnd::kReleased);
   FileErrorReport();
-  RestoreSlot(4);
-  ReleaseSlot(4);
 }
 
 }  // namespace
@@ -218,10 +216,8 @@ Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page
 }
 
 void ShowPrinterStatus(int code) {
-  SaveSlot(4);
+  SavedScreen screen(4, SlotEnd::kReleased);
   ErrorBox(9 + code, 12, PrinterStatusMessage(code));
-  RestoreSlot(4);
-  ReleaseSlot(4);
 }
 
 bool PrinterCheck(const PrintTarget& p) {
@@ -315,7 +311,7 @@ void CloseOutput(PrintTarget& p) {
 }
 
 void PrinterOutputPick(PrintTarget& p) {
-  SaveSlot(2);
+  SavedScreen screen(2, SlotEnd::kReleased);
   Colour c = gColours.Prompt();
   DrawBox(40, 12, 74, 14, FrameStyle::Single, c.fg, c.bg);
   WriteAt(42, 12, c.fg, c.bg, "Select Printing Output");
@@ -328,8 +324,6 @@ void PrinterOutputPick(PrintTarget& p) {
     p.reportFile = ExpandHome(p.reportFile);
   }
   SetOutputName(p);
-  RestoreSlot(2);
-  ReleaseSlot(2);
 }
 
 void FormFeedPick(const PrintTarget& p) {

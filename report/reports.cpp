@@ -241,10 +241,8 @@ void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
 
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   if (!k.available) {
-    SaveSlot(1);
+    SavedScreen screen(1, SlotEnd::kReleased);
     ErrorBox(35, 12, "No Results Avaiable.");
-    RestoreSlot(1);
-    ReleaseSlot(1);
     return;
   }
   if (!Begin(b, p)) return;
@@ -279,13 +277,11 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
 }
 
 void EditReportHeader(QuestionBank& b) {
-  SaveSlot(1);
+  SavedScreen screen(1, ProgramSlotEnd());
   TestOptions& o = b.options;
   Text<40> v = Trim(o.reportHeader);
   PromptText(22, 8, 40, "^Report Header", v.ref());
   if (!LastKeyWasEsc()) o.reportHeader = CentreHeader(v);
-  RestoreSlot(1);
-  EndSlot(1);
 }
 
 }  // namespace qz

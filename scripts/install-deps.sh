@@ -7,7 +7,9 @@ PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchma
 [ "$1" = "bench" ] && PKGS="$PKGS nano"
 missing=""
 for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  # Installed, also while dpkg is still running its triggers (another install).
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq "install ok (installed|triggers-awaited|triggers-pending)" ||
+    missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

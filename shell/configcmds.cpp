@@ -20,7 +20,7 @@ ConfigParts ProgramParts() { return {gBank.options, gColours.screen, gColours.te
 Text<kPathMax> ConfigPath() { return JoinPath(gStartupDirectory, kConfigName); }
 
 void ReadConfig() {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kReleased);
   Text<255> name;
   if (!FindNoCase(kConfigName, name)) {
     ErrorBox(20, 18, "Config file not found.");
@@ -33,17 +33,14 @@ void ReadConfig() {
     else
       FileErrorBox(r.fileError);
   }
-  RestoreSlot(1);
-  ReleaseSlot(1);
 }
 
 void WriteConfig(std::string_view path) {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   ShowSavingLine(" Saving Configuration...... (", path);
   CursorOff();
   FileErrorBox(WriteConfigFile(ProgramParts(), path, gBank.fileBuffer).fileError);
   CursorOn();
-  RestoreSlot(1);
 }
 
 }  // namespace qz

@@ -11,14 +11,7 @@
 
 namespace qz {
 
-Text<kPathMax> gLoadMask{"*.QZL"};
 Text<kPathMax> gDirectoryMask{"*.*"};
-
-namespace {
-
-void EndCommand() { EndSlot(1); }
-
-}  // namespace
 
 bool EnterDirectory(Text<kPathMax>& path) {
   path = ExpandHome(path);
@@ -88,18 +81,19 @@ SaveOutcome SaveQuestions(std::string_view path) {
 }
 
 void LoadCommand() {
-  SaveSlot(1);
-  gLoadMask = "*.QZL";
-  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gLoadMask.ref());
-  if (IsBlank(gLoadMask)) gLoadMask = "*.QZL";
-  gLoadMask = ExpandHome(gLoadMask);
   bool picked = false, loaded = false;
-  if (k != key::Esc) {
-    Text<kPathMax> chosen;
-    picked = PickFile(gLoadMask, chosen.ref());
-    if (picked) loaded = LoadQuestions(chosen);
+  {
+    SavedScreen screen(1, ProgramSlotEnd());
+    Text<kPathMax> mask{"*.QZL"};  // may name a folder
+    KeyWord k = PromptText(6, 6, 40, "^Enter File Name", mask.ref());
+    if (IsBlank(mask)) mask = "*.QZL";
+    mask = ExpandHome(mask);
+    if (k != key::Esc) {
+      Text<kPathMax> chosen;
+      picked = PickFile(mask, chosen.ref());
+      if (picked) loaded = LoadQuestions(chosen);
+    }
   }
-  EndCommand();
   // The restored screen predates the load: show its outcome again, the bank
   // as it now stands (a read that failed part-way leaves a new one).
   if (picked && gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
@@ -108,7 +102,7 @@ void LoadCommand() {
 }
 
 void DirectoryCommand() {
-  SaveSlot(1);
+  SavedScreen screen(1, ProgramSlotEnd());
   KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gDirectoryMask.ref());
   if (IsBlank(gDirectoryMask)) gDirectoryMask = "*.*";
   gDirectoryMask = ExpandHome(gDirectoryMask);
@@ -116,22 +110,22 @@ void DirectoryCommand() {
     Text<kPathMax> unused;
     PickFile(gDirectoryMask, unused.ref());
   }
-  EndCommand();
 }
 
 void ChangeDirCommand() {
-  SaveSlot(1);
+  SavedScreen screen(1, ProgramSlotEnd());
   KeyWord k = PromptText(6, 6, 40, "^New Directory", gCurrentDirectory.ref());
   if (k != key::Esc && !IsBlank(gCurrentDirectory)) EnterDirectory(gCurrentDirectory);
-  EndCommand();
 }
 
 void NewCommand() {
-  SaveSlot(1);
-  if (!QuestionBox(15, 5, "Erase all Data.")) {
-    RestoreSlot(1);
-    return;
+  bool erase;
+  {
+    // The box lies inside the question area, which a Yes blanks after it.
+    SavedScreen screen(1, SlotEnd::kKept);
+    erase = QuestionBox(15, 5, "Erase all Data.");
   }
+  if (!erase) return;
   NewBank(gBank);  // one empty question, "NONAME.QZL", unnamed
   if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
   gBank.verified = false;
@@ -139,10 +133,22 @@ void NewCommand() {
   ShowFileName();
 }
 
+namespace {
+
+constexpr std::string_view kChangedOnDisk = "File changed on disk, Overwrite";
+
+}  // namespace
+
 void SaveCommand() {
   if (gBank.unnamed) {
     WriteToCommand();
     return;
+  }
+  // Another program (another quizedit) wrote the file since: its work is
+  // not replaced unasked.
+  if (FileChangedOnDisk(gBank)) {
+    SavedScreen screen(1, SlotEnd::kKept);
+    if (!QuestionBox(20, 7, kChangedOnDisk)) return;
   }
   SaveQuestions(gBank.fileName);
 }
@@ -162,8 +168,11 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
   return path;
 }
 
-void WriteToCommand() {
-  SaveSlot(1);
+namespace {
+
+// The prompt and the save of Write to, over the screen kept in slot 1.
+void WriteToPrompt() {
+  SavedScreen screen(1, SlotEnd::kKept);
   PathParts parts = SplitPath(gBank.fileName);
   // Names keep their case, so only ".QZL" itself is left for WritePath to add.
   Text<kPathMax> entry{parts.name};
@@ -183,8 +192,12 @@ void WriteToCommand() {
   bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
   if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
 
+  // The bank's own file, changed on disk since: that is what the question says.
+  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(gBank);
   bool saved = false;
-  if (!refused && (!FileExists(path) || QuestionBox(20, 7, "File exists, Overwrite"))) {
+  // A link that names no file yet has nothing to overwrite.
+  bool exists = StampOf(path).known;
+  if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
     if (SaveQuestions(path) == SaveOutcome::NotCreated) {
       TakeFileError();
@@ -195,7 +208,12 @@ void WriteToCommand() {
     gBank.fileName = oldName;
     gBank.unnamed = oldUnnamed;
   }
-  RestoreSlot(1);
+}
+
+}  // namespace
+
+void WriteToCommand() {
+  WriteToPrompt();
   ShowFileName();
 }
 

@@ -21,7 +21,6 @@ SaveOutcome SaveQuestions(std::string_view path);
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
 void ShowSavingLine(std::string_view lead, std::string_view path);
 
-extern Text<kPathMax> gLoadMask;       // "*.QZL" each time Load starts; may name a folder
 extern Text<kPathMax> gDirectoryMask;  // kept between uses of Directory
 
 void LoadCommand();

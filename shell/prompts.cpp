@@ -11,14 +11,6 @@
 
 namespace qz {
 
-namespace {
-
-void Begin() { SaveSlot(1); }
-
-void End() { EndSlot(1); }
-
-}  // namespace
-
 bool ChoicePrompt(int col1, int row1, int col2, int row2, int col, int row, std::string_view caption,
                   std::string_view options, bool on) {
   Colour p = gColours.Prompt();
@@ -29,28 +21,25 @@ bool ChoicePrompt(int col1, int row1, int col2, int row2, int col, int row, std:
 }
 
 void SoundPrompt() {
-  Begin();
+  SavedScreen screen(1, ProgramSlotEnd());
   gSetup.sound = ChoicePrompt(38, 14, 60, 16, 40, 15, "Sound  ", "_On_ _Off_", gSetup.sound);
-  End();
 }
 
 void DataDirectoryPrompt() {
-  Begin();
+  SavedScreen screen(1, ProgramSlotEnd());
   KeyWord k = PromptText(30, 8, 40, "^Default Data Directory", gSetup.dataDirectory.ref());
   if (k != key::Esc && !IsBlank(gSetup.dataDirectory)) {
     gSetup.dataDirectory = ExpandHome(gSetup.dataDirectory);
     gCurrentDirectory = gSetup.dataDirectory;
     EnterDirectory(gCurrentDirectory);
   }
-  End();
 }
 
 void FormLengthPrompt() {
-  Begin();
+  SavedScreen screen(1, ProgramSlotEnd());
   long v = gSetup.formLength;
   PromptNumber(35, 9, 5, "^Enter Page length in lines", v, kMinFormLength, kMaxFormLength);
   gSetup.formLength = static_cast<int>(v);
-  End();
 }
 
 }  // namespace qz

@@ -25,9 +25,11 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
     ShowFileName();
     return;
   }
-  SaveSlot(1);
-  bool loaded = LoadQuestions(path, false);  // nothing is lost yet
-  EndSlot(1);
+  bool loaded;
+  {
+    SavedScreen screen(1, ProgramSlotEnd());
+    loaded = LoadQuestions(path, false);  // nothing is lost yet
+  }
   if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
   ShowFileName();

@@ -48,13 +48,6 @@ void EnterDataDirectory() {
   }
 }
 
-void FillMenu(MenuTable& table, std::span<const std::string_view> texts) {
-  for (auto& t : table) t.clear();
-  int i = 0;
-  for (std::string_view s : texts)
-    if (i < kMenuEntries) table[i++] = s;
-}
-
 void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,
               void (*dispatch)(int mainPick, int subPick)) {
   for (;;) {

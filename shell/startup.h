@@ -23,8 +23,6 @@ void ObtainStorage();
 // reached, or the configured text when it was not reached.
 void EnterDataDirectory();
 
-// A menu table from its texts, the rest of the table zero.
-void FillMenu(MenuTable& table, std::span<const std::string_view> texts);
 // The menu over the screen and the pick carried out, until the program ends.
 [[noreturn]] void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,
                            void (*dispatch)(int mainPick, int subPick));

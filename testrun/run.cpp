@@ -11,21 +11,6 @@
 
 namespace qz {
 
-const TestHelpLines kEditTestHelp = {
-    "Press  F5 for  the hint for the  question,  if",
-    "hints are avaiable. Use F8 to pass the current",
-    "question.  F10 Abort  the test and returns you",
-    "to the editor.",
-};
-// quiztake does not print the question (it would carry its answer), so its
-// text says nothing of F7.
-const TestHelpLines kTakeTestHelp = {
-    "Press  F5 for  the hint for the  question,  if",
-    "hints are avaiable. Use F8 to pass the current",
-    "question.  F10 Aborts the test and returns you",
-    "to the main screen.",
-};
-
 namespace {
 
 // Key codes of the answer loop: the character, or the scan code + 128.
@@ -111,9 +96,8 @@ void WriteStatusLine() {
   WriteAt(21, 3, gColours.TestStatus(), Back(), s);
 }
 
-constexpr BarText kTestKeys = {
-    " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
-    {{"F1", 2}, {"F5", 11}, {"F8", 20}, {"F10", 29}, {"\x18", 45}, {"\x19", 47}}};
+constexpr BarText kTestKeys = BarWithKeys(" F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
+                                          {"F1", "F5", "F8", "F10", "\x18", "\x19"});
 
 void DrawKeyBar() { DrawBar(25, kTestKeys); }
 
@@ -250,7 +234,7 @@ void HelpWindow() {
       "correct, and press <Enter> to move to the next",
       "question.",
   };
-  SaveSlot(2);
+  SavedScreen screen(2, SlotEnd::kReleased);
   CursorOff();
   Colour f = gColours.WindowFrame();
   Colour t = gColours.WindowText();
@@ -264,8 +248,6 @@ void HelpWindow() {
     for (int i = 0; i < 4; ++i) WriteAt(18, 15 + i, t.fg, t.bg, (*gProgram.testHelp)[i]);
   WaitEscOrTime();
   CursorOn();
-  RestoreSlot(2);
-  ReleaseSlot(2);
 }
 
 void Hint() {
@@ -275,18 +257,18 @@ void Hint() {
     Sound(ShortTone);
     return;
   }
-  SaveSlot(2);
-  EraseHighlight();
-  CursorOff();
-  Colour h = gColours.TestHints();
-  DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
-  WriteAt(11, 7, h.fg, h.bg, q.hint);
-  WriteAt(66, 8, h.fg, h.bg, "Esc");
-  ++gTally.hintsUsed;
-  WaitEscOrTime();
-  CursorOn();
-  RestoreSlot(2);
-  ReleaseSlot(2);
+  {
+    SavedScreen screen(2, SlotEnd::kReleased);
+    EraseHighlight();
+    CursorOff();
+    Colour h = gColours.TestHints();
+    DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
+    WriteAt(11, 7, h.fg, h.bg, q.hint);
+    WriteAt(66, 8, h.fg, h.bg, "Esc");
+    ++gTally.hintsUsed;
+    WaitEscOrTime();
+    CursorOn();
+  }
   WriteHintsLine();
 }
 
@@ -389,7 +371,7 @@ void AskQuestion(int position) {
 }  // namespace
 
 void RunTest() {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kReleased);
   gRun = TestRun{};
   bool randomized = Opts().randomizeQuestions;
   if (randomized) {
@@ -429,9 +411,6 @@ void RunTest() {
     }
   }
   if (!gRun.aborted) ShowResults();
-
-  RestoreSlot(1);
-  ReleaseSlot(1);
   AbandonTestRun();
 }
 
@@ -444,19 +423,16 @@ void AbandonTestRun() {
   gRun.active = false;
 }
 
+bool TestRunActive() { return gRun.active; }
+
 void RunTestCommand() {
   if (gBank.verified) {
     RunTest();
     return;
   }
-  int slot = gProgram.runTestSlot;
-  if (slot != 0) SaveSlot(slot);
+  SavedScreen screen(gProgram.runTestSlot, SlotEnd::kReleased);  // slot 0: none
   gBank.verified = VerifyQuestions();
   if (gBank.verified) RunTest();
-  if (slot != 0) {
-    RestoreSlot(slot);
-    ReleaseSlot(slot);
-  }
 }
 
 }  // namespace qz

@@ -12,7 +12,7 @@ namespace qz {
 int gQuestionOrder[kMaxQuestions + 1];
 
 void ShuffleQuestionOrder() {
-  SaveSlot(3);
+  SavedScreen screen(3, SlotEnd::kReleased);
   Colour frame = gColours.MessageFrame();
   Colour text = gColours.MessageText();
   Colour keyc = gColours.MessageKey();
@@ -22,8 +22,6 @@ void ShuffleQuestionOrder() {
   M().present();  // shown before the work, not only drawn
   SeedRandom();
   FillQuestionOrder(gQuestionOrder, gBank.slots, gBank.questionCount);
-  RestoreSlot(3);
-  ReleaseSlot(3);
 }
 
 }  // namespace qz

@@ -35,8 +35,7 @@ void RunTest();
 // Puts the bank back as it was before a run that is still on (the program is
 // ending in the middle of it): the shuffled choices and the current question.
 void AbandonTestRun();
-// The last lines of the test's help in each program.
-extern const TestHelpLines kEditTestHelp, kTakeTestHelp;
+bool TestRunActive();
 
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.

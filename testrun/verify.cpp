@@ -22,19 +22,16 @@ bool Report(std::string_view message) {
   return esc;
 }
 
-}  // namespace
-
-bool VerifyQuestions() {
-  int slot = gProgram.verifySlot;
-  SaveSlot(slot);
+// Every question checked in the verification window, over the screen kept
+// in the program's slot; the current question is left at the last checked.
+bool CheckQuestions() {
+  SavedScreen screen(gProgram.verifySlot, ProgramSlotEnd());
   CursorOff();
   Colour text = gColours.WindowText();
   Colour frame = gColours.WindowFrame();
   DrawBox(20, 8, 60, 16, FrameStyle::Double, frame.fg, frame.bg);
   WriteCentred(20, 60, 8, frame.fg, frame.bg, " Verifing Questions ");
 
-  int savedSlot = gBank.currentSlot;
-  int savedNumber = gBank.currentNumber;
   bool noErrors = true;
   bool aborted = false;
 
@@ -65,8 +62,15 @@ bool VerifyQuestions() {
       WaitKey();
     }
   }
+  return noErrors;
+}
 
-  EndSlot(slot);
+}  // namespace
+
+bool VerifyQuestions() {
+  int savedSlot = gBank.currentSlot;
+  int savedNumber = gBank.currentNumber;
+  bool noErrors = CheckQuestions();
   gBank.currentSlot = savedSlot;
   gBank.currentNumber = savedNumber;
   // The work copy must be the current question's again, or a later store

@@ -1,5 +1,7 @@
 #include "toolkit/draw.h"
 
+#include <exception>
+
 #include "platform/machine.h"
 
 namespace qz {
@@ -45,13 +47,6 @@ void WriteDown(int col, int row, int fg, int bg, std::string_view text) {
   std::uint8_t a = Attr(fg, bg);
   for (std::size_t i = 0; i < text.size(); ++i)
     Put(col, row + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), a);
-}
-
-void PaintRect(int col1, int row1, int col2, int row2, int fg, int bg) {
-  std::uint8_t a = Attr(fg, bg);
-  for (int r = row1; r <= row2; ++r)
-    for (int c = col1; c <= col2; ++c)
-      if (Screen::Inside(c, r)) S().at(c, r).attr = a;
 }
 
 void ClearRect(int col1, int row1, int col2, int row2, int fg, int bg) {
@@ -101,7 +96,17 @@ void ReleaseSlot(int n) {
   if (n >= 1 && n <= 10) gSlots[n - 1].used = false;
 }
 
-bool SlotUsed(int n) { return n >= 1 && n <= 10 && gSlots[n - 1].used; }
+
+SavedScreen::SavedScreen(int slot, SlotEnd end)
+    : slot_(slot), end_(end), unwinding_(std::uncaught_exceptions()) {
+  SaveSlot(slot);
+}
+
+SavedScreen::~SavedScreen() {
+  if (std::uncaught_exceptions() > unwinding_) return;
+  RestoreSlot(slot_);
+  if (end_ == SlotEnd::kReleased) ReleaseSlot(slot_);
+}
 
 void CursorOn() { S().cursorVisible = true; }
 void CursorOff() { S().cursorVisible = false; }

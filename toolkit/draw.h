@@ -27,8 +27,6 @@ void WriteAt(int col, int row, int fg, int bg, std::string_view text);
 void WriteCentred(int col1, int col2, int row, int fg, int bg, std::string_view text);
 // Downwards, one character a row.
 void WriteDown(int col, int row, int fg, int bg, std::string_view text);
-// Colour only, the characters stay.
-void PaintRect(int col1, int row1, int col2, int row2, int fg, int bg);
 void ClearRect(int col1, int row1, int col2, int row2, int fg, int bg);
 void ClearRow(int row, int fg, int bg);
 void ClearScreen(int fg, int bg);
@@ -40,7 +38,25 @@ void DrawBox(int col1, int row1, int col2, int row2, FrameStyle style, int fg, i
 void SaveSlot(int n);
 void RestoreSlot(int n);  // no effect on a slot that was never saved
 void ReleaseSlot(int n);
-bool SlotUsed(int n);
+
+// What becomes of a slot once its screen is back.
+enum class SlotEnd : std::uint8_t { kKept, kReleased };
+
+// The whole screen saved in slot n while the guard lives, restored when it
+// ends (and the slot then released, or kept).  While an exception unwinds
+// the screen is left as it stands.
+class SavedScreen {
+ public:
+  SavedScreen(int slot, SlotEnd end);
+  ~SavedScreen();
+  SavedScreen(const SavedScreen&) = delete;
+  SavedScreen& operator=(const SavedScreen&) = delete;
+
+ private:
+  int slot_;
+  SlotEnd end_;
+  int unwinding_;
+};
 
 void CursorOn();
 void CursorOff();

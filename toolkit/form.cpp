@@ -8,7 +8,7 @@
 
 namespace qz {
 
-FormSettings gForm;
+Form_Settings gForm;
 
 namespace {
 
@@ -178,7 +178,7 @@ void HandleKey(KeyWord k) {
 
 }  // namespace
 
-bool AddExitKey(KeyWord k) {
+bool Add_Exit_Key(KeyWord k) {
   int used = 0;
   for (KeyWord e : gForm.exitKeys.keys) used += e != 0;
   if (HasKey(gForm.exitKeys, k)) return true;
@@ -245,7 +245,7 @@ void Take_Over_Field() {
     f->text.assign(std::string_view(gState.work, static_cast<std::size_t>(gState.edit.len)));
 }
 
-bool FormWaitsForKey() { return gState.running && gState.waiting; }
+bool Form_Waits_For_Key() { return gState.running && gState.waiting; }
 
 KeyWord Run_Form(int start) {
   if (!Field(start)) return 0;

@@ -20,25 +20,25 @@ inline constexpr int kMaxExitKeys = 15;
 // The key hook: the key (which it may change; 0 makes the input ignore it),
 // the ID of the field the input goes to next (the current one unless the
 // hook changes it) and a request to draw every field again from its text.
-using FormKeyHook = void (*)(KeyWord& key, int& target, bool& refresh);
+using Form_Key_Hook = void (*)(KeyWord& key, int& target, bool& refresh);
 // Called with the insert mode when the input starts or carries on with a new
 // form, and after each Insert key.
-using InsertModeHook = void (*)(bool insert);
+using Insert_Mode_Hook = void (*)(bool insert);
 
-struct FormSettings {
+struct Form_Settings {
   int editFg = 0, editBg = 7;    // the field being edited
   int fieldFg = 0, fieldBg = 7;  // the other fields
   int messageFg = 0, messageBg = 7, messageRow = 25;  // the input's one-line messages
   bool escEnds = true;
   bool beepOnRefused = true;
-  FormKeyHook keyHook = nullptr;
-  InsertModeHook insertHook = nullptr;
+  Form_Key_Hook keyHook = nullptr;
+  Insert_Mode_Hook insertHook = nullptr;
   KeyList exitKeys;  // keys that end the input as F10 does; at most kMaxExitKeys
 };
-extern FormSettings gForm;
+extern Form_Settings gForm;
 
 // False when the list already holds kMaxExitKeys keys.
-bool AddExitKey(KeyWord k);
+bool Add_Exit_Key(KeyWord k);
 
 // Builds `count` empty form tables; the first becomes current.  Disposes of
 // what was there.  False when count is outside 1..kMaxFormTables.
@@ -64,6 +64,6 @@ KeyWord Run_Form(int start);
 void Take_Over_Field();
 // True while the input waits for a key in its own loop; false while a command
 // of the key hook runs (which may show other questions of the bank).
-bool FormWaitsForKey();
+bool Form_Waits_For_Key();
 
 }  // namespace qz

@@ -26,9 +26,6 @@ struct Menu {
   int lineCount = 0;
 };
 
-Menu gMenu;
-Screen gUnder;  // the screen under the menu while it runs
-
 bool EndsTable(std::string_view t) { return t.empty() || t[0] == '\0' || t.substr(0, 2) == "\\\\"; }
 
 void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
@@ -54,22 +51,15 @@ void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
   }
 }
 
-// Offset of the first capital letter, or -1.
-int HotIndex(std::string_view t) {
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
-  return -1;
-}
-
 // c in either case is the hot letter of t; a key that is no letter matches none.
 bool HotIs(std::string_view t, char c) {
-  int h = HotIndex(t);
+  int h = MenuHotIndex(t);
   return h >= 0 && t[static_cast<std::size_t>(h)] == FoldCase(c);
 }
 
 void WriteWithHot(int col, int row, std::string_view t, int fg, int bg, int keyFg) {
   WriteAt(col, row, fg, bg, t);
-  int h = HotIndex(t);
+  int h = MenuHotIndex(t);
   if (h >= 0) WriteAt(col + h, row, keyFg, bg, t.substr(static_cast<std::size_t>(h), 1));
 }
 
@@ -111,21 +101,15 @@ void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
 
 }  // namespace
 
-int MenuPickColumn(const MenuTable& table, const MenuSettings& s, int pick) {
-  Parse(table, s, gMenu);
-  if (pick < 1 || pick > gMenu.pickCount) return 0;
-  return gMenu.picks[pick - 1].col;
-}
-
 void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
-  Menu& m = gMenu;
+  Menu m;
   Parse(table, s, m);
   if (m.pickCount == 0) {
     subPick = 0;
     return;
   }
   Screen& screen = M().screen();
-  gUnder = screen;
+  const Screen under = screen;  // put back under the menu at every step
   CursorOff();
 
   int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
@@ -134,7 +118,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
   int chosenLine = -1;  // -1 while the menu goes on, 0 for a pick without lines
 
   while (chosenLine < 0) {
-    screen = gUnder;
+    screen = under;
     screen.cursorVisible = false;
     DrawBar(m, s, cur);
     const Pick& p = m.picks[cur];
@@ -189,7 +173,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
       }
     }
   }
-  screen = gUnder;
+  screen = under;
   mainPick = cur + 1;
   subPick = chosenLine;
 }

@@ -29,7 +29,6 @@ char gPool[kPoolBytes];
 std::size_t gPoolUsed = 0;
 Entry gEntries[kMaxEntries];
 int gCount = 0;
-Screen gUnder;
 
 std::string_view NameOf(const Entry& e) { return {gPool + e.off, e.len}; }
 
@@ -84,17 +83,15 @@ bool Scan(std::string_view mask) {
   return read;
 }
 
-Screen gUnderError;
-
 // The file-error box over the list; the list is drawn again after it.
 void ReportFileError() {
   if (!gPicker.reportFileError) {
     TakeFileError();
     return;
   }
-  gUnderError = M().screen();
+  const Screen under = M().screen();
   gPicker.reportFileError();
-  M().screen() = gUnderError;
+  M().screen() = under;
 }
 
 }  // namespace
@@ -212,7 +209,7 @@ void NoFiles(const Geometry& g) {
 
 bool PickFile(std::string_view mask, TextRef chosen) {
   Screen& screen = M().screen();
-  gUnder = screen;
+  const Screen under = screen;
   CursorOff();
   Geometry g = Layout();
   Text<kPathMax> start = CurrentDirectory();
@@ -325,7 +322,7 @@ bool PickFile(std::string_view mask, TextRef chosen) {
     ChangeDirectory(start);
     TakeFileError();
   }
-  screen = gUnder;
+  screen = under;
   return picked;
 }
 

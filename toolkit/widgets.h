@@ -23,6 +23,18 @@ struct InputSettings {
 };
 extern InputSettings gInput;
 
+// The input settings as they stand, put back when the guard ends.
+class KeptInputSettings {
+ public:
+  KeptInputSettings() : saved_(gInput) {}
+  ~KeptInputSettings() { gInput = saved_; }
+  KeptInputSettings(const KeptInputSettings&) = delete;
+  KeptInputSettings& operator=(const KeptInputSettings&) = delete;
+
+ private:
+  InputSettings saved_;
+};
+
 struct PickerSettings {
   int col = 10, row = 11;  // top-left of the window
   int rows = 9, cols = 4, width = 14;
@@ -88,6 +100,11 @@ bool MaskMatches(std::string_view mask, std::string_view name);
 // Pull-down menu over a table of texts: "\Name" starts a main pick, the lines
 // after it are its pull-down, "\\" ends the table.  The first capital letter of
 // a text is its hot letter.
+constexpr int MenuHotIndex(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
+  return -1;
+}
 struct MenuSettings {
   int row = 1;
   int gap = 6;              // columns between main picks
@@ -98,9 +115,6 @@ struct MenuSettings {
 };
 inline constexpr int kMenuEntries = 60;
 using MenuTable = Text<30>[kMenuEntries];
-
-// Column of main pick `pick` (1-based) on the bar.
-int MenuPickColumn(const MenuTable& table, const MenuSettings& s, int pick);
 
 // Runs the menu starting on mainPick / subPick (subPick 0: the main pick
 // highlighted on the bar, otherwise its pull-down open on that line).  Returns

@@ -37,8 +37,6 @@
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
-#include "shell/configcmds.h"
-#include "shell/filecmds.h"
 #include "ui/colours.h"
 
 namespace {
@@ -189,16 +187,9 @@ void FillBank(const Source& src) {
   gBank.options = src.options;
 }
 
-// A writer that met a file error waits in its message box: the script has no
-// key for it, which ends the write here.
-bool Written(void (*write)(std::string_view), const std::string& path) {
-  try {
-    write(path);
-  } catch (const ScriptEnd&) {
-    gError = path + ": cannot write";
-    return false;
-  }
-  return std::filesystem::exists(path);
+// "PATH: cannot write (file error N)".
+std::string CannotWrite(const std::string& path, int fileError) {
+  return path + ": cannot write (file error " + std::to_string(fileError) + ")";
 }
 
 }  // namespace
@@ -208,7 +199,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: makesamples SOURCE_DIR OUTPUT_DIR\n");
     return 2;
   }
-  ScriptedMachine machine;  // no terminal: boxes and status lines go to its cell screen
+  ScriptedMachine machine;  // no terminal
   SetMachine(&machine);
   if (!AllocateBank(gBank)) return 1;
   std::string srcDir = argv[1], outDir = argv[2];
@@ -232,18 +223,14 @@ int main(int argc, char** argv) {
     FillBank(src);
     std::string path = outDir + "/" + s.stem().string() + ".QZL";
     gBank.fileName = path;
-    if (!Written([](std::string_view p) { SaveQuestions(p); }, path)) {
-      std::fprintf(stderr, "makesamples: %s\n", gError.c_str());
+    if (QuestionFileResult w = WriteQuestionFile(gBank, path); !w.ok()) {
+      std::fprintf(stderr, "makesamples: %s\n", CannotWrite(path, w.fileError).c_str());
       return 1;
     }
     // Read back through the program's own reader.
     NewBank(gBank);
-    bool readBack = false;
-    try {
-      readBack = LoadQuestions(path);
-    } catch (const ScriptEnd&) {
-    }
-    if (!readBack || gBank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
+    QuestionFileResult r = ReadQuestionFile(gBank, path);
+    if (!r.ok() || r.questionsRead != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
       std::fprintf(stderr, "makesamples: %s does not read back\n", path.c_str());
       return 1;
     }
@@ -254,8 +241,9 @@ int main(int argc, char** argv) {
   ApplyColourDefaults(false);
   gBank.options = DefaultTestOptions();
   std::string cfg = outDir + "/" + std::string(kConfigName);
-  if (!Written(WriteConfig, cfg)) {
-    std::fprintf(stderr, "makesamples: %s\n", gError.c_str());
+  ConfigParts parts{gBank.options, gColours.screen, gColours.test, gSetup};
+  if (ConfigFileResult w = WriteConfigFile(parts, cfg, gBank.fileBuffer); !w.ok()) {
+    std::fprintf(stderr, "makesamples: %s\n", CannotWrite(cfg, w.fileError).c_str());
     return 1;
   }
   std::printf("%s\n", cfg.c_str());

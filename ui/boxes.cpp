@@ -83,6 +83,12 @@ bool QuestionBox(int x, int y, std::string_view question) {
   return c == 'Y' || c == 'y';
 }
 
+Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
+  KeyWord k = RunBox(BoxKind::Question, x, y, question);
+  std::uint8_t c = CharOf(k);
+  return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
+}
+
 void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }
 
 bool FileNameInvalid(std::string_view path) {
@@ -124,10 +130,16 @@ bool FileErrorBox(int code) {
 
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
 
-void ExitToDos() {
-  SaveSlot(1);
-  if (QuestionBox(34, 17, "Exit to DOS")) ShutDown(0);
-  EndSlot(1);
+void QuitCommand() {
+  UnsavedWork w = UnsavedWork::kNone;
+  {
+    SavedScreen screen(1, ProgramSlotEnd());
+    // Unsaved work is asked about first; an answer to that ends the program
+    // without the second question.
+    if (gProgram.askToSaveChanges) w = gProgram.askToSaveChanges();
+    if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
+  }
+  if (w == UnsavedWork::kKept && gProgram.showFileName) gProgram.showFileName();
 }
 
 void ShutDown(int code) {

@@ -1,12 +1,16 @@
 // Message boxes, the file-name check, the file-error report, Exit to DOS and
 // the fatal-error handler.  No box saves or restores the screen under it.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 namespace qz {
 
 void ErrorBox(int x, int y, std::string_view message);      // closed with Esc
 bool QuestionBox(int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
+// The question box where Esc is an answer of its own.
+enum class Answer : std::uint8_t { kYes, kNo, kBack };
+Answer QuestionBoxWithBack(int x, int y, std::string_view question);
 void NoticeBox(int x, int y, std::string_view message);     // closed with Enter
 
 // True (after showing "Invalid File Name.") when the path is refused.
@@ -21,7 +25,7 @@ bool FileErrorBox(int code);
 bool FileErrorReport();
 
 // File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.
-void ExitToDos();
+void QuitCommand();
 // Steps of the shutdown after the question: back to the start-up directory,
 // screen cleared, banner and an empty line, storage and slot 1 released,
 // speaker off, exit with `code`.

@@ -161,7 +161,7 @@ void ColourSetup(int barFg, int barBg, int highlightFg, int highlightBg, int key
 
   DrawScreen(w);
   // The input settings of this screen only; the caller's come back on leaving.
-  InputSettings saved = gInput;
+  KeptInputSettings callers;
   gInput.fieldFg = highlightFg;
   gInput.fieldBg = highlightBg;
   gInput.fillChar = ' ';
@@ -184,7 +184,6 @@ void ColourSetup(int barFg, int barBg, int highlightFg, int highlightBg, int key
     }
   }
 
-  gInput = saved;
   CursorOn();
   StoreWork(w);
 }

@@ -57,23 +57,7 @@ static_assert(kBanner.bytes.size() == 58);
 static_assert(kAbout1.bytes.size() <= 21 && kAbout2.bytes.size() <= 11 && kAbout3.bytes.size() <= 21 &&
               kAbout4.bytes.size() <= 11 && kAbout5.bytes.size() <= 21);
 
-Text<255> Rotated(std::string_view text, bool oddDown) {
-  Text<255> out;
-  for (std::size_t i = 0; i < text.size() && i < out.capacity(); ++i)
-    out.append(static_cast<char>(Rotate(static_cast<std::uint8_t>(text[i]), i + 1, oddDown)));
-  return out;
-}
-
 }  // namespace
-
-const BarText kEditMenuBar = {
-    "       File      Edit      Options      Run Test      Printing      Setup",
-    {{"F", 8}, {"E", 18}, {"O", 28}, {"R", 41}, {"P", 55}, {"S", 69}}};
-const BarText kEditKeyBar = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
-                             {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
-const BarText kTakeMenuBar = {"        File       Run Test       Printing       Setup",
-                              {{"F", 9}, {"R", 20}, {"P", 35}, {"S", 50}}};
-const BarText kTakeStatusBar = {" Status: No Questions Loaded ", {{"Status", 2}}};
 
 void DrawBar(int row, const BarText& b) {
   Colour bar = gColours.Bar();
@@ -83,13 +67,12 @@ void DrawBar(int row, const BarText& b) {
     if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
 }
 
-void FillTakeBackground() {
-  Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+Text<255> Unscramble(std::string_view text) {
+  Text<255> out;
+  for (std::size_t i = 0; i < text.size() && i < out.capacity(); ++i)
+    out.append(static_cast<char>(Rotate(static_cast<std::uint8_t>(text[i]), i + 1, true)));
+  return out;
 }
-
-Text<255> Unscramble(std::string_view text) { return Rotated(text, true); }
-Text<255> Scramble(std::string_view text) { return Rotated(text, false); }
 
 Text<255> BannerText() { return Unscramble(kBanner.view()); }
 
@@ -153,15 +136,6 @@ void ShowAboutPanel() {
   if (gProgram.fillBackground) gProgram.fillBackground();
 }
 
-void FillEditorUnderPanel() {
-  int back = gColours.EditorBackground();
-  ClearRect(20, 8, 61, 17, back, back);
-  Colour ef = gColours.EditorFrame();
-  Text<80> sep;
-  sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
-  WriteAt(1, 9, ef.fg, ef.bg, sep);
-}
-
 void ShortTone() {
   M().tone(500, 50);
   M().silence();
@@ -174,7 +148,5 @@ void LowTone() {
   M().tone(200, 250);
   M().silence();
 }
-
-KeyWord ReadKey(bool wait) { return wait ? WaitKey() : PollKey(); }
 
 }  // namespace qz

@@ -1,6 +1,8 @@
 // Screen pieces shared by both programs: bars, lock-key indicators, about
 // panel, the scrambled display texts, tones and the key read.
 #pragma once
+#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -9,8 +11,8 @@
 
 namespace qz {
 
+// The display texts as the program keeps them, turned back into plain text.
 Text<255> Unscramble(std::string_view text);
-Text<255> Scramble(std::string_view text);  // the inverse, for storing texts
 
 // Unscrambled display texts.
 Text<255> BannerText();
@@ -29,14 +31,19 @@ struct BarText {
 };
 void DrawBar(int row, const BarText& b);
 
-// The bars of each program: menu bar, and the first contents of row 25.
-extern const BarText kEditMenuBar, kEditKeyBar, kTakeMenuBar, kTakeStatusBar;
-
-// What each program's main screen shows where the about panel stood:
-// quiztake's background, rows 2 to 24 in the light shade; the editor
-// screen's background with its separator on row 9.
-void FillTakeBackground();
-void FillEditorUnderPanel();
+// A bar whose hot texts stand in it in the order given, each found after the
+// one before.
+consteval BarText BarWithKeys(std::string_view text, std::initializer_list<std::string_view> keys) {
+  BarText b{text, {}};
+  std::size_t from = 0, n = 0;
+  for (std::string_view k : keys) {
+    std::size_t at = text.find(k, from);
+    if (at == std::string_view::npos || n == std::size(b.hot)) throw "hot text not in the bar";
+    b.hot[n++] = {k, static_cast<int>(at) + 1};
+    from = at + k.size();
+  }
+  return b;
+}
 
 // Row 1 menu bar and row 25 first contents of the running program; the lock
 // indicators follow.
@@ -58,9 +65,5 @@ void ShowAboutPanel();
 void ShortTone();  // 500 Hz, 50 ms
 void HighTone();   // 1500 Hz, 100 ms
 void LowTone();    // 200 Hz, 250 ms
-
-// Key read: with wait blocks (idle routine running); without wait returns 0
-// when no key is waiting.
-KeyWord ReadKey(bool wait);
 
 }  // namespace qz

@@ -8,9 +8,6 @@ ProgramDescription gProgram;
 Text<kPathMax> gStartupDirectory;
 Text<kPathMax> gCurrentDirectory;
 
-void EndSlot(int n) {
-  RestoreSlot(n);
-  if (gProgram.releaseSlots) ReleaseSlot(n);
-}
+SlotEnd ProgramSlotEnd() { return gProgram.releaseSlots ? SlotEnd::kReleased : SlotEnd::kKept; }
 
 }  // namespace qz

@@ -3,14 +3,39 @@
 // program runs.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/text.h"
+#include "toolkit/draw.h"
 
 namespace qz {
 
 struct BarText;
 using TestHelpLines = std::array<std::string_view, 4>;
+
+// What became of unsaved work asked about before the program ends.
+enum class UnsavedWork : std::uint8_t {
+  kNone,            // there is none
+  kSavedOrDropped,  // saved, or the user chose to drop it: the program may end
+  kKept,            // still unsaved (Esc, a failed save): the program goes on
+};
+
+// What the editor does after a key that leads to a menu command or to the menu.
+enum class AfterKey : std::uint8_t {
+  kGoesOn,    // editing goes on where it was
+  kRebuilds,  // the menu opens next at the key's pick; editing goes on over the question now current
+  kEnds,      // the menu opens next at the key's pick; the edit loop ends
+};
+// A key of the editor that gives a menu command or opens the menu at a pick.
+struct MenuKey {
+  KeyWord key = 0;
+  void (*command)() = nullptr;  // none: the key only opens the menu
+  int mainPick = 0, subPick = 0;
+  AfterKey after = AfterKey::kGoesOn;
+};
 
 struct ProgramDescription {
   const BarText* menuBar = nullptr;    // row 1
@@ -29,6 +54,7 @@ struct ProgramDescription {
   bool keepResults = true;            // the results of the last run kept for printing
   bool watchesUnsavedWork = false;    // the image of the last load or save is kept to compare
   const TestHelpLines* testHelp = nullptr;  // the last four lines of the test's help
+  std::span<const MenuKey> menuKeys;        // the editor's keys that lead to the menu
 
   // The main screen's parts that follow the bank (nullptr: none).
   void (*blankQuestionArea)() = nullptr;    // the bank was replaced
@@ -36,14 +62,14 @@ struct ProgramDescription {
   void (*showFileName)() = nullptr;         // whenever the file name changes
   void (*showLoadedCount)() = nullptr;      // after a load that succeeded
   void (*afterSave)() = nullptr;            // row 25 after the saving line
-  void (*saveCommand)() = nullptr;          // the editor's F2
-  void (*loadCommand)() = nullptr;          // the editor's F3
   void (*releaseStorage)() = nullptr;       // the bank's storage, released on exit
+  UnsavedWork (*askToSaveChanges)() = nullptr;  // before the program ends
 };
 extern ProgramDescription gProgram;
 
-// Gives slot n back when the running program does so after restoring it.
-void EndSlot(int n);
+// What the running program does with a slot once it is restored: gives it
+// back or keeps it, as its description says.
+SlotEnd ProgramSlotEnd();
 
 // The start-up directory (the exit returns to it) and the current directory
 // text of the file commands.

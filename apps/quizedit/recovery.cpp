@@ -43,15 +43,39 @@ Text<kPathMax> RecoveryName(std::string_view fileName, int n) {
   return name;
 }
 
-void KeepUnsavedWork() {
-  // The bank as the editor shows it: a run cut short undone, the field being
-  // typed in taken over, the current question's choices stored.  A command
-  // of the editor (F9, F2) stored the question before it began and may have
-  // another one current meanwhile: then the field is not taken over.
-  AbandonTestRun();
-  if (FormWaitsForKey()) Take_Over_Field();
+namespace {
+
+// The field being typed in taken over, the current question's choices stored.
+// A command of the editor (F9, F2) stored the question before it began and
+// may have another one current meanwhile: then the field is not taken over.
+void TakeOverTyping() {
+  if (Form_Waits_For_Key()) Take_Over_Field();
   TakeOverHintBeingTyped();
   StoreChoiceLines(gBank);
+}
+
+}  // namespace
+
+bool WorkUnsaved() {
+  if (TestRunActive()) return true;
+  TakeOverTyping();
+  return BankDiffersFromFile(gBank);
+}
+
+void SaveWithoutScreen() {
+  AbandonTestRun();
+  TakeOverTyping();
+  if (!gBank.unnamed && !FileChangedOnDisk(gBank) && WriteQuestionFile(gBank, gBank.fileName).ok()) {
+    NoteBankFiled(gBank);
+    return;
+  }
+  KeepUnsavedWork();
+}
+
+void KeepUnsavedWork() {
+  // The bank as the editor shows it: a run cut short undone, the typing taken over.
+  AbandonTestRun();
+  TakeOverTyping();
   if (!BankDiffersFromFile(gBank)) return;
 
   // Beside the question file; else in the current directory (first for a

@@ -18,4 +18,12 @@ Text<kPathMax> RecoveryName(std::string_view fileName, int n);
 // and says where on the terminal's normal screen.
 void KeepUnsavedWork();
 
+// For Ctrl-Q at the too-small notice, where no box can be shown: whether the
+// bank differs from its file (the line being typed taken over; always during
+// a test run, whose shuffled bank cannot be compared), and the save after Y,
+// which shows nothing: the bank's own file when it has one that nobody
+// changed on disk, the recovery copy otherwise.
+bool WorkUnsaved();
+void SaveWithoutScreen();
+
 }  // namespace qz

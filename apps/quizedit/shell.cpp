@@ -9,8 +9,8 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/commands.h"
 #include "shell/configcmds.h"
-#include "shell/dispatch.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
@@ -31,101 +31,91 @@ int gEditMainPick = 1, gEditSubPick = 0;
 
 namespace {
 
-constexpr std::string_view kMenuTexts[] = {
-    "\\File",
-    "Load      F3",
-    "New         ",
-    "Save      F2",
-    "Write to    ",
-    "Directory   ",
-    "Change dir  ",
-    "Quit   Alt-X",
-    "\\Edit",
-    "\\Options",
-    "Time limit          ",
-    "Questions Randomized",
-    "Choices Randomized  ",
-    "Number of Hints     ",
-    "Inform Right/Wrong  ",
-    "Display Correct     ",
-    "Verify Test         ",
-    "\\Run Test",
-    "\\Printing",
-    "Current Question   ",
-    "Test               ",
-    "Questions & Answers",
-    "Answers            ",
-    "Hints              ",
-    "Answer Sheet       ",
-    "Report Header      ",
-    "\\Setup",
-    "Test Colours     ",
-    "Data directory   ",
-    "Sound            ",
-    "Form length      ",
-    "Form Feed        ",
-    "Printer Output   ",
-    "Update Config    ",
-    "\\\\",
-};
-
 // A number option kept in the bank's options, in its prompt box.
 void NumberPrompt(int col, int row, std::string_view caption, int& setting, long max) {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   long v = setting;
   PromptNumber(col, row, 5, caption, v, 0, max);
   setting = static_cast<int>(v);
-  RestoreSlot(1);
 }
 
 void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   setting = ChoicePrompt(col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
-  RestoreSlot(1);
 }
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 void PrintQuestionsAndAnswersPick() { PrintTest(gBank, gPrint, true); }
 
-constexpr PickCommand kPicks[] = {
-    {1, 1, LoadCommand},
-    {1, 2, NewCommand},
-    {1, 3, SaveCommand},
-    {1, 4, WriteToCommand},
-    {1, 5, DirectoryCommand},
-    {1, 6, ChangeDirCommand},
-    {1, 7, ExitToDos},
-    {2, 0, EditCommand},
-    {3, 1, TimeLimitPrompt},
-    {3, 2, RandomizeQuestionsPrompt},
-    {3, 3, RandomizeChoicesPrompt},
-    {3, 4, HintsPrompt},
-    {3, 5, InformRightWrongPrompt},
-    {3, 6, DisplayCorrectPrompt},
-    {3, 7, VerifyTestCommand},
-    {4, 0, RunTestCommand},
-    {5, 1, [] { PrintCurrentQuestion(gBank, gPrint); }},
-    {5, 2, PrintTestPick},
-    {5, 3, PrintQuestionsAndAnswersPick},
-    {5, 4, [] { PrintAnswers(gBank, gPrint); }},
-    {5, 5, [] { PrintHints(gBank, gPrint); }},
-    {5, 6, [] { PrintAnswerSheet(gBank, gPrint); }},
-    {5, 7, [] { EditReportHeader(gBank); }},
-    {6, 1, TestColoursCommand},
-    {6, 2, DataDirectoryPrompt},
-    {6, 3, SoundPrompt},
-    {6, 4, FormLengthPrompt},
-    {6, 5, [] { FormFeedPick(gPrint); }},
-    {6, 6, [] { PrinterOutputPick(gPrint); }},
-    {6, 7, UpdateConfigCommand},
+constexpr int kMenuGap = 6;
+
+// Each menu line with its place, its command and the editor's key for it.
+constexpr Command kCommands[] = {
+    {"\\File", 1, 0},
+    {"Load      F3", 1, 1, LoadCommand, key::F3, AfterKey::kRebuilds},
+    {"New         ", 1, 2, NewCommand},
+    {"Save      F2", 1, 3, SaveCommand, key::F2},
+    {"Write to    ", 1, 4, WriteToCommand},
+    {"Directory   ", 1, 5, DirectoryCommand},
+    {"Change dir  ", 1, 6, ChangeDirCommand},
+    {"Quit   Alt-X", 1, 7, QuitCommand, AltKey('X')},
+    {"\\Edit", 2, 0, EditCommand},
+    {"\\Options", 3, 0},
+    {"Time limit          ", 3, 1, TimeLimitPrompt},
+    {"Questions Randomized", 3, 2, RandomizeQuestionsPrompt},
+    {"Choices Randomized  ", 3, 3, RandomizeChoicesPrompt},
+    {"Number of Hints     ", 3, 4, HintsPrompt},
+    {"Inform Right/Wrong  ", 3, 5, InformRightWrongPrompt},
+    {"Display Correct     ", 3, 6, DisplayCorrectPrompt},
+    {"Verify Test         ", 3, 7, VerifyTestCommand},
+    {"\\Run Test", 4, 0, RunTestCommand, key::F9, AfterKey::kEnds},
+    {"\\Printing", 5, 0},
+    {"Current Question   ", 5, 1, [] { PrintCurrentQuestion(gBank, gPrint); }},
+    {"Test               ", 5, 2, PrintTestPick},
+    {"Questions & Answers", 5, 3, PrintQuestionsAndAnswersPick},
+    {"Answers            ", 5, 4, [] { PrintAnswers(gBank, gPrint); }},
+    {"Hints              ", 5, 5, [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet       ", 5, 6, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Report Header      ", 5, 7, [] { EditReportHeader(gBank); }},
+    {"\\Setup", 6, 0},
+    {"Test Colours     ", 6, 1, TestColoursCommand},
+    {"Data directory   ", 6, 2, DataDirectoryPrompt},
+    {"Sound            ", 6, 3, SoundPrompt},
+    {"Form length      ", 6, 4, FormLengthPrompt},
+    {"Form Feed        ", 6, 5, [] { FormFeedPick(gPrint); }},
+    {"Printer Output   ", 6, 6, [] { PrinterOutputPick(gPrint); }},
+    {"Update Config    ", 6, 7, UpdateConfigCommand},
 };
+constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr BarText kMenuBar = kMenuBarChars.bar();
+constexpr auto kMenuKeys = MenuKeysOf(kCommands);
+
+constexpr BarText kKeyBar =
+    BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
+
+const TestHelpLines kTestHelp = {
+    "Press  F5 for  the hint for the  question,  if",
+    "hints are avaiable. Use F8 to pass the current",
+    "question.  F10 Abort  the test and returns you",
+    "to the editor.",
+};
+
+// Where the about panel stood: the editor's background with its separator on row 9.
+void FillUnderPanel() {
+  int back = gColours.EditorBackground();
+  ClearRect(20, 8, 61, 17, back, back);
+  Colour ef = gColours.EditorFrame();
+  Text<80> sep;
+  sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
+  WriteAt(1, 9, ef.fg, ef.bg, sep);
+}
 
 }  // namespace
 
 void BuildEditMenu() {
-  FillMenu(gEditMenu, kMenuTexts);
+  FillMenu(gEditMenu, EditCommands());
   gEditMenuSettings.row = 1;
-  gEditMenuSettings.gap = 6;
+  gEditMenuSettings.gap = kMenuGap;
   MenuColoursFromScheme(gEditMenuSettings);
 }
 
@@ -147,12 +137,11 @@ void DisplayCorrectPrompt() {
 void VerifyTestCommand() { gBank.verified = VerifyQuestions(); }
 
 void TestColoursCommand() {
-  SaveSlot(1);
+  SavedScreen screen(1, SlotEnd::kKept);
   Colour bar = gColours.Bar();
   Colour hi = gColours.MenuHighlight();
   ColourSetup(bar.fg, bar.bg, hi.fg, hi.bg, gColours.BarKey());
   HandColoursToToolkit();
-  RestoreSlot(1);
 }
 
 void UpdateConfigCommand() { WriteConfig(ConfigPath()); }
@@ -162,11 +151,25 @@ void EditCommand() {
   EditLoop(gEditMainPick, gEditSubPick);
 }
 
+// Before the program ends: a bank that differs from its file is offered for
+// saving first.  Y saves (Write to for a bank without a name); a save that
+// did not happen keeps the program running.
+UnsavedWork AskToSaveChanges() {
+  StoreChoiceLines(gBank);
+  if (!BankDiffersFromFile(gBank)) return UnsavedWork::kNone;
+  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+  if (a == Answer::kNo) return UnsavedWork::kSavedOrDropped;
+  if (a == Answer::kBack) return UnsavedWork::kKept;
+  RestoreSlot(1);  // the screen without the box, for Write to's prompt
+  SaveCommand();
+  return BankDiffersFromFile(gBank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
+}
+
 ProgramDescription EditProgram() {
   ProgramDescription d;
-  d.menuBar = &kEditMenuBar;
-  d.bottomRow = &kEditKeyBar;
-  d.fillBackground = FillEditorUnderPanel;
+  d.menuBar = &kMenuBar;
+  d.bottomRow = &kKeyBar;
+  d.fillBackground = FillUnderPanel;
   d.releaseSlots = false;
   d.verifySlot = 1;
   d.runTestSlot = 0;
@@ -174,14 +177,14 @@ ProgramDescription EditProgram() {
   d.waitAfterCleanVerify = true;
   d.keepResults = false;
   d.watchesUnsavedWork = true;
-  d.testHelp = &kEditTestHelp;
+  d.testHelp = &kTestHelp;
+  d.menuKeys = kMenuKeys.view();
   d.blankQuestionArea = BlankEditorAreas;
   d.showCurrentQuestion = ShowCurrentQuestion;
   d.showFileName = ShowEditorFileName;
   d.afterSave = DrawBottomRow;
-  d.saveCommand = SaveCommand;
-  d.loadCommand = LoadCommand;
   d.releaseStorage = [] { ReleaseBank(gBank); };
+  d.askToSaveChanges = AskToSaveChanges;
   return d;
 }
 
@@ -215,9 +218,13 @@ void EditStartUp() {
   ShowFileName();
   SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
   SetEndingHook(KeepUnsavedWork);
+  M().workUnsaved = WorkUnsaved;
+  M().saveRequest = SaveWithoutScreen;
 }
 
-void EditDispatch(int mainPick, int subPick) { DispatchPick(kPicks, mainPick, subPick); }
+CommandTable EditCommands() { return kCommands; }
+
+void EditDispatch(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick); }
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <string_view>
 
+#include "shell/commands.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
 
@@ -30,6 +31,9 @@ void TestColoursCommand();
 void UpdateConfigCommand();
 // Edit: clears the verified mark and hands the keyboard to the editor.
 void EditCommand();
+
+// quizedit's command table, from which its menu and editor keys come.
+CommandTable EditCommands();
 
 // Start-up in its order; ends the program when memory is short.
 void EditStartUp();

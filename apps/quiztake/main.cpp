@@ -1,36 +1,29 @@
 #include "apps/quiztake/shell.h"
 #include "platform/cmdline.h"
-#include "platform/machine.h"
 #include "platform/real_machine.h"
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Take a multiple-choice test from a question file, in a full-screen\n"
-    "terminal program, and print the test, its hints, an answer sheet and the\n"
-    "results.\n"
-    "\n"
-    "FILE is a question file, loaded at start-up; \".QZL\" is added to a name\n"
-    "without an extension.  A relative FILE is taken from the current folder.\n"
-    "\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-    "\n"
-    "Exit status: 0 when the program was quit, 1 when it could not run (no\n"
-    "terminal, too little memory, a fatal error), 2 for a wrong command line.\n"
-    "\n"
-    "Full documentation: man quiztake\n";
-
 constexpr qz::ProgramUsage kUsage{
-    .program = "quiztake", .package = "Quizlantern", .version = QZ_VERSION,
-    .synopsis = "[OPTION]... [FILE]", .help = kHelp, .maxOperands = 1, .options = {}};
+    .program = "quiztake",
+    .package = "Quizlantern",
+    .version = QZ_VERSION,
+    .synopsis = "[OPTION]... [FILE]",
+    .help = "Take a multiple-choice test from a question file, in a full-screen\n"
+            "terminal program, and print the test, its hints, an answer sheet and the\n"
+            "results.\n"
+            "\n"
+            "FILE is a question file, loaded at start-up; \".QZL\" is added to a name\n"
+            "without an extension.  A relative FILE is taken from the current folder.\n"
+            "\n",
+    .helpAfter = "\n"
+                 "Exit status: 0 when the program was quit, 1 when it could not run (no\n"
+                 "terminal, too little memory, a fatal error), 2 for a wrong command line.\n"
+                 "\n"
+                 "Full documentation: man quiztake\n",
+    .maxOperands = 1,
+    .options = {}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qz::CommandLine line = qz::TakeCommandLine(kUsage, argc, argv);
-  qz::Machine* m = qz::StartRealMachine("quiztake");
-  if (!m) return 1;
-  qz::SetMachine(m);
-  qz::RunQuiztake(line.operands.empty() ? std::string_view() : line.operands.front());
-}
+int main(int argc, char** argv) { return qz::RunFullScreenProgram(kUsage, argc, argv, qz::RunQuiztake); }

@@ -6,8 +6,8 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "report/reports.h"
+#include "shell/commands.h"
 #include "shell/configcmds.h"
-#include "shell/dispatch.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
@@ -28,33 +28,14 @@ int gMainPick = 1, gSubPick = 0;
 
 namespace {
 
-constexpr std::string_view kMenuTexts[] = {
-    "\\File",
-    "Load        ",
-    "Directory   ",
-    "Change dir  ",
-    "Quit        ",
-    "\\Run Test",
-    "\\Printing",
-    "Test               ",
-    "Hints              ",
-    "Answer Sheet       ",
-    "Results            ",
-    "\\Setup",
-    "Sound            ",
-    "Data directory   ",
-    "Form length      ",
-    "Form Feed        ",
-    "Printer Output   ",
-    "\\\\",
-};
+constexpr int kMenuGap = 7;
 
 // Longest file name shown after "File: "; the blanks after it reach column 61.
 constexpr int kShownNameWidth = 21;
 
 void SetMenuColours() {
   gTakeMenuSettings.row = 1;
-  gTakeMenuSettings.gap = 7;
+  gTakeMenuSettings.gap = kMenuGap;
   MenuColoursFromScheme(gTakeMenuSettings);
 }
 
@@ -65,34 +46,57 @@ void LoadPick() {
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
-constexpr PickCommand kTakePicks[] = {
-    {1, 1, LoadPick},
-    {1, 2, DirectoryCommand},
-    {1, 3, ChangeDirCommand},
-    {1, 4, ExitToDos},
-    {2, 0, RunTestCommand},
-    {3, 1, PrintTestPick},
-    {3, 2, [] { PrintHints(gBank, gPrint); }},
-    {3, 3, [] { PrintAnswerSheet(gBank, gPrint); }},
-    {3, 4, [] { PrintResults(gKept, gBank, gPrint); }},
-    {4, 1, SoundPrompt},
-    {4, 2, DataDirectoryPrompt},
-    {4, 3, FormLengthPrompt},
-    {4, 4, [] { FormFeedPick(gPrint); }},
-    {4, 5, [] { PrinterOutputPick(gPrint); }},
+// Each menu line with its place and its command.
+constexpr Command kCommands[] = {
+    {"\\File", 1, 0},
+    {"Load        ", 1, 1, LoadPick},
+    {"Directory   ", 1, 2, DirectoryCommand},
+    {"Change dir  ", 1, 3, ChangeDirCommand},
+    {"Quit        ", 1, 4, QuitCommand},
+    {"\\Run Test", 2, 0, RunTestCommand},
+    {"\\Printing", 3, 0},
+    {"Test               ", 3, 1, PrintTestPick},
+    {"Hints              ", 3, 2, [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet       ", 3, 3, [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Results            ", 3, 4, [] { PrintResults(gKept, gBank, gPrint); }},
+    {"\\Setup", 4, 0},
+    {"Sound            ", 4, 1, SoundPrompt},
+    {"Data directory   ", 4, 2, DataDirectoryPrompt},
+    {"Form length      ", 4, 3, FormLengthPrompt},
+    {"Form Feed        ", 4, 4, [] { FormFeedPick(gPrint); }},
+    {"Printer Output   ", 4, 5, [] { PrinterOutputPick(gPrint); }},
+};
+constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr BarText kMenuBar = kMenuBarChars.bar();
+
+// rows 2 to 24 in the light shade.
+void FillBackground() {
+  Text<80> shade = Repeat(static_cast<char>(176), kCols);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+}
+
+constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
+
+// quiztake does not print the question (it would carry its answer), so its
+// text says nothing of F7.
+const TestHelpLines kTestHelp = {
+    "Press  F5 for  the hint for the  question,  if",
+    "hints are avaiable. Use F8 to pass the current",
+    "question.  F10 Aborts the test and returns you",
+    "to the main screen.",
 };
 
 }  // namespace
 
 void BuildTakeMenu() {
-  FillMenu(gTakeMenu, kMenuTexts);
+  FillMenu(gTakeMenu, TakeCommands());
   SetMenuColours();
 }
 
 void DrawTakeMainScreen() {
   Colour bar = gColours.Bar();
   ClearScreen(bar.fg, bar.bg);
-  FillTakeBackground();
+  FillBackground();
   DrawMenuBar();
   DrawBottomRow();
 }
@@ -115,16 +119,16 @@ void ShowTakeLoadedCount() {
 
 ProgramDescription TakeProgram() {
   ProgramDescription d;
-  d.menuBar = &kTakeMenuBar;
-  d.bottomRow = &kTakeStatusBar;
-  d.fillBackground = FillTakeBackground;
+  d.menuBar = &kMenuBar;
+  d.bottomRow = &kStatusBar;
+  d.fillBackground = FillBackground;
   d.releaseSlots = true;
   d.verifySlot = 2;
   d.runTestSlot = 6;
   d.confirmLoad = false;
   d.waitAfterCleanVerify = false;
   d.keepResults = true;
-  d.testHelp = &kTakeTestHelp;
+  d.testHelp = &kTestHelp;
   d.showFileName = ShowTakeFileName;
   d.showLoadedCount = ShowTakeLoadedCount;
   d.releaseStorage = [] { ReleaseBank(gBank); };
@@ -160,7 +164,9 @@ void TakeStartUp() {
   gSubPick = 0;
 }
 
-void TakeDispatch(int mainPick, int subPick) { DispatchPick(kTakePicks, mainPick, subPick); }
+CommandTable TakeCommands() { return kCommands; }
+
+void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), mainPick, subPick); }
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 

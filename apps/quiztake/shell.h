@@ -2,6 +2,7 @@
 #pragma once
 #include <string_view>
 
+#include "shell/commands.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
 
@@ -18,6 +19,9 @@ void ShowTakeLoadedCount();
 
 // quiztake's description, which the shared code reads.
 ProgramDescription TakeProgram();
+
+// quiztake's command table, from which its menu comes.
+CommandTable TakeCommands();
 
 // Start-up in its order; ends the program when memory is short.
 void TakeStartUp();

@@ -62,7 +62,8 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
 
   fs::path root = dest.path() + "/usr/local";
   std::set<std::string> files = Files(root);
-  for (const char* f : {"bin/quizedit", "bin/quiztake", "share/man/man1/quizedit.1.gz", "share/man/man1/quiztake.1.gz",
+  for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "share/man/man1/quizedit.1.gz",
+                        "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz",
                         "share/man/man5/quizlantern.5.gz", "share/doc/quizlantern/README.md",
                         "share/doc/quizlantern/examples/MATHS.QZL", "share/doc/quizlantern/examples/QUIZLANT.CFG"})
     EXPECT_TRUE(files.count(f)) << f;

@@ -1,6 +1,8 @@
 // The Debian package: built once, checked by lintian, unpacked and run from
 // there, and, as root, installed and removed again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,16 +55,18 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     if (e.path().extension() == ".deb" && e.path().filename().string().starts_with("quizlantern_")) deb = e.path();
   ASSERT_FALSE(deb.empty());
 
-  RunResult lint = RunProgram({"/usr/bin/lintian", "--no-cfg", "--fail-on", "error", deb});
+  // Neither errors nor warnings; informational tags may stay.
+  RunResult lint = RunProgram({"/usr/bin/lintian", "--no-cfg", "--fail-on", "error,warning", deb});
   EXPECT_TRUE(ExitedWith(lint.status, 0)) << lint.out << lint.err;
   std::istringstream tags(lint.out);
-  for (std::string line; std::getline(tags, line);) EXPECT_FALSE(line.starts_with("E: ")) << line;
+  for (std::string line; std::getline(tags, line);)
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
 
   TempDir unpacked;
   RunResult x = Dpkg({"-x", deb, unpacked.path()});
   ASSERT_TRUE(ExitedWith(x.status, 0)) << x.err;
   fs::path bin = unpacked.path() + "/usr/bin";
-  for (const char* p : {"quizedit", "quiztake"}) {
+  for (const char* p : {"quizedit", "quiztake", "quizconv"}) {
     RunResult v = RunProgram({(bin / p).string(), "--version"});
     EXPECT_TRUE(ExitedWith(v.status, 0)) << p;
     EXPECT_EQ(v.out.rfind(std::string(p) + " (Quizlantern) ", 0), 0u) << v.out;
@@ -82,6 +86,14 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   }
 
   if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root";
+  // One install at a time on this machine, whichever tree's tests run it.
+  int lock = open("/run/lock/quizlantern-package-test", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  struct Unlock {
+    int fd;
+    ~Unlock() { close(fd); }
+  } unlock{lock};
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   if (PackageKnown()) GTEST_SKIP() << "quizlantern is already installed";
   RunResult i = Dpkg({"-i", deb});
   ASSERT_TRUE(ExitedWith(i.status, 0)) << i.out << i.err;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,13 +46,13 @@ class QuizeditE2E : public ::testing::Test {
   }
   // Past the about panel to the menu bar, then into the editor; the key waits
   // while the panel's last line is typed in.
-  static void ToEditor(PtySession& s) {
+  static void ToEditor(PtySession& s, const std::string& fileName = "NONAME.QZL") {
     ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
     s.send(" ");
-    ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
+    ASSERT_TRUE(s.waitForText(fileName)) << s.dump();
     s.send("e");
     s.send(kEnter);
-    ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4 && s.cursorCol() == 2; })) << s.dump();
+    ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4; })) << s.dump();
   }
   // A question as a teacher types it from question line 1: the text, Enter to
   // choice A, Enter twice to choice B, Enter to the answer field.
@@ -78,6 +79,18 @@ class QuizeditE2E : public ::testing::Test {
     }
     SetMachine(nullptr);
     return s;
+  }
+  // quizedit started in `folder`, made below the test's folder with the
+  // default configuration and a question file Q.QZL of two questions, so
+  // that several run side by side.
+  std::unique_ptr<PtySession> StartIn(const std::string& folder, std::vector<std::string> args = {}) const {
+    fs::create_directory(folder);
+    WriteDefaultConfig(folder + "/QUIZLANT.CFG");
+    std::ofstream(folder + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
+    PtyOptions o = options();
+    o.dir = folder;
+    o.args = std::move(args);
+    return std::make_unique<PtySession>(o);
   }
   TempDir dir_;
 };
@@ -183,11 +196,7 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
     std::vector<std::string> dirs;
     for (int trial = 0; trial < kTrials; ++trial) {
       dirs.push_back(dir_.file("t" + std::to_string(n++)));
-      fs::create_directory(dirs.back());
-      WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
-      PtyOptions o = options();
-      o.dir = dirs.back();
-      sessions.push_back(std::make_unique<PtySession>(o));
+      sessions.push_back(StartIn(dirs.back()));
     }
     int kept = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
@@ -213,18 +222,86 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
   }
 }
 
-// Ctrl-Q at the too-small notice ends the program without losing the work.
-TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeKeepsUnsavedWork) {
-  PtySession s(options());
-  ToEditor(s);
-  s.send("Typed before the window shrank");
-  ASSERT_TRUE(s.waitForText("window shrank")) << s.dump();
-  s.resize(80, 23);
-  ASSERT_TRUE(s.waitForText("Ctrl-Q")) << s.dump();
-  s.send("\x11");
-  EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
-  EXPECT_TRUE(s.contains("Unsaved questions kept in " + dir_.file("NONAME.QZL.save"))) << s.dump();
-  EXPECT_EQ(Contents("NONAME.QZL.save"), "|Typed before the window shrank:,:?");
+// Two quizedit on one file: the second save asks before it replaces the
+// first one's; No keeps that, a later Yes replaces it.
+TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
+  dir_.write("Q.QZL", QuestionFileBytes(2));
+  PtyOptions o = options();
+  o.args = {"Q.QZL"};
+  PtySession first(o), second(o);
+  for (PtySession* s : {&first, &second}) ToEditor(*s, "Q.QZL");
+  first.send("First ");
+  ASSERT_TRUE(first.waitForText("First")) << first.dump();
+  first.send(kF2);
+  ASSERT_TRUE(first.waitQuiet()) << first.dump();
+  ASSERT_NE(Contents("Q.QZL").find("First"), std::string::npos);
+
+  second.send("Second ");
+  ASSERT_TRUE(second.waitForText("Second")) << second.dump();
+  for (const char* answer : {"n", "y"}) {
+    second.send(kF2);
+    ASSERT_TRUE(second.waitForText("File changed on disk, Overwrite  (Y/N) ?")) << second.dump();
+    second.send(answer);
+    ASSERT_TRUE(second.waitFor([&] { return !second.contains("(Y/N) ?"); })) << second.dump();
+    ASSERT_TRUE(second.waitQuiet());
+    std::string now = Contents("Q.QZL");
+    EXPECT_EQ(now.find("First") != std::string::npos, *answer == 'n') << now;
+    EXPECT_EQ(now.find("Second") != std::string::npos, *answer == 'y') << now;
+  }
+}
+
+// Ctrl-Q at the too-small notice over unsaved work asks first, on the notice
+// itself: Y keeps the work (in its file, or in the copy for a bank without a
+// name, since Write to cannot be shown), N drops it, Esc goes back.
+TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeAsksAboutUnsavedWork) {
+  struct Case {
+    const char* what;
+    bool named, typed;
+    const char* answer;
+    bool ends;
+    const char* kept;  // the file that holds the typed text afterwards
+  } cases[] = {
+      {"unchanged ends at once", false, false, "", true, nullptr},
+      {"no drops the work", false, true, "n", true, nullptr},
+      {"Esc goes back", false, true, "\x1b", false, nullptr},
+      {"yes keeps a bank without a name in the copy", false, true, "y", true, "NONAME.QZL.save"},
+      {"yes saves into the bank's file", true, true, "y", true, "Q.QZL"},
+  };
+  std::vector<std::unique_ptr<PtySession>> sessions;
+  std::vector<std::string> dirs;
+  for (const Case& c : cases) {
+    dirs.push_back(dir_.file("c" + std::to_string(dirs.size())));
+    sessions.push_back(StartIn(dirs.back(), c.named ? std::vector<std::string>{"Q.QZL"} : std::vector<std::string>{}));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    PtySession& s = *sessions[i];
+    SCOPED_TRACE(c.what);
+    ToEditor(s, c.named ? "Q.QZL" : "NONAME.QZL");
+    if (c.typed) {
+      s.send("Typed");
+      ASSERT_TRUE(s.waitForText("Typed")) << s.dump();
+    }
+    s.resize(80, 23);
+    ASSERT_TRUE(s.waitForText("Ctrl-Q")) << s.dump();
+    s.send("\x11");
+    if (c.typed) {
+      ASSERT_TRUE(s.waitForText("N: quit without saving")) << s.dump();
+      s.send(c.answer);
+    }
+    if (!c.ends) {
+      ASSERT_TRUE(s.waitForText("Ctrl-Q to quit")) << s.dump();
+      s.resize(80, 25);
+      EXPECT_TRUE(s.waitForText("Typed")) << s.dump();
+      continue;
+    }
+    EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dirs[i])) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), c.kept && !c.named ? 3u : 2u);
+    if (c.kept) EXPECT_NE(ContentsOf(dirs[i] + "/" + c.kept).find("Typed"), std::string::npos) << ContentsOf(dirs[i] + "/" + c.kept);
+    else EXPECT_EQ(ContentsOf(dirs[i] + "/Q.QZL").find("Typed"), std::string::npos);
+  }
 }
 
 // 80 x 24: the screen without its row 24, row 25 in its place; a resize

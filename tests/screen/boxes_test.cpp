@@ -8,6 +8,7 @@
 
 #include "platform/dosfs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
@@ -185,7 +186,7 @@ TEST_F(Boxes, FileNameCheck) {
   }
 }
 
-TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
+TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
   test::TempDir dir;
   gStartupDirectory = dir.path();
   gProgram.releaseStorage = NoteRelease;
@@ -193,7 +194,7 @@ TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
   ASSERT_TRUE(ChangeDirectory("/"));
   WriteAt(1, 1, 15, 1, "program screen");
   m.type("y");
-  EXPECT_EQ(exitCode([] { ExitToDos(); }), 0);
+  EXPECT_EQ(exitCode([] { QuitCommand(); }), 0);
 
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
   EXPECT_TRUE(m.screenLeft);
@@ -205,10 +206,10 @@ TEST_F(Boxes, ExitToDosYesEndsCleanlyInTheStartUpDirectory) {
   EXPECT_EQ(m.lineAt(0), BannerText().view());
   EXPECT_EQ(m.lineAt(1), "");
   EXPECT_TRUE(gReleased);
-  EXPECT_FALSE(SlotUsed(1));
+  EXPECT_FALSE(test::SlotHoldsScreen(1));
 }
 
-TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
+TEST_F(Boxes, QuitNoPutsTheScreenBack) {
   for (bool release : {true, false}) {
     gProgram.releaseSlots = release;
     ReleaseSlot(1);
@@ -216,14 +217,14 @@ TEST_F(Boxes, ExitToDosNoPutsTheScreenBack) {
     WriteAt(30, 18, 14, 1, "under the box");
     Screen before = m.screen();
     m.type("n");
-    ExitToDos();
+    QuitCommand();
     m.press(key::Esc);
-    ExitToDos();
+    QuitCommand();
     EXPECT_EQ(m.lineCount(), 0u);
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c) ASSERT_EQ(m.screen().at(c, r), before.at(c, r)) << c << "," << r;
     // Given back only where the program releases its slots.
-    EXPECT_EQ(SlotUsed(1), !release);
+    EXPECT_EQ(test::SlotHoldsScreen(1), !release);
   }
 }
 

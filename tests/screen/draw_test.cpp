@@ -59,5 +59,38 @@ TEST_F(Draw, SlotsGiveBackTheWholeScreenAndCursor) {
   EXPECT_EQ(textAt(1, 1, 6), "      ");
 }
 
+TEST_F(Draw, SavedScreenComesBackOnEveryWayOutButAnException) {
+  struct Case {
+    SlotEnd end;
+    bool early;  // leaves by the early return
+  } cases[] = {{SlotEnd::kKept, false}, {SlotEnd::kKept, true}, {SlotEnd::kReleased, true}};
+  for (const Case& c : cases) {
+    ClearScreen(7, 0);
+    WriteAt(1, 1, 7, 0, "before");
+    [&] {
+      SavedScreen screen(2, c.end);
+      WriteAt(1, 1, 7, 0, "during");
+      if (c.early) return;
+      WriteAt(1, 2, 7, 0, "late");
+    }();
+    EXPECT_EQ(textAt(1, 1, 6), "before");
+    EXPECT_EQ(textAt(1, 2, 4), "    ");
+    // A kept slot holds the screen for a later restore; a released one not.
+    WriteAt(1, 1, 7, 0, "after ");
+    RestoreSlot(2);
+    EXPECT_EQ(textAt(1, 1, 6), c.end == SlotEnd::kKept ? "before" : "after ");
+    ReleaseSlot(2);
+  }
+
+  struct Stop {};
+  try {
+    SavedScreen screen(2, SlotEnd::kReleased);
+    WriteAt(1, 1, 7, 0, "during");
+    throw Stop{};
+  } catch (const Stop&) {
+  }
+  EXPECT_EQ(textAt(1, 1, 6), "during");
+}
+
 }  // namespace
 }  // namespace qz

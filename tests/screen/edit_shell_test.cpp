@@ -70,8 +70,8 @@ TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {
   menu({key::Enter});
   EXPECT_NE(row(3).find("Load      F3"), std::string::npos) << dump();
   EXPECT_NE(row(9).find("Quit   Alt-X"), std::string::npos);
-  int pick = 1;
-  for (int col : {8, 18, 28, 41, 55, 69}) EXPECT_EQ(MenuPickColumn(gEditMenu, gEditMenuSettings, pick++), col);
+  EXPECT_EQ(bg(8, 1), gColours.MenuHighlight().bg);
+  for (int col : {18, 28, 41, 55, 69}) EXPECT_EQ(fg(col, 1), gColours.BarKey()) << col;
 }
 
 TEST_F(EditShell, MenuKeepsFunctionAndAltKeysForTheEditor) {
@@ -221,6 +221,8 @@ TEST_F(EditShell, NewAsksEraseAllDataAndOnYesStartsAfresh) {
   EXPECT_EQ(gBank.questionCount, 1);
   EXPECT_EQ(gBank.options.timeLimit, 30);  // the options stay
   EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
+  EXPECT_FALSE(shows("Erase all Data.")) << dump();
+  EXPECT_EQ(ch(15, 5), ' ');
 }
 
 TEST_F(EditShell, VerifyTestOnTheEmptyBankReportsAndRunTestVerifiesAgain) {
@@ -365,6 +367,70 @@ TEST_F(EditShell, DamagedColoursAndFormLengthStillGiveAUsableProgram) {
   EXPECT_EQ(textAt(36, 9, 5), "10   ") << dump();
   menu({key::Enter}, "66", key::Enter);
   EXPECT_EQ(gSetup.formLength, 66);
+}
+
+// Quit and Alt-X over unsaved work ask whether to save it first, and an
+// answer there ends the program without the Exit question; an unchanged bank
+// is asked only the Exit question.
+TEST_F(EditShell, QuitAndAltXAskToSaveUnsavedWork) {
+  enum Outcome { Ends, Stays };
+  struct Case {
+    const char* what;
+    bool altX, named, changed, readOnly;
+    std::vector<KeyWord> answer;
+    Outcome outcome;
+    const char* file;     // read back afterwards
+    int timeLimitInFile;  // what it holds then
+  } cases[] = {
+      {"unchanged: Exit question, no", false, true, false, false, {K('n')}, Stays, "Q.QZL", 0},
+      {"unchanged: Exit question, yes", true, true, false, false, {K('y')}, Ends, "Q.QZL", 0},
+      {"no drops the changes", false, true, true, false, {K('n')}, Ends, "Q.QZL", 0},
+      {"Esc goes back", true, true, true, false, {key::Esc}, Stays, "Q.QZL", 0},
+      {"yes saves into the file", false, true, true, false, {K('y')}, Ends, "Q.QZL", 77},
+      {"yes saves through Write to", true, false, true, false, {K('y'), K('N'), K('E'), K('W'), key::Enter}, Ends,
+       "NEW.QZL", 77},
+      {"Esc in Write to goes back", false, false, true, false, {K('y'), key::Esc}, Stays, "Q.QZL", 0},
+      {"a failed save goes back", true, true, true, true, {K('y'), key::Esc}, Stays, "Q.QZL", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<KeyWord> keys = c.altX ? std::vector<KeyWord>{K('e'), key::Enter, AltKey('X')}
+                                       : std::vector<KeyWord>{K('f'), K('q')};
+    auto startOver = [&] {
+      test::ResetProgramState();
+      chmod(dir.file("Q.QZL").c_str(), 0644);
+      dir.write("Q.QZL", test::QuestionFileBytes(2));
+      std::filesystem::remove(dir.file("NEW.QZL"));
+      start();
+      m.press(K('y'));  // "Are you sure"
+      if (c.named) ASSERT_TRUE(LoadQuestions("Q.QZL"));
+      m.clearKeys();
+      if (c.changed) gBank.options.timeLimit = 77;
+      if (c.readOnly) chmod(dir.file("Q.QZL").c_str(), 0444);
+    };
+    startOver();
+    menu(keys);
+    EXPECT_TRUE(shows(c.changed ? " Save changes  (Y/N) ? " : " Exit to DOS  (Y/N) ? ")) << dump();
+
+    startOver();
+    keys.insert(keys.end(), c.answer.begin(), c.answer.end());
+    Outcome got = Stays;
+    try {
+      menu(keys);
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+      got = Ends;
+    }
+    EXPECT_EQ(got, c.outcome) << dump();
+    if (got == Stays) EXPECT_FALSE(shows("(Y/N) ?")) << dump();
+    chmod(dir.file("Q.QZL").c_str(), 0644);
+    // The time limit is the second field after the signature and its two bytes.
+    std::string bytes = dir.read(c.file);
+    std::size_t count = bytes.find('\0', 21);
+    ASSERT_NE(count, std::string::npos);
+    EXPECT_EQ(bytes.substr(count + 1, bytes.find('\0', count + 1) - count - 1), std::to_string(c.timeLimitInFile));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NONAME.QZL.save")));
+  }
 }
 
 }  // namespace

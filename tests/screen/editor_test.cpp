@@ -10,6 +10,7 @@
 #include "bank/qfile.h"
 #include "editor/editor.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keynames.h"
 #include "testrun/testrun.h"
 #include "toolkit/form.h"
 #include "ui/colours.h"
@@ -27,6 +28,7 @@ class Editor : public MachineTest {
     MachineTest::SetUp();
     m.idleLimitMs = 100;
     gProgram = EditProgram();
+    NoteBankFiled(gBank);
     HandColoursToToolkit();
     DrawEditorScreen();
     RegisterEditorExitKeys();

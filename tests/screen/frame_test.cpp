@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "apps/quizedit/shell.h"
+#include "apps/quiztake/shell.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
@@ -36,13 +40,13 @@ TEST_F(Frame, BarsOfEachProgram) {
     std::string text;
     std::vector<Hot> hot;
   } cases[] = {
-      {&kEditMenuBar, 1, "       File      Edit      Options      Run Test      Printing      Setup",
+      {EditProgram().menuBar, 1, "       File      Edit      Options      Run Test      Printing      Setup",
        {{8, "F"}, {18, "E"}, {28, "O"}, {41, "R"}, {55, "P"}, {69, "S"}}},
-      {&kEditKeyBar, 25, " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
+      {EditProgram().bottomRow, 25, " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
        {{2, "F1"}, {11, "F2"}, {20, "F3"}, {29, "F9"}, {42, "F10"}}},
-      {&kTakeMenuBar, 1, "        File       Run Test       Printing       Setup",
+      {TakeProgram().menuBar, 1, "        File       Run Test       Printing       Setup",
        {{9, "F"}, {20, "R"}, {35, "P"}, {50, "S"}}},
-      {&kTakeStatusBar, 25, " Status: No Questions Loaded ", {{2, "Status"}}},
+      {TakeProgram().bottomRow, 25, " Status: No Questions Loaded ", {{2, "Status"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -147,7 +151,7 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
   for (KeyWord k : {key::Esc, key::Enter, CharKey('q')}) {
     for (bool take : {true, false}) {
       SCOPED_TRACE(KeyName(k).view());
-      gProgram.fillBackground = take ? FillTakeBackground : FillEditorUnderPanel;
+      gProgram.fillBackground = (take ? TakeProgram() : EditProgram()).fillBackground;
       Colour bar = gColours.Bar();
       ClearScreen(bar.fg, bar.bg);
       m.press(k);
@@ -185,14 +189,14 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
 }
 
 TEST_F(Frame, KeyReadTonesAndBanner) {
-  EXPECT_EQ(ReadKey(false), 0);
+  EXPECT_EQ(PollKey(), 0);
   m.press(key::Esc, 500);
-  EXPECT_EQ(ReadKey(false), 0);
+  EXPECT_EQ(PollKey(), 0);
   long long before = m.nowMs();
-  EXPECT_EQ(ReadKey(true), 283);
+  EXPECT_EQ(WaitKey(), 283);
   EXPECT_GE(m.nowMs() - before, 490);
   m.press(CharKey('a'));
-  EXPECT_EQ(ReadKey(false), CharKey('a'));
+  EXPECT_EQ(PollKey(), CharKey('a'));
 
   m.clearTones();
   ShortTone();

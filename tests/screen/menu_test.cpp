@@ -47,20 +47,16 @@ class Menu : public MachineTest {
   MenuSettings s;
 };
 
-TEST_F(Menu, PicksStandWhereTheBarsShowThem) {
-  int expected[] = {8, 18, 28, 41, 55, 69};
-  for (int p = 1; p <= 6; ++p) EXPECT_EQ(MenuPickColumn(table, s, p), expected[p - 1]);
-  EXPECT_EQ(MenuPickColumn(table, s, 7), 0);
-
-  MenuTable take;
+TEST_F(Menu, PicksStandAGapApart) {
   const char* t[] = {"\\File", "Load        ", "\\Run Test", "\\Printing", "Test    ", "\\Setup", "Sound  ", "\\\\"};
-  for (int i = 0; i < 8; ++i) take[i] = t[i];
-  MenuSettings ts = s;
-  ts.gap = 7;
-  EXPECT_EQ(MenuPickColumn(take, ts, 1), 9);
-  EXPECT_EQ(MenuPickColumn(take, ts, 2), 20);
-  EXPECT_EQ(MenuPickColumn(take, ts, 3), 35);
-  EXPECT_EQ(MenuPickColumn(take, ts, 4), 50);
+  for (auto& e : table) e.clear();
+  for (int i = 0; i < 8; ++i) table[i] = t[i];
+  s.gap = 7;
+  int main = 1, sub = 0;
+  EXPECT_FALSE(run(main, sub));
+  EXPECT_EQ(row(1).substr(0, 54), "        File       Run Test       Printing       Setup");
+  EXPECT_EQ(bg(9, 1), 0);  // File highlighted
+  for (int c : {20, 35, 50}) EXPECT_EQ(fg(c, 1), 4) << c;
 }
 
 TEST_F(Menu, BarWithHotLettersAndTheHighlightedPick) {

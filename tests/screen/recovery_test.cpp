@@ -174,7 +174,7 @@ TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
   } cases[] = {
       {"help", key::F1, 18, 7, "Cursor Movement Commands"},
       {"hint entry", AltKey('H'), 11, 15, "Enter hint for question"},
-      {"exit question", AltKey('X'), 36, 18, "Exit to DOS"},
+      {"save question", AltKey('X'), 36, 18, "Save changes"},
       {"erase all question", AltKey('C'), 21, 25, "Erase all entries!"},
   };
   for (const Case& c : cases) {

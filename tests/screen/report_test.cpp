@@ -447,7 +447,7 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
       EXPECT_TRUE(test::RunScript(c.report)) << c.name;
     }
     EXPECT_EQ(dump(), before) << c.name;
-    EXPECT_FALSE(SlotUsed(3)) << c.name;
+    EXPECT_FALSE(test::SlotHoldsScreen(3)) << c.name;
     EXPECT_EQ(gBank.currentNumber, 1) << c.name;
   }
 }
@@ -482,7 +482,7 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   m.press(key::Esc, 100000);
   EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
   EXPECT_EQ(dump(), before);
-  EXPECT_FALSE(SlotUsed(3));
+  EXPECT_FALSE(test::SlotHoldsScreen(3));
 
   // Esc while the lines are written: no pause, the screen comes back.
   m.press(key::Esc);
@@ -733,7 +733,7 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
   EXPECT_TRUE(pick({key::Left, key::Left, key::Enter}));
   EXPECT_EQ(gPrint.destination, Destination::Printer);
   EXPECT_EQ(gPrint.outputName.view(), "LPT1");
-  EXPECT_FALSE(SlotUsed(2));
+  EXPECT_FALSE(test::SlotHoldsScreen(2));
 }
 
 TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {

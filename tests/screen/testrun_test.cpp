@@ -8,6 +8,8 @@
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "testrun/testrun.h"
+#include "apps/quizedit/shell.h"
+#include "apps/quiztake/shell.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
@@ -398,10 +400,10 @@ TEST_F(TestRunTest, HelpTextOfEachProgram) {
     const TestHelpLines* help;
     std::vector<std::string> lines;
   } cases[] = {
-      {&kTakeTestHelp,
+      {TakeProgram().testHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Aborts the test and returns you", "to the main screen."}},
-      {&kEditTestHelp,
+      {EditProgram().testHelp,
        {"Press  F5 for  the hint for the  question,  if", "hints are avaiable. Use F8 to pass the current",
         "question.  F10 Abort  the test and returns you", "to the editor."}},
   };
@@ -500,7 +502,7 @@ TEST_F(TestRunTest, RandomOrderAsksEveryQuestionOnce) {
   for (int i = 1; i <= 10; ++i) inOrder.push_back(("Question " + std::to_string(i) + "   ").substr(0, 12));
   EXPECT_NE(seen, inOrder);
   EXPECT_EQ(textAt(2, 3, 16), "Question 10/10  ");
-  EXPECT_FALSE(SlotUsed(3));
+  EXPECT_FALSE(test::SlotHoldsScreen(3));
 }
 
 TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
@@ -523,8 +525,8 @@ TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
   EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
                                                 "Error: Only one choice            "}));
   EXPECT_FALSE(gBank.verified);
-  EXPECT_FALSE(SlotUsed(6));
-  EXPECT_FALSE(SlotUsed(2));
+  EXPECT_FALSE(test::SlotHoldsScreen(6));
+  EXPECT_FALSE(test::SlotHoldsScreen(2));
   EXPECT_EQ(gBank.currentNumber, 1);
 }
 

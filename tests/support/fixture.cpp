@@ -35,7 +35,7 @@ void ResetProgramState() {
   ApplyColourDefaults(false);
   gInput = InputSettings{};
   gPicker = PickerSettings{};
-  gForm = FormSettings{};
+  gForm = Form_Settings{};
   Dispose_Tables();
   ResetBankAndSetup();
   gTally = TestTally{};
@@ -45,6 +45,19 @@ void ResetProgramState() {
   gEditMainPick = 1;
   gEditSubPick = 0;
   TakeFileError();
+}
+
+bool SlotHoldsScreen(int n) {
+  Screen before = M().screen();
+  ClearScreen(13, 5);
+  WriteAt(1, 1, 13, 5, "\x01 slot mark \x02");
+  Screen marked = M().screen();
+  RestoreSlot(n);
+  bool held = false;
+  for (int r = 1; r <= kRows && !held; ++r)
+    for (int c = 1; c <= kCols && !held; ++c) held = !(M().screen().at(c, r) == marked.at(c, r));
+  M().screen() = before;
+  return held;
 }
 
 void MachineTest::SetUp() {

@@ -17,6 +17,10 @@ namespace qz::test {
 // menu picks.
 void ResetProgramState();
 
+// Whether slot n still holds a screen: restoring it changes a screen marked
+// for the purpose.  The screen is left as it was.
+bool SlotHoldsScreen(int n);
+
 // Installs a fresh scripted machine for each test and resets the program state.
 class MachineTest : public ::testing::Test {
  protected:

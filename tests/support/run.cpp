@@ -49,8 +49,8 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
   }
   pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
-  int open = 2;
-  while (open > 0) {
+  int streams = 2;
+  while (streams > 0) {
     if (poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -64,7 +64,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
       } else if (n == 0 || errno != EINTR) {
         close(p[i].fd);
         p[i].fd = -1;
-        --open;
+        --streams;
       }
     }
   }

@@ -68,7 +68,6 @@ void ResetBankAndSetup() {
   ApplySetupDefaults();
   gKept.available = false;
   gCurrentDirectory.clear();
-  gLoadMask = "*.QZL";
   gDirectoryMask = "*.*";
   ApplyPrintDefaults(gPrint, Date{20, 12, 2026});
 }

@@ -9,10 +9,10 @@
 namespace qz {
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"to", 't', true}, {"quiet", 'q', false}};
+constexpr OptionSpec kOptions[] = {{"to", 't', "FORMAT", "the format to write"}, {"quiet", 'q', {}, "say less"}};
 constexpr ProgramUsage kUsage{.program = "prog", .package = "Pkg", .version = "2.3",
-                              .synopsis = "[OPTION]... [FILE]", .help = "Help text.\n", .maxOperands = 1,
-                              .options = kOptions};
+                              .synopsis = "[OPTION]... [FILE]", .help = "Help text.\n\n", .helpAfter = "\nAfter.\n",
+                              .maxOperands = 1, .options = kOptions};
 
 CommandLine Parse(std::vector<const char*> args) { return ParseCommandLine(kUsage, args); }
 
@@ -52,7 +52,16 @@ TEST(CommandLine, HelpAndVersionWinOverOperands) {
   EXPECT_EQ(r.out, "prog (Pkg) 2.3\n");
   EXPECT_EQ(r.err, "");
   r = Parse({"--help", "--version"});
-  EXPECT_EQ(r.out, "Usage: prog [OPTION]... [FILE]\nHelp text.\n");
+  EXPECT_EQ(r.out,
+            "Usage: prog [OPTION]... [FILE]\n"
+            "Help text.\n"
+            "\n"
+            "  -t, --to=FORMAT  the format to write\n"
+            "  -q, --quiet      say less\n"
+            "      --help       display this help and exit\n"
+            "      --version    output version information and exit\n"
+            "\n"
+            "After.\n");
 }
 
 TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {

@@ -213,6 +213,77 @@ TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// The file routines work on the parts they are given, show nothing and say
+// what happened.
+TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
+  struct Parts {
+    TestOptions options;
+    std::uint8_t screen[27] = {};
+    std::uint8_t test[10] = {};
+    SetupSettings setup;
+    ConfigParts parts() { return {options, screen, test, setup}; }
+  } out, in;
+  out.options.timeLimit = 77;
+  out.options.informRightWrong = false;
+  for (int i = 0; i < 27; ++i) out.screen[i] = static_cast<std::uint8_t>(100 + i);
+  for (int i = 0; i < 10; ++i) out.test[i] = static_cast<std::uint8_t>(200 + i);
+  out.setup.dataDirectory = "/classes";
+  out.setup.formLength = 50;
+  ClearScreen(7, 0);
+  const std::string screen = dump();
+  const ColourScheme colours = gColours;
+  const int timeLimit = gBank.options.timeLimit;
+
+  ASSERT_TRUE(WriteConfigFile(out.parts(), dir.file("A.CFG"), gBank.fileBuffer).ok());
+  ASSERT_TRUE(ReadConfigFile(in.parts(), dir.file("A.CFG"), gBank.fileBuffer).ok());
+  EXPECT_EQ(in.options.timeLimit, 77);
+  EXPECT_FALSE(in.options.informRightWrong);
+  EXPECT_TRUE(std::equal(in.screen, in.screen + 27, out.screen));
+  EXPECT_TRUE(std::equal(in.test, in.test + 10, out.test));
+  EXPECT_EQ(in.setup.dataDirectory.view(), "/classes");
+  EXPECT_EQ(in.setup.formLength, 50);
+
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no such file
+    ConfigStatus status;
+    int fileError;
+  } cases[] = {
+      {"missing", "", ConfigStatus::NotOpened, 2},
+      {"too large", kStart + std::string(kFileBufferSize, 'x'), ConfigStatus::TooLarge, 0},
+      {"no signature", "Quizlantern Config File!" + Group({"5", "T"}), ConfigStatus::NotConfigFile, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.file("B.CFG"));
+    if (!c.bytes.empty()) dir.write("B.CFG", c.bytes);
+    Parts untouched;
+    ConfigFileResult r = ReadConfigFile(untouched.parts(), dir.file("B.CFG"), gBank.fileBuffer);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fileError, c.fileError);
+    EXPECT_EQ(untouched.options.timeLimit, 0);
+    EXPECT_EQ(untouched.setup.formLength, 66);
+  }
+
+  std::filesystem::create_directory(dir.file("C.CFG"));
+  ConfigFileResult r = WriteConfigFile(out.parts(), dir.file("C.CFG"), gBank.fileBuffer);
+  EXPECT_EQ(r.status, ConfigStatus::NotOpened);
+  EXPECT_EQ(r.fileError, 5);
+  const std::string written = dir.read("A.CFG");
+  {
+    test::FileSizeLimit full(64);
+    r = WriteConfigFile(out.parts(), dir.file("A.CFG"), gBank.fileBuffer);
+  }
+  EXPECT_EQ(r.status, ConfigStatus::IoError);
+  EXPECT_EQ(r.fileError, 101);
+  EXPECT_EQ(dir.read("A.CFG"), written);
+
+  EXPECT_EQ(dump(), screen);
+  EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, gColours.screen));
+  EXPECT_EQ(gBank.options.timeLimit, timeLimit);
+  EXPECT_EQ(PeekFileError(), 0);
+}
+
 TEST(ConfigPath, FileInTheStartupDirectory) {
   gStartupDirectory = "/";
   EXPECT_EQ(ConfigPath().view(), "/QUIZLANT.CFG");

@@ -135,8 +135,8 @@ TEST(DosFiles, ListingAndLookupWithoutRegardToCase) {
   dir.write("QUIZLANT.CFG", "y");  // the exact spelling wins
   ASSERT_TRUE(FindNoCase("QUIZLANT.CFG", found));
   EXPECT_EQ(found.view(), "QUIZLANT.CFG");
-  EXPECT_TRUE(IsDirectory(dir.file("Sub")));
-  EXPECT_FALSE(IsDirectory(dir.file("QUIZLANT.CFG")));
+  EXPECT_FALSE(ChangeDirectory("QUIZLANT.CFG"));
+  TakeFileError();
   EXPECT_TRUE(ChangeDirectory("Sub"));
   EXPECT_EQ(CurrentDirectory().view(), std::filesystem::current_path().string());
 }

@@ -128,7 +128,7 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
     }
   };
   a = "ab";
-  ASSERT_TRUE(AddExitKey(AltKey('F')));
+  ASSERT_TRUE(Add_Exit_Key(AltKey('F')));
   for (KeyWord k : {CharKey('c'), key::F2, key::Insert, CharKey('d'), key::CtrlRight}) m.press(k);
   build();
   EXPECT_FALSE(test::RunScript([] { Run_Form(1); }));
@@ -167,9 +167,9 @@ TEST_F(Form, RefusedKeysBeepOnlyWhenAsked) {
 }
 
 TEST_F(Form, ExitKeysAreAtMostFifteen) {
-  for (int n = 1; n <= kMaxExitKeys; ++n) EXPECT_TRUE(AddExitKey(MakeKey(0x3B, static_cast<std::uint8_t>(n))));
-  EXPECT_TRUE(AddExitKey(MakeKey(0x3B, 1)));  // already there
-  EXPECT_FALSE(AddExitKey(key::F9));
+  for (int n = 1; n <= kMaxExitKeys; ++n) EXPECT_TRUE(Add_Exit_Key(MakeKey(0x3B, static_cast<std::uint8_t>(n))));
+  EXPECT_TRUE(Add_Exit_Key(MakeKey(0x3B, 1)));  // already there
+  EXPECT_FALSE(Add_Exit_Key(key::F9));
 }
 
 }  // namespace

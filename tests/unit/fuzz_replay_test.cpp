@@ -42,6 +42,9 @@ void Replay(Entry entry, std::initializer_list<const char*> dirs) {
 TEST(FuzzCorpus, QuestionFilesKeepTheBankWhole) { Replay(fuzz::QuestionFileInput, {"fuzz/corpus/questions", "examples"}); }
 TEST(FuzzCorpus, ConfigurationFilesKeepTheBankWhole) { Replay(fuzz::ConfigFileInput, {"fuzz/corpus/config", "examples"}); }
 TEST(FuzzCorpus, TerminalInputDecodesToKeys) { Replay(fuzz::KeyInput, {"fuzz/corpus/keys", "examples"}); }
+TEST(FuzzCorpus, GiftConvertsIntoTheBankAndBack) { Replay(fuzz::GiftInput, {"fuzz/corpus/gift"}); }
+TEST(FuzzCorpus, AikenConvertsIntoTheBankAndBack) { Replay(fuzz::AikenInput, {"fuzz/corpus/aiken"}); }
+TEST(FuzzCorpus, MoodleXmlConvertsIntoTheBankAndBack) { Replay(fuzz::MoodleXmlInput, {"fuzz/corpus/moodlexml"}); }
 
 }  // namespace
 }  // namespace qz

@@ -1,4 +1,5 @@
 #include "platform/keydecode.h"
+#include "tests/support/keynames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,176 @@
+// Figures of the conversions, each a ratio against a baseline of the same run:
+// a 100-question GIFT file converted to a question file against reading the
+// GIFT file and writing the question file's bytes (and against saving them
+// as a save does, flushed and renamed); heap allocations per
+// question converted, from the difference between a small and a full bank.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bank/bank.h"
+#include "bench/alloc_counter.h"
+#include "bench/harness.h"
+#include "formats/convert.h"
+#include "platform/dosfs.h"
+
+namespace qz {
+namespace {
+
+int gFailures = 0;
+
+struct Quiet : ConvertEvents {
+  void leftOut(int, int, std::string_view) override {}
+  void stray(int, std::string_view) override {}
+};
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A folder in memory when there is one, so that writing back to disk weighs
+// on neither side.
+std::string Folder() {
+  char shm[] = "/dev/shm/qzconv-XXXXXX", tmp[] = "/tmp/qzconv-XXXXXX";
+  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(shm)) return shm;
+  return ::mkdtemp(tmp) ? tmp : "";
+}
+
+// Questions with full-length texts, as a teacher's bank of long questions.
+std::string GiftFile(int count) {
+  std::string g;
+  for (int i = 1; i <= count; ++i) {
+    g += "::Q" + std::to_string(i) + ":: Question " + std::to_string(i) + ": ";
+    for (int w = 0; w < 40; ++w) g += "word" + std::to_string(w) + " ";
+    g += "{\n=The right answer to question " + std::to_string(i) + "\n";
+    for (int c = 1; c <= 4; ++c) g += "~A wrong answer, number " + std::to_string(c) + ", with a few words more\n";
+    g += "}\n\n";
+  }
+  return g;
+}
+
+std::string MoodleFile(int count) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+  for (int i = 1; i <= count; ++i) {
+    x += "<question type=\"multichoice\"><name><text>Q" + std::to_string(i) +
+         "</text></name><questiontext format=\"html\"><text><![CDATA[<p>Question <b>" + std::to_string(i) +
+         "</b> &amp; more</p>]]></text></questiontext><single>true</single>"
+         "<answer fraction=\"100\"><text>right</text></answer><answer fraction=\"0\"><text>wrong</text></answer>"
+         "<hint><text>a hint</text></hint></question>\n";
+  }
+  return x + "</quiz>\n";
+}
+
+struct Setup {
+  QuestionBank bank;
+  std::string dir;
+  Setup() : dir(Folder()) { ObtainBankStorage(bank); }
+  ~Setup() { ReleaseBank(bank); }
+  int convert(const std::string& in, const std::string& out) {
+    ConvertJob job;
+    job.input = in;
+    job.output = out;
+    Quiet q;
+    ConvertSummary s;
+    return Convert(bank, job, q, s);
+  }
+};
+
+void SpeedFigure(Setup& s) {
+  std::string gift = s.dir + "/week.gift", qzl = s.dir + "/WEEK.QZL", plain = s.dir + "/PLAIN.QZL";
+  WriteFile(gift, GiftFile(100));
+  if (s.convert(gift, qzl) != 0) {
+    std::printf("%-52s FAILED\n", "GIFT to question file");
+    ++gFailures;
+    return;
+  }
+  std::string bytes = ReadFile(qzl);
+  double conv = 1e30, base = 1e30, saved = 1e30;
+  for (int r = 0; r < 30; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    s.convert(gift, qzl);
+    conv = std::min(conv, Seconds(t0));
+    t0 = std::chrono::steady_clock::now();
+    std::string in = ReadFile(gift);
+    int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) ::close(fd);
+    base = std::min(base, Seconds(t0));
+    // The same bytes saved as a save does: temporary file, flushed, renamed.
+    t0 = std::chrono::steady_clock::now();
+    in = ReadFile(gift);
+    DosFile f;
+    ok = CreateWrite(f, plain) && WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<long>(bytes.size())) && CommitWrite(f) && ok;
+    saved = std::min(saved, Seconds(t0));
+    if (!ok || in.empty()) ++gFailures;
+  }
+  bench::PrintFigure("GIFT, 100 questions, to a question file", conv * 1e6, "us", base * 1e6, "us r+w", conv / base,
+                     "<= 3");
+  bench::PrintFigure("GIFT, 100 questions, against a save of the bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
+                     conv / saved, "-");
+  ::unlink(gift.c_str());
+  ::unlink(qzl.c_str());
+  ::unlink(plain.c_str());
+}
+
+// Allocations of converting `small` and `large` questions; the difference per
+// question must be a fixed number, whatever the file's size.
+void AllocationFigure(Setup& s, const char* figure, const std::string& ext, std::string (*make)(int),
+                      const std::string& outExt) {
+  std::size_t counts[2];
+  const int sizes[2] = {10, 100};
+  for (int k = 0; k < 2; ++k) {
+    std::string in = s.dir + "/in" + ext, out = s.dir + "/OUT" + outExt;
+    if (ext == ".QZL") {
+      WriteFile(s.dir + "/src.gift", GiftFile(sizes[k]));
+      s.convert(s.dir + "/src.gift", in);
+    } else {
+      WriteFile(in, make(sizes[k]));
+    }
+    s.convert(in, out);  // once before counting: the C library's own first-use allocations
+    std::size_t before = bench::AllocationCount();
+    int status = s.convert(in, out);
+    counts[k] = bench::AllocationCount() - before;
+    if (status != 0) {
+      std::printf("%-52s FAILED\n", figure);
+      ++gFailures;
+      return;
+    }
+  }
+  double perQuestion = (static_cast<double>(counts[1]) - static_cast<double>(counts[0])) / (sizes[1] - sizes[0]);
+  bench::PrintFigure(figure, perQuestion, "allocs", static_cast<double>(counts[0]), "allocs@10", perQuestion, "0");
+}
+
+}  // namespace
+}  // namespace qz
+
+int main() {
+  qz::bench::PrintFigureHeader();
+  qz::Setup s;
+  if (s.dir.empty()) return 1;
+  qz::SpeedFigure(s);
+  qz::AllocationFigure(s, "heap allocations per question, GIFT to .QZL", ".gift", qz::GiftFile, ".QZL");
+  qz::AllocationFigure(s, "heap allocations per question, Moodle XML to .QZL", ".xml", qz::MoodleFile, ".QZL");
+  qz::AllocationFigure(s, "heap allocations per question, .QZL to GIFT", ".QZL", nullptr, ".gift");
+  qz::AllocationFigure(s, "heap allocations per question, .QZL to QTI", ".QZL", nullptr, ".zip");
+  std::string cmd = "rm -rf " + s.dir;
+  if (std::system(cmd.c_str()) != 0) return 1;
+  return qz::gFailures ? 1 : 0;
+}

@@ -1,0 +1,518 @@
+#include "formats/convert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bank/qfile.h"
+#include "formats/text.h"
+#include "platform/dosfs.h"
+
+namespace qz {
+
+namespace {
+
+struct FormatInfo {
+  Format f;
+  std::string_view name, title, ext;
+  bool read, hints, shuffle;
+};
+constexpr FormatInfo kFormats[] = {
+    {Format::Qzl, "qzl", "the question file", ".QZL", true, true, true},
+    {Format::Gift, "gift", "GIFT", ".gift", true, false, false},
+    {Format::Aiken, "aiken", "Aiken", ".txt", true, false, false},
+    {Format::MoodleXml, "moodlexml", "Moodle XML", ".xml", true, true, true},
+    {Format::Qti, "qti", "QTI", ".zip", false, false, true},
+};
+
+const FormatInfo* Info(Format f) {
+  for (const auto& i : kFormats)
+    if (i.f == f) return &i;
+  return nullptr;
+}
+
+}  // namespace
+
+Format FormatFromName(std::string_view name) {
+  for (const auto& i : kFormats)
+    if (SameNoCase(i.name, name)) return i.f;
+  return Format::Unknown;
+}
+
+Format FormatFromExtension(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return Format::Unknown;
+  for (const auto& i : kFormats)
+    if (SameNoCase(i.ext, base.substr(dot))) return i.f;
+  return Format::Unknown;
+}
+
+const char* FormatTitle(Format f) {
+  const FormatInfo* i = Info(f);
+  return i ? i->title.data() : "an unknown format";
+}
+bool CanRead(Format f) { return Info(f) && Info(f)->read; }
+bool CarriesHints(Format f) { return Info(f) && Info(f)->hints; }
+bool CarriesShuffle(Format f) { return Info(f) && Info(f)->shuffle; }
+
+namespace {
+
+const char* ErrorText(int code) {
+  switch (code) {
+    case 2: return "no such file";
+    case 3: return "no such folder";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 100: return "the file ended early";
+    case 101: return "the disk is full";
+    case 150: return "the disk is read-only";
+    case 152: return "no such device";
+    default: return "input/output error";
+  }
+}
+
+struct Run {
+  QuestionBank& bank;
+  const ConvertJob& job;
+  ConvertEvents& events;
+  ConvertSummary& s;
+  bool overflow = false;  // more than 100 questions without --split
+  int part = 0;           // parts written so far with --split
+  std::string out;        // the output's bytes
+
+  void Fatal(std::string_view where, int line, std::string_view message) {
+    if (s.fatal) return;
+    s.fatal = true;
+    s.fatalWhere = where;
+    s.fatalLine = line;
+    s.fatalMessage = message;
+  }
+
+  // ---- input ----
+
+  bool ReadAll(int fd, std::string& data) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno)), false;
+      if (n == 0) return true;
+      if (data.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
+        return Fatal(job.input, 0, "larger than 16 MiB; not read"), false;
+      data.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  bool ReadInput(std::string& data) {
+    if (job.input == "-") return ReadAll(0, data);
+    std::string path(job.input);
+    // Opened without waiting, so that a FIFO with no writer is refused, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fatal(job.input, 0, std::string("cannot be opened: ") + std::strerror(errno)), false;
+    struct stat st;
+    bool ok = true;
+    if (fstat(fd, &st) != 0) {
+      ok = false;
+      Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = false;
+      Fatal(job.input, 0, "is a folder, not a file");
+    } else if (!S_ISREG(st.st_mode)) {
+      ok = false;
+      Fatal(job.input, 0, "is not a regular file");
+    } else if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+      ok = false;
+      Fatal(job.input, 0, "larger than 16 MiB; not read");
+    } else {
+      // Read straight into place; a file that grows meanwhile reads on.
+      data.resize(static_cast<std::size_t>(st.st_size));
+      std::size_t got = 0;
+      while (ok && got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          ok = false;
+          Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno));
+        } else if (n == 0) {
+          break;
+        } else {
+          got += static_cast<std::size_t>(n);
+        }
+      }
+      data.resize(got);
+      if (ok && got == static_cast<std::size_t>(st.st_size)) ok = ReadAll(fd, data);
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  // A temporary file for a question file that passes through standard input or output.
+  static std::string TempPath() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string t = std::string(dir && *dir ? dir : "/tmp") + "/quizconv-XXXXXX";
+    int fd = mkstemp(t.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return t;
+  }
+
+  bool ReadQzl() {
+    std::string path(job.input), temp;
+    if (job.input == "-") {
+      std::string data;
+      if (!ReadAll(0, data)) return false;
+      temp = TempPath();
+      int fd = temp.empty() ? -1 : ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+      if (fd >= 0) ::close(fd);
+      if (!ok) {
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return Fatal(job.input, 0, "cannot be kept in a temporary file"), false;
+      }
+      path = temp;
+    } else {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Fatal(job.input, 0, "is a folder, not a file"), false;
+      if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Fatal(job.input, 0, "is not a regular file"), false;
+    }
+    QuestionFileResult r = ReadQuestionFile(bank, ProgramName(path));
+    if (!temp.empty()) ::unlink(temp.c_str());
+    switch (r.status) {
+      case FileStatus::Ok: break;
+      case FileStatus::NotOpened:
+        return Fatal(job.input, 0, std::string("cannot be opened: ") + ErrorText(r.fileError)), false;
+      case FileStatus::IoError:
+        return Fatal(job.input, 0, std::string("cannot be read: ") + ErrorText(r.fileError)), false;
+      case FileStatus::NotQuestionFile: return Fatal(job.input, 0, "is not a question file"), false;
+    }
+    s.tally.read = s.tally.converted = bank.questionCount;
+    return true;
+  }
+
+  // ---- into the bank ----
+
+  struct Sink : SourceSink {
+    Run& run;
+    BankQuestion mapped;
+    LeftOut why;
+    explicit Sink(Run& r) : run(r) {}
+    void question(const SourceQuestion& q) override { run.Take(q, mapped, why); }
+    void stray(int line, std::string_view what) override {
+      ++run.s.strays;
+      run.events.stray(line, what);
+    }
+    void category(int) override { ++run.s.tally.categories; }
+  };
+
+  int shuffles = 0;  // questions that ask for their choices shuffled
+
+  void Take(const SourceQuestion& q, BankQuestion& mapped, LeftOut& why) {
+    ConversionTally& t = s.tally;
+    ++t.read;
+    if (!MapQuestion(q, mapped, t, why)) {
+      ++t.leftOut;
+      events.leftOut(why.line, t.read, why.reason);
+      return;
+    }
+    ++t.converted;
+    if (q.shuffle == 1) ++shuffles;
+    if (bank.questionCount < kMaxQuestions) {
+      AddQuestion(bank, mapped);
+      return;
+    }
+    if (!job.split) {
+      overflow = true;
+      return;
+    }
+    // A full bank goes out as the next part, and the new question starts the next.
+    FinishFilling(bank);
+    if (!job.check) WritePart(++part);
+    StartFilling(bank);
+    AddQuestion(bank, mapped);
+  }
+
+  bool ReadSource() {
+    std::string data;
+    if (!ReadInput(data)) return false;
+    ReadOutcome o;
+    if (!PrepareInput(data, o)) return Fatal(job.input, o.line, o.message), false;
+    if (s.from == Format::Aiken && job.from == Format::Unknown && !LooksLikeAiken(data))
+      return Fatal(job.input, 0,
+                   "does not have Aiken's shape (a question line, choice lines \"A) ...\", \"ANSWER: A\"); "
+                   "name its format with --from"),
+             false;
+    StartFilling(bank);
+    bank.options = DefaultTestOptions();
+    Sink sink(*this);
+    switch (s.from) {
+      case Format::Gift: ReadGift(data, sink, o); break;
+      case Format::Aiken: ReadAiken(data, sink, o); break;
+      case Format::MoodleXml: ReadMoodleXml(data, sink, o); break;
+      default: break;
+    }
+    if (!o.ok) return Fatal(job.input, o.line, o.message), false;
+    // Choices shuffled in every question: the file's option.
+    if (shuffles > 0 && shuffles == s.tally.converted) bank.options.randomizeChoices = true;
+    FinishFilling(bank);
+    return true;
+  }
+
+  // ---- out of the bank ----
+
+  void NoteOptions() {
+    const TestOptions& o = bank.options;
+    auto note = [&](bool set, bool carried, std::string_view what) {
+      if (!set || carried || s.optionsNotCarried.find(what) != std::string::npos) return;
+      if (!s.optionsNotCarried.empty()) s.optionsNotCarried += ", ";
+      s.optionsNotCarried += what;
+    };
+    bool qzl = s.to == Format::Qzl;
+    note(o.timeLimit != 0, qzl, "time limit");
+    note(o.randomizeQuestions, qzl, "random question order");
+    note(o.randomizeChoices, CarriesShuffle(s.to), "random choice order");
+    note(o.hintsAllowed != 0, qzl, "hints allowed");
+  }
+
+  // The bank in the target format, into `out`.
+  void Render(std::string_view title) {
+    out.clear();
+    int slots[kMaxQuestions];
+    int n = BankOrder(bank, slots);
+    // Room for the whole document at once: nothing grows per question.
+    out.reserve(static_cast<std::size_t>(n) * 6000 + 4096);
+    std::string assessment;
+    std::string& doc = s.to == Format::Qti ? assessment : out;
+    if (s.to == Format::Qti) assessment.reserve(out.capacity());
+    if (s.to == Format::MoodleXml) StartMoodleXml(doc);
+    if (s.to == Format::Qti) StartQti(doc, title);
+    ExportQuestion e;
+    LeftOut why;
+    bool shuffle = bank.options.randomizeChoices;
+    for (int i = 0; i < n; ++i) {
+      if (!ExportFromBank(bank, slots[i], i + 1, e, why)) {
+        ++s.tally.leftOut;
+        --s.tally.converted;
+        events.leftOut(0, i + 1, why.reason);
+        continue;
+      }
+      if (const char* cannot = s.to == Format::Aiken ? AikenCannotCarry(e) : nullptr) {
+        ++s.tally.leftOut;
+        --s.tally.converted;
+        events.leftOut(0, i + 1, cannot);
+        continue;
+      }
+      if (!e.hint.empty() && !CarriesHints(s.to)) ++s.tally.hintsNotCarried;
+      switch (s.to) {
+        case Format::Gift: WriteGift(e, doc); break;
+        case Format::Aiken: WriteAiken(e, doc); break;
+        case Format::MoodleXml: WriteMoodleXml(e, shuffle, doc); break;
+        case Format::Qti: WriteQti(e, shuffle, doc); break;
+        default: break;
+      }
+    }
+    if (s.to == Format::MoodleXml) EndMoodleXml(doc);
+    if (s.to == Format::Qti) {
+      EndQti(doc);
+      QtiPackage(assessment, out);
+    }
+  }
+
+  // Standard output takes the bytes as they are; a file gets them through a
+  // temporary file renamed over it.
+  bool Emit(std::string_view path, std::string_view bytes) {
+    if (path == "-") {
+      for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fatal("standard output", 0, std::string("cannot be written: ") + std::strerror(errno)), false;
+        done += static_cast<std::size_t>(n);
+      }
+      return true;
+    }
+    DosFile f;
+    TakeFileError();
+    bool ok = CreateWrite(f, ProgramName(path));
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+      std::size_t n = bytes.size() - done < 65536 ? bytes.size() - done : 65536;
+      ok = WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data() + done), static_cast<long>(n));
+      done += n;
+    }
+    if (ok) ok = CommitWrite(f);
+    if (!ok) {
+      int code = TakeFileError();
+      if (f.fd >= 0 || !f.temp.empty()) AbandonWrite(f);
+      return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(code)), false;
+    }
+    return true;
+  }
+
+  bool WriteQzl(std::string_view path) {
+    if (path != "-") {
+      QuestionFileResult r = WriteQuestionFile(bank, ProgramName(path));
+      if (!r.ok()) return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
+      return true;
+    }
+    std::string temp = TempPath();
+    if (temp.empty()) return Fatal("standard output", 0, "no temporary file for the question file"), false;
+    QuestionFileResult r = WriteQuestionFile(bank, ProgramName(temp));
+    std::string bytes;
+    bool ok = r.ok();
+    if (ok) {
+      int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+      ok = fd >= 0 && ReadAll(fd, bytes);
+      if (fd >= 0) ::close(fd);
+    }
+    ::unlink(temp.c_str());
+    if (!ok) return Fatal("standard output", 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
+    return Emit("-", bytes);
+  }
+
+  // NAME-k.EXT beside NAME.EXT.
+  std::string PartPath(int k) const {
+    std::string p(job.output);
+    std::size_t slash = p.rfind('/');
+    std::size_t dot = p.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = p.size();
+    return p.substr(0, dot) + "-" + std::to_string(k) + p.substr(dot);
+  }
+
+  std::string Title() const {
+    std::string_view in = job.input == "-" ? std::string_view("Questions") : job.input;
+    std::size_t slash = in.rfind('/');
+    if (slash != std::string_view::npos) in.remove_prefix(slash + 1);
+    std::size_t dot = in.rfind('.');
+    return std::string(in.substr(0, dot == 0 ? std::string_view::npos : dot));
+  }
+
+  // A file is renamed over the output: a device, a FIFO or a folder there is
+  // never replaced by one.
+  bool OutputTakesAFile(std::string_view path) {
+    struct stat st;
+    std::string p(path);
+    if (path == "-" || ::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    Fatal(path, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
+    return false;
+  }
+
+  bool WriteTo(const std::string& path) {
+    if (!OutputTakesAFile(path)) return false;
+    NoteOptions();
+    bool ok;
+    if (s.to == Format::Qzl) {
+      ok = WriteQzl(path);
+    } else {
+      Render(Title());
+      ok = Emit(path, out);
+    }
+    if (ok) {
+      if (!s.written.empty()) s.written += ", ";
+      s.written += path == "-" ? "standard output" : path;
+    }
+    return ok;
+  }
+
+  void WritePart(int k) {
+    if (!s.fatal) WriteTo(PartPath(k));
+  }
+};
+
+}  // namespace
+
+int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, ConvertSummary& s) {
+  s = ConvertSummary{};
+  Run run{bank, job, events, s};
+  s.from = job.from != Format::Unknown ? job.from : job.input == "-" ? Format::Unknown : FormatFromExtension(job.input);
+  if (s.from == Format::Unknown) {
+    run.Fatal(job.input, 0,
+              job.input == "-" ? "standard input needs its format named with --from"
+                               : "the format cannot be told from the extension; name it with --from");
+    return 1;
+  }
+  if (!CanRead(s.from)) {
+    run.Fatal(job.input, 0, std::string(FormatTitle(s.from)) + " is written, not read");
+    return 1;
+  }
+  if (!job.check) {
+    s.to = job.to != Format::Unknown ? job.to : job.output == "-" ? Format::Unknown : FormatFromExtension(job.output);
+    if (s.to == Format::Unknown) {
+      run.Fatal(job.output, 0,
+                job.output == "-" ? "standard output needs its format named with --to"
+                                  : "the format cannot be told from the extension; name it with --to");
+      return 1;
+    }
+    if (job.split && job.output == "-") {
+      run.Fatal(job.output, 0, "--split needs an output file name");
+      return 1;
+    }
+    if (!run.OutputTakesAFile(job.output)) return 1;
+  }
+  bool read = s.from == Format::Qzl ? run.ReadQzl() : run.ReadSource();
+  if (!read || s.fatal) return 1;
+  ConversionTally& t = s.tally;
+  if (run.overflow) {
+    run.Fatal(job.input, 0,
+              std::to_string(t.converted) + " questions; the question file holds at most 100 (--split writes several files)");
+    return 1;
+  }
+  if (t.converted == 0) {
+    run.Fatal(job.input, 0, t.read == 0 ? "no questions in it" : "no question could be converted");
+    return 1;
+  }
+  if (!job.check) {
+    std::string path = run.part > 0 ? run.PartPath(run.part + 1) : std::string(job.output);
+    if (!run.WriteTo(path)) return 1;
+    if (t.converted == 0) {
+      // Every question was left out on the way out: the file written is of no use.
+      if (job.output != "-") ::unlink(path.c_str());
+      s.written.clear();
+      run.Fatal(job.input, 0, "no question could be converted");
+      return 1;
+    }
+  }
+  return t.leftOut > 0 || s.strays > 0 ? 2 : 0;
+}
+
+std::string SummaryLine(const ConvertJob& job, const ConvertSummary& s) {
+  const ConversionTally& t = s.tally;
+  std::string line(job.input == "-" ? "standard input" : job.input);
+  auto add = [&](std::string_view part) {
+    line += "; ";
+    line += part;
+  };
+  line += ": " + std::to_string(t.read) + (t.read == 1 ? " question" : " questions") + " read, " +
+          std::to_string(t.converted) + " converted, " + std::to_string(t.leftOut) + " left out";
+  if (s.strays) add(std::to_string(s.strays) + (s.strays == 1 ? " stray line" : " stray lines") + " passed over");
+  if (t.plainChars) add(std::to_string(t.plainChars) + " typographic characters made plain");
+  std::string dropped;
+  auto drop = [&](int n, std::string_view one, std::string_view many) {
+    if (!n) return;
+    if (!dropped.empty()) dropped += ", ";
+    dropped += std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  drop(t.titles, "title", "titles");
+  drop(t.categories, "category", "categories");
+  drop(t.feedback, "feedback text", "feedback texts");
+  drop(t.generalFeedback, "general feedback text", "general feedback texts");
+  drop(t.extraHints, "second hint", "further hints");
+  if (!dropped.empty()) add("dropped (no place in the question file): " + dropped);
+  if (t.hintsNotCarried)
+    add(std::string("hints are not carried by ") + FormatTitle(s.to) + ": " + std::to_string(t.hintsNotCarried) +
+        " left out");
+  if (!s.optionsNotCarried.empty()) add(std::string("not carried by ") + FormatTitle(s.to) + ": " + s.optionsNotCarried);
+  if (job.check) add("checked only, nothing written");
+  else if (!s.written.empty()) add("written: " + s.written);
+  else add("nothing written");
+  return line;
+}
+
+}  // namespace qz

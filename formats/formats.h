@@ -1,0 +1,48 @@
+// The other systems' question formats: readers into SourceQuestions, writers
+// from ExportQuestions.  Nothing here shows anything or touches a file.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "bank/bank.h"
+#include "formats/bankmap.h"
+#include "formats/source.h"
+
+namespace qz {
+
+enum class Format { Unknown, Qzl, Gift, Aiken, MoodleXml, Qti };
+
+// "qzl", "gift", "aiken", "moodlexml", "qti" (any case).
+Format FormatFromName(std::string_view name);
+// .QZL .gift .txt .xml .zip, without regard to case.
+Format FormatFromExtension(std::string_view path);
+// The format's name in messages: "GIFT", "Aiken", "Moodle XML" ...
+const char* FormatTitle(Format f);
+bool CanRead(Format f);
+bool CarriesHints(Format f);
+bool CarriesShuffle(Format f);
+
+// Readers: `data` is prepared input (PrepareInput).  Each question goes to
+// the sink; a syntax error stops the reader and is in the outcome.
+void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o);
+void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o);
+void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o);
+// Whether the lines have Aiken's shape (question, choice lines, ANSWER line).
+bool LooksLikeAiken(std::string_view data);
+
+// Writers append one question, or the start and end of a document.
+void WriteGift(const ExportQuestion& q, std::string& out);
+void WriteAiken(const ExportQuestion& q, std::string& out);
+// Why Aiken cannot hold the question (its text would read as another line
+// kind), or nullptr.
+const char* AikenCannotCarry(const ExportQuestion& q);
+void StartMoodleXml(std::string& out);
+void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out);
+void EndMoodleXml(std::string& out);
+void StartQti(std::string& out, std::string_view title);
+void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out);
+void EndQti(std::string& out);
+// The package: the manifest and the assessment, as a zip of stored entries.
+void QtiPackage(std::string_view assessment, std::string& zip);
+
+}  // namespace qz

@@ -1,0 +1,309 @@
+
+#include "formats/formats.h"
+#include "formats/text.h"
+
+namespace qz {
+
+namespace {
+
+// The characters a scan looks for (one or two; the backslash stops it too).
+struct Stops {
+  char a, b;
+};
+constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
+
+// Position of the first of the stops' characters at or after `from` that no
+// backslash escapes.
+std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from) {
+  for (std::size_t i = FindAnyOf(s, from, stops.a, stops.b, '\\'); i < s.size();
+       i = FindAnyOf(s, i + 2, stops.a, stops.b, '\\'))
+    if (s[i] != '\\') return i;
+  return std::string_view::npos;
+}
+
+// Whether the byte at `p` follows an odd run of backslashes.
+bool Escaped(std::string_view s, std::size_t p) {
+  std::size_t k = p;
+  while (k > 0 && s[k - 1] == '\\') --k;
+  return (p - k) % 2 == 1;
+}
+
+std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
+  for (std::size_t p = s.find(what, from); p != std::string_view::npos; p = s.find(what, p + 1))
+    if (!Escaped(s, p)) return p;
+  return std::string_view::npos;
+}
+
+enum class TextFormat { Plain, Html };
+
+// GIFT's escapes resolved; HTML turned into plain text.
+void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
+  Utf8Buf<8192> raw;
+  Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t esc = s.find('\\', i);  // the text up to the next escape in one piece
+    if (esc == std::string_view::npos) esc = s.size();
+    if (esc > i) {
+      dst.append(s.substr(i, esc - i));
+      i = esc - 1;
+      continue;
+    }
+    char c = s[i];
+    if (c == '\\' && i + 1 < s.size()) {
+      char n = s[i + 1];
+      if (n == 'n') {
+        dst.push('\n');
+        ++i;
+        continue;
+      }
+      if (std::string_view("~=#{}:\\").find(n) != std::string_view::npos) {
+        dst.push(n);
+        ++i;
+        continue;
+      }
+    }
+    dst.push(c);
+  }
+  if (fmt == TextFormat::Html) {
+    HtmlToText(raw.view(), out, media);
+    if (raw.overflow) *out.overflow = true;
+  }
+}
+
+bool NoCaseIs(std::string_view s, std::string_view word) {
+  if (s.size() != word.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((s[i] | 0x20) != word[i]) return false;
+  return true;
+}
+
+struct GiftReader {
+  std::string_view data;
+  SourceSink& sink;
+  ReadOutcome& o;
+  SourceQuestion q;
+  std::string record;         // the question's lines without blank and comment lines, when such came between
+  int recordLine = 0;         // source line of its first line
+  std::size_t recordBegin = 0, recordEnd = 0;
+
+  // Source line of byte `pos` of the record: its lines again, as Run took them.
+  int LineOfOffset(std::size_t pos) const {
+    LineCursor c(data, recordBegin, recordLine);
+    std::size_t offset = 0;
+    for (std::string_view l; c.next(l);) {
+      std::string_view t = TrimSpace(l);
+      if (t.empty() || t.compare(0, 2, "//") == 0) continue;
+      if (pos < offset + l.size() + 1) return c.line;
+      offset += l.size() + 1;
+    }
+    return c.line;
+  }
+
+  void Parse(std::string_view rec) {
+    q.reset(recordLine);
+    q.span = data.substr(recordBegin, recordEnd - recordBegin);
+    std::size_t i = 0;
+    while (i < rec.size() && IsSpace(rec[i])) ++i;
+    if (rec.compare(i, 2, "::") == 0) {
+      std::size_t e = FindUnescapedText(rec, "::", i + 2);
+      if (e == std::string_view::npos) return Fail(o, LineOfOffset(i), "the title's \"::\" is not closed");
+      ++q.titles;
+      i = e + 2;
+      while (i < rec.size() && IsSpace(rec[i])) ++i;
+    }
+    TextFormat fmt = TextFormat::Plain;
+    for (std::string_view tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
+      if (rec.compare(i, tag.size(), tag) == 0) {
+        if (tag == "[html]") fmt = TextFormat::Html;
+        i += tag.size();
+        break;
+      }
+    std::size_t open = FindUnescaped(rec, kBraces, i);
+    if (open != std::string_view::npos && rec[open] == '}')
+      return Fail(o, LineOfOffset(open), "\"}\" with no \"{\" before it");
+    if (open == std::string_view::npos) {
+      q.kind = SourceKind::Other;
+      q.otherKind = "a description (no answer block)";
+      sink.question(q);
+      return;
+    }
+    std::size_t close = FindUnescaped(rec, kBraces, open + 1);
+    if (close == std::string_view::npos)
+      return Fail(o, LineOfOffset(open), "the \"{\" here is not closed");
+    if (rec[close] == '{') return Fail(o, LineOfOffset(close), "\"{\" inside an answer block");
+    std::string_view before = rec.substr(i, open - i), block = rec.substr(open + 1, close - open - 1),
+                     after = rec.substr(close + 1);
+    std::size_t more = FindUnescaped(after, kBraces, 0);
+    if (more != std::string_view::npos) {
+      if (after[more] == '}') return Fail(o, LineOfOffset(close + 1 + more), "\"}\" with no \"{\" before it");
+      q.error = "more than one answer block";
+    }
+    // The text, with "_____" where the block stood when text follows it.
+    if (TrimSpace(after).empty()) {
+      Decode(TrimSpace(before), fmt, q.text.ref(), q.media);
+    } else {
+      Decode(before, fmt, q.text.ref(), q.media);
+      q.text.append("_____");
+      Decode(after, fmt, q.text.ref(), q.media);
+    }
+    ParseBlock(block, fmt);
+    sink.question(q);
+  }
+
+  void ParseBlock(std::string_view block, TextFormat fmt) {
+    std::size_t general = FindUnescapedText(block, "####", 0);
+    if (general != std::string_view::npos) {
+      if (!TrimSpace(block.substr(general + 4)).empty()) ++q.generalFeedback;
+      block = block.substr(0, general);
+    }
+    std::string_view b = TrimSpace(block);
+    if (b.empty()) {
+      q.kind = SourceKind::Other;
+      q.otherKind = "an essay question";
+      return;
+    }
+    if (b[0] == '#') {
+      q.kind = SourceKind::Other;
+      q.otherKind = "a numerical question";
+      return;
+    }
+    std::size_t fb = (b[0] | 0x20) == 't' || (b[0] | 0x20) == 'f' ? FindUnescaped(b, kHash, 0) : 0;
+    std::string_view word = TrimSpace(b.substr(0, fb));
+    if (NoCaseIs(word, "t") || NoCaseIs(word, "true") || NoCaseIs(word, "f") || NoCaseIs(word, "false")) {
+      q.kind = SourceKind::TrueFalse;
+      q.trueFalseAnswer = (word[0] | 0x20) == 't';
+      while (fb != std::string_view::npos) {
+        std::size_t next = FindUnescaped(b, kHash, fb + 1);
+        if (!TrimSpace(b.substr(fb + 1, next == std::string_view::npos ? next : next - fb - 1)).empty()) ++q.feedback;
+        fb = next;
+      }
+      return;
+    }
+    bool wrong = false, matching = false;
+    std::size_t at = FindUnescaped(b, kMarkers, 0);
+    while (at != std::string_view::npos) {
+      std::size_t next = FindUnescaped(b, kMarkers, at + 1);
+      std::string_view entry = b.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+      char marker = b[at];
+      if (marker == '~') wrong = true;
+      double percent = marker == '=' ? 100 : 0;
+      if (!entry.empty() && entry[0] == '%') {
+        std::size_t e = entry.find('%', 1);
+        if (e != std::string_view::npos) {
+          percent = ParseDecimal(entry.substr(1, e - 1));
+          entry.remove_prefix(e + 1);
+        }
+      }
+      std::size_t hash = FindUnescaped(entry, kHash, 0);
+      if (hash != std::string_view::npos) {
+        if (!TrimSpace(entry.substr(hash + 1)).empty()) ++q.feedback;
+        entry = entry.substr(0, hash);
+      }
+      if (FindUnescapedText(entry, "->", 0) != std::string_view::npos) matching = true;
+      if (SourceChoice* c = q.addChoice()) {
+        c->percent = percent;
+        Decode(TrimSpace(entry), fmt, c->text.ref(), q.media);
+      }
+      at = next;
+    }
+    if (matching && !wrong) {
+      q.kind = SourceKind::Other;
+      q.otherKind = "a matching question";
+    } else if (!wrong) {
+      q.kind = SourceKind::Other;
+      q.otherKind = "a short-answer question";
+    }
+  }
+
+  // Unbalanced braces across the record's lines, so a blank line inside an
+  // open block does not end the question.
+  static int Depth(std::string_view line, int depth) {
+    for (std::size_t i = FindAnyOf(line, 0, '{', '}', '\\'); i < line.size(); i = FindAnyOf(line, i + 1, '{', '}', '\\')) {
+      if (line[i] == '\\') ++i;
+      else depth += line[i] == '{' ? 1 : -1;
+    }
+    return depth;
+  }
+
+  void Run() {
+    int depth = 0;
+    bool open = false;       // a question is being gathered
+    bool gathered = false;   // its lines are in `record`: a skipped line broke them apart
+    auto flush = [&] {
+      if (open && o.ok) {
+        // Mostly the question's lines stand together in the source and are read in place.
+        std::string_view rec = gathered ? std::string_view(record) : data.substr(recordBegin, recordEnd - recordBegin);
+        Parse(rec);
+      }
+      record.clear();
+      open = gathered = false;
+      depth = 0;
+    };
+    LineCursor c(data);
+    for (std::string_view l; o.ok && c.next(l);) {
+      std::string_view t = TrimSpace(l);
+      bool skipped = t.empty() || t.compare(0, 2, "//") == 0;
+      if (t.empty() && depth <= 0) {
+        flush();
+      } else if (!open && t.compare(0, 10, "$CATEGORY:") == 0) {
+        sink.category(c.line);
+      } else if (skipped) {
+        if (open && !gathered) {
+          if (record.capacity() == 0) record.reserve(data.size());
+          record.assign(data.substr(recordBegin, recordEnd - recordBegin));
+          record.push_back('\n');
+          gathered = true;
+        }
+      } else {
+        if (!open) {
+          open = true;
+          recordBegin = c.start;
+          recordLine = c.line;
+        }
+        recordEnd = c.start + l.size();
+        if (gathered) {
+          record.append(l);
+          record.push_back('\n');
+        }
+        depth = Depth(l, depth);
+      }
+    }
+    flush();
+  }
+};
+
+void AppendEscaped(std::string& out, std::string_view s) {
+  for (char c : s) {
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+}
+
+}  // namespace
+
+void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o) {
+  GiftReader r{data, sink, o, {}, {}, 0, 0, 0};
+  r.Run();
+}
+
+void WriteGift(const ExportQuestion& q, std::string& out) {
+  std::string_view text = q.text.view();
+  // A text that would read as a comment, a category or a format tag gets one.
+  if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) out += "[plain]";
+  AppendEscaped(out, text);
+  out += " {\n";
+  for (int i = 0; i < q.choiceCount; ++i) {
+    std::string_view c = q.choices[i].view();
+    out += i == q.right ? '=' : '~';
+    if (!c.empty() && c[0] == '%') out += i == q.right ? "%100%" : "%0%";
+    AppendEscaped(out, c);
+    out += '\n';
+  }
+  out += "}\n\n";
+}
+
+}  // namespace qz

@@ -1,0 +1,214 @@
+#include <cstdio>
+
+#include "formats/formats.h"
+#include "formats/text.h"
+#include "formats/xml.h"
+
+namespace qz {
+
+namespace {
+
+// HTML unless the text says otherwise (plain_text, moodle_auto_format and
+// markdown keep their line breaks).
+bool IsHtml(std::string_view format) { return format.empty() || format == "html"; }
+
+struct MoodleReader {
+  std::string_view data;
+  SourceSink& sink;
+  ReadOutcome& o;
+  XmlReader x;
+  SourceQuestion q;
+  Utf8Buf<16384> raw;   // the text of the element being read, entities decoded
+  bool inQuestion = false;
+  bool skip = false;    // a category or another kind: only counted
+  char kind[64] = {};
+  std::string_view textFormat;  // format of the element whose <text> is read
+  bool hintTaken = false;
+  SourceChoice* answer = nullptr;
+  double answerPercent = 0;
+  Utf8Buf<64> small;    // <single>, <shuffleanswers>
+  std::string_view trueFalseText;
+
+  std::string_view Parent(int up) const { return x.depth - 1 - up >= 0 ? x.stack[x.depth - 1 - up] : std::string_view(); }
+
+  void Error(const char* what, std::size_t at) { Fail(o, x.lineOf(at), "%s", what); }
+
+  const char* KindName(std::string_view type) {
+    static constexpr std::string_view kNames[][2] = {
+        {"essay", "an essay question"},          {"shortanswer", "a short-answer question"},
+        {"numerical", "a numerical question"},   {"matching", "a matching question"},
+        {"description", "a description"},        {"multianswer", "an embedded-answers question"},
+        {"calculated", "a calculated question"}, {"calculatedmulti", "a calculated question"},
+        {"ddwtos", "a drag-and-drop question"},  {"gapselect", "a select-missing-words question"},
+    };
+    for (const auto& n : kNames)
+      if (n[0] == type) return n[1].data();
+    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 32 ? 32 : type.size()),
+                  type.data());
+    return kind;
+  }
+
+  void StartQuestion(const XmlToken& t) {
+    std::string_view type;
+    XmlReader::attribute(t.attrs, "type", type);
+    q.reset(x.lineOf(t.pos));
+    inQuestion = true;
+    skip = false;
+    hintTaken = false;
+    answer = nullptr;
+    if (type == "category") {
+      sink.category(q.line);
+      skip = true;
+    } else if (type == "truefalse") {
+      q.kind = SourceKind::TrueFalse;
+    } else if (type != "multichoice") {
+      q.kind = SourceKind::Other;
+      q.otherKind = KindName(type);
+    }
+  }
+
+  // The text of a finished element, as plain text.
+  void TakeText(Utf8Ref out) {
+    if (IsHtml(textFormat)) {
+      HtmlToText(raw.view(), out, q.media);
+    } else {
+      out.append(TrimSpace(raw.view()));
+    }
+    if (raw.overflow) *out.overflow = true;
+  }
+
+  void EndText(std::size_t pos) {
+    std::string_view owner = Parent(0);
+    if (owner == "questiontext") {
+      TakeText(q.text.ref());
+    } else if (owner == "answer") {
+      if (q.kind == SourceKind::TrueFalse) {
+        if (answerPercent >= 100) q.trueFalseAnswer = TrimSpace(raw.view()) == "true";
+      } else if (answer) {
+        TakeText(answer->text.ref());
+      }
+    } else if (owner == "name") {
+      if (!TrimSpace(raw.view()).empty()) ++q.titles;
+    } else if (owner == "generalfeedback") {
+      if (!TrimSpace(raw.view()).empty()) ++q.generalFeedback;
+    } else if (owner == "feedback" && Parent(1) == "answer") {
+      if (!TrimSpace(raw.view()).empty()) ++q.feedback;
+    } else if (owner == "hint") {
+      if (TrimSpace(raw.view()).empty()) return;
+      if (hintTaken) {
+        ++q.extraHints;
+      } else {
+        TakeText(q.hint.ref());
+        hintTaken = true;
+      }
+    }
+    (void)pos;
+  }
+
+  void Run() {
+    bool first = true;
+    for (;;) {
+      XmlToken t = x.next();
+      if (t.kind == XmlToken::Error) return Error(x.error, x.errorPos);
+      if (t.kind == XmlToken::Eof) break;
+      if (t.kind == XmlToken::Start) {
+        if (first) {
+          first = false;
+          if (t.name != "quiz") return Fail(o, x.lineOf(t.pos), "the document is no quiz: its element is <%.*s>",
+                                            static_cast<int>(t.name.size() > 40 ? 40 : t.name.size()), t.name.data());
+        }
+        raw.clear();
+        if (x.depth == 2 && t.name == "question") {
+          StartQuestion(t);
+        } else if (inQuestion && !skip) {
+          std::string_view fmt;
+          if (t.name == "questiontext" || t.name == "answer" || t.name == "hint" || t.name == "generalfeedback" ||
+              t.name == "feedback") {
+            textFormat = XmlReader::attribute(t.attrs, "format", fmt) ? fmt
+                         : t.name == "answer" || t.name == "hint" ? std::string_view("plain_text")
+                                                                  : std::string_view();
+          }
+          if (t.name == "answer" && x.depth == 3) {
+            std::string_view fr;
+            answerPercent = XmlReader::attribute(t.attrs, "fraction", fr) ? ParseDecimal(fr) : 0;
+            answer = nullptr;
+            if (q.kind != SourceKind::TrueFalse) {
+              answer = q.addChoice();
+              if (answer) answer->percent = answerPercent;
+            }
+          }
+          if (t.name == "file" || t.name == "img") q.media = true;
+        }
+      } else if (t.kind == XmlToken::Text) {
+        if (!inQuestion || skip) continue;
+        if (t.cdata) {
+          raw.append(t.text);
+        } else if (!XmlReader::decode(t.text, raw.ref())) {
+          return Fail(o, x.lineOf(t.pos), "an entity XML does not know");
+        }
+      } else if (t.kind == XmlToken::End) {
+        if (inQuestion && x.depth == 1 && t.name == "question") {
+          inQuestion = false;
+          if (!skip) {
+            q.span = data.substr(0, 0);
+            sink.question(q);
+          }
+          continue;
+        }
+        if (!inQuestion || skip) continue;
+        // The depth is already the owner's: stack[depth - 1] holds the closed element's parent.
+        std::string_view closed = t.name;
+        if (closed == "text") {
+          EndText(t.pos);
+        } else if (x.depth == 2 && (closed == "single" || closed == "shuffleanswers")) {
+          std::string_view v = TrimSpace(raw.view());
+          bool yes = v == "true" || v == "1";
+          if (closed == "single") q.multipleResponse = !yes && (v == "false" || v == "0");
+          else q.shuffle = yes ? 1 : 0;
+        }
+        raw.clear();
+      }
+    }
+  }
+
+};
+
+}  // namespace
+
+void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o) {
+  MoodleReader r{data, sink, o, XmlReader(data)};
+  r.Run();
+}
+
+void StartMoodleXml(std::string& out) { out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"; }
+
+void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
+  char name[48];
+  std::snprintf(name, sizeof name, "Question %d", q.number);
+  out += "  <question type=\"multichoice\">\n    <name><text>";
+  out += name;
+  out += "</text></name>\n";
+  out += "    <questiontext format=\"plain_text\"><text>";
+  AppendXmlEscaped(out, q.text.view());
+  out += "</text></questiontext>\n";
+  out += "    <defaultgrade>1</defaultgrade>\n    <single>true</single>\n    <shuffleanswers>";
+  out += shuffle ? "1" : "0";
+  out += "</shuffleanswers>\n    <answernumbering>ABCD</answernumbering>\n";
+  for (int i = 0; i < q.choiceCount; ++i) {
+    out += "    <answer fraction=\"";
+    out += i == q.right ? "100" : "0";
+    out += "\" format=\"plain_text\"><text>";
+    AppendXmlEscaped(out, q.choices[i].view());
+    out += "</text></answer>\n";
+  }
+  if (!q.hint.empty()) {
+    out += "    <hint format=\"plain_text\"><text>";
+    AppendXmlEscaped(out, q.hint.view());
+    out += "</text></hint>\n";
+  }
+  out += "  </question>\n";
+}
+
+void EndMoodleXml(std::string& out) { out += "</quiz>\n"; }
+
+}  // namespace qz

@@ -1,0 +1,248 @@
+#include "formats/text.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace qz {
+
+void Fail(ReadOutcome& o, int line, const char* fmt, ...) {
+  if (!o.ok) return;  // the first error stands
+  o.ok = false;
+  o.line = line;
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(o.message, sizeof o.message, fmt, ap);
+  va_end(ap);
+}
+
+bool PrepareInput(std::string& data, ReadOutcome& o) {
+  if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
+  if (data.find('\r') != std::string::npos) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < data.size(); ++r) {
+      char c = data[r];
+      if (c == '\r') {
+        if (r + 1 < data.size() && data[r + 1] == '\n') ++r;
+        c = '\n';
+      }
+      data[w++] = c;
+    }
+    data.resize(w);
+  }
+  int line = 1;
+  const std::size_t n = data.size();
+  for (std::size_t i = 0; i < n;) {
+    // Most of a text is plain ASCII: eight bytes at a time while none is a
+    // control or a high byte.
+    std::uint64_t w;
+    if (i + 8 <= n) {
+      std::memcpy(&w, data.data() + i, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      if ((((w | kHigh) - 0x20 * kOnes) & ~w & kHigh) == kHigh) {
+        i += 8;
+        continue;
+      }
+    }
+    auto b = static_cast<unsigned char>(data[i]);
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t u = b;
+    std::size_t len = b < 0x80 ? 1 : DecodeUtf8(data, i, u);
+    if (len == 0 || u == 0) {
+      Fail(o, line, "not UTF-8 text (byte %u)", b);
+      return false;
+    }
+    if (u == '\n') ++line;
+    i += len;
+  }
+  return true;
+}
+
+int LineAt(std::string_view data, std::size_t pos) {
+  int line = 1;
+  for (std::size_t i = 0; i < pos && i < data.size(); ++i)
+    if (data[i] == '\n') ++line;
+  return line;
+}
+
+double ParseDecimal(std::string_view s) {
+  s = TrimSpace(s);
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg) s.remove_prefix(1);
+  double v = 0, scale = 0;
+  for (char c : s) {
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      if (scale) scale *= 10;
+    } else {
+      break;
+    }
+  }
+  if (scale) v /= scale;
+  return neg ? -v : v;
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void AppendUtf8(Utf8Ref out, char32_t u) {
+  char b[4];
+  int n = EncodeUtf8(u, b);
+  out.append(std::string_view(b, static_cast<std::size_t>(n)));
+}
+
+namespace {
+
+struct NamedEntity {
+  std::string_view name;
+  char32_t u;
+};
+constexpr NamedEntity kXmlEntities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+constexpr NamedEntity kHtmlEntities[] = {
+    {"nbsp", 0xA0},   {"rsquo", 0x2019}, {"lsquo", 0x2018}, {"rdquo", 0x201D}, {"ldquo", 0x201C},
+    {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026}, {"deg", 0xB0},    {"eacute", 0xE9},
+    {"egrave", 0xE8}, {"agrave", 0xE0}, {"auml", 0xE4},   {"ouml", 0xF6},   {"uuml", 0xFC},
+    {"Auml", 0xC4},   {"Ouml", 0xD6},   {"Uuml", 0xDC},   {"szlig", 0xDF},  {"ccedil", 0xE7},
+    {"ntilde", 0xF1}, {"times", 0xD7},  {"divide", 0xF7}, {"plusmn", 0xB1}, {"frac12", 0xBD},
+    {"frac14", 0xBC}, {"sup2", 0xB2},   {"micro", 0xB5},  {"pound", 0xA3},  {"middot", 0xB7},
+    {"laquo", 0xAB},  {"raquo", 0xBB},  {"pi", 0x3C0},    {"le", 0x2264},   {"ge", 0x2265},
+};
+
+bool ParseCodePoint(std::string_view digits, int base, char32_t& u) {
+  if (digits.empty() || digits.size() > 8) return false;
+  unsigned long v = 0;
+  for (char c : digits) {
+    int d = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : 99;
+    if (d >= base) return false;
+    v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  }
+  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  u = static_cast<char32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+char32_t EntityValue(std::string_view name, bool html) {
+  char32_t u = 0;
+  if (name.size() > 1 && name[0] == '#') {
+    bool hex = name[1] == 'x' || name[1] == 'X';
+    return ParseCodePoint(name.substr(hex ? 2 : 1), hex ? 16 : 10, u) ? u : 0;
+  }
+  for (const auto& e : kXmlEntities)
+    if (e.name == name) return e.u;
+  if (html)
+    for (const auto& e : kHtmlEntities)
+      if (e.name == name) return e.u;
+  return 0;
+}
+
+namespace {
+
+bool TagIs(std::string_view tag, std::string_view name) {
+  if (tag.size() < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((tag[i] | 0x20) != name[i]) return false;
+  return tag.size() == name.size() || !((tag[name.size()] | 0x20) >= 'a' && (tag[name.size()] | 0x20) <= 'z') ;
+}
+
+bool AnyTag(std::string_view tag, std::initializer_list<std::string_view> names) {
+  for (auto n : names)
+    if (TagIs(tag, n)) return true;
+  return false;
+}
+
+}  // namespace
+
+void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
+  int breaks = 0;        // line breaks owed before the next visible character
+  bool space = false;    // a blank owed
+  auto visible = [&](std::string_view s) {
+    if (*out.len > 0) {
+      for (int i = 0; i < breaks; ++i) out.push('\n');
+      if (breaks == 0 && space) out.push(' ');
+    }
+    breaks = 0;
+    space = false;
+    out.append(s);
+  };
+  std::size_t i = 0;
+  while (i < html.size()) {
+    char c = html[i];
+    if (c == '<' && i + 1 < html.size() &&
+        (html[i + 1] == '/' || html[i + 1] == '!' || ((html[i + 1] | 0x20) >= 'a' && (html[i + 1] | 0x20) <= 'z'))) {
+      if (html.compare(i, 4, "<!--") == 0) {
+        std::size_t e = html.find("-->", i + 4);
+        i = e == std::string_view::npos ? html.size() : e + 3;
+        continue;
+      }
+      std::size_t e = html.find('>', i);
+      if (e == std::string_view::npos) e = html.size();
+      std::string_view tag = html.substr(i + 1, e - i - 1);
+      bool closing = !tag.empty() && tag[0] == '/';
+      if (closing) tag.remove_prefix(1);
+      i = e + 1;
+      if (AnyTag(tag, {"img", "audio", "video", "object", "embed", "iframe", "source", "svg", "math"}))
+        media = true;
+      else if (TagIs(tag, "br"))
+        ++breaks;
+      else if (AnyTag(tag, {"p", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "table", "pre",
+                           "blockquote"}))
+        breaks = breaks ? breaks : 1;
+      else if (!closing && AnyTag(tag, {"script", "style"})) {
+        std::size_t end = html.find("</", i);
+        while (end != std::string_view::npos && !AnyTag(html.substr(end + 2), {"script", "style"}))
+          end = html.find("</", end + 2);
+        i = end == std::string_view::npos ? html.size() : end;
+      }
+      continue;
+    }
+    if (IsSpace(c)) {
+      space = true;
+      ++i;
+      continue;
+    }
+    if (c == '&') {
+      std::size_t semi = html.find(';', i);
+      if (semi != std::string_view::npos && semi - i <= 10) {
+        char32_t u = EntityValue(html.substr(i + 1, semi - i - 1), true);
+        if (u) {
+          char b[4];
+          int n = EncodeUtf8(u, b);
+          visible(std::string_view(b, static_cast<std::size_t>(n)));
+          i = semi + 1;
+          continue;
+        }
+      }
+    }
+    std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(c));
+    if (n == 0 || i + n > html.size()) n = 1;
+    visible(html.substr(i, n));
+    i += n;
+  }
+}
+
+void AppendXmlEscaped(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,99 @@
+// Text handling shared by the formats: preparing the input bytes, XML and
+// HTML entities, HTML to plain text, trimming.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "formats/source.h"
+
+namespace qz {
+
+// Position of the first byte at or after `from` that is `a`, `b` or `c`, or
+// the size; eight bytes are looked at a time.
+inline std::size_t FindAnyOf(std::string_view s, std::size_t from, char a, char b, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t wa = kOnes * static_cast<unsigned char>(a), wb = kOnes * static_cast<unsigned char>(b),
+                      wc = kOnes * static_cast<unsigned char>(c);
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (zeroByte(w ^ wa) | zeroByte(w ^ wb) | zeroByte(w ^ wc)) break;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  return s.size();
+}
+
+// Length of the run of printable ASCII (32 to 126) at `from`.
+inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    // Each byte at least 32, below 128, and not 127.
+    std::uint64_t atLeast32 = ((w | kHigh) - 0x20 * kOnes) & ~w & kHigh;
+    std::uint64_t x = w ^ (0x7F * kOnes);
+    if (atLeast32 != kHigh || ((x - kOnes) & ~x & kHigh)) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
+  return i - from;
+}
+
+// Drops a byte-order mark and turns CR LF and CR line ends into LF, in place.
+// False (with the line) when the bytes are no UTF-8 text.
+bool PrepareInput(std::string& data, ReadOutcome& o);
+
+// The lines of a text one by one (without their LF), with the number and
+// start of the one last given.
+struct LineCursor {
+  std::string_view data;
+  std::size_t pos = 0, start = 0;
+  int line = 0;
+  bool done = false;
+  explicit LineCursor(std::string_view d, std::size_t from = 0, int firstLine = 1)
+      : data(d), pos(from), line(firstLine - 1) {}
+  bool next(std::string_view& out) {
+    if (done || pos > data.size()) return false;
+    std::size_t nl = data.find('\n', pos);
+    start = pos;
+    ++line;
+    if (nl == std::string_view::npos) {
+      out = data.substr(pos);
+      done = true;
+    } else {
+      out = data.substr(pos, nl - pos);
+      pos = nl + 1;
+    }
+    return true;
+  }
+};
+
+// A decimal number such as "-33.3333" (what follows the digits is passed over).
+double ParseDecimal(std::string_view s);
+
+// Line of byte `pos` in `data` (1-based), counting LF.
+int LineAt(std::string_view data, std::size_t pos);
+
+// Blanks, tabs and line ends off both ends.
+std::string_view TrimSpace(std::string_view s);
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The character of an entity body ("amp", "#233", "#xE9"), or 0 when unknown.
+// `html` also knows the common HTML names.
+char32_t EntityValue(std::string_view name, bool html);
+void AppendUtf8(Utf8Ref out, char32_t u);
+
+// HTML to plain text: tags dropped, entities decoded, blanks folded, <br>, <p>,
+// <div>, <li> and the headings as line breaks.  `media` is set when the HTML
+// holds an image, sound, video or embedded object.
+void HtmlToText(std::string_view html, Utf8Ref out, bool& media);
+
+// Text for XML content and attribute values: & < > " escaped.
+void AppendXmlEscaped(std::string& out, std::string_view s);
+
+}  // namespace qz

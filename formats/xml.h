@@ -1,0 +1,50 @@
+// A small pull reader for well-formed XML: elements, attributes, text,
+// CDATA, comments and processing instructions.  Entities are the five of XML
+// and character references; a document type is passed over, its entities
+// are not defined.  Nothing is allocated.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "formats/source.h"
+
+namespace qz {
+
+struct XmlToken {
+  enum Kind { Start, End, Text, Eof, Error } kind = Eof;
+  std::string_view name;   // element name (Start, End)
+  std::string_view attrs;  // raw attributes (Start)
+  std::string_view text;   // raw text, entities not yet decoded (Text)
+  bool cdata = false;      // the text is a CDATA section, taken as it is
+  bool empty = false;      // <name/>: an End follows at once
+  std::size_t pos = 0;
+};
+
+struct XmlReader {
+  static constexpr int kMaxDepth = 64;
+  std::string_view data;
+  std::size_t pos = 0;
+  std::string_view stack[kMaxDepth];
+  int depth = 0;
+  bool rootSeen = false;
+  bool pendingEnd = false;
+  XmlToken pending;
+  const char* error = nullptr;
+  std::size_t errorPos = 0;
+  // Line counting runs forward only.
+  std::size_t linePos = 0;
+  int lineNo = 1;
+
+  explicit XmlReader(std::string_view d) : data(d) {}
+  XmlToken next();
+  int lineOf(std::size_t p);
+  // The value of attribute `name` (raw; "" when absent).
+  static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value);
+  // Text with its entities decoded into `out`; false on an unknown entity.
+  static bool decode(std::string_view raw, Utf8Ref out);
+
+ private:
+  XmlToken fail(const char* what, std::size_t at);
+};
+
+}  // namespace qz

@@ -1,0 +1,24 @@
+#include "shell/commands.h"
+
+namespace qz {
+
+void FillMenu(MenuTable& menu, CommandTable table) {
+  for (auto& t : menu) t.clear();
+  int i = 0;
+  for (const Command& c : table)
+    if (i < kMenuEntries - 1) menu[i++] = c.text;
+  menu[i] = "\\\\";
+}
+
+const Command* CommandAt(CommandTable table, int mainPick, int subPick) {
+  for (const Command& c : table)
+    if (c.mainPick == mainPick && c.subPick == subPick) return &c;
+  return nullptr;
+}
+
+void DispatchPick(CommandTable table, int mainPick, int subPick) {
+  const Command* c = CommandAt(table, mainPick, subPick);
+  if (c && c->run) c->run();
+}
+
+}  // namespace qz

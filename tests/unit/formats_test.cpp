@@ -1,0 +1,576 @@
+// The formats library: each reader's rules as small hand-written inputs with
+// the bank questions or the reasons they must give, the writers read back by
+// the readers, and the package's zip structure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/bankmap.h"
+#include "formats/formats.h"
+#include "formats/text.h"
+#include "formats/xml.h"
+#include "formats/zip.h"
+
+namespace qz {
+namespace {
+
+// A question as the bank would get it, or the reason it was left out.
+struct Item {
+  bool ok = false;
+  int line = 0;
+  std::string reason;
+  std::vector<std::string> lines;    // question lines up to the last non-empty
+  std::vector<std::string> choices;  // "line1|line2" of the non-empty choices
+  char answer = ' ';
+  std::string hint;
+};
+
+struct Result {
+  ReadOutcome outcome;
+  std::vector<Item> items;
+  std::vector<std::string> strays;
+  ConversionTally tally;
+  int categories = 0;
+  std::vector<int> shuffles;
+};
+
+struct Collect : SourceSink {
+  Result& r;
+  explicit Collect(Result& res) : r(res) {}
+  void question(const SourceQuestion& q) override {
+    BankQuestion b;
+    LeftOut why;
+    Item it;
+    it.ok = MapQuestion(q, b, r.tally, why);
+    it.line = it.ok ? q.line : why.line;
+    it.reason = why.reason;
+    r.shuffles.push_back(q.shuffle);
+    if (it.ok) {
+      int last = 4;
+      while (last >= 0 && b.lines[last].empty()) --last;
+      for (int i = 0; i <= last; ++i) it.lines.emplace_back(b.lines[i].view());
+      for (auto& c : b.choices)
+        if (!c[0].empty() || !c[1].empty())
+          it.choices.push_back(std::string(c[0].view()) + (c[1].empty() ? "" : "|" + std::string(c[1].view())));
+      it.answer = b.answer;
+      it.hint = b.hint.view();
+    }
+    r.items.push_back(it);
+  }
+  void stray(int line, std::string_view what) override {
+    r.strays.push_back(std::to_string(line) + ": " + std::string(what));
+  }
+  void category(int) override { ++r.categories; }
+};
+
+Result Read(Format f, std::string data) {
+  Result r;
+  if (!PrepareInput(data, r.outcome)) return r;
+  Collect c(r);
+  if (f == Format::Gift) ReadGift(data, c, r.outcome);
+  if (f == Format::Aiken) ReadAiken(data, c, r.outcome);
+  if (f == Format::MoodleXml) ReadMoodleXml(data, c, r.outcome);
+  return r;
+}
+
+Item One(Format f, const std::string& data) {
+  Result r = Read(f, data);
+  EXPECT_TRUE(r.outcome.ok) << r.outcome.message;
+  EXPECT_EQ(r.items.size(), 1u) << data;
+  return r.items.empty() ? Item{} : r.items[0];
+}
+
+using Lines = std::vector<std::string>;
+
+// ---- GIFT ----
+
+TEST(Gift, QuestionsCommentsTitlesAndCategories) {
+  Result r = Read(Format::Gift,
+                  "// a comment line\n"
+                  "$CATEGORY: week3\n"
+                  "\n"
+                  "::First:: Which is a prime?\n"
+                  "// inside the question\n"
+                  "{ ~4 # even =7 #right ~9 ####general words }\n"
+                  "\n\n"
+                  "Second one {=yes ~no}\n");
+  ASSERT_TRUE(r.outcome.ok) << r.outcome.message;
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].lines, Lines{"Which is a prime?"});
+  EXPECT_EQ(r.items[0].choices, (Lines{"4", "7", "9"}));
+  EXPECT_EQ(r.items[0].answer, 'B');
+  EXPECT_EQ(r.items[0].line, 4);
+  EXPECT_EQ(r.items[1].lines, Lines{"Second one"});
+  EXPECT_EQ(r.items[1].line, 9);
+  EXPECT_EQ(r.categories, 1);
+  EXPECT_EQ(r.tally.titles, 1);
+  EXPECT_EQ(r.tally.feedback, 2);
+  EXPECT_EQ(r.tally.generalFeedback, 1);
+}
+
+TEST(Gift, EscapesAndLineBreaks) {
+  Item it = One(Format::Gift, R"(a \{b\} \= \~ \# \: \\ c\nsecond line {=x \= y ~z\~})");
+  ASSERT_TRUE(it.ok) << it.reason;
+  EXPECT_EQ(it.lines, (Lines{"a {b} = ~ # : \\ c", "second line"}));
+  EXPECT_EQ(it.choices, (Lines{"x = y", "z~"}));
+}
+
+TEST(Gift, SourceLineBreaksAreKept) {
+  Item it = One(Format::Gift, "first line\nsecond line\n{=a ~b}");
+  EXPECT_EQ(it.lines, (Lines{"first line", "second line"}));
+}
+
+TEST(Gift, MissingWordTrueFalseAndOtherKinds) {
+  struct Case {
+    std::string in;
+    Lines lines;
+    Lines choices;
+    char answer;
+    std::string reason;
+  } cases[] = {
+      {"Moodle costs {~lots =nothing} to download.", {"Moodle costs _____ to download."}, {"lots", "nothing"}, 'B', ""},
+      {"{~A =B} starts it.", {"_____ starts it."}, {"A", "B"}, 'B', ""},
+      {"The sky is blue. {T}", {"The sky is blue."}, {"True", "False"}, 'A', ""},
+      {"The sky is blue. {TRUE}", {"The sky is blue."}, {"True", "False"}, 'A', ""},
+      {"Grass is red. {F}", {"Grass is red."}, {"True", "False"}, 'B', ""},
+      {"Grass is red. {false#feedback}", {"Grass is red."}, {"True", "False"}, 'B', ""},
+      {"Write about it. {}", {}, {}, ' ', "an essay question"},
+      {"How much? {#2:0.5}", {}, {}, ' ', "a numerical question"},
+      {"Name it. {=Paris =paris}", {}, {}, ' ', "a short-answer question"},
+      {"Match. {=a -> 1 =b -> 2}", {}, {}, ' ', "a matching question"},
+      {"Just text", {}, {}, ' ', "a description"},
+      {"Half {~%50%a ~%50%b ~c}", {}, {}, ' ', "partial credit (50%) on choice A"},
+      {"None {~a ~b}", {}, {}, ' ', "no choice is right"},
+      {"Two {=a =b ~c}", {}, {}, ' ', "2 choices are right"},
+      {"Full {~%100%a ~b}", {"Full"}, {"a", "b"}, 'A', ""},
+      {"Seven {=1 ~2 ~3 ~4 ~5 ~6 ~7}", {}, {}, ' ', "7 choices; the question file holds at most 5"},
+      {"One {=1 ~}", {}, {}, ' ', "choice B is empty"},
+      {"Two blocks {=a ~b} and {=c ~d}", {}, {}, ' ', "more than one answer block"},
+  };
+  for (const Case& c : cases) {
+    Item it = One(Format::Gift, c.in);
+    EXPECT_EQ(it.ok, c.reason.empty()) << c.in << ": " << it.reason;
+    if (c.reason.empty()) {
+      EXPECT_EQ(it.lines, c.lines) << c.in;
+      EXPECT_EQ(it.choices, c.choices) << c.in;
+      EXPECT_EQ(it.answer, c.answer) << c.in;
+    } else {
+      EXPECT_NE(it.reason.find(c.reason), std::string::npos) << c.in << ": " << it.reason;
+    }
+  }
+}
+
+TEST(Gift, HtmlTextBecomesPlain) {
+  Item it = One(Format::Gift, "[html]<p>The <b>sun</b> &amp; the<br>moon</p><p>are&nbsp;far</p> {=yes ~no}");
+  ASSERT_TRUE(it.ok) << it.reason;
+  EXPECT_EQ(it.lines, (Lines{"The sun & the", "moon", "are far"}));
+  Item img = One(Format::Gift, "[html]Look <img src=\"x.png\"> here {=yes ~no}");
+  EXPECT_FALSE(img.ok);
+  EXPECT_NE(img.reason.find("image"), std::string::npos);
+  // Other format tags leave the text as it is.
+  EXPECT_EQ(One(Format::Gift, "[markdown]a <b> c {=y ~n}").lines, Lines{"a <b> c"});
+}
+
+TEST(Gift, ByteOrderMarkAndLineEndsReadAlike) {
+  const std::string lf = "// c\nFirst\nline {=a ~b}\n\nSecond {~a =b}\n";
+  std::string crlf, cr;
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
+  Result base = Read(Format::Gift, lf);
+  ASSERT_EQ(base.items.size(), 2u);
+  for (const std::string& in : {"\xEF\xBB\xBF" + lf, crlf, cr, "\xEF\xBB\xBF" + crlf}) {
+    Result r = Read(Format::Gift, in);
+    ASSERT_EQ(r.items.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(r.items[i].lines, base.items[i].lines);
+      EXPECT_EQ(r.items[i].line, base.items[i].line);
+      EXPECT_EQ(r.items[i].answer, base.items[i].answer);
+    }
+  }
+}
+
+TEST(Gift, SyntaxErrorsStopTheReaderWithTheirLine) {
+  struct Case {
+    std::string in;
+    int line;
+    std::string message;
+  } cases[] = {
+      {"Good {=a ~b}\n\nOpen {=a ~b\n\nnext", 3, "not closed"},
+      {"Stray } brace {=a ~b}", 1, "no \"{\""},
+      {"\n::Title without end {=a ~b}", 2, "title"},
+      {"Nested {=a {~b}}", 1, "inside an answer block"},
+      {"ok {=a ~b}\n\nbad \xff\xfe junk", 3, "not UTF-8"},
+      {std::string("nul \0 byte", 10), 1, "not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    Result r = Read(Format::Gift, c.in);
+    EXPECT_FALSE(r.outcome.ok) << c.in;
+    EXPECT_EQ(r.outcome.line, c.line) << c.in;
+    EXPECT_NE(std::string(r.outcome.message).find(c.message), std::string::npos) << r.outcome.message;
+  }
+}
+
+// ---- the bank's rules, through GIFT ----
+
+TEST(BankMap, WrappingAtWordsIntoTheBanksLines) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i % 10) + " ";  // 40 x 6 characters
+  Item it = One(Format::Gift, words + "{=a ~b}");
+  ASSERT_TRUE(it.ok) << it.reason;
+  ASSERT_EQ(it.lines.size(), 4u);  // 239 characters in lines of at most 78
+  std::string joined;
+  for (const auto& l : it.lines) {
+    EXPECT_LE(l.size(), 78u);
+    EXPECT_NE(l.back(), ' ');
+    joined += (joined.empty() ? "" : " ") + l;
+  }
+  EXPECT_EQ(joined + " ", words);
+
+  std::string exact(78, 'x');
+  EXPECT_EQ(One(Format::Gift, exact + " {=a ~b}").lines, Lines{exact});
+  struct Case {
+    std::string in, reason;
+  } cases[] = {
+      {std::string(79, 'x') + " {=a ~b}", "question text does not fit in 5 lines of 78"},
+      {"a\\nb\\nc\\nd\\ne\\nf {=a ~b}", "question text does not fit"},
+      {"q {=" + std::string(76, 'y') + " ~b}", "choice A does not fit in 2 lines of 75"},
+      {"q {=" + std::string(75, 'y') + " " + std::string(75, 'y') + " z ~b}", "choice A does not fit"},
+  };
+  for (const Case& c : cases) {
+    Item bad = One(Format::Gift, c.in);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.reason.find(c.reason), std::string::npos) << bad.reason;
+  }
+  Item two = One(Format::Gift, "q {=" + std::string(75, 'y') + " " + std::string(75, 'z') + " ~b}");
+  EXPECT_EQ(two.choices[0], std::string(75, 'y') + "|" + std::string(75, 'z'));
+}
+
+TEST(BankMap, CharactersOfThePcSetTypographicPunctuationAndOthers) {
+  Result r = Read(Format::Gift,
+                  "Caf\xC3\xA9 at 20 \xC2\xB0" "C, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6 {=\xC2\xBD ~b}\n"
+                  "\n"
+                  "Snow\n"
+                  "man \xE2\x98\x83 {=a ~b}\n");
+  ASSERT_EQ(r.items.size(), 2u);
+  ASSERT_TRUE(r.items[0].ok) << r.items[0].reason;
+  EXPECT_EQ(r.items[0].lines, Lines{"Caf\x82 at 20 \xF8" "C, \"quoted\" - it's..."});
+  EXPECT_EQ(r.items[0].choices[0], "\xAB");
+  EXPECT_EQ(r.tally.plainChars, 5);
+  EXPECT_FALSE(r.items[1].ok);
+  EXPECT_EQ(r.items[1].line, 4);  // the line of the character, not of the question
+  EXPECT_NE(r.items[1].reason.find("U+2603"), std::string::npos);
+}
+
+// ---- Aiken ----
+
+TEST(Aiken, QuestionsAndTheirFaults) {
+  Result r = Read(Format::Aiken,
+                  "A) before any question\n"
+                  "  What is 1+1?  \n"
+                  "A) one\n"
+                  "B.two\n"
+                  "C. three\n"
+                  "ANSWER: B\n"
+                  "\n"
+                  "Left open?\n"
+                  "A) a\n"
+                  "B) b\n"
+                  "Which letter?\n"
+                  "A) a\n"
+                  "B) b\n"
+                  "ANSWER: D\n"
+                  "ANSWER: A\n"
+                  "Last\n"
+                  "A) x\n");
+  ASSERT_TRUE(r.outcome.ok);
+  ASSERT_EQ(r.items.size(), 4u);
+  EXPECT_TRUE(r.items[0].ok);
+  EXPECT_EQ(r.items[0].lines, Lines{"What is 1+1?"});
+  EXPECT_EQ(r.items[0].choices, (Lines{"one", "two", "three"}));
+  EXPECT_EQ(r.items[0].answer, 'B');
+  EXPECT_EQ(r.items[1].line, 8);
+  EXPECT_NE(r.items[1].reason.find("no ANSWER line before the next question"), std::string::npos);
+  EXPECT_NE(r.items[2].reason.find("names no choice"), std::string::npos);
+  EXPECT_EQ(r.items[2].line, 14);  // the ANSWER line
+  EXPECT_NE(r.items[3].reason.find("no ANSWER line"), std::string::npos);
+  EXPECT_EQ(r.strays, (Lines{"1: a choice line with no question open", "15: an ANSWER line with no question open"}));
+}
+
+TEST(Aiken, ShapeOfATextFile) {
+  EXPECT_TRUE(LooksLikeAiken("Q?\nA) a\nB) b\nANSWER: A\n"));
+  EXPECT_FALSE(LooksLikeAiken("Dear colleagues,\nhere are my notes.\n"));
+  EXPECT_FALSE(LooksLikeAiken("Q {=a ~b}\n"));
+}
+
+// ---- Moodle XML ----
+
+std::string Quiz(const std::string& questions) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- exported -->\n<quiz>\n" + questions + "</quiz>\n";
+}
+
+TEST(MoodleXml, MultichoiceWithHtmlHintAndFeedback) {
+  Result r = Read(Format::MoodleXml, Quiz(R"(
+  <question type="category"><category><text>$course$/Week 3</text></category></question>
+  <question type="multichoice">
+    <name><text>Capitals</text></name>
+    <questiontext format="html"><text><![CDATA[<p>Which city is the <b>capital</b> of France?</p><p>Pick one.</p>]]></text></questiontext>
+    <generalfeedback format="html"><text>Paris, of course.</text></generalfeedback>
+    <single>true</single>
+    <shuffleanswers>1</shuffleanswers>
+    <answernumbering>abc</answernumbering>
+    <answer fraction="0" format="html"><text>Lyon</text><feedback><text>No.</text></feedback></answer>
+    <answer fraction="100.0000000" format="html"><text>&lt;i&gt;Paris&lt;/i&gt; &amp;amp; more</text></answer>
+    <answer fraction="0" format="plain_text"><text>a &lt; b</text></answer>
+    <hint format="html"><text>Think of the &lt;b&gt;Seine&lt;/b&gt;.</text></hint>
+    <hint format="html"><text>Second hint</text></hint>
+  </question>
+  <question type="truefalse">
+    <questiontext format="plain_text"><text>Water is wet.</text></questiontext>
+    <answer fraction="100"><text>true</text></answer>
+    <answer fraction="0"><text>false</text></answer>
+  </question>
+)"));
+  ASSERT_TRUE(r.outcome.ok) << r.outcome.line << ": " << r.outcome.message;
+  ASSERT_EQ(r.items.size(), 2u);
+  const Item& q = r.items[0];
+  ASSERT_TRUE(q.ok) << q.reason;
+  EXPECT_EQ(q.lines, (Lines{"Which city is the capital of France?", "Pick one."}));
+  EXPECT_EQ(q.choices, (Lines{"Lyon", "Paris & more", "a < b"}));
+  EXPECT_EQ(q.answer, 'B');
+  EXPECT_EQ(q.hint, "Think of the Seine.");
+  EXPECT_EQ(r.items[1].choices, (Lines{"True", "False"}));
+  EXPECT_EQ(r.items[1].answer, 'A');
+  EXPECT_EQ(r.categories, 1);
+  EXPECT_EQ(r.tally.titles, 1);
+  EXPECT_EQ(r.tally.feedback, 1);
+  EXPECT_EQ(r.tally.generalFeedback, 1);
+  EXPECT_EQ(r.tally.extraHints, 1);
+  EXPECT_EQ(r.shuffles, (std::vector<int>{1, -1}));
+}
+
+TEST(MoodleXml, QuestionsLeftOut) {
+  struct Case {
+    std::string body, reason;
+  } cases[] = {
+      {R"(<question type="multichoice"><questiontext format="html"><text><![CDATA[<p>See <img src="@@PLUGINFILE@@/a.png"></p>]]></text></questiontext>
+          <answer fraction="100"><text>a</text></answer><answer fraction="0"><text>b</text></answer></question>)",
+       "image or other media"},
+      {R"(<question type="multichoice"><questiontext format="html"><text>Pic</text><file name="a.png" encoding="base64">AAAA</file></questiontext>
+          <answer fraction="100"><text>a</text></answer><answer fraction="0"><text>b</text></answer></question>)",
+       "image or other media"},
+      {R"(<question type="multichoice"><questiontext><text>Many</text></questiontext><single>false</single>
+          <answer fraction="50"><text>a</text></answer><answer fraction="50"><text>b</text></answer></question>)",
+       "several choices may be picked"},
+      {R"(<question type="multichoice"><questiontext><text>Part</text></questiontext>
+          <answer fraction="33.33333"><text>a</text></answer><answer fraction="100"><text>b</text></answer></question>)",
+       "partial credit"},
+      {R"(<question type="essay"><questiontext><text>Write</text></questiontext></question>)", "an essay question"},
+  };
+  for (const Case& c : cases) {
+    Item it = One(Format::MoodleXml, Quiz(c.body));
+    EXPECT_FALSE(it.ok);
+    EXPECT_NE(it.reason.find(c.reason), std::string::npos) << it.reason;
+  }
+}
+
+TEST(MoodleXml, DocumentsThatAreNotWellFormed) {
+  struct Case {
+    std::string in;
+    int line;
+  } cases[] = {
+      {"<quiz>\n<question type=\"multichoice\">\n</quiz>", 3},
+      {"<quiz>\n<question>", 2},
+      {"", 1},
+      {"<notaquiz/>", 1},
+      {"<quiz>\n<question><name><text>&bogus;</text></name></question></quiz>", 2},
+      {"<quiz></quiz>\n<quiz></quiz>", 2},
+      {"<quiz>\n<!-- open comment\n", 2},
+      {"<quiz a=\"1></quiz>", 1},
+      {"<!DOCTYPE quiz [<!ENTITY x \"yyyy\">]><quiz><question><name><text>&x;</text></name></question></quiz>", 1},
+  };
+  for (const Case& c : cases) {
+    Result r = Read(Format::MoodleXml, c.in);
+    EXPECT_FALSE(r.outcome.ok) << c.in;
+    EXPECT_EQ(r.outcome.line, c.line) << c.in << ": " << r.outcome.message;
+  }
+  std::string deep = "<quiz>";
+  for (int i = 0; i < 100; ++i) deep += "<a>";
+  EXPECT_FALSE(Read(Format::MoodleXml, deep).outcome.ok);
+}
+
+// ---- writers, read back ----
+
+// A bank of the given questions, each given as lines, ten choice lines, answer, hint.
+struct BankFixture : ::testing::Test {
+  QuestionBank bank;
+  void SetUp() override { ASSERT_TRUE(ObtainBankStorage(bank)); }
+  void TearDown() override { ReleaseBank(bank); }
+  void Add(const Lines& lines, const std::array<std::string, 10>& choices, char answer, const std::string& hint = "") {
+    BankQuestion q;
+    for (std::size_t i = 0; i < lines.size(); ++i) q.lines[i] = lines[i];
+    for (int k = 0; k < 5; ++k) {
+      q.choices[k][0] = choices[2 * k];
+      q.choices[k][1] = choices[2 * k + 1];
+    }
+    q.answer = answer;
+    q.hint = hint;
+    ASSERT_TRUE(AddQuestion(bank, q));
+  }
+  std::string Write(Format f) {
+    std::string out;
+    int slots[kMaxQuestions];
+    int n = BankOrder(bank, slots);
+    if (f == Format::MoodleXml) StartMoodleXml(out);
+    for (int i = 0; i < n; ++i) {
+      ExportQuestion e;
+      LeftOut why;
+      EXPECT_TRUE(ExportFromBank(bank, slots[i], i + 1, e, why)) << why.reason;
+      if (f == Format::Gift) WriteGift(e, out);
+      if (f == Format::Aiken) WriteAiken(e, out);
+      if (f == Format::MoodleXml) WriteMoodleXml(e, false, out);
+    }
+    if (f == Format::MoodleXml) EndMoodleXml(out);
+    return out;
+  }
+};
+
+TEST_F(BankFixture, AbsentChoicesAreSkippedAndTheAnswerReLettered) {
+  StartFilling(bank);
+  Add({"Q"}, {"first", "", "", "", "third", "", "fourth", "", "", ""}, 'D', "");
+  Add({"Two-line"}, {"", "only second", "one", "two", "", "", "", "", "", ""}, 'B');
+  FinishFilling(bank);
+  int slots[kMaxQuestions];
+  ASSERT_EQ(BankOrder(bank, slots), 2);
+  ExportQuestion e;
+  LeftOut why;
+  ASSERT_TRUE(ExportFromBank(bank, slots[0], 1, e, why));
+  ASSERT_EQ(e.choiceCount, 3);
+  EXPECT_EQ(e.choices[1].view(), "third");
+  EXPECT_EQ(e.right, 2);  // D stored, printed as C
+  ASSERT_TRUE(ExportFromBank(bank, slots[1], 2, e, why));
+  EXPECT_EQ(e.choices[0].view(), "only second");
+  EXPECT_EQ(e.choices[1].view(), "one two");  // a two-line choice joined with one blank
+  EXPECT_EQ(e.right, 1);
+}
+
+TEST_F(BankFixture, QuestionsThatCannotBeGivenOut) {
+  StartFilling(bank);
+  Add({"No answer"}, {"a", "", "b", "", "", "", "", "", "", ""}, ' ');
+  Add({"Empty answer"}, {"a", "", "b", "", "", "", "", "", "", ""}, 'C');
+  Add({"One choice"}, {"a", "", "", "", "", "", "", "", "", ""}, 'A');
+  FinishFilling(bank);
+  int slots[kMaxQuestions];
+  ASSERT_EQ(BankOrder(bank, slots), 3);
+  const char* reasons[] = {"no right answer", "names an empty choice", "fewer than 2 choices"};
+  for (int i = 0; i < 3; ++i) {
+    ExportQuestion e;
+    LeftOut why;
+    EXPECT_FALSE(ExportFromBank(bank, slots[i], i + 1, e, why));
+    EXPECT_NE(std::string(why.reason).find(reasons[i]), std::string::npos) << why.reason;
+  }
+}
+
+TEST_F(BankFixture, SpecialCharactersSurviveEachWriterAndItsReader) {
+  StartFilling(bank);
+  Add({"// looks {like} a = comment ~ # : \\ and", "[html] <b>&amp;</b> second line"},
+      {"%50% off", "", "x \x82 \x9C \xE3", "", "=a", "", "~b", "", "", ""}, 'B', "a hint & <b>");
+  Add({"$CATEGORY: not one", "", "third line"}, {"a", "", "b", "", "", "", "", "", "", ""}, 'A');
+  FinishFilling(bank);
+  for (Format f : {Format::Gift, Format::MoodleXml}) {
+    Result r = Read(f, Write(f));
+    ASSERT_TRUE(r.outcome.ok) << r.outcome.message;
+    ASSERT_EQ(r.items.size(), 2u);
+    const Item& a = r.items[0];
+    ASSERT_TRUE(a.ok) << a.reason;
+    EXPECT_EQ(a.lines, (Lines{"// looks {like} a = comment ~ # : \\ and", "[html] <b>&amp;</b> second line"}));
+    EXPECT_EQ(a.choices, (Lines{"%50% off", "x \x82 \x9C \xE3", "=a", "~b"}));
+    EXPECT_EQ(a.answer, 'B');
+    EXPECT_EQ(a.hint, f == Format::MoodleXml ? "a hint & <b>" : "");
+    EXPECT_EQ(r.items[1].lines, (Lines{"$CATEGORY: not one", "", "third line"}));
+  }
+  Result aiken = Read(Format::Aiken, Write(Format::Aiken));
+  ASSERT_EQ(aiken.items.size(), 2u);
+  EXPECT_EQ(aiken.items[1].lines, Lines{"$CATEGORY: not one third line"});
+  EXPECT_EQ(aiken.items[0].answer, 'B');
+}
+
+// ---- the package ----
+
+std::uint32_t Get32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+std::uint32_t Get16(const std::string& s, std::size_t at) { return Get32(s + "\0\0", at) & 0xFFFF; }
+
+TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  ExportQuestion q;
+  q.number = 1;
+  q.text.append("Which & why <now>?\nSecond line");
+  q.choices[0].append("a");
+  q.choices[1].append("b");
+  q.choiceCount = 2;
+  q.right = 1;
+  std::string assessment, zip;
+  StartQti(assessment, "Week 3");
+  WriteQti(q, false, assessment);
+  q.number = 2;
+  WriteQti(q, true, assessment);
+  EndQti(assessment);
+  QtiPackage(assessment, zip);
+
+  // The end record, then each entry through the central directory.
+  ASSERT_GE(zip.size(), 22u);
+  std::size_t end = zip.size() - 22;
+  ASSERT_EQ(Get32(zip, end), 0x06054B50u);
+  ASSERT_EQ(Get16(zip, end + 10), 2u);
+  std::size_t cd = Get32(zip, end + 16);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Get32(zip, cd), 0x02014B50u);
+    std::uint32_t crc = Get32(zip, cd + 16), size = Get32(zip, cd + 20);
+    std::size_t nameLen = Get16(zip, cd + 28), local = Get32(zip, cd + 42);
+    std::string name = zip.substr(cd + 46, nameLen);
+    ASSERT_EQ(Get32(zip, local), 0x04034B50u);
+    std::size_t data = local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28);
+    std::string body = zip.substr(data, size);
+    EXPECT_EQ(Crc32(body), crc) << name;
+    // Each entry is well-formed XML.
+    XmlReader x(body);
+    int items = 0;
+    XmlToken t;
+    while ((t = x.next()).kind != XmlToken::Eof) {
+      ASSERT_NE(t.kind, XmlToken::Error) << name << ": " << x.error;
+      if (t.kind == XmlToken::Start && t.name == "item") ++items;
+    }
+    if (name == "assessment.xml") {
+      EXPECT_EQ(body, assessment);
+      EXPECT_EQ(items, 2);
+    }
+    names.push_back(name);
+    cd += 46 + nameLen;
+  }
+  EXPECT_EQ(names, (Lines{"imsmanifest.xml", "assessment.xml"}));
+  EXPECT_NE(assessment.find("Which &amp; why &lt;now&gt;?\nSecond line"), std::string::npos);
+  EXPECT_NE(assessment.find("<varequal respident=\"response1\">B</varequal>"), std::string::npos);
+}
+
+TEST(Formats, NamesAndExtensions) {
+  struct Case {
+    const char* path;
+    Format f;
+  } cases[] = {{"a/WEEK3.QZL", Format::Qzl}, {"week3.qzl", Format::Qzl},   {"x.GIFT", Format::Gift},
+               {"x.Txt", Format::Aiken},      {"x.XML", Format::MoodleXml}, {"x.zip", Format::Qti},
+               {"x.doc", Format::Unknown},    {".gift", Format::Unknown},   {"dir.gift/name", Format::Unknown}};
+  for (const Case& c : cases) EXPECT_EQ(FormatFromExtension(c.path), c.f) << c.path;
+  EXPECT_EQ(FormatFromName("MoodleXML"), Format::MoodleXml);
+  EXPECT_EQ(FormatFromName("html"), Format::Unknown);
+}
+
+}  // namespace
+}  // namespace qz
