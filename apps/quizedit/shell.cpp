@@ -90,8 +90,8 @@ constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 
-constexpr BarText kKeyBar = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
-                             {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
+constexpr BarText kKeyBar =
+    BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
 
 const TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",

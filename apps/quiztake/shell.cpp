@@ -75,7 +75,7 @@ void FillBackground() {
   for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
 }
 
-constexpr BarText kStatusBar = {" Status: No Questions Loaded ", {{"Status", 2}}};
+constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
 
 // quiztake does not print the question (it would carry its answer), so its
 // text says nothing of F7.
