@@ -727,6 +727,9 @@ bool RealMachine::keyWaiting() {
 }
 
 KeyWord RealMachine::readKey() {
+  // Nothing waits for a key once the program ends by a signal: a key would
+  // never come from a terminal that has gone.
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   return decoder_.popKey();
@@ -748,6 +751,7 @@ int MsUntil(TimeOfDay t) {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {

@@ -207,6 +207,21 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("TAKEN.QZL")));
 }
 
+// Write to a name that is a link to no file yet: the file it names is made,
+// unasked, and the link stays.
+TEST_F(FileCommands, WriteToADanglingLinkMakesTheFileItNames) {
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_symlink("real/NEW.QZL", dir.file("LINK.QZL"));
+  gBank.options.timeLimit = 12;
+  clearField(12);
+  m.type("LINK");
+  m.press(key::Enter);
+  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
+  EXPECT_NE(dir.read("real/NEW.QZL").find(std::string("12\0", 3)), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("real")), {}), 1);
+}
+
 TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
   std::filesystem::create_directory(dir.file("sub"));
   m.type(dir.file("sub"));
