@@ -412,6 +412,8 @@ struct Run {
       ok = WriteQzl(path);
     } else {
       Render(Title());
+      // Every question left out on the way out: nothing worth a file.
+      if (s.tally.converted == 0) return Fatal(job.input, 0, "no question could be converted"), false;
       ok = Emit(path, out);
     }
     if (ok) {
@@ -471,13 +473,6 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
   if (!job.check) {
     std::string path = run.part > 0 ? run.PartPath(run.part + 1) : std::string(job.output);
     if (!run.WriteTo(path)) return 1;
-    if (t.converted == 0) {
-      // Every question was left out on the way out: the file written is of no use.
-      if (job.output != "-") ::unlink(path.c_str());
-      s.written.clear();
-      run.Fatal(job.input, 0, "no question could be converted");
-      return 1;
-    }
   }
   return t.leftOut > 0 || s.strays > 0 ? 2 : 0;
 }
