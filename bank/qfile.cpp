@@ -24,6 +24,24 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
 
 namespace {
 
+bool EndsField(std::uint8_t b) { return b == kFieldEnd || b == kGroupEnd || b == kDataEnd; }
+
+#ifdef __SSE2__
+// 0xFF in each byte of the sixteen that ends a field.
+[[gnu::always_inline]] inline __m128i EndsVector(__m128i v) {
+  const __m128i zero = _mm_setzero_si128(), group = _mm_set1_epi8(static_cast<char>(kGroupEnd)),
+                data = _mm_set1_epi8(static_cast<char>(kDataEnd));
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, group)), _mm_cmpeq_epi8(v, data));
+}
+
+// Bit i: byte i of the sixteen ends a field.
+[[gnu::always_inline]] inline unsigned EndsMask16(const std::uint8_t* b) {
+  __m128i v;
+  std::memcpy(&v, b, 16);
+  return static_cast<unsigned>(_mm_movemask_epi8(EndsVector(v)));
+}
+#endif
+
 // Takes the pending file-error code; a failure with or without one puts the
 // writer or reader in error, keeping the first code.
 bool Failed(bool ok, bool& error, int& fileError) {
@@ -45,16 +63,61 @@ void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
 
 }  // namespace
 
-void PutText(FieldWriter& w, std::string_view text) {
-  std::uint8_t tmp[256];
-  while (!text.empty()) {
-    long n = static_cast<long>(std::min<std::size_t>(text.size(), sizeof tmp));
-    for (long i = 0; i < n; ++i) {
-      auto c = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
-      tmp[i] = (c == kFieldEnd || c == kGroupEnd || c == kDataEnd) ? ' ' : c;
+namespace {
+
+// Text bytes as stored: those that would end the field as spaces.
+void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
+  long i = 0;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v;
+    std::memcpy(&v, s + i, 16);
+    __m128i hit = EndsVector(v);
+    v = _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, space));
+    std::memcpy(d + i, &v, 16);
+  }
+#endif
+  for (; i < n; ++i) d[i] = EndsField(s[i]) ? ' ' : s[i];
+}
+
+// Digest of a block, four words at a time: every step is one-to-one, so a
+// block that differs in one word always gives another digest.
+std::uint64_t DigestBlock(std::uint64_t h, const std::uint8_t* b, long n) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto mix = [](std::uint64_t x) {
+    x *= kMul;
+    return x ^ (x >> 32);
+  };
+  std::uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+  long i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t x;
+      std::memcpy(&x, b + i + 8 * k, 8);
+      lane[k] = mix(lane[k] ^ x);
     }
-    PutRaw(w, tmp, n);
-    text.remove_prefix(static_cast<std::size_t>(n));
+  for (; i < n; ++i) lane[0] = mix(lane[0] ^ b[i]);
+  h = mix(h ^ static_cast<std::uint64_t>(n));
+  for (std::uint64_t l : lane) h = mix(h ^ l);
+  return h;
+}
+
+}  // namespace
+
+void PutText(FieldWriter& w, std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  long left = static_cast<long>(text.size());
+  while (left > 0) {
+    if (w.pos == kFileBufferSize) {
+      if (!w.error) FlushWriter(w);
+      w.pos = 0;  // after an error the buffer is merely reused
+    }
+    long n = std::min(left, kFileBufferSize - w.pos);
+    StoreText(w.buf + w.pos, s, n);
+    w.pos += n;
+    s += n;
+    left -= n;
   }
 }
 
@@ -68,41 +131,13 @@ void PutField(FieldWriter& w, std::string_view text, bool last) {
 void FlushWriter(FieldWriter& w) {
   if (w.error) return;
   if (!w.file) {
-    for (long i = 0; i < w.pos; ++i) w.digest = (w.digest ^ w.buf[i]) * 0x100000001B3ull;  // FNV-1a
+    w.digest = DigestBlock(w.digest, w.buf, w.pos);
     w.pos = 0;
     return;
   }
   Failed(WriteBlock(*w.file, w.buf, w.pos), w.error, w.fileError);
   w.pos = 0;
 }
-
-namespace {
-
-// The ends map of the block, sixteen bytes compared at a time.
-void MapFieldEnds(FieldReader& r) {
-  long words = (r.got + 63) / 64;  // the buffer holds whole words
-  for (long w = 0; w < words; ++w) {
-    const std::uint8_t* b = r.buf + 64 * w;
-    std::uint64_t bits = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), group = _mm_set1_epi8(static_cast<char>(kGroupEnd)),
-                  data = _mm_set1_epi8(static_cast<char>(kDataEnd));
-    for (int q = 0; q < 4; ++q) {
-      __m128i v;
-      std::memcpy(&v, b + 16 * q, 16);
-      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, group)),
-                                 _mm_cmpeq_epi8(v, data));
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * q);
-    }
-#else
-    for (int i = 0; i < 64; ++i)
-      if (b[i] == kFieldEnd || b[i] == kGroupEnd || b[i] == kDataEnd) bits |= std::uint64_t{1} << i;
-#endif
-    r.ends[w] = bits;
-  }
-}
-
-}  // namespace
 
 void Refill(FieldReader& r) {
   if (!r.lastBlock) {
@@ -111,7 +146,6 @@ void Refill(FieldReader& r) {
     Failed(n >= 0, r.ioError, r.fileError);
     r.got = n < 0 ? 0 : n;
     if (r.got < kFileBufferSize) r.lastBlock = true;
-    MapFieldEnds(r);
   }
   r.pos = 0;
 }
@@ -151,27 +185,45 @@ void Advance(FieldReader& r) {
 
 namespace {
 
-// First byte at or after `from` that ends a field, else `end`.
-long FindTerminator(const FieldReader& r, long from, long end) {
-  for (long p = from; p < end; p = (p | 63) + 1) {
-    std::uint64_t w = r.ends[p >> 6] >> (p & 63);
-    if (w) return std::min(end, p + __builtin_ctzll(w));
-  }
+// First byte at or after `from` that ends a field, else `end`; sixteen bytes
+// compared at a time.
+[[gnu::always_inline]] inline long FindTerminator(const std::uint8_t* buf, long from, long end) {
+  long p = from;
+#ifdef __SSE2__
+  for (; p + 16 <= end; p += 16)
+    if (unsigned m = EndsMask16(buf + p)) return p + __builtin_ctz(m);
+#endif
+  for (; p < end; ++p)
+    if (EndsField(buf[p])) return p;
   return end;
 }
 
-}  // namespace
+// A field's bytes, few as they are, copied in place rather than by a call.
+[[gnu::always_inline]] inline void CopyShort(char* d, const std::uint8_t* s, long n) {
+  if (n >= 16) {
+    for (long i = 0; i + 16 <= n; i += 16) std::memcpy(d + i, s + i, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    d[0] = static_cast<char>(s[0]);
+    d[n / 2] = static_cast<char>(s[n / 2]);
+    d[n - 1] = static_cast<char>(s[n - 1]);
+  }
+}
 
-void ReadField(FieldReader& r, const TextRef& out) {
-  *out.len = 0;
-  if (r.ioError || r.endOfData) return;
-  // Takes the field's bytes a run at a time within the block; a field that
-  // runs on past the block's end continues after the refill.
+// A field that runs on past the block's end: taken a run at a time, the
+// rest after the refill.
+void ReadFieldAcross(FieldReader& r, const TextRef& out) {
   while (!r.endOfData && !r.ioError) {
-    long p = FindTerminator(r, r.pos, r.got);
+    long p = FindTerminator(r.buf, r.pos, r.got);
     long room = static_cast<long>(out.cap) - *out.len;
     long n = std::min(p - r.pos, room);
-    std::memcpy(out.buf + *out.len, r.buf + r.pos, static_cast<std::size_t>(n));
+    CopyShort(out.buf + *out.len, r.buf + r.pos, n);
     *out.len = static_cast<std::uint16_t>(*out.len + n);
     if (p < r.got) {
       r.pos = p;
@@ -183,6 +235,26 @@ void ReadField(FieldReader& r, const TextRef& out) {
   }
   Advance(r);
 }
+
+// ReadField, in place where the questions are read: the usual field (it and
+// the byte after its end lie in the block) without a call.
+[[gnu::always_inline]] inline void TakeField(FieldReader& r, const TextRef& out) {
+  *out.len = 0;
+  if (r.ioError || r.endOfData) return;
+  const std::uint8_t* buf = r.buf;
+  long pos = r.pos, got = r.got;
+  long p = FindTerminator(buf, pos, got);
+  if (p + 1 >= got) return ReadFieldAcross(r, out);
+  long n = std::min(p - pos, static_cast<long>(out.cap));
+  CopyShort(out.buf, buf + pos, n);
+  *out.len = static_cast<std::uint16_t>(n);
+  r.pos = p + 1;
+  if (buf[p] == kDataEnd || buf[p + 1] == kDataEnd) r.endOfData = true;
+}
+
+}  // namespace
+
+void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
 
 // ---- writing either file ----
 
@@ -357,19 +429,19 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
 
   Text<78> field;
   TestOptions& o = b.options;
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.timeLimit = SmallCount(field);
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.randomizeQuestions = field == "T";
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.randomizeChoices = field == "T";
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.hintsAllowed = SmallCount(field);
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.informRightWrong = !(field == "F");
-  ReadField(r, field.ref());
+  TakeField(r, field.ref());
   o.informCorrectAnswer = !(field == "F");
-  ReadField(r, o.reportHeader.ref());
+  TakeField(r, o.reportHeader.ref());
 
   // Held as a full path, so that a later save finds the file from any directory.
   if (!path.empty() && path.front() != '/') {
@@ -391,16 +463,16 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     if (r.endOfData && n > 1) break;
     b.currentSlot = n;
     QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) ReadField(r, l.ref());
-    ReadField(r, q.answer.ref());
+    for (auto& l : q.questionLines) TakeField(r, l.ref());
+    TakeField(r, q.answer.ref());
     if (q.answer.empty()) q.answer = " ";
-    ReadField(r, q.hint.ref());
+    TakeField(r, q.hint.ref());
     // Straight into the question's pool entries.
     for (auto& e : q.choiceEntries) {
       e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
-      ReadField(r, has ? b.entry(e).line1.ref() : b.choiceLines[0].ref());
-      ReadField(r, has ? b.entry(e).line2.ref() : b.choiceLines[1].ref());
+      TakeField(r, has ? b.entry(e).line1.ref() : b.choiceLines[0].ref());
+      TakeField(r, has ? b.entry(e).line2.ref() : b.choiceLines[1].ref());
     }
     PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);

@@ -94,9 +94,6 @@ struct FieldReader {
   std::uint8_t* buf = nullptr;
   long pos = 0;   // next byte in the buffer
   long got = 0;   // bytes the last block placed in the buffer
-  // Bit i of word w: byte 64w+i of the block ends a field (0, 255 or 26);
-  // made once per block, so a field's end is found a word at a time.
-  std::uint64_t ends[kFileBufferSize / 64] = {};
   long base = 0;  // file position of the block's first byte
   bool ioError = false;
   int fileError = 0;  // the code of the failed read

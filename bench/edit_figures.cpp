@@ -5,9 +5,15 @@
 // start to the first full frame against a program that only writes that frame,
 // and a 10 KB paste into the question fields: the bytes written against the
 // least that shows the net change, the CPU per key against nano given the
-// same paste.
+// same paste; the time from a hang-up to the copy of unsaved work in place
+// against an F2 save, and how many closed windows kept it.
 // QZ_IDLE_SECONDS shortens the idle wait (30 s by default).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <chrono>
@@ -272,13 +278,74 @@ void StartUpFigure() {
   cat.args = {f.dir.file("frame.bin")};
   cat.dir = f.dir.path();
   double program = 1e30, baseline = 1e30;
-  for (int i = 0; i < 10; ++i) {
+  // Taken in turns, the best of each, so that a busy machine affects both alike.
+  for (int i = 0; i < 40; ++i) {
     double p = time(f.options(), nullptr), c = time(cat, nullptr);
     if (p < 0 || c < 0) return FigureFailed("start-up: a run", nullptr);
     program = std::min(program, p);
     baseline = std::min(baseline, c);
   }
   PrintFigure("start-up to the first full frame", program * 1e3, "ms", baseline * 1e3, "ms cat", program / baseline, "<= 1.5");
+}
+
+// Ms from `t0` until `done` holds (spinning, for the finest reading); -1
+// after 5 s.
+double MsUntil(std::chrono::steady_clock::time_point t0, const std::function<bool()>& done) {
+  for (;;) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (done()) return ms;
+    if (ms > 5000) return -1;
+  }
+}
+
+// The terminal window closed over unsaved work in a full bank: the time from
+// the hang-up to the copy in place, against an F2 save of the same bank in
+// the same program; and over the trials, those that kept a complete copy and
+// the temporary files left.
+void HangUpFigures() {
+  constexpr int kTrials = 10;
+  int kept = 0, temps = 0;
+  double hangUp = 0, save = 0;
+  for (int t = 0; t < kTrials; ++t) {
+    Folder f(100);
+    test::PtySession s(f.options());
+    if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("hang-up: the editor", &s);
+    std::string file = f.dir.file("BANK.QZL"), copy = f.dir.file("BANK.QZL.save");
+    struct stat before {};
+    stat(file.c_str(), &before);
+    s.send("x");
+    s.waitQuiet(50);
+    auto t0 = std::chrono::steady_clock::now();
+    s.send("\x1bOQ");  // F2
+    double ms = MsUntil(t0, [&] {
+      struct stat now {};
+      return stat(file.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    });
+    if (ms < 0) return FigureFailed("hang-up: the F2 save", &s);
+    save += ms;
+    s.waitQuiet(50);
+    s.send("y");
+    s.waitQuiet(50);
+    t0 = std::chrono::steady_clock::now();
+    s.closeTerminal();
+    s.signalGroup(SIGHUP);
+    s.signalGroup(SIGHUP);
+    ms = MsUntil(t0, [&] { return access(copy.c_str(), F_OK) == 0; });
+    s.waitExit();
+    if (ms < 0) continue;
+    hangUp += ms;
+    std::string bytes = f.dir.read("BANK.QZL.save");
+    if (bytes.size() > 1000 && bytes.back() == '\x1a') ++kept;
+    for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+      if (e.path().filename().string()[0] == '.') ++temps;
+  }
+  if (kept > 0)
+    PrintFigure("hang-up to the copy in place, 100 questions", hangUp / kept, "ms", save / kTrials, "ms F2 save",
+                hangUp / kept / (save / kTrials), "<= 100 ms");
+  PrintFigure("window closed over unsaved work: copy kept", kept, "trials", kTrials, "trials",
+              static_cast<double>(kept) / kTrials, "1");
+  PrintFigure("window closed over unsaved work: temporary files", temps, "files", kTrials, "trials",
+              static_cast<double>(temps) / kTrials, "0");
 }
 
 }  // namespace
@@ -291,6 +358,7 @@ int main() {
   qz::PasteFigures();
   qz::StartUpFigure();
   qz::AllocationFigure();
+  qz::HangUpFigures();
   idle.join();
   return qz::bench::FigureFailures() == 0 ? 0 : 1;
 }

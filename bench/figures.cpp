@@ -1,7 +1,8 @@
 // The program's figures measured from outside, each printed as a ratio against
 // a baseline taken in the same run: CPU and wakes while idle in a pty, heap
 // allocations of the real program through a whole test with a sound device,
-// the load of a full question file against reading its bytes, and the bytes
+// the load of a full question file against reading its bytes (alone and with
+// the digest quizedit keeps of it), and the bytes
 // written for a menu move against the least that could show the change.
 // QZ_IDLE_SECONDS shortens the idle waits (30 s by default).
 #include <fcntl.h>
@@ -140,7 +141,7 @@ void LoadFigure() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
   };
   bool ok = true;
-  auto loadOnce = [&] { ok = LoadQuestions(path) && ok; };
+  auto loadOnce = [&] { ok = ReadQuestionFile(gBank, path).ok() && ok; };
   auto readOnce = [&] {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     long got = 0, n;
@@ -148,15 +149,23 @@ void LoadFigure() {
     ::close(fd);
     ok = got == static_cast<long>(size) && ok;
   };
-  // Taken in turns, the best of each, so that a busy machine affects both alike.
-  double load = 1e30, read = 1e30;
+  // quizedit keeps the digest of what it loaded, to know of unsaved work.
+  auto watchedOnce = [&] {
+    ok = ReadQuestionFile(gBank, path).ok() && ok;
+    NoteBankFiled(gBank);
+  };
+  // Taken in turns, the best of each, so that a busy machine affects all alike.
+  double load = 1e30, read = 1e30, watched = 1e30;
   for (int rep = 0; rep < 40; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
     read = std::min(read, timeOnce(readOnce));
+    watched = std::min(watched, timeOnce(watchedOnce));
   }
   SetMachine(nullptr);
   if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
   PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 3");
+  PrintFigure("the same load with the digest of unsaved work", watched * 1e6, "us", read * 1e6, "us read",
+      watched / read, "-");
 }
 
 void MenuMoveFigure() {

@@ -397,13 +397,26 @@ struct Run {
     return std::string(in.substr(0, dot == 0 ? std::string_view::npos : dot));
   }
 
+  // A file is renamed over the output: a device, a FIFO or a folder there is
+  // never replaced by one.
+  bool OutputTakesAFile(std::string_view path) {
+    struct stat st;
+    std::string p(path);
+    if (path == "-" || ::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    Fatal(path, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
+    return false;
+  }
+
   bool WriteTo(const std::string& path) {
+    if (!OutputTakesAFile(path)) return false;
     NoteOptions();
     bool ok;
     if (s.to == Format::Qzl) {
       ok = WriteQzl(path);
     } else {
       Render(Title());
+      // Every question left out on the way out: nothing worth a file.
+      if (s.tally.converted == 0) return Fatal(job.input, 0, "no question could be converted"), false;
       ok = Emit(path, out);
     }
     if (ok) {
@@ -446,6 +459,7 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
       run.Fatal(run.OutputName(), 0, "--split needs an output file name");
       return 1;
     }
+    if (!run.OutputTakesAFile(job.output)) return 1;
   }
   bool read = s.from == Format::Qzl ? run.ReadQzl() : run.ReadSource();
   if (!read || s.fatal) return 1;
@@ -462,13 +476,6 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
   if (!job.check) {
     std::string path = run.part > 0 ? run.PartPath(run.part + 1) : std::string(job.output);
     if (!run.WriteTo(path)) return 1;
-    if (t.converted == 0) {
-      // Every question was left out on the way out: the file written is of no use.
-      if (job.output != "-") ::unlink(path.c_str());
-      s.written.clear();
-      run.Fatal(job.input, 0, "no question could be converted");
-      return 1;
-    }
   }
   return t.leftOut > 0 || s.strays > 0 ? 2 : 0;
 }

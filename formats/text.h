@@ -1,6 +1,9 @@
 // Text handling shared by the formats: preparing the input bytes, XML and
 // HTML entities, HTML to plain text, trimming.
 #pragma once
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,18 +14,27 @@
 namespace qz {
 
 // Position of the first byte at or after `from` that is `a`, `b` or `c`, or
-// the size; eight bytes are looked at a time.
+// the size; sixteen (or eight) bytes are looked at a time.
 inline std::size_t FindAnyOf(std::string_view s, std::size_t from, char a, char b, char c) {
+  std::size_t i = from;
+#ifdef __SSE2__
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    if (int m = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
   const std::uint64_t wa = kOnes * static_cast<unsigned char>(a), wb = kOnes * static_cast<unsigned char>(b),
                       wc = kOnes * static_cast<unsigned char>(c);
-  std::size_t i = from;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
     if (zeroByte(w ^ wa) | zeroByte(w ^ wb) | zeroByte(w ^ wc)) break;
   }
+#endif
   for (; i < s.size(); ++i)
     if (s[i] == a || s[i] == b || s[i] == c) return i;
   return s.size();
@@ -30,8 +42,17 @@ inline std::size_t FindAnyOf(std::string_view s, std::size_t from, char a, char 
 
 // Length of the run of printable ASCII (32 to 126) at `from`.
 inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   std::size_t i = from;
+#ifdef __SSE2__
+  // Taken as signed bytes, those from 128 up are below 32 too.
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i bad = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+    if (int m = _mm_movemask_epi8(bad)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))) - from;
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);

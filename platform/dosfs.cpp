@@ -286,7 +286,7 @@ bool OpenRead(DosFile& f, std::string_view path) {
     close(fd);
     return false;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file reads alike with or without O_NONBLOCK: the flag stays.
   f.fd = fd;
   f.writing = false;
   f.path = path;

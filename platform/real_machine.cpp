@@ -303,6 +303,7 @@ class RealMachine final : public Machine {
   bool fits() const { return cols_ >= kCols && rows_ >= kFoldedRows; }
 
   bool tty_ = false;
+  bool outTty_ = false;
   bool mono_ = false;
   bool console_ = false;  // a Linux virtual console: lock flags by ioctl
   int cols_ = kCols, rows_ = kRows;
@@ -335,11 +336,13 @@ RealMachine::RealMachine() {
   mono_ = WantsMonochrome();
   char flags = 0;
   console_ = ::ioctl(gSig.in, KDGKBLED, &flags) == 0;
-  if (::isatty(gSig.out)) {
-    // Alt as an Esc prefix; ask whether the keyboard protocol with lock bits is spoken.
+  outTty_ = ::isatty(gSig.out);
+  if (outTty_) {
+    // Alt as an Esc prefix; ask whether the keyboard protocol with lock bits
+    // is spoken.  Sent with the first output.
     gSig.metaAsked = 1;
-    WriteLit(kMetaOn);
-    WriteLit("\x1b[?u");
+    out(kMetaOn);
+    out("\x1b[?u");
   }
 }
 
@@ -598,7 +601,7 @@ void RealMachine::handleSignals() {
   if (gSig.resumed) {
     gSig.resumed = 0;
     if (tty_ && MakeRaw()) gSig.rawOn = 1;
-    if (::isatty(gSig.out)) {
+    if (outTty_) {
       gSig.metaAsked = 1;
       WriteLit(kMetaOn);
     }
@@ -727,6 +730,9 @@ bool RealMachine::keyWaiting() {
 }
 
 KeyWord RealMachine::readKey() {
+  // Nothing waits for a key once the program ends by a signal: a key would
+  // never come from a terminal that has gone.
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   return decoder_.popKey();
@@ -748,6 +754,7 @@ int MsUntil(TimeOfDay t) {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
+  if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {
@@ -822,7 +829,7 @@ void RealMachine::consoleLine(std::string_view line) {
     out(g.bytes, g.len);
   }
   // Raw mode does not turn a line feed into a new line.
-  if (gSig.rawOn && ::isatty(gSig.out)) out("\r\n");
+  if (gSig.rawOn && outTty_) out("\r\n");
   else out("\n");
   flush();
 }

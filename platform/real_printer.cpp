@@ -1,7 +1,8 @@
 #include "platform/real_printer.h"
 
 #include <cups/cups.h>
-#include <dlfcn.h>
+
+#include "platform/lazy_library.h"
 
 namespace qz {
 
@@ -23,23 +24,17 @@ struct Cups {
 };
 Cups gCups;
 
-template <typename F>
-bool Find(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
-  return f != nullptr;
-}
-
 // False when the library is not there: then there is no printing system.
 bool Load() {
   Cups& c = gCups;
   if (c.tried) return c.loaded;
   c.tried = true;
   void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  c.loaded = lib && Find(lib, "cupsGetNamedDest", c.getNamedDest) && Find(lib, "cupsLastError", c.lastError) &&
-             Find(lib, "cupsGetOption", c.getOption) && Find(lib, "cupsFreeDests", c.freeDests) &&
-             Find(lib, "cupsCreateJob", c.createJob) && Find(lib, "cupsStartDocument", c.startDocument) &&
-             Find(lib, "cupsWriteRequestData", c.writeRequestData) &&
-             Find(lib, "cupsFinishDocument", c.finishDocument) && Find(lib, "cupsCancelJob2", c.cancelJob2);
+  c.loaded = lib && FindSymbol(lib, "cupsGetNamedDest", c.getNamedDest) && FindSymbol(lib, "cupsLastError", c.lastError) &&
+             FindSymbol(lib, "cupsGetOption", c.getOption) && FindSymbol(lib, "cupsFreeDests", c.freeDests) &&
+             FindSymbol(lib, "cupsCreateJob", c.createJob) && FindSymbol(lib, "cupsStartDocument", c.startDocument) &&
+             FindSymbol(lib, "cupsWriteRequestData", c.writeRequestData) &&
+             FindSymbol(lib, "cupsFinishDocument", c.finishDocument) && FindSymbol(lib, "cupsCancelJob2", c.cancelJob2);
   return c.loaded;
 }
 

@@ -1,7 +1,8 @@
 // Tones through ALSA's "default" PCM: a mono 16-bit square wave.  The device
 // is opened by the first tone and stays open for the run (so tones allocate
 // nothing and consecutive ones land in one stream); it is closed at exit.
-// Where no device opens, the bell stands in.
+// Where no device opens, the bell stands in.  The sound library is loaded by
+// the first tone, not at every start of the programs.
 #include "platform/speaker.h"
 
 #include <alsa/asoundlib.h>
@@ -10,12 +11,42 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/lazy_library.h"
+
 namespace qz {
 namespace {
 
 constexpr unsigned kRate = 44100;
 constexpr int16_t kLevel = 8000;
 constexpr int kChunk = 1024;
+
+struct Alsa {
+  bool tried = false, loaded = false;
+  decltype(&snd_lib_error_set_handler) setErrorHandler;
+  decltype(&snd_pcm_open) open;
+  decltype(&snd_pcm_nonblock) nonblock;
+  decltype(&snd_pcm_set_params) setParams;
+  decltype(&snd_pcm_close) close;
+  decltype(&snd_pcm_prepare) prepare;
+  decltype(&snd_pcm_writei) writei;
+  decltype(&snd_pcm_recover) recover;
+  decltype(&snd_pcm_drain) drain;
+};
+Alsa gAlsa;
+
+// False when the library is not there: then no device opens.
+bool LoadAlsa() {
+  Alsa& a = gAlsa;
+  if (a.tried) return a.loaded;
+  a.tried = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  a.loaded = lib && FindSymbol(lib, "snd_lib_error_set_handler", a.setErrorHandler) && FindSymbol(lib, "snd_pcm_open", a.open) &&
+             FindSymbol(lib, "snd_pcm_nonblock", a.nonblock) && FindSymbol(lib, "snd_pcm_set_params", a.setParams) &&
+             FindSymbol(lib, "snd_pcm_close", a.close) && FindSymbol(lib, "snd_pcm_prepare", a.prepare) &&
+             FindSymbol(lib, "snd_pcm_writei", a.writei) && FindSymbol(lib, "snd_pcm_recover", a.recover) &&
+             FindSymbol(lib, "snd_pcm_drain", a.drain);
+  return a.loaded;
+}
 
 snd_pcm_t* gPcm = nullptr;
 bool gOpenFailed = false;
@@ -44,18 +75,22 @@ void CloseAtExit() { SpeakerOff(); }
 bool OpenPcm() {
   if (gPcm) return true;
   if (gOpenFailed) return false;
-  snd_lib_error_set_handler(QuietAlsa);
+  if (!LoadAlsa()) {
+    gOpenFailed = true;
+    return false;
+  }
+  gAlsa.setErrorHandler(QuietAlsa);
   // Opened without blocking, so a device held by another program fails at
   // once instead of stalling the test; writes then block as usual.
-  if (snd_pcm_open(&gPcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+  if (gAlsa.open(&gPcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     gPcm = nullptr;
     gOpenFailed = true;
     return false;
   }
-  snd_pcm_nonblock(gPcm, 0);
-  if (snd_pcm_set_params(gPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+  gAlsa.nonblock(gPcm, 0);
+  if (gAlsa.setParams(gPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                          100000) < 0) {
-    snd_pcm_close(gPcm);
+    gAlsa.close(gPcm);
     gPcm = nullptr;
     gOpenFailed = true;
     return false;
@@ -80,9 +115,9 @@ bool WriteSquare(int hz, long long frames) {
     }
     int off = 0;
     while (off < n) {
-      snd_pcm_sframes_t w = snd_pcm_writei(gPcm, chunk + off, static_cast<snd_pcm_uframes_t>(n - off));
+      snd_pcm_sframes_t w = gAlsa.writei(gPcm, chunk + off, static_cast<snd_pcm_uframes_t>(n - off));
       if (w < 0) {
-        if (snd_pcm_recover(gPcm, static_cast<int>(w), 1) < 0) return false;
+        if (gAlsa.recover(gPcm, static_cast<int>(w), 1) < 0) return false;
         continue;
       }
       off += static_cast<int>(w);
@@ -98,12 +133,12 @@ void PlayTone(int hz, int ms, void (*bell)()) {
   if (ms <= 0) return;
   long long end = NowNs() + static_cast<long long>(ms) * 1000000LL;
   if (hz > 0 && OpenPcm()) {
-    snd_pcm_prepare(gPcm);
+    gAlsa.prepare(gPcm);
     long long frames = static_cast<long long>(kRate) * ms / 1000;
     if (WriteSquare(hz, frames)) {
-      snd_pcm_drain(gPcm);
+      gAlsa.drain(gPcm);
     } else {
-      snd_pcm_close(gPcm);
+      gAlsa.close(gPcm);
       gPcm = nullptr;
       gOpenFailed = true;
       if (bell) bell();
@@ -116,8 +151,8 @@ void PlayTone(int hz, int ms, void (*bell)()) {
 
 void SpeakerOff() {
   if (!gPcm) return;
-  snd_pcm_drain(gPcm);
-  snd_pcm_close(gPcm);
+  gAlsa.drain(gPcm);
+  gAlsa.close(gPcm);
   gPcm = nullptr;
 }
 

@@ -195,7 +195,9 @@ void WriteToPrompt() {
   // The bank's own file, changed on disk since: that is what the question says.
   bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(gBank);
   bool saved = false;
-  if (!refused && (!FileExists(path) || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
+  // A link that names no file yet has nothing to overwrite.
+  bool exists = StampOf(path).known;
+  if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
     if (SaveQuestions(path) == SaveOutcome::NotCreated) {
       TakeFileError();

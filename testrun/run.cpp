@@ -96,9 +96,8 @@ void WriteStatusLine() {
   WriteAt(21, 3, gColours.TestStatus(), Back(), s);
 }
 
-constexpr BarText kTestKeys = {
-    " F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
-    {{"F1", 2}, {"F5", 11}, {"F8", 20}, {"F10", 29}, {"\x18", 45}, {"\x19", 47}}};
+constexpr BarText kTestKeys = BarWithKeys(" F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
+                                          {"F1", "F5", "F8", "F10", "\x18", "\x19"});
 
 void DrawKeyBar() { DrawBar(25, kTestKeys); }
 

@@ -1,6 +1,8 @@
 // Screen pieces shared by both programs: bars, lock-key indicators, about
 // panel, the scrambled display texts, tones and the key read.
 #pragma once
+#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -28,6 +30,20 @@ struct BarText {
   } hot[6];
 };
 void DrawBar(int row, const BarText& b);
+
+// A bar whose hot texts stand in it in the order given, each found after the
+// one before.
+consteval BarText BarWithKeys(std::string_view text, std::initializer_list<std::string_view> keys) {
+  BarText b{text, {}};
+  std::size_t from = 0, n = 0;
+  for (std::string_view k : keys) {
+    std::size_t at = text.find(k, from);
+    if (at == std::string_view::npos || n == std::size(b.hot)) throw "hot text not in the bar";
+    b.hot[n++] = {k, static_cast<int>(at) + 1};
+    from = at + k.size();
+  }
+  return b;
+}
 
 // Row 1 menu bar and row 25 first contents of the running program; the lock
 // indicators follow.

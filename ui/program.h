@@ -67,8 +67,8 @@ struct ProgramDescription {
 };
 extern ProgramDescription gProgram;
 
-// What the running program does with a slot once it is restored: quiztake
-// gives it back, quizedit keeps it.
+// What the running program does with a slot once it is restored: gives it
+// back or keeps it, as its description says.
 SlotEnd ProgramSlotEnd();
 
 // The start-up directory (the exit returns to it) and the current directory

@@ -90,8 +90,8 @@ constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 
-constexpr BarText kKeyBar = {" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ",
-                             {{"F1", 2}, {"F2", 11}, {"F3", 20}, {"F9", 29}, {"F10", 42}}};
+constexpr BarText kKeyBar =
+    BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
 
 const TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
@@ -113,7 +113,7 @@ void FillUnderPanel() {
 }  // namespace
 
 void BuildEditMenu() {
-  FillMenu(gEditMenu, kCommands);
+  FillMenu(gEditMenu, EditCommands());
   gEditMenuSettings.row = 1;
   gEditMenuSettings.gap = kMenuGap;
   MenuColoursFromScheme(gEditMenuSettings);
@@ -224,7 +224,7 @@ void EditStartUp() {
 
 CommandTable EditCommands() { return kCommands; }
 
-void EditDispatch(int mainPick, int subPick) { DispatchPick(kCommands, mainPick, subPick); }
+void EditDispatch(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick); }
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 

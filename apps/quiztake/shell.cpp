@@ -75,7 +75,7 @@ void FillBackground() {
   for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
 }
 
-constexpr BarText kStatusBar = {" Status: No Questions Loaded ", {{"Status", 2}}};
+constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
 
 // quiztake does not print the question (it would carry its answer), so its
 // text says nothing of F7.
@@ -89,7 +89,7 @@ const TestHelpLines kTestHelp = {
 }  // namespace
 
 void BuildTakeMenu() {
-  FillMenu(gTakeMenu, kCommands);
+  FillMenu(gTakeMenu, TakeCommands());
   SetMenuColours();
 }
 
@@ -166,7 +166,7 @@ void TakeStartUp() {
 
 CommandTable TakeCommands() { return kCommands; }
 
-void TakeDispatch(int mainPick, int subPick) { DispatchPick(kCommands, mainPick, subPick); }
+void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), mainPick, subPick); }
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 

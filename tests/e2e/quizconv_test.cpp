@@ -192,6 +192,16 @@ TEST_F(QuizconvE2E, StatusMessagesAndSummary) {
   r = Conv({"--from", "qzl", "-", "--to", "aiken", "-"}, (dir / "GOOD.qzl").string());
   EXPECT_EQ(r.out, "Good one\nA) a\nB) b\nANSWER: A\n\n");
 
+  // A bank whose only question Aiken cannot hold: an existing output stays.
+  Put(dir / "a.gift", "A) looks like a choice {=a ~b}\n");
+  Put(dir / "old.txt", "kept");
+  r = Conv({"a.gift", "old.txt"});
+  EXPECT_EQ(Status(r), 1) << r.err;
+  EXPECT_NE(r.err.find("question 1 left out: its text would read as a choice"), std::string::npos) << r.err;
+  EXPECT_EQ(Slurp(dir / "old.txt"), "kept");
+  fs::remove(dir / "a.gift");
+  fs::remove(dir / "old.txt");
+
   // Wrong command lines write nothing and end with 1.
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {}, {"good.GIFT"}, {"--to", "pdf", "good.GIFT", "x"}, {"--bogus", "a", "b"}, {"a", "b", "c"}}) {
@@ -269,6 +279,16 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
     r = Conv({c.input, "NEW.QZL"});
     EXPECT_FALSE(fs::exists(dir / "NEW.QZL")) << c.input;
   }
+  // An output that is no regular file is not replaced by one.
+  Put(dir / "good.gift", good);
+  ASSERT_EQ(mkfifo((dir / "OUT.fifo").c_str(), 0600), 0);
+  for (std::string out : {"OUT.fifo", "folder.gift"}) {
+    RunResult r = Conv({"--to", "qzl", "good.gift", out});
+    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_NE(r.err.find(out + ": is"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "OUT.fifo"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.gift"));
   // Nothing left behind but the inputs (no temporary files).
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".NEW"), std::string::npos) << e.path();

@@ -80,6 +80,18 @@ class QuizeditE2E : public ::testing::Test {
     SetMachine(nullptr);
     return s;
   }
+  // quizedit started in `folder`, made below the test's folder with the
+  // default configuration and a question file Q.QZL of two questions, so
+  // that several run side by side.
+  std::unique_ptr<PtySession> StartIn(const std::string& folder, std::vector<std::string> args = {}) const {
+    fs::create_directory(folder);
+    WriteDefaultConfig(folder + "/QUIZLANT.CFG");
+    std::ofstream(folder + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
+    PtyOptions o = options();
+    o.dir = folder;
+    o.args = std::move(args);
+    return std::make_unique<PtySession>(o);
+  }
   TempDir dir_;
 };
 
@@ -184,11 +196,7 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
     std::vector<std::string> dirs;
     for (int trial = 0; trial < kTrials; ++trial) {
       dirs.push_back(dir_.file("t" + std::to_string(n++)));
-      fs::create_directory(dirs.back());
-      WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
-      PtyOptions o = options();
-      o.dir = dirs.back();
-      sessions.push_back(std::make_unique<PtySession>(o));
+      sessions.push_back(StartIn(dirs.back()));
     }
     int kept = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
@@ -214,6 +222,34 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
   }
 }
 
+// Two quizedit on one file: the second save asks before it replaces the
+// first one's; No keeps that, a later Yes replaces it.
+TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
+  dir_.write("Q.QZL", QuestionFileBytes(2));
+  PtyOptions o = options();
+  o.args = {"Q.QZL"};
+  PtySession first(o), second(o);
+  for (PtySession* s : {&first, &second}) ToEditor(*s, "Q.QZL");
+  first.send("First ");
+  ASSERT_TRUE(first.waitForText("First")) << first.dump();
+  first.send(kF2);
+  ASSERT_TRUE(first.waitQuiet()) << first.dump();
+  ASSERT_NE(Contents("Q.QZL").find("First"), std::string::npos);
+
+  second.send("Second ");
+  ASSERT_TRUE(second.waitForText("Second")) << second.dump();
+  for (const char* answer : {"n", "y"}) {
+    second.send(kF2);
+    ASSERT_TRUE(second.waitForText("File changed on disk, Overwrite  (Y/N) ?")) << second.dump();
+    second.send(answer);
+    ASSERT_TRUE(second.waitFor([&] { return !second.contains("(Y/N) ?"); })) << second.dump();
+    ASSERT_TRUE(second.waitQuiet());
+    std::string now = Contents("Q.QZL");
+    EXPECT_EQ(now.find("First") != std::string::npos, *answer == 'n') << now;
+    EXPECT_EQ(now.find("Second") != std::string::npos, *answer == 'y') << now;
+  }
+}
+
 // Ctrl-Q at the too-small notice over unsaved work asks first, on the notice
 // itself: Y keeps the work (in its file, or in the copy for a bank without a
 // name, since Write to cannot be shown), N drops it, Esc goes back.
@@ -235,13 +271,7 @@ TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeAsksAboutUnsavedWork) {
   std::vector<std::string> dirs;
   for (const Case& c : cases) {
     dirs.push_back(dir_.file("c" + std::to_string(dirs.size())));
-    fs::create_directory(dirs.back());
-    WriteDefaultConfig(dirs.back() + "/QUIZLANT.CFG");
-    std::ofstream(dirs.back() + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
-    PtyOptions o = options();
-    o.dir = dirs.back();
-    if (c.named) o.args = {"Q.QZL"};
-    sessions.push_back(std::make_unique<PtySession>(o));
+    sessions.push_back(StartIn(dirs.back(), c.named ? std::vector<std::string>{"Q.QZL"} : std::vector<std::string>{}));
   }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

@@ -221,6 +221,8 @@ TEST_F(EditShell, NewAsksEraseAllDataAndOnYesStartsAfresh) {
   EXPECT_EQ(gBank.questionCount, 1);
   EXPECT_EQ(gBank.options.timeLimit, 30);  // the options stay
   EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
+  EXPECT_FALSE(shows("Erase all Data.")) << dump();
+  EXPECT_EQ(ch(15, 5), ' ');
 }
 
 TEST_F(EditShell, VerifyTestOnTheEmptyBankReportsAndRunTestVerifiesAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -206,6 +207,21 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("TAKEN.QZL")));
 }
 
+// Write to a name that is a link to no file yet: the file it names is made,
+// unasked, and the link stays.
+TEST_F(FileCommands, WriteToADanglingLinkMakesTheFileItNames) {
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_symlink("real/NEW.QZL", dir.file("LINK.QZL"));
+  gBank.options.timeLimit = 12;
+  clearField(12);
+  m.type("LINK");
+  m.press(key::Enter);
+  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
+  EXPECT_NE(dir.read("real/NEW.QZL").find(std::string("12\0", 3)), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("real")), {}), 1);
+}
+
 TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {
   std::filesystem::create_directory(dir.file("sub"));
   m.type(dir.file("sub"));
@@ -288,6 +304,60 @@ TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
   ASSERT_TRUE(test::RunScript(SaveCommand));
   EXPECT_NE(dir.read("ONE.QZL").find(std::string("45\0", 3)), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+}
+
+// A file another program wrote since it was loaded or saved: Save, and Write
+// to under the same name, ask before replacing it; No leaves the file and the
+// bank as they are.  A file no one may write to is refused, for root too.
+TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
+  gProgram.watchesUnsavedWork = true;
+  struct Case {
+    const char* what;
+    bool writeTo, changed, readOnly;
+    const char* shows;  // the box before the answer; empty: none
+    KeyWord answer;
+    bool replaced;
+  } cases[] = {
+      {"unchanged: saved unasked", false, false, false, "", 0, true},
+      {"Save, no", false, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
+      {"Save, yes", false, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
+      {"Write to, no", true, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
+      {"Write to, yes", true, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
+      {"read-only", false, false, true, " Access denied.  Press ESC. ", key::Esc, false},
+  };
+  const std::string other = test::QuestionFileBytes(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chmod(dir.file("Q.QZL").c_str(), 0644);
+    dir.write("Q.QZL", test::QuestionFileBytes(2));
+    m.clearKeys();
+    m.type("y");  // "Are you sure"
+    ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL")));
+    gBank.options.timeLimit = 45;
+    if (c.changed) dir.write("Q.QZL", other);
+    if (c.readOnly) chmod(dir.file("Q.QZL").c_str(), 0444);
+    std::string before = dir.read("Q.QZL");
+    auto run = [&](bool answer) {
+      m.clearKeys();
+      if (c.writeTo) m.press(key::Enter);  // the name proposed: the file's own
+      if (answer && c.answer) m.press(c.answer);
+      return test::RunScript(c.writeTo ? WriteToCommand : SaveCommand);
+    };
+    if (*c.shows) {
+      ASSERT_FALSE(run(false));
+      EXPECT_NE(dump().find(c.shows), std::string::npos) << dump();
+    }
+    ASSERT_TRUE(run(true)) << dump();
+    if (c.replaced) {
+      EXPECT_NE(dir.read("Q.QZL").find(std::string("45\0", 3)), std::string::npos);
+      EXPECT_FALSE(BankDiffersFromFile(gBank));
+    } else {
+      EXPECT_EQ(dir.read("Q.QZL"), before);
+      EXPECT_EQ(gBank.options.timeLimit, 45);
+      EXPECT_TRUE(BankDiffersFromFile(gBank));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
 }
 
 TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {

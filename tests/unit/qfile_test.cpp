@@ -108,7 +108,8 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
     if (q < kMaxQuestions) NextQuestion(gBank);
   }
   FirstQuestion(gBank);
-  gBank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0';  // bytes that would end a field
+  // Bytes that would end a field, in the first sixteen of the text and after.
+  gBank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0' + "sixteen on: \xFF\x1A" + '\0' + "!";
   gBank.options.timeLimit = 600;
   gBank.options.randomizeQuestions = true;
   gBank.options.hintsAllowed = 100;
@@ -131,7 +132,7 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
   EXPECT_EQ(gBank.options.hintsAllowed, 100);
   EXPECT_TRUE(gBank.options.informRightWrong);
   EXPECT_FALSE(gBank.options.informCorrectAnswer);
-  EXPECT_EQ(gBank.slot(1).hint.view(), "end and zero ");
+  EXPECT_EQ(gBank.slot(1).hint.view(), "end and zero sixteen on:    !");
   for (int q = 1; q <= kMaxQuestions; ++q) {
     const QuestionRecord& r = gBank.current();
     SCOPED_TRACE(q);
