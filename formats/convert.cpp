@@ -88,6 +88,9 @@ struct Run {
   int part = 0;           // parts written so far with --split
   std::string out;        // the output's bytes
 
+  // The output as messages name it.
+  std::string_view OutputName() const { return job.output == "-" ? std::string_view("standard output") : job.output; }
+
   void Fatal(std::string_view where, int line, std::string_view message) {
     if (s.fatal) return;
     s.fatal = true;
@@ -447,13 +450,13 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
   if (!job.check) {
     s.to = job.to != Format::Unknown ? job.to : job.output == "-" ? Format::Unknown : FormatFromExtension(job.output);
     if (s.to == Format::Unknown) {
-      run.Fatal(job.output, 0,
+      run.Fatal(run.OutputName(), 0,
                 job.output == "-" ? "standard output needs its format named with --to"
                                   : "the format cannot be told from the extension; name it with --to");
       return 1;
     }
     if (job.split && job.output == "-") {
-      run.Fatal(job.output, 0, "--split needs an output file name");
+      run.Fatal(run.OutputName(), 0, "--split needs an output file name");
       return 1;
     }
     if (!run.OutputTakesAFile(job.output)) return 1;

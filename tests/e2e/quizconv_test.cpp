@@ -209,6 +209,13 @@ TEST_F(QuizconvE2E, StatusMessagesAndSummary) {
     EXPECT_EQ(Status(r), 1) << r.err;
     EXPECT_FALSE(r.err.empty());
   }
+  // What is wrong with standard output is said of standard output.
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"good.GIFT", "-"}, {"--split", "--to=gift", "good.GIFT", "-"}}) {
+    r = Conv(args);
+    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("standard output: ", 0), 0u) << r.err;
+  }
   EXPECT_EQ(Status(Conv({"--version"})), 0);
 }
 
