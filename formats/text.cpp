@@ -99,12 +99,6 @@ double ParseDecimal(std::string_view s) {
   return neg ? -v : v;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 void AppendUtf8(Utf8Ref out, char32_t u) {
   char b[4];
   int n = EncodeUtf8(u, b);
