@@ -217,7 +217,13 @@ struct Run {
     void category(int) override { ++run.s.tally.categories; }
   };
 
-  int shuffles = 0;  // questions that ask for their choices shuffled
+  int shuffles = 0;  // questions in the bank that ask for their choices shuffled
+
+  // Choices shuffled in every question of the bank: its option.
+  void CloseBank() {
+    bank.options.randomizeChoices = shuffles > 0 && shuffles == bank.questionCount;
+    FinishFilling(bank);
+  }
 
   void Take(const SourceQuestion& q, BankQuestion& mapped, LeftOut& why) {
     ConversionTally& t = s.tally;
@@ -228,19 +234,18 @@ struct Run {
       return;
     }
     ++t.converted;
+    if (bank.questionCount == kMaxQuestions) {
+      if (!job.split) {
+        overflow = true;
+        return;
+      }
+      // A full bank goes out as the next part, and the new question starts the next.
+      CloseBank();
+      if (!job.check) WritePart(++part);
+      StartFilling(bank);
+      shuffles = 0;
+    }
     if (q.shuffle == 1) ++shuffles;
-    if (bank.questionCount < kMaxQuestions) {
-      AddQuestion(bank, mapped);
-      return;
-    }
-    if (!job.split) {
-      overflow = true;
-      return;
-    }
-    // A full bank goes out as the next part, and the new question starts the next.
-    FinishFilling(bank);
-    if (!job.check) WritePart(++part);
-    StartFilling(bank);
     AddQuestion(bank, mapped);
   }
 
@@ -264,9 +269,7 @@ struct Run {
       default: break;
     }
     if (!o.ok) return Fatal(job.input, o.line, o.message), false;
-    // Choices shuffled in every question: the file's option.
-    if (shuffles > 0 && shuffles == s.tally.converted) bank.options.randomizeChoices = true;
-    FinishFilling(bank);
+    CloseBank();
     return true;
   }
 

@@ -314,5 +314,28 @@ TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
   EXPECT_FALSE(fs::exists(dir / "BIG.QZL"));
 }
 
+// Choices shuffled in every question of a part: that part's option, whatever the others hold.
+TEST_F(QuizconvE2E, EachPartOfASplitCarriesItsOwnChoiceOrder) {
+  struct Case {
+    int unshuffled;  // the one question without shuffled choices, 0 none
+    bool first, second;
+  };
+  for (Case c : {Case{0, true, true}, Case{50, false, true}, Case{120, true, false}}) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<quiz>\n";
+    for (int i = 1; i <= 150; ++i)
+      xml += "<question type=\"multichoice\"><questiontext><text>Question " + std::to_string(i) +
+             "</text></questiontext><shuffleanswers>" + (i == c.unshuffled ? "0" : "1") +
+             "</shuffleanswers><answer fraction=\"100\"><text>right</text></answer>"
+             "<answer fraction=\"0\"><text>wrong</text></answer></question>\n";
+    Put(dir / "big.xml", xml + "</quiz>\n");
+    RunResult r = Conv({"--split", "big.xml", "BIG.QZL"});
+    ASSERT_EQ(Status(r), 0) << r.err;
+    EXPECT_EQ(Load(dir / "BIG-1.QZL").size(), 100u);
+    EXPECT_EQ(bank.options.randomizeChoices, c.first) << "question " << c.unshuffled << " unshuffled, part 1";
+    EXPECT_EQ(Load(dir / "BIG-2.QZL").size(), 50u);
+    EXPECT_EQ(bank.options.randomizeChoices, c.second) << "question " << c.unshuffled << " unshuffled, part 2";
+  }
+}
+
 }  // namespace
 }  // namespace qz::test
