@@ -425,7 +425,8 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   std::string_view path = qr.path;
   result.bankReplaced = true;
 
-  ClearBank(b);
+  // Each question read is written whole; what the file leaves is emptied after.
+  FreeWholeBank(b);
   b.currentSlot = 1;
   b.currentNumber = 1;
   b.questionCount = 0;
@@ -498,6 +499,7 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     NewBank(b);  // the options read so far stay
     b.fileName = "NONAME";
   } else {
+    EmptyFrom(b, read + 1, b.freeEntryTop);
     b.questionCount = read;
     b.slot(read).nextLink = kLastMark;
     b.slot(1).prevLink = kFirstMark;
