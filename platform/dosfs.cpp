@@ -410,7 +410,9 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   CPath t(path, true);
   struct stat st;
   bool exists = stat(t.s, &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
+  // Only a regular file is replaced: a folder, a device, a pipe or a socket
+  // would become one.
+  if (exists && !S_ISREG(st.st_mode)) {
     SetFileError(5);
     return false;
   }
