@@ -254,14 +254,17 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
   if (root) {
     ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
   }
-  // Left incomplete by saves killed midway, one still held by a save that
-  // runs, a complete one that never got its name, and names that are not this
+  // Left incomplete by saves killed midway (one before it had its mark: empty,
+  // in the mode the umask gave), one still held by a save that runs, a
+  // complete one that never got its name, and names that are not this
   // target's temporary files.
   for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short",
                            "T.QZL.Ab12Cd", ".T.QZL.Done01"}) {
     dir.write(name, "x");
     if (std::string_view(name) != ".T.QZL.Done01") chmod(dir.file(name).c_str(), S_ISVTX | S_IWUSR);
   }
+  dir.write(".T.QZL.Empty0", "");
+  chmod(dir.file(".T.QZL.Empty0").c_str(), 0600);
   int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
