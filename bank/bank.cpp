@@ -97,12 +97,15 @@ void ReleaseBank(QuestionBank& b) {
   b.poolHigh = nullptr;
 }
 
-void ClearBank(QuestionBank& b) {
-  for (int n = 1; n <= kMaxQuestions; ++n) EmptyRecord(b.slot(n));
-  for (int n = 1; n <= kPoolEntries; ++n) {
+void EmptyFrom(QuestionBank& b, int slot, int entry) {
+  for (int n = slot; n <= kMaxQuestions; ++n) EmptyRecord(b.slot(n));
+  for (int n = entry; n <= kPoolEntries; ++n) {
     b.entry(n).line1.clear();
     b.entry(n).line2.clear();
   }
+}
+
+void FreeWholeBank(QuestionBank& b) {
   for (int n = 0; n < kMaxQuestions; ++n) b.freeSlots[n] = static_cast<std::uint8_t>(n + 1);
   for (int n = 0; n < kPoolEntries; ++n) b.freeEntries[n] = static_cast<std::int16_t>(n + 1);
   b.freeSlotTop = 1;
@@ -110,6 +113,11 @@ void ClearBank(QuestionBank& b) {
   for (auto& l : b.choiceLines) l.clear();
   EmptyRecord(b.blankQuestion);
   b.currentSlot = 0;
+}
+
+void ClearBank(QuestionBank& b) {
+  EmptyFrom(b, 1, 1);
+  FreeWholeBank(b);
 }
 
 void NewBank(QuestionBank& b) {

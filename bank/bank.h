@@ -94,6 +94,11 @@ bool ObtainBankStorage(QuestionBank& b);
 void ReleaseBank(QuestionBank& b);
 
 void ClearBank(QuestionBank& b);
+// ClearBank in two parts, for a load that fills the bank from the front and
+// empties only what it left: every slot and entry free, none emptied; the
+// slots from `slot` on and the pool entries from `entry` on emptied.
+void FreeWholeBank(QuestionBank& b);
+void EmptyFrom(QuestionBank& b, int slot, int entry);
 void NewBank(QuestionBank& b);
 void LoadChoiceLines(QuestionBank& b);
 void StoreChoiceLines(QuestionBank& b);

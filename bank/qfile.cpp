@@ -324,10 +324,12 @@ void PutBank(FieldWriter& w, QuestionBank& b) {
   LoadChoiceLines(b);
 }
 
-// Digest of the file image of the bank as it stands.
+// Digest of the file image of the bank as it stands.  It has a buffer of its
+// own: the bank's may hold a file opened for loading, not read yet.
 std::uint64_t BankDigest(QuestionBank& b) {
+  alignas(16) static std::uint8_t buffer[kFileBufferSize];
   FieldWriter w;
-  StartWriter(w, nullptr, b.fileBuffer);
+  StartWriter(w, nullptr, buffer);
   PutText(w, kQuestionSignature);
   PutBank(w, b);
   PutByte(w, kDataEnd);
@@ -414,7 +416,8 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   std::string_view path = qr.path;
   result.bankReplaced = true;
 
-  ClearBank(b);
+  // Each question read is written whole; what the file leaves is emptied after.
+  FreeWholeBank(b);
   b.currentSlot = 1;
   b.currentNumber = 1;
   b.questionCount = 0;
@@ -487,6 +490,7 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     NewBank(b);  // the options read so far stay
     b.fileName = "NONAME";
   } else {
+    EmptyFrom(b, read + 1, b.freeEntryTop);
     b.questionCount = read;
     b.slot(read).nextLink = kLastMark;
     b.slot(1).prevLink = kFirstMark;

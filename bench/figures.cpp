@@ -137,8 +137,8 @@ void LoadFigure() {
   static std::uint8_t buf[1 << 16];
   auto timeOnce = [](auto&& work) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
+    for (int i = 0; i < 10; ++i) work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 10;
   };
   bool ok = true;
   auto loadOnce = [&] { ok = ReadQuestionFile(gBank, path).ok() && ok; };
@@ -156,7 +156,8 @@ void LoadFigure() {
   };
   // Taken in turns, the best of each, so that a busy machine affects all alike.
   double load = 1e30, read = 1e30, watched = 1e30;
-  for (int rep = 0; rep < 40; ++rep) {
+  // Short batches, many of them: the best is one the machine left alone.
+  for (int rep = 0; rep < 400; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
     read = std::min(read, timeOnce(readOnce));
     watched = std::min(watched, timeOnce(watchedOnce));

@@ -88,6 +88,9 @@ struct Run {
   int part = 0;           // parts written so far with --split
   std::string out;        // the output's bytes
 
+  // The output as messages name it.
+  std::string_view OutputName() const { return job.output == "-" ? std::string_view("standard output") : job.output; }
+
   void Fatal(std::string_view where, int line, std::string_view message) {
     if (s.fatal) return;
     s.fatal = true;
@@ -214,7 +217,13 @@ struct Run {
     void category(int) override { ++run.s.tally.categories; }
   };
 
-  int shuffles = 0;  // questions that ask for their choices shuffled
+  int shuffles = 0;  // questions in the bank that ask for their choices shuffled
+
+  // Choices shuffled in every question of the bank: its option.
+  void CloseBank() {
+    bank.options.randomizeChoices = shuffles > 0 && shuffles == bank.questionCount;
+    FinishFilling(bank);
+  }
 
   void Take(const SourceQuestion& q, BankQuestion& mapped, LeftOut& why) {
     ConversionTally& t = s.tally;
@@ -225,19 +234,18 @@ struct Run {
       return;
     }
     ++t.converted;
+    if (bank.questionCount == kMaxQuestions) {
+      if (!job.split) {
+        overflow = true;
+        return;
+      }
+      // A full bank goes out as the next part, and the new question starts the next.
+      CloseBank();
+      if (!job.check) WritePart(++part);
+      StartFilling(bank);
+      shuffles = 0;
+    }
     if (q.shuffle == 1) ++shuffles;
-    if (bank.questionCount < kMaxQuestions) {
-      AddQuestion(bank, mapped);
-      return;
-    }
-    if (!job.split) {
-      overflow = true;
-      return;
-    }
-    // A full bank goes out as the next part, and the new question starts the next.
-    FinishFilling(bank);
-    if (!job.check) WritePart(++part);
-    StartFilling(bank);
     AddQuestion(bank, mapped);
   }
 
@@ -261,9 +269,7 @@ struct Run {
       default: break;
     }
     if (!o.ok) return Fatal(job.input, o.line, o.message), false;
-    // Choices shuffled in every question: the file's option.
-    if (shuffles > 0 && shuffles == s.tally.converted) bank.options.randomizeChoices = true;
-    FinishFilling(bank);
+    CloseBank();
     return true;
   }
 
@@ -447,13 +453,13 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
   if (!job.check) {
     s.to = job.to != Format::Unknown ? job.to : job.output == "-" ? Format::Unknown : FormatFromExtension(job.output);
     if (s.to == Format::Unknown) {
-      run.Fatal(job.output, 0,
+      run.Fatal(run.OutputName(), 0,
                 job.output == "-" ? "standard output needs its format named with --to"
                                   : "the format cannot be told from the extension; name it with --to");
       return 1;
     }
     if (job.split && job.output == "-") {
-      run.Fatal(job.output, 0, "--split needs an output file name");
+      run.Fatal(run.OutputName(), 0, "--split needs an output file name");
       return 1;
     }
     if (!run.OutputTakesAFile(job.output)) return 1;

@@ -10,8 +10,7 @@ namespace {
 
 // The printing library and its many dependencies are loaded when the printer
 // is first asked for, not at every start of the programs.
-struct Cups {
-  bool tried = false, loaded = false;
+struct Cups : LazyLibrary {
   decltype(&cupsGetNamedDest) getNamedDest;
   decltype(&cupsLastError) lastError;
   decltype(&cupsGetOption) getOption;
@@ -26,16 +25,14 @@ Cups gCups;
 
 // False when the library is not there: then there is no printing system.
 bool Load() {
-  Cups& c = gCups;
-  if (c.tried) return c.loaded;
-  c.tried = true;
-  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  c.loaded = lib && FindSymbol(lib, "cupsGetNamedDest", c.getNamedDest) && FindSymbol(lib, "cupsLastError", c.lastError) &&
-             FindSymbol(lib, "cupsGetOption", c.getOption) && FindSymbol(lib, "cupsFreeDests", c.freeDests) &&
-             FindSymbol(lib, "cupsCreateJob", c.createJob) && FindSymbol(lib, "cupsStartDocument", c.startDocument) &&
-             FindSymbol(lib, "cupsWriteRequestData", c.writeRequestData) &&
-             FindSymbol(lib, "cupsFinishDocument", c.finishDocument) && FindSymbol(lib, "cupsCancelJob2", c.cancelJob2);
-  return c.loaded;
+  return LoadOnce(gCups, "libcups.so.2", [](void* lib) {
+    Cups& c = gCups;
+    return FindSymbol(lib, "cupsGetNamedDest", c.getNamedDest) && FindSymbol(lib, "cupsLastError", c.lastError) &&
+           FindSymbol(lib, "cupsGetOption", c.getOption) && FindSymbol(lib, "cupsFreeDests", c.freeDests) &&
+           FindSymbol(lib, "cupsCreateJob", c.createJob) && FindSymbol(lib, "cupsStartDocument", c.startDocument) &&
+           FindSymbol(lib, "cupsWriteRequestData", c.writeRequestData) &&
+           FindSymbol(lib, "cupsFinishDocument", c.finishDocument) && FindSymbol(lib, "cupsCancelJob2", c.cancelJob2);
+  });
 }
 
 struct Job {

@@ -20,8 +20,7 @@ constexpr unsigned kRate = 44100;
 constexpr int16_t kLevel = 8000;
 constexpr int kChunk = 1024;
 
-struct Alsa {
-  bool tried = false, loaded = false;
+struct Alsa : LazyLibrary {
   decltype(&snd_lib_error_set_handler) setErrorHandler;
   decltype(&snd_pcm_open) open;
   decltype(&snd_pcm_nonblock) nonblock;
@@ -36,16 +35,14 @@ Alsa gAlsa;
 
 // False when the library is not there: then no device opens.
 bool LoadAlsa() {
-  Alsa& a = gAlsa;
-  if (a.tried) return a.loaded;
-  a.tried = true;
-  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  a.loaded = lib && FindSymbol(lib, "snd_lib_error_set_handler", a.setErrorHandler) && FindSymbol(lib, "snd_pcm_open", a.open) &&
-             FindSymbol(lib, "snd_pcm_nonblock", a.nonblock) && FindSymbol(lib, "snd_pcm_set_params", a.setParams) &&
-             FindSymbol(lib, "snd_pcm_close", a.close) && FindSymbol(lib, "snd_pcm_prepare", a.prepare) &&
-             FindSymbol(lib, "snd_pcm_writei", a.writei) && FindSymbol(lib, "snd_pcm_recover", a.recover) &&
-             FindSymbol(lib, "snd_pcm_drain", a.drain);
-  return a.loaded;
+  return LoadOnce(gAlsa, "libasound.so.2", [](void* lib) {
+    Alsa& a = gAlsa;
+    return FindSymbol(lib, "snd_lib_error_set_handler", a.setErrorHandler) && FindSymbol(lib, "snd_pcm_open", a.open) &&
+           FindSymbol(lib, "snd_pcm_nonblock", a.nonblock) && FindSymbol(lib, "snd_pcm_set_params", a.setParams) &&
+           FindSymbol(lib, "snd_pcm_close", a.close) && FindSymbol(lib, "snd_pcm_prepare", a.prepare) &&
+           FindSymbol(lib, "snd_pcm_writei", a.writei) && FindSymbol(lib, "snd_pcm_recover", a.recover) &&
+           FindSymbol(lib, "snd_pcm_drain", a.drain);
+  });
 }
 
 snd_pcm_t* gPcm = nullptr;

@@ -209,6 +209,13 @@ TEST_F(QuizconvE2E, StatusMessagesAndSummary) {
     EXPECT_EQ(Status(r), 1) << r.err;
     EXPECT_FALSE(r.err.empty());
   }
+  // What is wrong with standard output is said of standard output.
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"good.GIFT", "-"}, {"--split", "--to=gift", "good.GIFT", "-"}}) {
+    r = Conv(args);
+    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("standard output: ", 0), 0u) << r.err;
+  }
   EXPECT_EQ(Status(Conv({"--version"})), 0);
 }
 
@@ -305,6 +312,29 @@ TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
   EXPECT_EQ(one[99].lines[0], "Question 100");
   EXPECT_EQ(two[0].lines[0], "Question 101");
   EXPECT_FALSE(fs::exists(dir / "BIG.QZL"));
+}
+
+// Choices shuffled in every question of a part: that part's option, whatever the others hold.
+TEST_F(QuizconvE2E, EachPartOfASplitCarriesItsOwnChoiceOrder) {
+  struct Case {
+    int unshuffled;  // the one question without shuffled choices, 0 none
+    bool first, second;
+  };
+  for (Case c : {Case{0, true, true}, Case{50, false, true}, Case{120, true, false}}) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<quiz>\n";
+    for (int i = 1; i <= 150; ++i)
+      xml += "<question type=\"multichoice\"><questiontext><text>Question " + std::to_string(i) +
+             "</text></questiontext><shuffleanswers>" + (i == c.unshuffled ? "0" : "1") +
+             "</shuffleanswers><answer fraction=\"100\"><text>right</text></answer>"
+             "<answer fraction=\"0\"><text>wrong</text></answer></question>\n";
+    Put(dir / "big.xml", xml + "</quiz>\n");
+    RunResult r = Conv({"--split", "big.xml", "BIG.QZL"});
+    ASSERT_EQ(Status(r), 0) << r.err;
+    EXPECT_EQ(Load(dir / "BIG-1.QZL").size(), 100u);
+    EXPECT_EQ(bank.options.randomizeChoices, c.first) << "question " << c.unshuffled << " unshuffled, part 1";
+    EXPECT_EQ(Load(dir / "BIG-2.QZL").size(), 50u);
+    EXPECT_EQ(bank.options.randomizeChoices, c.second) << "question " << c.unshuffled << " unshuffled, part 2";
+  }
 }
 
 }  // namespace
