@@ -335,10 +335,12 @@ void PutBank(FieldWriter& w, QuestionBank& b) {
   LoadChoiceLines(b);
 }
 
-// Digest of the file image of the bank as it stands.
+// Digest of the file image of the bank as it stands.  It has a buffer of its
+// own: the bank's may hold a file opened for loading, not read yet.
 std::uint64_t BankDigest(QuestionBank& b) {
+  alignas(16) static std::uint8_t buffer[kFileBufferSize];
   FieldWriter w;
-  StartWriter(w, nullptr, b.fileBuffer);
+  StartWriter(w, nullptr, buffer);
   PutText(w, kQuestionSignature);
   PutBank(w, b);
   PutByte(w, kDataEnd);

@@ -276,6 +276,21 @@ TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
   EXPECT_EQ(gBank.questionCount, 4);
 }
 
+// Whether the bank differs from its file may be asked while a file opened
+// for loading waits for its questions to be read (Ctrl-Q at the too-small
+// notice over "Are you sure"): the file then still loads as it is.
+TEST_F(QuestionFile, AskingWhetherTheBankChangedLeavesAnOpenedFileAsItIs) {
+  dir.write("T.QZL", File(Options("4"), 4));
+  QuestionFileReader reader;
+  ASSERT_TRUE(OpenQuestionFile(reader, gBank, dir.file("T.QZL")).ok());
+  gBank.current().questionLines[0] = "typed before the load";
+  EXPECT_TRUE(BankDiffersFromFile(gBank));
+  ASSERT_TRUE(ReadQuestions(reader, gBank).ok());
+  ASSERT_TRUE(BankConsistent(gBank));
+  ASSERT_EQ(gBank.questionCount, 4);
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(line(n), "Question " + std::to_string(n));
+}
+
 TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
   std::string good = File(Options("3"), 3);
   std::vector<std::string> damaged;
