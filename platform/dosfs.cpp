@@ -337,16 +337,16 @@ void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
         n[base.size() + 1] != '.' || !TempSuffix(n.substr(base.size() + 2)))
       return;
     // Only an incomplete one: a complete copy that never reached its name is
-    // somebody's work.
+    // somebody's work.  An empty one was cut off before it had its mark.
+    auto incomplete = [](const struct stat& st) {
+      return S_ISREG(st.st_mode) && ((st.st_mode & 07777) == kIncompleteMode || st.st_size == 0);
+    };
     struct stat st;
-    if (fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & 07777) != kIncompleteMode)
-      return;
+    if (fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !incomplete(st)) return;
     int fd = openat(dfd, e.d_name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
     // Free to lock: the save that made it is gone.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == kIncompleteMode &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstat(fd, &st) == 0 && incomplete(st) && flock(fd, LOCK_EX | LOCK_NB) == 0)
       unlinkat(dfd, e.d_name, 0);
     close(fd);
   });
@@ -410,7 +410,9 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   CPath t(path, true);
   struct stat st;
   bool exists = stat(t.s, &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
+  // Only a regular file is replaced: a folder, a device, a pipe or a socket
+  // would become one.
+  if (exists && !S_ISREG(st.st_mode)) {
     SetFileError(5);
     return false;
   }

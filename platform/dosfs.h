@@ -85,7 +85,7 @@ bool OpenRead(DosFile& f, std::string_view path);
 // Bytes read (0 at the end), or -1 with the error code set.
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // A file no one may write to (mode without any w bit) is refused (code 5),
-// for root too.  Through a symbolic link the file it names is written, made
+// for root too, and so is anything but a regular file (folder, device, pipe).  Through a symbolic link the file it names is written, made
 // when it does not exist yet; the link stays.
 bool CreateWrite(DosFile& f, std::string_view path);
 // Where `path` (a system name) leads through its symbolic links: the path

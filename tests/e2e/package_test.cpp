@@ -86,8 +86,10 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   }
 
   if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root";
-  // One install at a time on this machine, whichever tree's tests run it.
-  int lock = open("/run/lock/quizlantern-package-test", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // One install at a time on this machine, whichever tree's tests run it: a
+  // lock on dpkg's own folder, which leaves no file behind (dpkg's locks are
+  // of another kind and do not meet it).
+  int lock = open("/var/lib/dpkg", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   struct Unlock {
     int fd;

@@ -169,6 +169,9 @@ TEST_F(QuiztakeE2E, StopGivesTerminalBackAndContinueTakesItUp) {
   ASSERT_TRUE(s.waitFor([&] { return !s.altScreen(); })) << s.dump();
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(s.localModes() & ICANON);
+  // Continued only once it has stopped, as a shell does: a SIGCONT before the
+  // stop would be lost.
+  ASSERT_TRUE(s.waitStopped()) << s.dump();
   s.signal(SIGCONT);
   ASSERT_TRUE(s.waitFor([&] { return s.altScreen() && s.contains("File: NONAME.QZL"); })) << s.dump();
   EXPECT_FALSE(s.localModes() & ICANON);

@@ -319,6 +319,24 @@ void PtySession::closeTerminal() {
   eof_ = true;
 }
 
+bool PtySession::waitStopped(int timeoutMs) {
+  if (pid_ <= 0 || exited_) return false;
+  long long end = NowMs() + timeoutMs;
+  for (;;) {
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG | WUNTRACED);
+    if (r == pid_ && WIFSTOPPED(st)) return true;
+    if (r == pid_) {
+      exited_ = true;
+      status_ = st;
+      return false;
+    }
+    if (NowMs() >= end) return false;
+    if (master_ >= 0) pump(10);
+    else poll(nullptr, 0, 1);
+  }
+}
+
 int PtySession::waitExit(int timeoutMs) {
   if (exited_) return status_;
   if (pid_ <= 0) return -1;

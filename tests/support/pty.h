@@ -85,6 +85,9 @@ class PtySession {
   // The terminal window closed: the master side goes, and the kernel hangs
   // the terminal up.
   void closeTerminal();
+  // Pumps until the program has stopped (as a shell sees it, before it sends
+  // SIGCONT); false on timeout or when it ended instead.
+  bool waitStopped(int timeoutMs = 5000);
   // Waits for the program to end; the wait status, or -1 on timeout.
   int waitExit(int timeoutMs = 5000);
   bool exited() const { return exited_; }

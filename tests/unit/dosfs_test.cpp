@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -208,6 +212,40 @@ TEST(DosFiles, ReadOnlyFileIsNeverReplaced) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "RO.QZL"}));
 }
 
+// A device, a pipe or a socket under the name stays what it is: the save is
+// refused before any temporary file is made, also through a link.
+TEST(DosFiles, OnlyARegularFileIsReplaced) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0666), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = dir.file("SOCK");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(sock);
+  std::vector<std::string> names{"PIPE", "SOCK", "TOPIPE"};
+  std::filesystem::create_symlink("PIPE", dir.file("TOPIPE"));
+  if (geteuid() == 0) {  // a null device of its own, as /dev/null
+    ASSERT_EQ(mknod(dir.file("NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    names.push_back("NULL");
+  }
+  std::vector<std::string> before = Listing();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    struct stat was, now;
+    ASSERT_EQ(lstat(dir.file(name).c_str(), &was), 0);
+    TakeFileError();
+    EXPECT_FALSE(WriteFile(dir.file(name), "x"));
+    EXPECT_EQ(TakeFileError(), 5);
+    ASSERT_EQ(lstat(dir.file(name).c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & S_IFMT, was.st_mode & S_IFMT);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+  }
+  EXPECT_EQ(Listing(), before);
+}
+
 TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "old"));
@@ -216,14 +254,17 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
   if (root) {
     ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
   }
-  // Left incomplete by saves killed midway, one still held by a save that
-  // runs, a complete one that never got its name, and names that are not this
+  // Left incomplete by saves killed midway (one before it had its mark: empty,
+  // in the mode the umask gave), one still held by a save that runs, a
+  // complete one that never got its name, and names that are not this
   // target's temporary files.
   for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short",
                            "T.QZL.Ab12Cd", ".T.QZL.Done01"}) {
     dir.write(name, "x");
     if (std::string_view(name) != ".T.QZL.Done01") chmod(dir.file(name).c_str(), S_ISVTX | S_IWUSR);
   }
+  dir.write(".T.QZL.Empty0", "");
+  chmod(dir.file(".T.QZL.Empty0").c_str(), 0600);
   int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
