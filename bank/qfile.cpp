@@ -65,8 +65,9 @@ void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
 
 namespace {
 
-// Text bytes as stored: those that would end the field as spaces.
-void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
+// Text bytes as stored: those that would end the field as spaces.  `end` is
+// the end of the buffer `d` points into.
+void StoreText(std::uint8_t* d, const std::uint8_t* s, long n, const std::uint8_t* end) {
   long i = 0;
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(' ');
@@ -77,6 +78,16 @@ void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
     v = _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, space));
     std::memcpy(d + i, &v, 16);
   }
+  // The rest copied as it is and mended in place, sixteen bytes of the
+  // buffer looked at and those past the text left alone.
+  if (i < n && d + i + 16 <= end) {
+    std::memcpy(d + i, s + i, static_cast<std::size_t>(n - i));
+    for (unsigned m = EndsMask16(d + i) & ((1u << (n - i)) - 1); m; m &= m - 1)
+      d[i + __builtin_ctz(m)] = ' ';
+    return;
+  }
+#else
+  (void)end;
 #endif
   for (; i < n; ++i) d[i] = EndsField(s[i]) ? ' ' : s[i];
 }
@@ -114,7 +125,7 @@ void PutText(FieldWriter& w, std::string_view text) {
       w.pos = 0;  // after an error the buffer is merely reused
     }
     long n = std::min(left, kFileBufferSize - w.pos);
-    StoreText(w.buf + w.pos, s, n);
+    StoreText(w.buf + w.pos, s, n, w.buf + kFileBufferSize);
     w.pos += n;
     s += n;
     left -= n;

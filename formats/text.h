@@ -100,9 +100,13 @@ double ParseDecimal(std::string_view s);
 // Line of byte `pos` in `data` (1-based), counting LF.
 int LineAt(std::string_view data, std::size_t pos);
 
-// Blanks, tabs and line ends off both ends.
-std::string_view TrimSpace(std::string_view s);
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Blanks, tabs and line ends off both ends.
+inline std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // The character of an entity body ("amp", "#233", "#xE9"), or 0 when unknown.
 // `html` also knows the common HTML names.
