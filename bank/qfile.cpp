@@ -352,10 +352,12 @@ std::uint64_t BankDigest(QuestionBank& b) {
 
 void NoteBankFiled(QuestionBank& b) {
   b.filedDigest = BankDigest(b);
-  b.fileStamp = b.unnamed ? FileStamp() : StampOf(b.fileName);
+  b.fileStamped = !b.unnamed;
+  b.fileStamp = b.fileStamped ? StampOf(b.fileName) : FileStamp();
 }
 bool FileChangedOnDisk(QuestionBank& b) {
-  if (!b.fileStamp.known) return false;
+  if (!b.fileStamped) return false;
+  // A file that was not there then counts as changed once it is.
   FileStamp now = StampOf(b.fileName);
   return now.known && !(now == b.fileStamp);
 }
