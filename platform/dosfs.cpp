@@ -275,7 +275,15 @@ static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
 }
 
 bool OpenRead(DosFile& f, std::string_view path) {
-  f = DosFile();
+  // Field by field: a fresh DosFile would clear and copy both paths whole.
+  f.fd = -1;
+  f.writing = false;
+  f.keepExisting = false;
+  f.mode = 0;
+  f.size = 0;
+  f.readPos = 0;
+  f.path.clear();
+  f.temp.clear();
   int fd = OpenNoWait(path, O_RDONLY, false);
   if (fd < 0) return false;
   struct stat st;
@@ -288,7 +296,7 @@ bool OpenRead(DosFile& f, std::string_view path) {
   }
   // A regular file reads alike with or without O_NONBLOCK: the flag stays.
   f.fd = fd;
-  f.writing = false;
+  f.size = st.st_size;
   f.path = path;
   return true;
 }
@@ -308,6 +316,9 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
     }
     if (r == 0) break;
     got += r;
+    f.readPos += r;
+    // What follows could only be what was added since the file was opened.
+    if (got < n && f.readPos >= f.size) break;
   }
   return got;
 }

@@ -78,11 +78,14 @@ struct DosFile {
   bool writing = false;
   bool keepExisting = false;  // CommitWrite fails (code 5) rather than replace a file
   unsigned mode = 0;          // the file's mode once it is complete
+  std::int64_t size = 0;      // reading: the size at opening
+  std::int64_t readPos = 0;   // reading: bytes read so far
   Text<kPathMax> path;
   Text<kPathMax> temp;
 };
 bool OpenRead(DosFile& f, std::string_view path);
-// Bytes read (0 at the end), or -1 with the error code set.
+// Bytes read (0 at the end), or -1 with the error code set.  A short read
+// that reaches the size the file had at opening ends the block.
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // A file no one may write to (mode without any w bit) is refused (code 5),
 // for root too, and so is anything but a regular file (folder, device, pipe).  Through a symbolic link the file it names is written, made
