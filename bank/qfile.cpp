@@ -255,6 +255,54 @@ void ReadFieldAcross(FieldReader& r, const TextRef& out) {
   if (buf[p] == kDataEnd || buf[p + 1] == kDataEnd) r.endOfData = true;
 }
 
+#ifdef __SSE2__
+// A field no longer than the `N` bytes of `out`'s room, found among the few
+// pieces that can hold it and its terminator and copied without a branch:
+// the room is filled whole, its bytes past the field being of no account.
+// False, with nothing changed but `out`'s bytes, when the field is longer,
+// or it or the byte after it runs past the `left` bytes of the block.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool TakeShortField(const std::uint8_t* s, long left, Text<N>& out, long& end) {
+  constexpr long kPieces = (N + 16) / 16;
+  static_assert(kPieces <= 5);
+  if (left < kPieces * 16) return false;
+  std::uint64_t low = 0;
+  unsigned high = 0;
+  for (long k = 0; k < kPieces; ++k) {
+    std::uint64_t m = EndsMask16(s + 16 * k);
+    if (k < 4) low |= m << (16 * k);
+    else high = static_cast<unsigned>(m);
+  }
+  if (low == 0 && high == 0) return false;
+  long p = low ? __builtin_ctzll(low) : 64 + __builtin_ctz(high);
+  if (p + 1 >= left) return false;
+  if constexpr (N < 16) {
+    std::memcpy(out.buf, s, N);
+  } else {
+    for (std::size_t k = 0; k + 16 <= N; k += 16) std::memcpy(out.buf + k, s + k, 16);
+    if (N % 16) std::memcpy(out.buf + N - 16, s + N - 16, 16);
+  }
+  out.len = static_cast<std::uint16_t>(std::min<long>(p, N));
+  end = p;
+  return true;
+}
+#endif
+
+// TakeField for the texts of a question.
+template <std::size_t N>
+[[gnu::always_inline]] inline void TakeText(FieldReader& r, Text<N>& out) {
+#ifdef __SSE2__
+  long p;
+  if (!r.ioError && !r.endOfData && TakeShortField(r.buf + r.pos, r.got - r.pos, out, p)) {
+    const std::uint8_t* end = r.buf + r.pos + p;
+    r.pos += p + 1;
+    if (end[0] == kDataEnd || end[1] == kDataEnd) r.endOfData = true;
+    return;
+  }
+#endif
+  TakeField(r, out.ref());
+}
+
 }  // namespace
 
 void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
@@ -471,16 +519,16 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     if (r.endOfData && n > 1) break;
     b.currentSlot = n;
     QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) TakeField(r, l.ref());
-    TakeField(r, q.answer.ref());
+    for (auto& l : q.questionLines) TakeText(r, l);
+    TakeText(r, q.answer);
     if (q.answer.empty()) q.answer = " ";
-    TakeField(r, q.hint.ref());
+    TakeText(r, q.hint);
     // Straight into the question's pool entries.
     for (auto& e : q.choiceEntries) {
       e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
-      TakeField(r, has ? b.entry(e).line1.ref() : b.choiceLines[0].ref());
-      TakeField(r, has ? b.entry(e).line2.ref() : b.choiceLines[1].ref());
+      TakeText(r, has ? b.entry(e).line1 : b.choiceLines[0]);
+      TakeText(r, has ? b.entry(e).line2 : b.choiceLines[1]);
     }
     PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);

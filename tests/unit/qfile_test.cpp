@@ -217,6 +217,31 @@ TEST_F(QuestionFile, OverLongFieldsAreCutAndTheRestLinesUp) {
   EXPECT_EQ(gBank.questionCount, 2);
 }
 
+// Fields a little longer than their room, up to and past the bytes the reader
+// looks at together: each cut to its room, the next field in its place.
+TEST_F(QuestionFile, FieldsJustPastTheirRoomAreCut) {
+  for (int extra : {0, 1, 2, 5, 13, 14, 15, 16, 17, 18, 30}) {
+    Fields q = Question(1);
+    q[0] = std::string(78 + extra, 'a');
+    q[1] = "b";
+    q[5] = "C" + std::string(extra, 'x');
+    q[6] = std::string(58 + extra, 'h');
+    q[7] = std::string(75 + extra, 'c');
+    q[8] = std::string(75 + extra, 'd');
+    ASSERT_TRUE(load(kStart + Group(Options("2")) + Group(q) + Group(Question(2)) + '\x1A')) << extra;
+    const QuestionRecord& r = gBank.slot(1);
+    EXPECT_EQ(r.questionLines[0].view(), std::string(78, 'a')) << extra;
+    EXPECT_EQ(r.questionLines[1].view(), "b") << extra;
+    EXPECT_EQ(r.answer.view(), "C") << extra;
+    EXPECT_EQ(r.hint.view(), std::string(58, 'h')) << extra;
+    EXPECT_EQ(gBank.choiceLines[0].view(), std::string(75, 'c')) << extra;
+    EXPECT_EQ(gBank.choiceLines[1].view(), std::string(75, 'd')) << extra;
+    EXPECT_EQ(gBank.choiceLines[2].view(), "Right 1") << extra;
+    EXPECT_EQ(line(2), "Question 2") << extra;
+    EXPECT_EQ(gBank.questionCount, 2) << extra;
+  }
+}
+
 TEST_F(QuestionFile, CountFieldAndShortFiles) {
   struct Case {
     const char* count;
