@@ -1,6 +1,7 @@
 // The command line of a program, by the GNU conventions: --help and --version
-// print to standard output and end with 0; "--" ends the options; an unknown
-// option, a missing option value or too many operands give a usage line on
+// print to standard output and end with 0; a long option may be shortened to
+// any beginning no other option shares; "--" ends the options; an unknown or
+// ambiguous option, a missing option value or too many operands give a usage line on
 // standard error and exit status 2.  Decided before anything needs a terminal.
 #pragma once
 #include <span>
