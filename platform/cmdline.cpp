@@ -178,15 +178,30 @@ bool WriteText(int fd, const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// Writes the texts and ends with the status.
+[[noreturn]] void Finish(const CommandLine& c) {
+  bool written = WriteText(STDOUT_FILENO, c.out);
+  WriteText(STDERR_FILENO, c.err);
+  // Output that could not be written (a full disk, a closed pipe) is a failure.
+  std::exit(c.status == 0 && !written ? 1 : c.status);
+}
+
+}  // namespace
+
 CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv) {
   std::span<const char* const> args;
   if (argc > 1) args = {argv + 1, static_cast<std::size_t>(argc - 1)};
   CommandLine c = ParseCommandLine(usage, args);
   if (c.run) return c;
-  bool written = WriteText(STDOUT_FILENO, c.out);
-  WriteText(STDERR_FILENO, c.err);
-  // Output that could not be written (a full disk, a closed pipe) is a failure.
-  std::exit(c.status == 0 && !written ? 1 : c.status);
+  Finish(c);
+}
+
+void ExitWithUsage(const ProgramUsage& usage, std::string_view why) {
+  CommandLine c;
+  Fail(c, usage, why);
+  Finish(c);
 }
 
 }  // namespace qz

@@ -53,4 +53,7 @@ CommandLine ParseCommandLine(const ProgramUsage& usage, std::span<const char* co
 // program is to run, otherwise it exits with the status.
 CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv);
 
+// Ends the program as a wrong command line does, saying `why`.
+[[noreturn]] void ExitWithUsage(const ProgramUsage& usage, std::string_view why);
+
 }  // namespace qz

@@ -164,6 +164,25 @@ bool FileExists(std::string_view path) {
 
 namespace {
 
+bool IsFolder(std::string_view path) {
+  CPath c(path);
+  struct stat st;
+  return c.ok && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool NamesFolder(std::string_view file) {
+  PathParts p = SplitPath(file);
+  if (p.name.empty() || p.name.view() == "." || p.name.view() == "..") return true;
+  if (!p.ext.empty()) return IsFolder(file);
+  Text<kPathMax> named{file};
+  named.append(".QZL");
+  return IsFolder(named) || (IsFolder(file) && !FileExists(named));
+}
+
+namespace {
+
 // Calls `fn` for every entry of the open folder `fd`; false with errno set
 // when it cannot be read.
 template <typename Fn>
