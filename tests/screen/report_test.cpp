@@ -519,6 +519,27 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
   }
 }
 
+// A terminal that shrinks to 24 rows while a full page waits at its pause
+// moves the page up a row: its last line stays in sight, above the pause;
+// grown back, the page is shown as written.
+TEST_F(Report, APageAtItsPauseKeepsItsLastLineInSightWhenTheTerminalShrinks) {
+  test::FillBank(PlainBank(60));
+  SetDestination(gPrint, Destination::Screen);
+  m.resizeAt(m.nowMs() + 1000, 24);
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));  // waits at the first pause
+  EXPECT_EQ(std::string(m.shownText(1, 22, 14).view()), "  18. Hint 18 ");
+  EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  19. Hint 19 ");
+  EXPECT_EQ(std::string(m.shownText(1, 24, 30).view()), std::string(20, ' ') + "Press any ");
+  EXPECT_EQ(textAt(1, 3, 6), "Hints:");
+  EXPECT_EQ(row(24), std::string(80, ' '));
+
+  m.clearKeys();
+  m.resizeAt(m.nowMs() + 1000, 25);
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_EQ(row(1), kHeader + "01   ");
+  EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
+}
+
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {
   test::FillBank(PlainBank(3));
   SetDestination(gPrint, Destination::Screen);
