@@ -65,29 +65,21 @@ void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
 
 namespace {
 
-// Text bytes as stored: those that would end the field as spaces.  `end` is
-// the end of the buffer `d` points into.
-void StoreText(std::uint8_t* d, const std::uint8_t* s, long n, const std::uint8_t* end) {
+// Text bytes as stored: those that would end the field as spaces.
+void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
   long i = 0;
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(' ');
-  for (; i + 16 <= n; i += 16) {
+  auto store16 = [&](long at) {
     __m128i v;
-    std::memcpy(&v, s + i, 16);
+    std::memcpy(&v, s + at, 16);
     __m128i hit = EndsVector(v);
     v = _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, space));
-    std::memcpy(d + i, &v, 16);
-  }
-  // The rest copied as it is and mended in place, sixteen bytes of the
-  // buffer looked at and those past the text left alone.
-  if (i < n && d + i + 16 <= end) {
-    std::memcpy(d + i, s + i, static_cast<std::size_t>(n - i));
-    for (unsigned m = EndsMask16(d + i) & ((1u << (n - i)) - 1); m; m &= m - 1)
-      d[i + __builtin_ctz(m)] = ' ';
-    return;
-  }
-#else
-  (void)end;
+    std::memcpy(d + at, &v, 16);
+  };
+  for (; i + 16 <= n; i += 16) store16(i);
+  // The rest as the last sixteen bytes, over some already stored.
+  if (i < n && n >= 16) return store16(n - 16);
 #endif
   for (; i < n; ++i) d[i] = EndsField(s[i]) ? ' ' : s[i];
 }
@@ -125,7 +117,7 @@ void PutText(FieldWriter& w, std::string_view text) {
       w.pos = 0;  // after an error the buffer is merely reused
     }
     long n = std::min(left, kFileBufferSize - w.pos);
-    StoreText(w.buf + w.pos, s, n, w.buf + kFileBufferSize);
+    StoreText(w.buf + w.pos, s, n);
     w.pos += n;
     s += n;
     left -= n;
