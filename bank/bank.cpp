@@ -133,6 +133,7 @@ void NewBank(QuestionBank& b) {
   r.nextLink = kLastMark;
   b.unnamed = true;
   b.fileName = "NONAME.QZL";
+  b.fileStamped = false;
 }
 
 void LoadChoiceLines(QuestionBank& b) {

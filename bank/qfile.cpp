@@ -70,13 +70,16 @@ void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
   long i = 0;
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(' ');
-  for (; i + 16 <= n; i += 16) {
+  auto store16 = [&](long at) {
     __m128i v;
-    std::memcpy(&v, s + i, 16);
+    std::memcpy(&v, s + at, 16);
     __m128i hit = EndsVector(v);
     v = _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, space));
-    std::memcpy(d + i, &v, 16);
-  }
+    std::memcpy(d + at, &v, 16);
+  };
+  for (; i + 16 <= n; i += 16) store16(i);
+  // The rest as the last sixteen bytes, over some already stored.
+  if (i < n && n >= 16) return store16(n - 16);
 #endif
   for (; i < n; ++i) d[i] = EndsField(s[i]) ? ' ' : s[i];
 }
@@ -341,10 +344,12 @@ std::uint64_t BankDigest(QuestionBank& b) {
 
 void NoteBankFiled(QuestionBank& b) {
   b.filedDigest = BankDigest(b);
-  b.fileStamp = b.unnamed ? FileStamp() : StampOf(b.fileName);
+  b.fileStamped = !b.unnamed;
+  b.fileStamp = b.fileStamped ? StampOf(b.fileName) : FileStamp();
 }
 bool FileChangedOnDisk(QuestionBank& b) {
-  if (!b.fileStamp.known) return false;
+  if (!b.fileStamped) return false;
+  // A file that was not there then counts as changed once it is.
   FileStamp now = StampOf(b.fileName);
   return now.known && !(now == b.fileStamp);
 }

@@ -51,7 +51,8 @@ bool BankDiffersFromFile(QuestionBank& b);
 // Also notes the state of the bank's file on disk, to tell later whether
 // another program (another quizedit) has changed it since.
 void NoteBankFiled(QuestionBank& b);
-// The bank's file is there and no longer the one last loaded or saved.
+// The bank's file is there and is not the one last loaded or saved (or there
+// was none then).
 bool FileChangedOnDisk(QuestionBank& b);
 
 // The field stream both file formats use: texts ended by 0 (inside a group)

@@ -1,7 +1,8 @@
 // Figures of the conversions, each a ratio against a baseline of the same run:
 // a 100-question GIFT file converted to a question file against reading the
 // GIFT file and writing the question file's bytes (and against saving them
-// as a save does, flushed and renamed); heap allocations per
+// as a save does, flushed and renamed), and where its time goes: the reading
+// and converting alone, and the save of its bytes; heap allocations per
 // question converted, from the difference between a small and a full bank.
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,10 +83,11 @@ struct Setup {
   std::string dir;
   Setup() : dir(Folder()) { ObtainBankStorage(bank); }
   ~Setup() { ReleaseBank(bank); }
-  int convert(const std::string& in, const std::string& out) {
+  int convert(const std::string& in, const std::string& out, bool check = false) {
     ConvertJob job;
     job.input = in;
     job.output = out;
+    job.check = check;
     Quiet q;
     ConvertSummary s;
     return Convert(bank, job, q, s);
@@ -101,11 +103,15 @@ void SpeedFigure(Setup& s) {
     return;
   }
   std::string bytes = ReadFile(qzl);
-  double conv = 1e30, base = 1e30, saved = 1e30;
+  double conv = 1e30, base = 1e30, saved = 1e30, checked = 1e30;
   for (int r = 0; r < 30; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     s.convert(gift, qzl);
     conv = std::min(conv, Seconds(t0));
+    // Read and converted into the bank, nothing written.
+    t0 = std::chrono::steady_clock::now();
+    if (s.convert(gift, qzl, true) != 0) ++gFailures;
+    checked = std::min(checked, Seconds(t0));
     t0 = std::chrono::steady_clock::now();
     std::string in = ReadFile(gift);
     int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -125,6 +131,10 @@ void SpeedFigure(Setup& s) {
                      "<= 3");
   bench::PrintFigure("GIFT, 100 questions, against a save of the bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
                      conv / saved, "-");
+  bench::PrintFigure("  of it: read and converted, nothing written", checked * 1e6, "us", base * 1e6, "us r+w",
+                     checked / base, "-");
+  bench::PrintFigure("  of it: the bytes saved (read, flushed, renamed)", saved * 1e6, "us", base * 1e6, "us r+w",
+                     saved / base, "-");
   ::unlink(gift.c_str());
   ::unlink(qzl.c_str());
   ::unlink(plain.c_str());

@@ -36,8 +36,14 @@ void Say(LeftOut& why, int line, const char* fmt, ...) {
   va_end(ap);
 }
 
-// UTF-8 to PC characters, line breaks kept as '\n'.
-bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, ConversionTally& tally, LeftOut& why) {
+// UTF-8 to PC characters, line breaks kept as '\n', into `text`: the source
+// itself when it is printable ASCII throughout, else `out`.
+bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::string_view& text,
+          ConversionTally& tally, LeftOut& why) {
+  if (AsciiRun(s, 0) == s.size()) {
+    text = s;
+    return true;
+  }
   out.clear();
   for (std::size_t i = 0; i < s.size();) {
     // ASCII is the same in the PC set: taken a run at a time.
@@ -76,6 +82,7 @@ bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, Conve
     }
     out.push(static_cast<char>(code));
   }
+  text = out.view();
   return true;
 }
 
@@ -137,8 +144,9 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
   if (q.text.overflow) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
 
   Utf8Buf<4096> pc;
-  if (!ToPc(q, TrimSpace(q.text.view()), pc, tally, why)) return false;
-  if (!Wrap(pc.view(), out.lines, 5)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
+  std::string_view text;
+  if (!ToPc(q, TrimSpace(q.text.view()), pc, text, tally, why)) return false;
+  if (!Wrap(text, out.lines, 5)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
 
   if (q.kind == SourceKind::TrueFalse) {
     out.choices[0][0] = "True";
@@ -163,19 +171,21 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
     for (int i = 0; i < q.choiceCount; ++i) {
       const SourceChoice& c = q.choices[i];
       if (c.text.overflow) return Say(why, q.line, "choice %s does not fit in 2 lines of 75 characters", Letter(i)), false;
-      if (!ToPc(q, TrimSpace(c.text.view()), pc, tally, why)) return false;
-      if (IsBlank(pc.view())) return Say(why, q.line, "choice %s is empty", Letter(i)), false;
-      if (!Wrap(pc.view(), out.choices[i], 2))
+      if (!ToPc(q, TrimSpace(c.text.view()), pc, text, tally, why)) return false;
+      if (IsBlank(text)) return Say(why, q.line, "choice %s is empty", Letter(i)), false;
+      if (!Wrap(text, out.choices[i], 2))
         return Say(why, q.line, "choice %s does not fit in 2 lines of 75 characters", Letter(i)), false;
     }
     out.answer = static_cast<char>('A' + right);
   }
   if (q.hint.overflow) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
-  if (!ToPc(q, TrimSpace(q.hint.view()), pc, tally, why)) return false;
-  for (std::size_t i = 0; i < pc.len; ++i)
-    if (pc.buf[i] == '\n') pc.buf[i] = ' ';  // a hint is one line
+  if (!ToPc(q, TrimSpace(q.hint.view()), pc, text, tally, why)) return false;
+  // A hint is one line (the source itself holds no line break).
+  if (text.data() == pc.buf)
+    for (std::size_t i = 0; i < pc.len; ++i)
+      if (pc.buf[i] == '\n') pc.buf[i] = ' ';
   HintText hint[1];
-  if (!Wrap(pc.view(), hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
+  if (!Wrap(text, hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
   out.hint = hint[0];
   return true;
 }

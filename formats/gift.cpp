@@ -28,9 +28,15 @@ bool Escaped(std::string_view s, std::size_t p) {
   return (p - k) % 2 == 1;
 }
 
+// Whether `s` holds `w` at `at`; the first byte is looked at before the rest.
+bool HasAt(std::string_view s, std::size_t at, std::string_view w) {
+  return at < s.size() && s[at] == w[0] && s.size() - at >= w.size() && s.compare(at, w.size(), w) == 0;
+}
+
 std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
-  for (std::size_t p = s.find(what, from); p != std::string_view::npos; p = s.find(what, p + 1))
-    if (!Escaped(s, p)) return p;
+  const char c = what[0];
+  for (std::size_t p = FindAnyOf(s, from, c, c, c); p < s.size(); p = FindAnyOf(s, p + 1, c, c, c))
+    if (HasAt(s, p, what) && !Escaped(s, p)) return p;
   return std::string_view::npos;
 }
 
@@ -41,8 +47,7 @@ void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
   Utf8Buf<8192> raw;
   Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    std::size_t esc = s.find('\\', i);  // the text up to the next escape in one piece
-    if (esc == std::string_view::npos) esc = s.size();
+    std::size_t esc = FindAnyOf(s, i, '\\', '\\', '\\');  // the text up to the next escape in one piece
     if (esc > i) {
       dst.append(s.substr(i, esc - i));
       i = esc - 1;
@@ -92,7 +97,7 @@ struct GiftReader {
     std::size_t offset = 0;
     for (std::string_view l; c.next(l);) {
       std::string_view t = TrimSpace(l);
-      if (t.empty() || t.compare(0, 2, "//") == 0) continue;
+      if (t.empty() || HasAt(t, 0, "//")) continue;
       if (pos < offset + l.size() + 1) return c.line;
       offset += l.size() + 1;
     }
@@ -104,7 +109,7 @@ struct GiftReader {
     q.span = data.substr(recordBegin, recordEnd - recordBegin);
     std::size_t i = 0;
     while (i < rec.size() && IsSpace(rec[i])) ++i;
-    if (rec.compare(i, 2, "::") == 0) {
+    if (HasAt(rec, i, "::")) {
       std::size_t e = FindUnescapedText(rec, "::", i + 2);
       if (e == std::string_view::npos) return Fail(o, LineOfOffset(i), "the title's \"::\" is not closed");
       ++q.titles;
@@ -113,7 +118,7 @@ struct GiftReader {
     }
     TextFormat fmt = TextFormat::Plain;
     for (std::string_view tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
-      if (rec.compare(i, tag.size(), tag) == 0) {
+      if (HasAt(rec, i, tag)) {
         if (tag == "[html]") fmt = TextFormat::Html;
         i += tag.size();
         break;
@@ -242,10 +247,10 @@ struct GiftReader {
     LineCursor c(data);
     for (std::string_view l; o.ok && c.next(l);) {
       std::string_view t = TrimSpace(l);
-      bool skipped = t.empty() || t.compare(0, 2, "//") == 0;
+      bool skipped = t.empty() || HasAt(t, 0, "//");
       if (t.empty() && depth <= 0) {
         flush();
-      } else if (!open && t.compare(0, 10, "$CATEGORY:") == 0) {
+      } else if (!open && HasAt(t, 0, "$CATEGORY:")) {
         sink.category(c.line);
       } else if (skipped) {
         if (open && !gathered) {

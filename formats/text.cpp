@@ -19,6 +19,32 @@ void Fail(ReadOutcome& o, int line, const char* fmt, ...) {
   va_end(ap);
 }
 
+namespace {
+
+// Length of the run at `from` of bytes below 128 other than NUL: text that
+// needs no decoding.
+std::size_t PlainRun(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    if (int m = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))) - from;
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & kHigh) | ((w - kOnes) & ~w & kHigh)) break;
+  }
+  while (i < s.size() && s[i] != 0 && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i - from;
+}
+
+}  // namespace
+
 bool PrepareInput(std::string& data, ReadOutcome& o) {
   if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
   if (data.find('\r') != std::string::npos) {
@@ -33,32 +59,15 @@ bool PrepareInput(std::string& data, ReadOutcome& o) {
     }
     data.resize(w);
   }
-  int line = 1;
-  const std::size_t n = data.size();
-  for (std::size_t i = 0; i < n;) {
-    // Most of a text is plain ASCII: eight bytes at a time while none is a
-    // control or a high byte.
-    std::uint64_t w;
-    if (i + 8 <= n) {
-      std::memcpy(&w, data.data() + i, 8);
-      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-      if ((((w | kHigh) - 0x20 * kOnes) & ~w & kHigh) == kHigh) {
-        i += 8;
-        continue;
-      }
-    }
+  // Lines are counted only for the message about a byte that is wrong.
+  for (std::size_t i = PlainRun(data, 0); i < data.size(); i += PlainRun(data, i)) {
     auto b = static_cast<unsigned char>(data[i]);
-    if (b >= 0x20 && b < 0x80) {
-      ++i;
-      continue;
-    }
     char32_t u = b;
-    std::size_t len = b < 0x80 ? 1 : DecodeUtf8(data, i, u);
+    std::size_t len = b == 0 ? 0 : DecodeUtf8(data, i, u);
     if (len == 0 || u == 0) {
-      Fail(o, line, "not UTF-8 text (byte %u)", b);
+      Fail(o, LineAt(data, i), "not UTF-8 text (byte %u)", b);
       return false;
     }
-    if (u == '\n') ++line;
     i += len;
   }
   return true;
@@ -88,12 +97,6 @@ double ParseDecimal(std::string_view s) {
   }
   if (scale) v /= scale;
   return neg ? -v : v;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 void AppendUtf8(Utf8Ref out, char32_t u) {

@@ -24,6 +24,14 @@ inline std::size_t FindAnyOf(std::string_view s, std::size_t from, char a, char 
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
     if (int m = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
   }
+  // The rest as the last sixteen bytes of the text, those before `i` left out.
+  if (i < s.size() && s.size() >= 16) {
+    const std::size_t last = s.size() - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + last));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> (i - last);
+    return m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : s.size();
+  }
 #else
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
@@ -50,6 +58,14 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
     __m128i bad = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
     if (int m = _mm_movemask_epi8(bad)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))) - from;
+  }
+  // The rest as the last sixteen bytes of the text, those before `i` left out.
+  if (i < s.size() && s.size() >= 16) {
+    const std::size_t last = s.size() - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + last));
+    __m128i bad = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(bad)) >> (i - last);
+    return (m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : s.size()) - from;
   }
 #endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
@@ -100,9 +116,13 @@ double ParseDecimal(std::string_view s);
 // Line of byte `pos` in `data` (1-based), counting LF.
 int LineAt(std::string_view data, std::size_t pos);
 
-// Blanks, tabs and line ends off both ends.
-std::string_view TrimSpace(std::string_view s);
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Blanks, tabs and line ends off both ends.
+inline std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // The character of an entity body ("amp", "#233", "#xE9"), or 0 when unknown.
 // `html` also knows the common HTML names.

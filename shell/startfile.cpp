@@ -22,6 +22,8 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
   if (newWhenMissing && !FileExists(path)) {
     gBank.fileName = path;
     gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
+    // No file yet: one that appears before a save is another program's.
+    if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
     ShowFileName();
     return;
   }

@@ -70,6 +70,9 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     RunResult v = RunProgram({(bin / p).string(), "--version"});
     EXPECT_TRUE(ExitedWith(v.status, 0)) << p;
     EXPECT_EQ(v.out.rfind(std::string(p) + " (Quizlantern) ", 0), 0u) << v.out;
+    // A package uses the system's C++ runtime rather than a copy of its own.
+    RunResult d = RunProgram({"/usr/bin/readelf", "-d", (bin / p).string()});
+    EXPECT_NE(d.out.find("libstdc++.so"), std::string::npos) << p;
   }
   {
     TempDir work;

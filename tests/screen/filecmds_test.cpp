@@ -9,6 +9,7 @@
 #include "bank/bank.h"
 #include "bank/qfile.h"
 #include "shell/filecmds.h"
+#include "shell/startfile.h"
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
@@ -358,6 +359,20 @@ TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
+
+  // A bank named after a file that was not there yet (quizedit NEW), which
+  // another program has written since: Save asks too.
+  NewBank(gBank);
+  NoteBankFiled(gBank);
+  LoadStartFile(dir.file("NEW.QZL"), true);
+  dir.write("NEW.QZL", other);
+  m.clearKeys();
+  ASSERT_FALSE(test::RunScript(SaveCommand));
+  EXPECT_NE(dump().find(" File changed on disk, Overwrite  (Y/N) ? "), std::string::npos) << dump();
+  m.clearKeys();
+  m.press(CharKey('n'));
+  ASSERT_TRUE(test::RunScript(SaveCommand));
+  EXPECT_EQ(dir.read("NEW.QZL"), other);
 }
 
 TEST_F(FileCommands, NewAsksAndOnYesStartsAnUnnamedBank) {

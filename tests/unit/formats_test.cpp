@@ -560,6 +560,30 @@ TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
   EXPECT_NE(assessment.find("<varequal respident=\"response1\">B</varequal>"), std::string::npos);
 }
 
+// The scans look at sixteen bytes at a time and the rest as the text's last
+// sixteen: every length, start and place of the byte looked for, against a
+// plain search.
+TEST(Formats, ScansFindTheFirstByteFromAnyStart) {
+  for (std::size_t n = 0; n <= 40; ++n)
+    for (std::size_t hit = 0; hit <= n; ++hit) {
+      std::string s(n, 'x');
+      if (hit < n) s[hit] = '{';
+      if (hit + 3 < n) s[hit + 3] = '}';  // a second stop after the first
+      for (std::size_t from = 0; from <= n + 1; ++from) {
+        std::size_t want = from;
+        while (want < n && s[want] != '{' && s[want] != '}' && s[want] != '\\') ++want;
+        EXPECT_EQ(FindAnyOf(s, from, '{', '}', '\\'), std::min(want, n))
+            << "length " << n << ", stop at " << hit << ", from " << from;
+      }
+    }
+  std::string mixed = std::string(20, 'a') + "\x80" + std::string(20, 'b') + '\0' + "c\tdef\n";
+  std::string_view v = mixed;
+  EXPECT_EQ(AsciiRun(v, 0), 20u);
+  EXPECT_EQ(AsciiRun(v, 21), 20u);
+  EXPECT_EQ(AsciiRun(v, 42), 1u);
+  EXPECT_EQ(AsciiRun(v, 44), 3u);
+}
+
 TEST(Formats, NamesAndExtensions) {
   struct Case {
     const char* path;
