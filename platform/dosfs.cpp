@@ -173,6 +173,7 @@ bool IsFolder(std::string_view path) {
 }  // namespace
 
 bool NamesFolder(std::string_view file) {
+  if (file.empty()) return false;  // no file named
   PathParts p = SplitPath(file);
   if (p.name.empty() || p.name.view() == "." || p.name.view() == "..") return true;
   if (!p.ext.empty()) return IsFolder(file);

@@ -57,7 +57,8 @@ TEST(CommandLineE2E, OptionsAnswerWithoutATerminal) {
 }
 
 // A file name that would be a folder is refused before the screen starts;
-// a folder beside a question file of its name leaves the file to load.
+// a folder beside a question file of its name leaves the file to load, and
+// an empty name is no file.
 TEST(CommandLineE2E, AFolderIsNoQuestionFile) {
   TempDir dir;
   for (const char* folder : {"sub", "set.d", "book.QZL", "maths"}) fs::create_directory(dir.file(folder));
@@ -69,9 +70,11 @@ TEST(CommandLineE2E, AFolderIsNoQuestionFile) {
       EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), p + ": '" + file + "' names a folder, not a question file\n");
       EXPECT_NE(r.err.find("Try '" + p + " --help'"), std::string::npos) << r.err;
     }
-    RunResult file = RunProgram({Path(p), "maths"}, dir.path());
-    EXPECT_TRUE(ExitedWith(file.status, 1)) << p;
-    EXPECT_EQ(file.err, p + ": standard input is not a terminal.\n");
+    for (const char* name : {"maths", ""}) {
+      RunResult file = RunProgram({Path(p), name}, dir.path());
+      EXPECT_TRUE(ExitedWith(file.status, 1)) << p << " '" << name << "'";
+      EXPECT_EQ(file.err, p + ": standard input is not a terminal.\n");
+    }
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), {}), 0);
 }
