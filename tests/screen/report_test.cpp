@@ -257,11 +257,15 @@ TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
       ASSERT_GE(page.size(), 2u);
       EXPECT_EQ(page[0], kHeader + number.substr(0, 2));
       EXPECT_EQ(page[1], " ");
-      if (p + 2 < pages.size()) EXPECT_EQ(page.size(), static_cast<std::size_t>(formLength - 1)) << p;
+      if (p + 2 < pages.size()) {
+        EXPECT_EQ(page.size(), static_cast<std::size_t>(formLength - 1)) << p;
+      }
       for (const std::string& l : page) hints += l.find(". Hint ") != std::string::npos;
     }
     EXPECT_EQ(hints, 100);
-    if (formLength == 66) EXPECT_EQ(pages[1][2], "  61. Hint 61");
+    if (formLength == 66) {
+      EXPECT_EQ(pages[1][2], "  61. Hint 61");
+    }
   }
 }
 
