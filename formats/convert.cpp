@@ -411,7 +411,8 @@ struct Run {
   }
 
   bool WriteTo(const std::string& path) {
-    if (!OutputTakesAFile(path)) return false;
+    // The named output was looked at before reading; a part not yet.
+    if (path != job.output && !OutputTakesAFile(path)) return false;
     NoteOptions();
     bool ok;
     if (s.to == Format::Qzl) {

@@ -75,6 +75,28 @@ void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
   }
 }
 
+// The lines of the input one by one (without their LF), each with the change
+// of depth its braces make (those no backslash escapes): one scan for both.
+// Unbalanced braces carry across lines, so that a blank line inside an open
+// block does not end the question.
+struct BraceLineCursor {
+  std::string_view data;
+  std::size_t pos = 0, start = 0;
+  int line = 0, braces = 0;
+  bool next(std::string_view& out) {
+    if (pos > data.size()) return false;
+    start = pos;
+    ++line;
+    braces = 0;
+    std::size_t e = FindAnyOf(data, pos, '\n', '{', '}');
+    for (; e < data.size() && data[e] != '\n'; e = FindAnyOf(data, e + 1, '\n', '{', '}'))
+      if (!Escaped(data.substr(start), e - start)) braces += data[e] == '{' ? 1 : -1;
+    out = data.substr(start, e - start);
+    pos = e + 1;
+    return true;
+  }
+};
+
 bool NoCaseIs(std::string_view s, std::string_view word) {
   if (s.size() != word.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)
@@ -220,16 +242,6 @@ struct GiftReader {
     }
   }
 
-  // Unbalanced braces across the record's lines, so a blank line inside an
-  // open block does not end the question.
-  static int Depth(std::string_view line, int depth) {
-    for (std::size_t i = FindAnyOf(line, 0, '{', '}', '\\'); i < line.size(); i = FindAnyOf(line, i + 1, '{', '}', '\\')) {
-      if (line[i] == '\\') ++i;
-      else depth += line[i] == '{' ? 1 : -1;
-    }
-    return depth;
-  }
-
   void Run() {
     int depth = 0;
     bool open = false;       // a question is being gathered
@@ -244,7 +256,7 @@ struct GiftReader {
       open = gathered = false;
       depth = 0;
     };
-    LineCursor c(data);
+    BraceLineCursor c{data};
     for (std::string_view l; o.ok && c.next(l);) {
       std::string_view t = TrimSpace(l);
       bool skipped = t.empty() || HasAt(t, 0, "//");
@@ -270,7 +282,7 @@ struct GiftReader {
           record.append(l);
           record.push_back('\n');
         }
-        depth = Depth(l, depth);
+        depth += c.braces;
       }
     }
     flush();

@@ -46,12 +46,21 @@ void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
   c.err.append("Try '").append(u.program).append(" --help' for more information.\n");
 }
 
-const OptionSpec* FindLong(const ProgramUsage& u, std::string_view name) {
-  if (name == kHelp.longName) return &kHelp;
-  if (name == kVersion.longName) return &kVersion;
-  for (const OptionSpec& o : u.options)
-    if (o.longName == name) return &o;
-  return nullptr;
+// The option `name` stands for: its own, or the one option it begins.  Null
+// when none is; when several are, `ambiguous` lists them.
+const OptionSpec* FindLong(const ProgramUsage& u, std::string_view name, std::string& ambiguous) {
+  std::vector<const OptionSpec*> all{&kHelp, &kVersion};
+  for (const OptionSpec& o : u.options) all.push_back(&o);
+  const OptionSpec* found = nullptr;
+  std::string possible;
+  for (const OptionSpec* o : all) {
+    if (o->longName == name) return o;
+    if (name.empty() || !o->longName.starts_with(name)) continue;
+    possible.append(" '--").append(o->longName).append("'");
+    if (found) ambiguous = possible;
+    found = o;
+  }
+  return ambiguous.empty() ? found : nullptr;
 }
 
 const OptionSpec* FindShort(const ProgramUsage& u, char c) {
@@ -93,14 +102,19 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
         value = name.substr(eq + 1);
         name = name.substr(0, eq);
       }
-      const OptionSpec* spec = FindLong(u, name);
+      std::string ambiguous;
+      const OptionSpec* spec = FindLong(u, name, ambiguous);
+      if (!ambiguous.empty()) {
+        Fail(c, u, std::string("option '--").append(name).append("' is ambiguous; possibilities:").append(ambiguous));
+        return c;
+      }
       if (!spec) {
         Fail(c, u, std::string("unrecognized option '--").append(name).append("'"));
         return c;
       }
       bool takesValue = !spec->valueName.empty();
       if (eq != std::string_view::npos && !takesValue) {
-        Fail(c, u, std::string("option '--").append(name).append("' doesn't allow an argument"));
+        Fail(c, u, std::string("option '--").append(spec->longName).append("' doesn't allow an argument"));
         return c;
       }
       if (takesValue && eq == std::string_view::npos) {
@@ -164,15 +178,30 @@ bool WriteText(int fd, const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// Writes the texts and ends with the status.
+[[noreturn]] void Finish(const CommandLine& c) {
+  bool written = WriteText(STDOUT_FILENO, c.out);
+  WriteText(STDERR_FILENO, c.err);
+  // Output that could not be written (a full disk, a closed pipe) is a failure.
+  std::exit(c.status == 0 && !written ? 1 : c.status);
+}
+
+}  // namespace
+
 CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv) {
   std::span<const char* const> args;
   if (argc > 1) args = {argv + 1, static_cast<std::size_t>(argc - 1)};
   CommandLine c = ParseCommandLine(usage, args);
   if (c.run) return c;
-  bool written = WriteText(STDOUT_FILENO, c.out);
-  WriteText(STDERR_FILENO, c.err);
-  // Output that could not be written (a full disk, a closed pipe) is a failure.
-  std::exit(c.status == 0 && !written ? 1 : c.status);
+  Finish(c);
+}
+
+void ExitWithUsage(const ProgramUsage& usage, std::string_view why) {
+  CommandLine c;
+  Fail(c, usage, why);
+  Finish(c);
 }
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // The command line of a program, by the GNU conventions: --help and --version
-// print to standard output and end with 0; "--" ends the options; an unknown
-// option, a missing option value or too many operands give a usage line on
+// print to standard output and end with 0; a long option may be shortened to
+// any beginning no other option shares; "--" ends the options; an unknown or
+// ambiguous option, a missing option value or too many operands give a usage line on
 // standard error and exit status 2.  Decided before anything needs a terminal.
 #pragma once
 #include <span>
@@ -51,5 +52,8 @@ CommandLine ParseCommandLine(const ProgramUsage& usage, std::span<const char* co
 // Parses argv (argv[0] skipped) and writes the texts; the result when the
 // program is to run, otherwise it exits with the status.
 CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv);
+
+// Ends the program as a wrong command line does, saying `why`.
+[[noreturn]] void ExitWithUsage(const ProgramUsage& usage, std::string_view why);
 
 }  // namespace qz

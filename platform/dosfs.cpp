@@ -164,6 +164,26 @@ bool FileExists(std::string_view path) {
 
 namespace {
 
+bool IsFolder(std::string_view path) {
+  CPath c(path);
+  struct stat st;
+  return c.ok && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool NamesFolder(std::string_view file) {
+  if (file.empty()) return false;  // no file named
+  PathParts p = SplitPath(file);
+  if (p.name.empty() || p.name.view() == "." || p.name.view() == "..") return true;
+  if (!p.ext.empty()) return IsFolder(file);
+  Text<kPathMax> named{file};
+  named.append(".QZL");
+  return IsFolder(named) || (IsFolder(file) && !FileExists(named));
+}
+
+namespace {
+
 // Calls `fn` for every entry of the open folder `fd`; false with errno set
 // when it cannot be read.
 template <typename Fn>
@@ -364,12 +384,18 @@ void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
   close(dfd);
 }
 
-bool LinkTarget(std::string_view path, Text<kPathMax>& target) {
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, struct stat* st) {
   target = path;
   for (int hops = 0;; ++hops) {
     CPath c(target.view(), true);
     struct stat lst;
-    if (!c.ok || lstat(c.s, &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+    bool there = c.ok && lstat(c.s, &lst) == 0;
+    if (!there || !S_ISLNK(lst.st_mode)) {
+      // Not a link: its own status is the target's.
+      if (found) *found = there;
+      if (there && st) *st = lst;
+      return true;
+    }
     char to[PATH_MAX];
     ssize_t n = hops < 40 ? readlink(c.s, to, sizeof to - 1) : -1;
     if (n < 0) {
@@ -416,11 +442,11 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   // A link is written through: the file it names is the one replaced, or
   // made when it does not exist yet.
   Text<kPathMax> target;
-  if (!LinkTarget(path, target)) return false;
+  struct stat st;
+  bool exists = false;
+  if (!LinkTarget(path, target, &exists, &st)) return false;
   path = target.view();
   CPath t(path, true);
-  struct stat st;
-  bool exists = stat(t.s, &st) == 0;
   // Only a regular file is replaced: a folder, a device, a pipe or a socket
   // would become one.
   if (exists && !S_ISREG(st.st_mode)) {
@@ -452,6 +478,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   RemoveLeftoverTemps(parts.dir.view(), base.view());
   char tbuf[kPathMax + 1];
   int fd = -1;
+  struct stat mine;
   for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
     std::memcpy(tbuf, temp.buf, temp.size());
     tbuf[temp.size()] = 0;
@@ -462,7 +489,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     }
     fchmod(fd, kIncompleteMode);
     // Another save's clean-up may have taken it before the lock: made again.
-    struct stat mine, there;
+    struct stat there;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || stat(tbuf, &there) != 0 ||
         mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
       close(fd);
@@ -476,7 +503,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   mode_t mode;
   if (exists) {
     // The owner and group stay where the system allows (root may give them).
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
       int kept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
       (void)kept;
     }

@@ -7,6 +7,8 @@
 
 #include "platform/text.h"
 
+struct stat;
+
 namespace qz {
 
 // DOS code for an errno value of a failed call (ENOENT 2, ENOTDIR 3, EMFILE 4,
@@ -43,6 +45,11 @@ Text<255> BaseName(std::string_view path);
 Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
+
+// Whether a question file named `file` (".QZL" added to a name without an
+// extension) would be a folder: a name ending in "/", "." or "..", one that
+// is a folder with ".QZL" added, or a folder with no such file beside it.
+bool NamesFolder(std::string_view file);
 
 // What tells one state of a file from another: device, inode, size and the
 // time of the last change to the nanosecond (a save by rename gives a new
@@ -92,8 +99,9 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // when it does not exist yet; the link stays.
 bool CreateWrite(DosFile& f, std::string_view path);
 // Where `path` (a system name) leads through its symbolic links: the path
-// itself when it is none.  False with the error code for a loop.
-bool LinkTarget(std::string_view path, Text<kPathMax>& target);
+// itself when it is none.  False with the error code for a loop.  `found`,
+// when given, is set to whether the target exists, and `st` to its status.
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found = nullptr, struct stat* st = nullptr);
 // Removes the temporary files of `base` in `dir` (system names) that earlier
 // saves left behind when they were interrupted: incomplete ones that no
 // running save holds.  A complete one is never removed.

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
+#include "platform/dosfs.h"
 #include "platform/keydecode.h"
 #include "platform/pollpace.h"
 #include "platform/real_printer.h"
@@ -882,6 +883,8 @@ Machine* StartRealMachine(std::string_view program) {
 
 int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
   CommandLine line = TakeCommandLine(usage, argc, argv);
+  if (!line.operands.empty() && NamesFolder(line.operands.front()))
+    ExitWithUsage(usage, "'" + line.operands.front() + "' names a folder, not a question file");
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   SetMachine(m);

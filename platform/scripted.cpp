@@ -70,7 +70,7 @@ bool ScriptedMachine::waitKey(int ms, const TimeOfDay* until) {
     if (ahead > kDayMs - 3600 * 1000) ahead = 0;  // already past
     if (horizon == kNever || nowMs_ + ahead < horizon) horizon = nowMs_ + ahead;
   }
-  for (long long change : {hideFromMs_, hideToMs_})
+  for (long long change : {hideFromMs_, hideToMs_, resizeAtMs_})
     if (change > nowMs_ && (horizon == kNever || change < horizon)) horizon = change;
   if (count_ > 0) {
     long long ready = std::max(nowMs_, lastReadMs_ + keys_[head_].afterMs);

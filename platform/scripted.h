@@ -52,7 +52,7 @@ class ScriptedMachine : public Machine {
   // Rows of the terminal the screen is shown on; 24 folds it (ShownRows).
   int termRows = kRows;
   // The terminal takes `rows` rows once the clock reaches `atMs`, as after a
-  // resize while the program runs.
+  // resize while the program runs; that ends a wait, as the signal does.
   void resizeAt(long long atMs, int rows) {
     resizeAtMs_ = atMs;
     resizeRows_ = rows;

@@ -280,11 +280,40 @@ void NewPage(PrintTarget& p) {
 
 void EndPage(PrintTarget& p) { FormFeed(p); }
 
+namespace {
+
+// A page on the screen at its pause, as written.  A terminal that folds row
+// 24 away meanwhile gets the page's last lines moved up a row, so none of
+// them is hidden; grown back, it shows the page as written.
+struct PausedPage {
+  Cell rows[kRows - 1][kCols];
+  int lines = 0;
+  int shown = kRows;
+};
+
+void FitPausedPage(void* ctx) {
+  auto& page = *static_cast<PausedPage*>(ctx);
+  int shown = M().shownRows();
+  if (shown == page.shown) return;
+  page.shown = shown;
+  int skip = std::max(0, page.lines - (shown - 1));
+  Screen& s = M().screen();
+  for (int r = 1; r < kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) s.at(c, r) = r + skip < kRows ? page.rows[r + skip - 1][c - 1] : Cell{};
+}
+
+}  // namespace
+
 void ScreenPause(PrintTarget& p) {
   Colour bar = gColours.Bar();
   WriteAt(1, 25, bar.fg, bar.bg, kPauseText);
   GotoXY(62, 25);
-  if (WaitKey() == key::Esc) p.abort = true;
+  PausedPage page;
+  const Screen& s = M().screen();
+  std::copy(&s.cells[0][0], &s.cells[kRows - 1][0], &page.rows[0][0]);
+  page.lines = p.lineCount;
+  page.shown = M().shownRows();
+  if (WaitKey(FitPausedPage, &page) == key::Esc) p.abort = true;
   if (!p.abort) {
     ClearScreen(7, 0);
     GotoXY(1, 1);

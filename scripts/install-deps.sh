@@ -22,4 +22,7 @@ else
   exit 1
 fi
 echo "Installing:$missing"
-$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
+# Another dpkg run (one whose triggers are running counts its packages as not
+# yet installed) is waited for rather than failed on.
+WAIT="-o DPkg::Lock::Timeout=600"
+$SUDO apt-get $WAIT update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get $WAIT install -y -q $missing

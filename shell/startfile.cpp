@@ -19,7 +19,8 @@ Text<kPathMax> StartFilePath(std::string_view directory, std::string_view file) 
 }
 
 void LoadStartFile(std::string_view path, bool newWhenMissing) {
-  if (newWhenMissing && !FileExists(path)) {
+  // A link that names no file yet starts the bank too: a save makes the file.
+  if (newWhenMissing && !StampOf(path).known) {
     gBank.fileName = path;
     gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
     // No file yet: one that appears before a save is another program's.

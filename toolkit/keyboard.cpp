@@ -11,12 +11,12 @@ IdleRoutine gIdle = nullptr;
 void SetIdleRoutine(IdleRoutine r) { gIdle = r; }
 IdleRoutine CurrentIdleRoutine() { return gIdle; }
 
-KeyWord WaitKey() {
+KeyWord WaitKey(void (*woken)(void* ctx), void* ctx) {
   Machine& m = M();
   for (;;) {
     if (gIdle) gIdle();
     if (m.keyWaiting()) return m.readKey();
-    m.waitKey(m.lockPollMs());
+    if (!m.waitKey(m.lockPollMs()) && woken) woken(ctx);
   }
 }
 

@@ -12,7 +12,9 @@ IdleRoutine CurrentIdleRoutine();
 
 // Blocks until a key arrives; the idle routine runs at the start, when the
 // key has come, and as often as the lock states must be read while none comes.
-KeyWord WaitKey();
+// `woken`, when given, runs with `ctx` after every wait that brought no key
+// (one a resize ended, say).
+KeyWord WaitKey(void (*woken)(void* ctx) = nullptr, void* ctx = nullptr);
 // The next key when one is waiting, else 0.
 KeyWord PollKey();
 // For polling loops: sleeps until a key may be waiting, the time of day

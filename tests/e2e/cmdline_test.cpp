@@ -56,6 +56,29 @@ TEST(CommandLineE2E, OptionsAnswerWithoutATerminal) {
   }
 }
 
+// A file name that would be a folder is refused before the screen starts;
+// a folder beside a question file of its name leaves the file to load, and
+// an empty name is no file.
+TEST(CommandLineE2E, AFolderIsNoQuestionFile) {
+  TempDir dir;
+  for (const char* folder : {"sub", "set.d", "book.QZL", "maths"}) fs::create_directory(dir.file(folder));
+  dir.write("maths.QZL", QuestionFileBytes(1));
+  for (const std::string& p : kPrograms) {
+    for (const char* file : {"sub/", "sub", "set.d", "book", "new/", ".", "sub/.."}) {
+      RunResult r = RunProgram({Path(p), file}, dir.path());
+      EXPECT_TRUE(ExitedWith(r.status, 2)) << p << " " << file;
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), p + ": '" + file + "' names a folder, not a question file\n");
+      EXPECT_NE(r.err.find("Try '" + p + " --help'"), std::string::npos) << r.err;
+    }
+    for (const char* name : {"maths", ""}) {
+      RunResult file = RunProgram({Path(p), name}, dir.path());
+      EXPECT_TRUE(ExitedWith(file.status, 1)) << p << " '" << name << "'";
+      EXPECT_EQ(file.err, p + ": standard input is not a terminal.\n");
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), {}), 0);
+}
+
 // A class folder holding the configuration, whose data directory is another
 // folder: a relative file name is still taken from the class folder.
 class StartFile : public ::testing::Test {

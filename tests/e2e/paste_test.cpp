@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, PasteE2E,
     ::testing::Values(Case{"QuestionFields", "e\r", "Question 1/1", Lines(3000)},
                       Case{"WriteToPrompt", "fw", "Enter filename", Letters(2000)},
                       Case{"WriteToPromptMonochrome", "fw", "Enter filename", Letters(500), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qz::test

@@ -403,7 +403,9 @@ TEST_F(EditShell, QuitAndAltXAskToSaveUnsavedWork) {
       std::filesystem::remove(dir.file("NEW.QZL"));
       start();
       m.press(K('y'));  // "Are you sure"
-      if (c.named) ASSERT_TRUE(LoadQuestions("Q.QZL"));
+      if (c.named) {
+        ASSERT_TRUE(LoadQuestions("Q.QZL"));
+      }
       m.clearKeys();
       if (c.changed) gBank.options.timeLimit = 77;
       if (c.readOnly) chmod(dir.file("Q.QZL").c_str(), 0444);
@@ -422,7 +424,9 @@ TEST_F(EditShell, QuitAndAltXAskToSaveUnsavedWork) {
       got = Ends;
     }
     EXPECT_EQ(got, c.outcome) << dump();
-    if (got == Stays) EXPECT_FALSE(shows("(Y/N) ?")) << dump();
+    if (got == Stays) {
+      EXPECT_FALSE(shows("(Y/N) ?")) << dump();
+    }
     chmod(dir.file("Q.QZL").c_str(), 0644);
     // The time limit is the second field after the signature and its two bytes.
     std::string bytes = dir.read(c.file);

@@ -208,19 +208,31 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("TAKEN.QZL")));
 }
 
-// Write to a name that is a link to no file yet: the file it names is made,
-// unasked, and the link stays.
-TEST_F(FileCommands, WriteToADanglingLinkMakesTheFileItNames) {
+// Write to a name that is a link to no file yet, or F2 on a bank started
+// under that name: the file it names is made, unasked, and the link stays.
+TEST_F(FileCommands, SavingToADanglingLinkMakesTheFileItNames) {
   std::filesystem::create_directory(dir.file("real"));
   std::filesystem::create_symlink("real/NEW.QZL", dir.file("LINK.QZL"));
-  gBank.options.timeLimit = 12;
-  clearField(12);
-  m.type("LINK");
-  m.press(key::Enter);
-  ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
-  EXPECT_NE(dir.read("real/NEW.QZL").find(std::string("12\0", 3)), std::string::npos);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("real")), {}), 1);
+  for (bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started on it, F2" : "Write to");
+    std::filesystem::remove(dir.file("real/NEW.QZL"));
+    NewBank(gBank);
+    gBank.options.timeLimit = started ? 13 : 12;
+    m.clearKeys();
+    if (started) {
+      ASSERT_TRUE(test::RunScript([&] { LoadStartFile(dir.file("LINK.QZL"), true); })) << dump();
+      EXPECT_EQ(gBank.fileName.view(), dir.file("LINK.QZL"));
+      ASSERT_TRUE(test::RunScript(SaveCommand)) << dump();
+    } else {
+      clearField(12);
+      m.type("LINK");
+      m.press(key::Enter);
+      ASSERT_TRUE(test::RunScript(WriteToCommand)) << dump();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.QZL")));
+    EXPECT_NE(dir.read("real/NEW.QZL").find(std::string(started ? "13\0" : "12\0", 3)), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("real")), {}), 1);
+  }
 }
 
 TEST_F(FileCommands, ChangeDirKeepsTheTextAndReportsAMissingPath) {

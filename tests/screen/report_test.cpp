@@ -257,11 +257,15 @@ TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
       ASSERT_GE(page.size(), 2u);
       EXPECT_EQ(page[0], kHeader + number.substr(0, 2));
       EXPECT_EQ(page[1], " ");
-      if (p + 2 < pages.size()) EXPECT_EQ(page.size(), static_cast<std::size_t>(formLength - 1)) << p;
+      if (p + 2 < pages.size()) {
+        EXPECT_EQ(page.size(), static_cast<std::size_t>(formLength - 1)) << p;
+      }
       for (const std::string& l : page) hints += l.find(". Hint ") != std::string::npos;
     }
     EXPECT_EQ(hints, 100);
-    if (formLength == 66) EXPECT_EQ(pages[1][2], "  61. Hint 61");
+    if (formLength == 66) {
+      EXPECT_EQ(pages[1][2], "  61. Hint 61");
+    }
   }
 }
 
@@ -517,6 +521,27 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
     EXPECT_EQ(textAt(1, c.lastRow, 14), c.last);
     EXPECT_EQ(std::string(m.shownText(1, c.rowsAtPause, 30).view()), std::string(20, ' ') + "Press any ");
   }
+}
+
+// A terminal that shrinks to 24 rows while a full page waits at its pause
+// moves the page up a row: its last line stays in sight, above the pause;
+// grown back, the page is shown as written.
+TEST_F(Report, APageAtItsPauseKeepsItsLastLineInSightWhenTheTerminalShrinks) {
+  test::FillBank(PlainBank(60));
+  SetDestination(gPrint, Destination::Screen);
+  m.resizeAt(m.nowMs() + 1000, 24);
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));  // waits at the first pause
+  EXPECT_EQ(std::string(m.shownText(1, 22, 14).view()), "  18. Hint 18 ");
+  EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  19. Hint 19 ");
+  EXPECT_EQ(std::string(m.shownText(1, 24, 30).view()), std::string(20, ' ') + "Press any ");
+  EXPECT_EQ(textAt(1, 3, 6), "Hints:");
+  EXPECT_EQ(row(24), std::string(80, ' '));
+
+  m.clearKeys();
+  m.resizeAt(m.nowMs() + 1000, 25);
+  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_EQ(row(1), kHeader + "01   ");
+  EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
 }
 
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {

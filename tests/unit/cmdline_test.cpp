@@ -86,5 +86,41 @@ TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {
   }
 }
 
+TEST(CommandLine, LongOptionsMayBeShortenedToABeginningOnlyOneHas) {
+  constexpr OptionSpec options[] = {{"verbose", 0, {}, ""}, {"to", 0, "FORMAT", ""}, {"top", 0, {}, ""}};
+  ProgramUsage usage = kUsage;
+  usage.options = options;
+  struct Case {
+    std::vector<const char*> args;
+    const char* option;  // the option taken, else what is written
+    const char* out;
+    const char* why;
+  } cases[] = {
+      {{"--verb"}, "verbose", "", ""},
+      {{"--to=x"}, "to", "", ""},  // a whole name wins over the longer one it begins
+      {{"--vers"}, nullptr, "prog (Pkg) 2.3\n", ""},
+      {{"--he"}, nullptr, "Usage: prog [OPTION]... [FILE]\n", ""},
+      {{"--ver"}, nullptr, "", "prog: option '--ver' is ambiguous; possibilities: '--version' '--verbose'\n"},
+      {{"--t=x"}, nullptr, "", "prog: option '--t' is ambiguous; possibilities: '--to' '--top'\n"},
+      {{"--verb=1"}, nullptr, "", "prog: option '--verbose' doesn't allow an argument\n"},
+      {{"--tox"}, nullptr, "", "prog: unrecognized option '--tox'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    CommandLine r = ParseCommandLine(usage, c.args);
+    if (c.option) {
+      ASSERT_TRUE(r.run) << r.err;
+      ASSERT_EQ(r.options.size(), 1u);
+      EXPECT_EQ(r.options[0].longName, c.option);
+      continue;
+    }
+    EXPECT_FALSE(r.run);
+    EXPECT_EQ(r.out.substr(0, std::string_view(c.out).size()), c.out);
+    if (*c.why) EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.why);
+    else EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, *c.why ? 2 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace qz

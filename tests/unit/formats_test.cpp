@@ -117,6 +117,30 @@ TEST(Gift, EscapesAndLineBreaks) {
   EXPECT_EQ(it.choices, (Lines{"x = y", "z~"}));
 }
 
+// A blank line ends a question only outside its answer block; braces a
+// backslash escapes neither open nor close one.
+TEST(Gift, BlankLinesInsideAnOpenBlockKeepTheQuestion) {
+  struct Case {
+    const char* gift;
+    std::size_t questions;
+    Lines firstChoices;
+    int secondLine;
+  };
+  const Case cases[] = {
+      {"One {\n=a\n\n~b\n}\n\nTwo {=c ~d}\n", 2, {"a", "b"}, 7},
+      {"One \\\\{\n=a\n\n~b}\n\nTwo {=c ~d}", 2, {"a", "b"}, 6},
+      {"One \\{ open\n\nTwo {=c ~d}", 2, {}, 3},
+      {"One {=a ~b \\}\n\n~c}\n\nTwo {=c ~d}", 2, {"a", "b }", "c"}, 5},
+  };
+  for (const Case& c : cases) {
+    Result r = Read(Format::Gift, c.gift);
+    ASSERT_TRUE(r.outcome.ok) << c.gift << ": " << r.outcome.message;
+    ASSERT_EQ(r.items.size(), c.questions) << c.gift;
+    EXPECT_EQ(r.items[0].choices, c.firstChoices) << c.gift;
+    EXPECT_EQ(r.items[1].line, c.secondLine) << c.gift;
+  }
+}
+
 TEST(Gift, SourceLineBreaksAreKept) {
   Item it = One(Format::Gift, "first line\nsecond line\n{=a ~b}");
   EXPECT_EQ(it.lines, (Lines{"first line", "second line"}));
