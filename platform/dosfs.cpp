@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qz {
@@ -358,10 +359,10 @@ bool TempSuffix(std::string_view s) {
 
 }  // namespace
 
-void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
-  CPath d(dir.empty() ? std::string_view(".") : dir, true);
-  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  if (dfd < 0) return;
+namespace {
+
+// The clean-up in the open folder `dfd`.
+void RemoveLeftoversIn(int dfd, std::string_view base) {
   EachDirent(dfd, [&](const LinuxDirent64& e) {
     std::string_view n(e.d_name);
     if (n.size() != base.size() + 8 || n[0] != '.' || n.substr(1, base.size()) != base ||
@@ -381,6 +382,32 @@ void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
       unlinkat(dfd, e.d_name, 0);
     close(fd);
   });
+}
+
+// Six letters or digits for a temporary name, different in every call.
+void FillTempSuffix(char* out) {
+  static std::uint64_t state = [] {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^
+           (static_cast<std::uint64_t>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&ts);
+  }();
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  state += 0x9e3779b97f4a7c15u;
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  for (int i = 0; i < 6; ++i, z /= 62) out[i] = kLetters[z % 62];
+}
+
+}  // namespace
+
+void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
+  CPath d(dir.empty() ? std::string_view(".") : dir, true);
+  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (dfd < 0) return;
+  RemoveLeftoversIn(dfd, base);
   close(dfd);
 }
 
@@ -475,28 +502,35 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     SetFileError(3);
     return false;
   }
-  RemoveLeftoverTemps(parts.dir.view(), base.view());
+  // The folder stays open from the clean-up to the flush after the rename.
+  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view(), true);
+  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (dfd >= 0) RemoveLeftoversIn(dfd, base.view());
   char tbuf[kPathMax + 1];
+  std::memcpy(tbuf, temp.buf, temp.size());
+  tbuf[temp.size()] = 0;
+  char* suffix = tbuf + temp.size() - 6;
   int fd = -1;
   struct stat mine;
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    std::memcpy(tbuf, temp.buf, temp.size());
-    tbuf[temp.size()] = 0;
-    fd = mkostemp(tbuf, O_CLOEXEC);
+  // Made with its mark, so it is never seen complete before it is.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    FillTempSuffix(suffix);
+    fd = open(tbuf, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kIncompleteMode);
     if (fd < 0) {
+      if (errno == EEXIST) continue;
       FailErrno(true);
+      if (dfd >= 0) close(dfd);
       return false;
     }
-    fchmod(fd, kIncompleteMode);
     // Another save's clean-up may have taken it before the lock: made again.
-    struct stat there;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || stat(tbuf, &there) != 0 ||
-        mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || mine.st_nlink == 0) {
       close(fd);
       fd = -1;
     }
   }
+  if (fd >= 0 && (mine.st_mode & 07777) != kIncompleteMode) fchmod(fd, kIncompleteMode);  // the umask took a bit
   if (fd < 0) {
+    if (dfd >= 0) close(dfd);
     SetFileError(5);
     return false;
   }
@@ -515,6 +549,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   }
   f.mode = mode;
   f.fd = fd;
+  f.dirFd = dfd;
   f.writing = true;
   f.path = path;
   f.temp = std::string_view(tbuf);
@@ -575,18 +610,14 @@ bool CommitWrite(DosFile& f) {
   close(f.fd);
   f.fd = -1;
   if (!ok) {
-    unlink(t.s);
-    f.temp.clear();
-    f.writing = false;
+    AbandonWrite(f);
     return false;
   }
   // Make the rename itself durable.
-  PathParts parts = SplitPath(f.path.view());
-  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view(), true);
-  int dfd = open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
+  if (f.dirFd >= 0) {
+    fsync(f.dirFd);
+    close(f.dirFd);
+    f.dirFd = -1;
   }
   f.temp.clear();
   f.writing = false;
@@ -596,6 +627,8 @@ bool CommitWrite(DosFile& f) {
 void AbandonWrite(DosFile& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
+  if (f.dirFd >= 0) close(f.dirFd);
+  f.dirFd = -1;
   if (f.writing && !f.temp.empty()) {
     CPath t(f.temp.view(), true);
     unlink(t.s);

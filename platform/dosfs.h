@@ -82,6 +82,7 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx);
 // target; AbandonWrite removes it, so a failed save leaves the old file as it was.
 struct DosFile {
   int fd = -1;
+  int dirFd = -1;             // writing: the target's folder, flushed after the rename
   bool writing = false;
   bool keepExisting = false;  // CommitWrite fails (code 5) rather than replace a file
   unsigned mode = 0;          // the file's mode once it is complete
