@@ -112,15 +112,20 @@ void SpeedFigure(Setup& s) {
     t0 = std::chrono::steady_clock::now();
     if (s.convert(gift, qzl, true) != 0) ++gFailures;
     checked = std::min(checked, Seconds(t0));
+    bool ok;
+    {
+      t0 = std::chrono::steady_clock::now();
+      std::string in = ReadFile(gift);
+      int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      if (fd >= 0) ::close(fd);
+      base = std::min(base, Seconds(t0));
+      ok = ok && !in.empty();
+    }
+    // The same bytes saved as a save does: temporary file, flushed, renamed.
+    // Read into a fresh string as above, so both start from the same heap.
     t0 = std::chrono::steady_clock::now();
     std::string in = ReadFile(gift);
-    int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (fd >= 0) ::close(fd);
-    base = std::min(base, Seconds(t0));
-    // The same bytes saved as a save does: temporary file, flushed, renamed.
-    t0 = std::chrono::steady_clock::now();
-    in = ReadFile(gift);
     DosFile f;
     ok = CreateWrite(f, plain) && WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<long>(bytes.size())) && CommitWrite(f) && ok;
