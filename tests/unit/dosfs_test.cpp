@@ -282,6 +282,32 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
   }
 }
 
+// While it is written the temporary file carries the incomplete mark, also
+// under a umask that takes the owner's write bit, and is locked.
+TEST(DosFiles, TemporaryFileIsMarkedAndHeldWhateverTheUmask) {
+  TempDir dir;
+  for (mode_t mask : {mode_t{022}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    mode_t was = umask(mask);
+    DosFile f;
+    bool made = CreateWrite(f, dir.file("U.QZL"));
+    umask(was);
+    ASSERT_TRUE(made);
+    std::string temp(f.temp.view());
+    struct stat st;
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t{S_ISVTX | S_IWUSR});
+    int other = open(temp.c_str(), O_RDONLY);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+    ASSERT_TRUE(WriteBlock(f, reinterpret_cast<const std::uint8_t*>("x"), 1));
+    ASSERT_TRUE(CommitWrite(f));
+    ASSERT_EQ(stat(dir.file("U.QZL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    ASSERT_EQ(unlink(dir.file("U.QZL").c_str()), 0);
+  }
+}
+
 TEST(DosFiles, FailedWritesLeaveNothingBehind) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("TAKEN"));
