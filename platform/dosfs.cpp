@@ -393,7 +393,10 @@ void FillTempSuffix(char* out) {
            (static_cast<std::uint64_t>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&ts);
   }();
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  state += 0x9e3779b97f4a7c15u;
+  // The clock too, so that a forked copy of the state soon parts from its parent's.
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  state += 0x9e3779b97f4a7c15u + static_cast<std::uint64_t>(now.tv_nsec);
   std::uint64_t z = state;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
