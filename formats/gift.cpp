@@ -13,11 +13,13 @@ struct Stops {
 constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
 
 // Position of the first of the stops' characters at or after `from` that no
-// backslash escapes.
-std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from) {
+// backslash escapes; `escapes` is set when a backslash came before it.
+std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from, bool* escapes = nullptr) {
   for (std::size_t i = FindAnyOf(s, from, stops.a, stops.b, '\\'); i < s.size();
-       i = FindAnyOf(s, i + 2, stops.a, stops.b, '\\'))
+       i = FindAnyOf(s, i + 2, stops.a, stops.b, '\\')) {
     if (s[i] != '\\') return i;
+    if (escapes) *escapes = true;
+  }
   return std::string_view::npos;
 }
 
@@ -42,8 +44,10 @@ std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::si
 
 enum class TextFormat { Plain, Html };
 
-// GIFT's escapes resolved; HTML turned into plain text.
-void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
+// GIFT's escapes resolved; HTML turned into plain text.  A caller whose scan
+// met no backslash in `s` says so, and plain text is then taken as it is.
+void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media, bool escapes = true) {
+  if (!escapes && fmt == TextFormat::Plain) return out.append(s);
   Utf8Buf<8192> raw;
   Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -145,7 +149,8 @@ struct GiftReader {
         i += tag.size();
         break;
       }
-    std::size_t open = FindUnescaped(rec, kBraces, i);
+    bool escBefore = false, escAfter = false;
+    std::size_t open = FindUnescaped(rec, kBraces, i, &escBefore);
     if (open != std::string_view::npos && rec[open] == '}')
       return Fail(o, LineOfOffset(open), "\"}\" with no \"{\" before it");
     if (open == std::string_view::npos) {
@@ -160,18 +165,19 @@ struct GiftReader {
     if (rec[close] == '{') return Fail(o, LineOfOffset(close), "\"{\" inside an answer block");
     std::string_view before = rec.substr(i, open - i), block = rec.substr(open + 1, close - open - 1),
                      after = rec.substr(close + 1);
-    std::size_t more = FindUnescaped(after, kBraces, 0);
+    std::size_t more = FindUnescaped(after, kBraces, 0, &escAfter);
     if (more != std::string_view::npos) {
       if (after[more] == '}') return Fail(o, LineOfOffset(close + 1 + more), "\"}\" with no \"{\" before it");
       q.error = "more than one answer block";
+      escAfter = true;  // the scan stopped short of the end
     }
     // The text, with "_____" where the block stood when text follows it.
     if (TrimSpace(after).empty()) {
-      Decode(TrimSpace(before), fmt, q.text.ref(), q.media);
+      Decode(TrimSpace(before), fmt, q.text.ref(), q.media, escBefore);
     } else {
-      Decode(before, fmt, q.text.ref(), q.media);
+      Decode(before, fmt, q.text.ref(), q.media, escBefore);
       q.text.append("_____");
-      Decode(after, fmt, q.text.ref(), q.media);
+      Decode(after, fmt, q.text.ref(), q.media, escAfter);
     }
     ParseBlock(block, fmt);
     sink.question(q);
@@ -221,15 +227,25 @@ struct GiftReader {
           entry.remove_prefix(e + 1);
         }
       }
-      std::size_t hash = FindUnescaped(entry, kHash, 0);
-      if (hash != std::string_view::npos) {
-        if (!TrimSpace(entry.substr(hash + 1)).empty()) ++q.feedback;
-        entry = entry.substr(0, hash);
+      // One scan for the feedback's "#", a matching "->" and any escape.
+      bool escapes = false;
+      for (std::size_t k = FindAnyOf(entry, 0, '#', '-', '\\'); k < entry.size();) {
+        if (entry[k] == '\\') {
+          escapes = true;
+          k = FindAnyOf(entry, k + 2, '#', '-', '\\');
+          continue;
+        }
+        if (entry[k] == '#') {
+          if (!TrimSpace(entry.substr(k + 1)).empty()) ++q.feedback;
+          entry = entry.substr(0, k);
+          break;
+        }
+        if (HasAt(entry, k + 1, ">")) matching = true;
+        k = FindAnyOf(entry, k + 1, '#', '-', '\\');
       }
-      if (FindUnescapedText(entry, "->", 0) != std::string_view::npos) matching = true;
       if (SourceChoice* c = q.addChoice()) {
         c->percent = percent;
-        Decode(TrimSpace(entry), fmt, c->text.ref(), q.media);
+        Decode(TrimSpace(entry), fmt, c->text.ref(), q.media, escapes);
       }
       at = next;
     }
