@@ -117,6 +117,9 @@ struct GiftReader {
   int recordLine = 0;         // source line of its first line
   std::size_t recordBegin = 0, recordEnd = 0;
 
+  // The question's buffers are left as they are: only their lengths are read.
+  GiftReader(std::string_view d, SourceSink& s, ReadOutcome& out) : data(d), sink(s), o(out) {}
+
   // Source line of byte `pos` of the record: its lines again, as Run took them.
   int LineOfOffset(std::size_t pos) const {
     LineCursor c(data, recordBegin, recordLine);
@@ -319,7 +322,7 @@ void AppendEscaped(std::string& out, std::string_view s) {
 }  // namespace
 
 void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o) {
-  GiftReader r{data, sink, o, {}, {}, 0, 0, 0};
+  GiftReader r(data, sink, o);
   r.Run();
 }
 
