@@ -14,7 +14,7 @@ constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
 
 // Position of the first of the stops' characters at or after `from` that no
 // backslash escapes; `escapes` is set when a backslash came before it.
-std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from, bool* escapes = nullptr) {
+inline std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from, bool* escapes = nullptr) {
   for (std::size_t i = FindAnyOf(s, from, stops.a, stops.b, '\\'); i < s.size();
        i = FindAnyOf(s, i + 2, stops.a, stops.b, '\\')) {
     if (s[i] != '\\') return i;
@@ -31,11 +31,11 @@ bool Escaped(std::string_view s, std::size_t p) {
 }
 
 // Whether `s` holds `w` at `at`; the first byte is looked at before the rest.
-bool HasAt(std::string_view s, std::size_t at, std::string_view w) {
+inline bool HasAt(std::string_view s, std::size_t at, std::string_view w) {
   return at < s.size() && s[at] == w[0] && s.size() - at >= w.size() && s.compare(at, w.size(), w) == 0;
 }
 
-std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
+inline std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
   const char c = what[0];
   for (std::size_t p = FindAnyOf(s, from, c, c, c); p < s.size(); p = FindAnyOf(s, p + 1, c, c, c))
     if (HasAt(s, p, what) && !Escaped(s, p)) return p;
