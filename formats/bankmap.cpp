@@ -36,14 +36,9 @@ void Say(LeftOut& why, int line, const char* fmt, ...) {
   va_end(ap);
 }
 
-// UTF-8 to PC characters, line breaks kept as '\n', into `text`: the source
-// itself when it is printable ASCII throughout, else `out`.
-bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::string_view& text,
-          ConversionTally& tally, LeftOut& why) {
-  if (AsciiRun(s, 0) == s.size()) {
-    text = s;
-    return true;
-  }
+// UTF-8 to PC characters, line breaks kept as '\n', into `out` and `text`.
+bool ConvertToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::string_view& text,
+                 ConversionTally& tally, LeftOut& why) {
   out.clear();
   for (std::size_t i = 0; i < s.size();) {
     // ASCII is the same in the PC set: taken a run at a time.
@@ -84,6 +79,17 @@ bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::
   }
   text = out.view();
   return true;
+}
+
+// The same into `text`: the source itself when it is printable ASCII
+// throughout, else `out`.
+inline bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::string_view& text,
+                 ConversionTally& tally, LeftOut& why) {
+  if (AsciiRun(s, 0) == s.size()) {
+    text = s;
+    return true;
+  }
+  return ConvertToPc(q, s, out, text, tally, why);
 }
 
 // Wraps PC text at blanks into at most `maxLines` lines of `width`; the text's

@@ -44,10 +44,8 @@ inline std::size_t FindUnescapedText(std::string_view s, std::string_view what, 
 
 enum class TextFormat { Plain, Html };
 
-// GIFT's escapes resolved; HTML turned into plain text.  A caller whose scan
-// met no backslash in `s` says so, and plain text is then taken as it is.
-void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media, bool escapes = true) {
-  if (!escapes && fmt == TextFormat::Plain) return out.append(s);
+// GIFT's escapes resolved; HTML turned into plain text.
+void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
   Utf8Buf<8192> raw;
   Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -77,6 +75,13 @@ void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media, bool e
     HtmlToText(raw.view(), out, media);
     if (raw.overflow) *out.overflow = true;
   }
+}
+
+// The same; a caller whose scan met no backslash in `s` says so, and plain
+// text is then taken as it is.
+inline void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media, bool escapes) {
+  if (!escapes && fmt == TextFormat::Plain) return out.append(s);
+  DecodeText(s, fmt, out, media);
 }
 
 // The lines of the input one by one (without their LF), each with the change
