@@ -98,6 +98,13 @@ void EndListing(PrintTarget& p) {
   CloseOutput(p);
 }
 
+// A listing's heading between blank lines.
+void Heading(PrintTarget& p, std::string_view title) {
+  WriteLine(p, " ");
+  WriteLine(p, title);
+  WriteLine(p, " ");
+}
+
 }  // namespace
 
 Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer) {
@@ -181,9 +188,7 @@ void PrintTest(QuestionBank& b, PrintTarget& p, bool withAnswers) {
 
 void PrintAnswers(QuestionBank& b, PrintTarget& p) {
   if (!Begin(b, p)) return;
-  WriteLine(p, " ");
-  WriteLine(p, "Answers:");
-  WriteLine(p, " ");
+  Heading(p, "Answers:");
   Text<40> line;
   bool second = false;
   EachQuestion(b, [&](bool last) {
@@ -211,9 +216,7 @@ void PrintAnswers(QuestionBank& b, PrintTarget& p) {
 
 void PrintHints(QuestionBank& b, PrintTarget& p) {
   if (!Begin(b, p)) return;
-  WriteLine(p, " ");
-  WriteLine(p, "Hints:");
-  WriteLine(p, " ");
+  Heading(p, "Hints:");
   EachQuestion(b, [&](bool) {
     if (p.abort) return false;
     const HintText& h = b.slots[b.currentSlot].hint;
@@ -246,9 +249,7 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
     return;
   }
   if (!Begin(b, p)) return;
-  WriteLine(p, " ");
-  WriteLine(p, "Test Results:");
-  WriteLine(p, " ");
+  Heading(p, "Test Results:");
   struct Count {
     std::string_view label;
     const Text<8>& value;
