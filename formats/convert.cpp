@@ -356,7 +356,7 @@ struct Run {
     if (ok) ok = CommitWrite(f);
     if (!ok) {
       int code = TakeFileError();
-      if (f.fd >= 0 || !f.temp.empty()) AbandonWrite(f);
+      AbandonWrite(f);
       return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(code)), false;
     }
     return true;
