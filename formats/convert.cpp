@@ -183,10 +183,8 @@ struct Run {
       path = temp;
     } else {
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return Fatal(job.input, 0, "is a folder, not a file"), false;
       if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fatal(job.input, 0, "is not a regular file"), false;
+        return Fatal(job.input, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file"), false;
     }
     QuestionFileResult r = ReadQuestionFile(bank, ProgramName(path));
     if (!temp.empty()) ::unlink(temp.c_str());
