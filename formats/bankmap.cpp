@@ -252,7 +252,10 @@ int BankOrder(const QuestionBank& b, int slots[kMaxQuestions]) {
 namespace {
 
 void AppendPc(Utf8Ref out, std::string_view pc) {
-  for (char c : pc) AppendUtf8(out, c == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  for (char c : pc) {
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+    out.append(std::string_view(g.bytes, g.len));
+  }
 }
 
 std::string_view RightTrim(std::string_view s) {
