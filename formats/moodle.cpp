@@ -77,7 +77,7 @@ struct MoodleReader {
     if (raw.overflow) *out.overflow = true;
   }
 
-  void EndText(std::size_t pos) {
+  void EndText() {
     std::string_view owner = Parent(0);
     if (owner == "questiontext") {
       TakeText(q.text.ref());
@@ -102,7 +102,6 @@ struct MoodleReader {
         hintTaken = true;
       }
     }
-    (void)pos;
   }
 
   void Run() {
@@ -159,7 +158,7 @@ struct MoodleReader {
         // The depth is already the owner's: stack[depth - 1] holds the closed element's parent.
         std::string_view closed = t.name;
         if (closed == "text") {
-          EndText(t.pos);
+          EndText();
         } else if (x.depth == 2 && (closed == "single" || closed == "shuffleanswers")) {
           std::string_view v = TrimSpace(raw.view());
           bool yes = v == "true" || v == "1";
