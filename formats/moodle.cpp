@@ -148,10 +148,7 @@ struct MoodleReader {
       } else if (t.kind == XmlToken::End) {
         if (inQuestion && x.depth == 1 && t.name == "question") {
           inQuestion = false;
-          if (!skip) {
-            q.span = data.substr(0, 0);
-            sink.question(q);
-          }
+          if (!skip) sink.question(q);
           continue;
         }
         if (!inQuestion || skip) continue;
