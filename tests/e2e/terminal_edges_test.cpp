@@ -149,12 +149,6 @@ TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
   }
 }
 
-}  // namespace
-}  // namespace qz::test
-
-namespace qz::test {
-namespace {
-
 // Ctrl-L after something else wrote over the terminal: the whole screen comes
 // back as it was, and no window takes it as a key.
 void ExpectRepaint(PtySession& s) {
