@@ -106,13 +106,6 @@ struct BraceLineCursor {
   }
 };
 
-bool NoCaseIs(std::string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((s[i] | 0x20) != word[i]) return false;
-  return true;
-}
-
 struct GiftReader {
   std::string_view data;
   SourceSink& sink;
@@ -210,7 +203,7 @@ struct GiftReader {
     }
     std::size_t fb = (b[0] | 0x20) == 't' || (b[0] | 0x20) == 'f' ? FindUnescaped(b, kHash, 0) : 0;
     std::string_view word = TrimSpace(b.substr(0, fb));
-    if (NoCaseIs(word, "t") || NoCaseIs(word, "true") || NoCaseIs(word, "f") || NoCaseIs(word, "false")) {
+    if (SameNoCase(word, "t") || SameNoCase(word, "true") || SameNoCase(word, "f") || SameNoCase(word, "false")) {
       q.kind = SourceKind::TrueFalse;
       q.trueFalseAnswer = (word[0] | 0x20) == 't';
       while (fb != std::string_view::npos) {
