@@ -298,6 +298,7 @@ static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
 bool OpenRead(DosFile& f, std::string_view path) {
   // Field by field: a fresh DosFile would clear and copy both paths whole.
   f.fd = -1;
+  f.dirFd = -1;
   f.writing = false;
   f.keepExisting = false;
   f.mode = 0;
