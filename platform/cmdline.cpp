@@ -176,10 +176,6 @@ bool WriteText(int fd, const std::string& s) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Writes the texts and ends with the status.
 [[noreturn]] void Finish(const CommandLine& c) {
   bool written = WriteText(STDOUT_FILENO, c.out);
