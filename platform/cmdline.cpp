@@ -40,7 +40,7 @@ std::string HelpText(const ProgramUsage& u) {
 
 void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
   c.run = false;
-  c.status = kUsageStatus;
+  c.status = u.usageStatus;
   c.err.assign(u.program).append(": ").append(why).append("\n");
   c.err.append("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
   c.err.append("Try '").append(u.program).append(" --help' for more information.\n");
