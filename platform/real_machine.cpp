@@ -74,8 +74,9 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
-      int wait = gSig.keeping ? (gEndingOutputLeft < 20 ? gEndingOutputLeft : 20) : 100;
+      int wait = 100;
       if (gSig.keeping) {
+        wait = gEndingOutputLeft < 20 ? gEndingOutputLeft : 20;
         if (wait <= 0) return;
         gEndingOutputLeft -= wait;
       }
