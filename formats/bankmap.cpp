@@ -252,7 +252,10 @@ int BankOrder(const QuestionBank& b, int slots[kMaxQuestions]) {
 namespace {
 
 void AppendPc(Utf8Ref out, std::string_view pc) {
-  for (char c : pc) AppendUtf8(out, c == 0 ? U' ' : Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  for (char c : pc) {
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+    out.append(std::string_view(g.bytes, g.len));
+  }
 }
 
 std::string_view RightTrim(std::string_view s) {
@@ -281,7 +284,7 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
   out.right = -1;
   for (int k = 0; k < 5; ++k) {
     if (r.choiceEntries[k] < 1 || r.choiceEntries[k] > kPoolEntries) continue;
-    const ChoiceEntry& e = const_cast<QuestionBank&>(b).entry(r.choiceEntries[k]);
+    const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
     std::string_view l1 = RightTrim(e.line1), l2 = RightTrim(e.line2);
     if (IsBlank(l1) && IsBlank(l2)) continue;
     Utf8Buf<1024>& c = out.choices[out.choiceCount];

@@ -183,10 +183,8 @@ struct Run {
       path = temp;
     } else {
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return Fatal(job.input, 0, "is a folder, not a file"), false;
       if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fatal(job.input, 0, "is not a regular file"), false;
+        return Fatal(job.input, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file"), false;
     }
     QuestionFileResult r = ReadQuestionFile(bank, ProgramName(path));
     if (!temp.empty()) ::unlink(temp.c_str());
@@ -356,7 +354,7 @@ struct Run {
     if (ok) ok = CommitWrite(f);
     if (!ok) {
       int code = TakeFileError();
-      if (f.fd >= 0 || !f.temp.empty()) AbandonWrite(f);
+      AbandonWrite(f);
       return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(code)), false;
     }
     return true;

@@ -77,7 +77,7 @@ struct MoodleReader {
     if (raw.overflow) *out.overflow = true;
   }
 
-  void EndText(std::size_t pos) {
+  void EndText() {
     std::string_view owner = Parent(0);
     if (owner == "questiontext") {
       TakeText(q.text.ref());
@@ -102,7 +102,6 @@ struct MoodleReader {
         hintTaken = true;
       }
     }
-    (void)pos;
   }
 
   void Run() {
@@ -149,17 +148,14 @@ struct MoodleReader {
       } else if (t.kind == XmlToken::End) {
         if (inQuestion && x.depth == 1 && t.name == "question") {
           inQuestion = false;
-          if (!skip) {
-            q.span = data.substr(0, 0);
-            sink.question(q);
-          }
+          if (!skip) sink.question(q);
           continue;
         }
         if (!inQuestion || skip) continue;
         // The depth is already the owner's: stack[depth - 1] holds the closed element's parent.
         std::string_view closed = t.name;
         if (closed == "text") {
-          EndText(t.pos);
+          EndText();
         } else if (x.depth == 2 && (closed == "single" || closed == "shuffleanswers")) {
           std::string_view v = TrimSpace(raw.view());
           bool yes = v == "true" || v == "1";

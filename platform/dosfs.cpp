@@ -149,10 +149,19 @@ std::string_view WithoutRawMark(std::string_view name) {
   return name;
 }
 
-Text<kPathMax> ExpandHome(std::string_view path) {
+Text<kPathMax> HomeFolder() {
   const char* home = std::getenv("HOME");
-  if (!home || !*home || !(path == "~" || path.starts_with("~/"))) return Text<kPathMax>(path);
-  Text<kPathMax> out = ProgramName(home);
+  return home && *home ? ProgramName(home) : Text<kPathMax>();
+}
+
+Text<kPathMax> TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return ProgramName(tmp && *tmp ? tmp : "/tmp");
+}
+
+Text<kPathMax> ExpandHome(std::string_view path) {
+  Text<kPathMax> out = HomeFolder();
+  if (out.empty() || !(path == "~" || path.starts_with("~/"))) return Text<kPathMax>(path);
   out.append(path.substr(1));
   return out;
 }

@@ -29,6 +29,10 @@ Text<kPathMax> SystemName(std::string_view path);
 Text<kPathMax> ProgramName(std::string_view path);
 // A name's bytes without the raw mark, for showing and matching.
 std::string_view WithoutRawMark(std::string_view name);
+// The home folder (empty when none is set) and the folder for temporary
+// files, as program names.
+Text<kPathMax> HomeFolder();
+Text<kPathMax> TempFolder();
 // A typed path: "~" or one starting with "~/" means the home folder.
 Text<kPathMax> ExpandHome(std::string_view path);
 

@@ -96,7 +96,6 @@ void ReleaseSlot(int n) {
   if (n >= 1 && n <= 10) gSlots[n - 1].used = false;
 }
 
-
 SavedScreen::SavedScreen(int slot, SlotEnd end)
     : slot_(slot), end_(end), unwinding_(std::uncaught_exceptions()) {
   SaveSlot(slot);

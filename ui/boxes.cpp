@@ -78,15 +78,14 @@ void OnTerminate() {
 
 void ErrorBox(int x, int y, std::string_view message) { RunBox(BoxKind::Error, x, y, message); }
 
-bool QuestionBox(int x, int y, std::string_view question) {
-  std::uint8_t c = CharOf(RunBox(BoxKind::Question, x, y, question));
-  return c == 'Y' || c == 'y';
-}
-
 Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
   KeyWord k = RunBox(BoxKind::Question, x, y, question);
   std::uint8_t c = CharOf(k);
   return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
+}
+
+bool QuestionBox(int x, int y, std::string_view question) {
+  return QuestionBoxWithBack(x, y, question) == Answer::kYes;
 }
 
 void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }

@@ -1,7 +1,5 @@
 #include "apps/quizedit/recovery.h"
 
-#include <cstdlib>
-
 #include "bank/bank.h"
 #include "bank/qfile.h"
 #include "editor/editor.h"
@@ -85,9 +83,8 @@ void KeepUnsavedWork() {
   int count = 0;
   if (!gBank.unnamed) places[count++] = gBank.fileName;
   places[count++] = JoinPath(CurrentDirectory(), base);
-  if (const char* home = std::getenv("HOME"); home && *home) places[count++] = JoinPath(ProgramName(home), base);
-  const char* tmp = std::getenv("TMPDIR");
-  places[count++] = JoinPath(ProgramName(tmp && *tmp ? tmp : "/tmp"), base);
+  if (Text<kPathMax> home = HomeFolder(); !home.empty()) places[count++] = JoinPath(home, base);
+  places[count++] = JoinPath(TempFolder(), base);
   Text<kPathMax> path;
   bool ok = false;
   for (int i = 0; i < count && !ok; ++i) {
