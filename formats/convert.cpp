@@ -62,6 +62,15 @@ bool CanRead(Format f) { return Info(f) && Info(f)->read; }
 bool CarriesHints(Format f) { return Info(f) && Info(f)->hints; }
 bool CarriesShuffle(Format f) { return Info(f) && Info(f)->shuffle; }
 
+void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& o) {
+  switch (f) {
+    case Format::Gift: ReadGift(data, sink, o); break;
+    case Format::Aiken: ReadAiken(data, sink, o); break;
+    case Format::MoodleXml: ReadMoodleXml(data, sink, o); break;
+    default: break;
+  }
+}
+
 namespace {
 
 const char* ErrorText(int code) {
@@ -260,12 +269,7 @@ struct Run {
     StartFilling(bank);
     bank.options = DefaultTestOptions();
     Sink sink(*this);
-    switch (s.from) {
-      case Format::Gift: ReadGift(data, sink, o); break;
-      case Format::Aiken: ReadAiken(data, sink, o); break;
-      case Format::MoodleXml: ReadMoodleXml(data, sink, o); break;
-      default: break;
-    }
+    ReadFormat(s.from, data, sink, o);
     if (!o.ok) return Fatal(job.input, o.line, o.message), false;
     CloseBank();
     return true;

@@ -27,6 +27,8 @@ bool CarriesShuffle(Format f);
 void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o);
 void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o);
 void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o);
+// The reader of `f` (GIFT, Aiken or Moodle XML); any other format reads nothing.
+void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& o);
 // Whether the lines have Aiken's shape (question, choice lines, ANSWER line).
 bool LooksLikeAiken(std::string_view data);
 

@@ -101,9 +101,7 @@ struct Checker : SourceSink {
     ReadOutcome o;
     inner = true;
     back.ok = false;
-    if (format == Format::Gift) ReadGift(out, *this, o);
-    if (format == Format::Aiken) ReadAiken(out, *this, o);
-    if (format == Format::MoodleXml) ReadMoodleXml(out, *this, o);
+    ReadFormat(format, out, *this, o);
     inner = false;
     if (!o.ok) {
       broken = "the writer's output does not read back";
@@ -136,9 +134,7 @@ const char* Run(Format f, const std::uint8_t* data, std::size_t size) {
   QuestionBank& bank = Bank();
   StartFilling(bank);
   Checker c(f, bank);
-  if (f == Format::Gift) ReadGift(bytes, c, o);
-  if (f == Format::Aiken) ReadAiken(bytes, c, o);
-  if (f == Format::MoodleXml) ReadMoodleXml(bytes, c, o);
+  ReadFormat(f, bytes, c, o);
   if (!o.ok && (o.message[0] == 0 || o.line < 1)) return "a syntax error without its message or line";
   return c.broken;
 }

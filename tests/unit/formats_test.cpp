@@ -69,9 +69,7 @@ Result Read(Format f, std::string data) {
   Result r;
   if (!PrepareInput(data, r.outcome)) return r;
   Collect c(r);
-  if (f == Format::Gift) ReadGift(data, c, r.outcome);
-  if (f == Format::Aiken) ReadAiken(data, c, r.outcome);
-  if (f == Format::MoodleXml) ReadMoodleXml(data, c, r.outcome);
+  ReadFormat(f, data, c, r.outcome);
   return r;
 }
 
