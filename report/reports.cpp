@@ -87,11 +87,11 @@ void EachQuestion(QuestionBank& b, Fn fn) {
   LoadChoiceLines(b);
 }
 
-// The end of Hints and Answer Sheet: a pause on the screen unless stopped,
-// otherwise the closing page end.
-void EndListing(PrintTarget& p) {
+// The end of a listing: a pause on the screen (after Esc too when
+// `pauseAfterEsc`), otherwise the closing page end.
+void EndListing(PrintTarget& p, bool pauseAfterEsc) {
   if (ToScreen(p)) {
-    if (!p.abort) ScreenPause(p);
+    if (pauseAfterEsc || !p.abort) ScreenPause(p);
   } else {
     EndPage(p);
   }
@@ -209,9 +209,7 @@ void PrintAnswers(QuestionBank& b, PrintTarget& p) {
     second = !second;
     return true;
   });
-  if (ToScreen(p)) ScreenPause(p);
-  else EndPage(p);
-  CloseOutput(p);
+  EndListing(p, true);
 }
 
 void PrintHints(QuestionBank& b, PrintTarget& p) {
@@ -223,7 +221,7 @@ void PrintHints(QuestionBank& b, PrintTarget& p) {
     if (!IsBlank(h)) WriteLine(p, NumberedLine(b.currentNumber, h));
     return true;
   });
-  EndListing(p);
+  EndListing(p, false);
 }
 
 void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
@@ -239,7 +237,7 @@ void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
     WriteLine(p, SheetLine(b.currentNumber, l));
     return !p.abort;  // stops after the question during which Esc came
   });
-  EndListing(p);
+  EndListing(p, false);
 }
 
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
@@ -272,9 +270,7 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   t += k.percentage;
   t += "%";
   WriteLine(p, t);
-  if (ToScreen(p)) ScreenPause(p);
-  else EndPage(p);
-  CloseOutput(p);
+  EndListing(p, true);
 }
 
 void EditReportHeader(QuestionBank& b) {

@@ -24,7 +24,9 @@ bool FileErrorBox(int code);
 // The same for the pending file-error code, which it reads and clears.
 bool FileErrorReport();
 
-// File, Quit: asks "Exit to DOS"; on yes shuts down with exit code 0.
+// File, Quit: unsaved work is offered for saving first (the program's
+// askToSaveChanges); with none, asks "Exit to DOS".  Shuts down with exit
+// code 0 once the work is saved or dropped, or on yes.
 void QuitCommand();
 // Steps of the shutdown after the question: back to the start-up directory,
 // screen cleared, banner and an empty line, storage and slot 1 released,
