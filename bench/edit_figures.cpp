@@ -304,7 +304,7 @@ double MsUntil(std::chrono::steady_clock::time_point t0, const std::function<boo
 // the temporary files left.
 void HangUpFigures() {
   constexpr int kTrials = 10;
-  int kept = 0, temps = 0;
+  int kept = 0, appeared = 0, temps = 0;
   double hangUp = 0, save = 0;
   for (int t = 0; t < kTrials; ++t) {
     Folder f(100);
@@ -334,14 +334,15 @@ void HangUpFigures() {
     s.waitExit();
     if (ms < 0) continue;
     hangUp += ms;
+    ++appeared;
     std::string bytes = f.dir.read("BANK.QZL.save");
     if (bytes.size() > 1000 && bytes.back() == '\x1a') ++kept;
     for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
       if (e.path().filename().string()[0] == '.') ++temps;
   }
-  if (kept > 0)
-    PrintFigure("hang-up to the copy in place, 100 questions", hangUp / kept, "ms", save / kTrials, "ms F2 save",
-                hangUp / kept / (save / kTrials), "<= 100 ms");
+  if (appeared > 0)
+    PrintFigure("hang-up to the copy in place, 100 questions", hangUp / appeared, "ms", save / kTrials, "ms F2 save",
+                hangUp / appeared / (save / kTrials), "<= 100 ms");
   PrintFigure("window closed over unsaved work: copy kept", kept, "trials", kTrials, "trials",
               static_cast<double>(kept) / kTrials, "1");
   PrintFigure("window closed over unsaved work: temporary files", temps, "files", kTrials, "trials",

@@ -14,7 +14,7 @@ constexpr qz::OptionSpec kOptions[] = {
     {"from", 0, "FORMAT", "the input's format: qzl, gift, aiken or moodlexml"},
     {"to", 0, "FORMAT", "the output's format: qzl, gift, aiken, moodlexml or qti"},
     {"check", 0, {}, "read and report only; write nothing"},
-    {"split", 0, {}, "more than 100 questions: write NAME-1.QZL, NAME-2.QZL, ..."},
+    {"split", 0, {}, "more than 100 questions: write NAME-1.EXT, NAME-2.EXT, ..."},
 };
 
 // Exit status 2 means "written, some left out" here, so a wrong command line,

@@ -15,7 +15,6 @@
 #include "tests/support/run.h"
 #include "tests/support/samples.h"
 #include "ui/colours.h"
-#include "ui/frame.h"
 
 namespace qz::test {
 namespace {
@@ -100,23 +99,18 @@ class StartFile : public ::testing::Test {
     o.args = {file};
     return o;
   }
-  static void PastAboutPanel(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-    s.send(" ");
-  }
-
   TempDir dir_;
 };
 
 TEST_F(StartFile, AFileWithoutExtensionLoadsWithoutAskingInBothPrograms) {
   dir_.write("QUIZ.QZL", QuestionFileBytes(3));
   PtySession t(options("quiztake", "QUIZ"));
-  PastAboutPanel(t);
+  ASSERT_TRUE(PastAboutPanel(t)) << t.dump();
   ASSERT_TRUE(t.waitForText("3 Question(s) Loaded")) << t.dump();
   EXPECT_EQ(t.textAt(35, 25, 15), "File: QUIZ.QZL ");
 
   PtySession e(options("quizedit", "./QUIZ.QZL"));
-  PastAboutPanel(e);
+  ASSERT_TRUE(PastAboutPanel(e)) << e.dump();
   ASSERT_TRUE(e.waitForText("Question 1")) << e.dump();
   ASSERT_TRUE(e.waitQuiet());
   EXPECT_FALSE(e.contains("Are you sure")) << e.dump();
@@ -126,14 +120,14 @@ TEST_F(StartFile, AFileWithoutExtensionLoadsWithoutAskingInBothPrograms) {
 
 TEST_F(StartFile, AMissingFileIsANewBankForQuizeditAndAnErrorForQuiztake) {
   PtySession t(options("quiztake", "NEW"));
-  PastAboutPanel(t);
+  ASSERT_TRUE(PastAboutPanel(t)) << t.dump();
   ASSERT_TRUE(t.waitForText("File not found.")) << t.dump();
   t.send("\x1b");
   ASSERT_TRUE(t.waitForText("No Questions Loaded")) << t.dump();
   EXPECT_EQ(t.textAt(35, 25, 16), "File: NONAME.QZL");
 
   PtySession e(options("quizedit", "NEW"));
-  PastAboutPanel(e);
+  ASSERT_TRUE(PastAboutPanel(e)) << e.dump();
   ASSERT_TRUE(e.waitForText("NEW.QZL")) << e.dump();
   e.send("e\r");
   ASSERT_TRUE(e.waitFor([&] { return e.cursorRow() == 4 && e.cursorCol() == 2; })) << e.dump();
@@ -148,7 +142,7 @@ TEST_F(StartFile, AFileOfAnotherKindIsRefusedAsLoadRefusesIt) {
   dir_.write("notes.txt", "Shopping list\r\n");
   for (const std::string& p : kPrograms) {
     PtySession s(options(p, "notes.txt"));
-    PastAboutPanel(s);
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("Incorrect File.")) << p << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitFor([&] { return !s.contains("Incorrect File."); })) << p << s.dump();

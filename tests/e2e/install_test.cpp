@@ -13,7 +13,6 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/run.h"
-#include "ui/frame.h"
 
 namespace qz::test {
 namespace {
@@ -90,8 +89,7 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
     o.dir = elsewhere.path();
     o.args = {"MATHS"};
     PtySession s(o);
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-    s.send(" ");
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     EXPECT_TRUE(s.waitForText("Question(s) Loaded")) << s.dump();
   }
 

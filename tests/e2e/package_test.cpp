@@ -14,7 +14,6 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/run.h"
-#include "ui/frame.h"
 
 namespace qz::test {
 namespace {
@@ -83,8 +82,7 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     PtySession s(o);
     ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
     s.send("\x1b");
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-    s.send(" ");
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     EXPECT_TRUE(s.waitForText("SCIENCE.QZL")) << s.dump();
   }
 

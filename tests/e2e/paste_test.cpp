@@ -8,7 +8,6 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
-#include "ui/frame.h"
 
 namespace qz::test {
 namespace {
@@ -52,8 +51,7 @@ class PasteE2E : public ::testing::TestWithParam<Case> {
 
   // quizedit at the field of the case.
   void Open(PtySession& s) {
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-    s.send(" ");
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
     s.send(GetParam().keys);
     ASSERT_TRUE(s.waitForText(GetParam().shows)) << s.dump();

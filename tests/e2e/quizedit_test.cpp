@@ -119,8 +119,7 @@ TEST_F(QuizeditE2E, TwoQuestionsWrittenSavedAndTakenInQuiztake) {
   EXPECT_EQ(Contents("ARITH.QZL"), "|What is 2+2?:Four,Five:A|Capital of France?:Paris,Rome:A");
 
   PtySession t(options(QZ_BUILD_DIR "/quiztake"));
-  ASSERT_TRUE(t.waitForText(std::string(AboutLine(5).view()))) << t.dump();
-  t.send(" ");
+  ASSERT_TRUE(PastAboutPanel(t)) << t.dump();
   ASSERT_TRUE(t.waitForText("File: NONAME.QZL")) << t.dump();
   t.send("\r\r\r");  // File, Load, the mask
   ASSERT_TRUE(t.waitForText("ARITH.QZL")) << t.dump();

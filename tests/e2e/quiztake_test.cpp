@@ -30,8 +30,7 @@ class QuiztakeE2E : public ::testing::Test {
   static void ToMainScreen(PtySession& s) {
     ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
     s.send("\x1b");
-    ASSERT_TRUE(s.waitForText(About(5))) << s.dump();
-    s.send(" ");
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   }
   static void ExpectTerminalGivenBack(PtySession& s) {

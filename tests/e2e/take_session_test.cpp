@@ -68,8 +68,7 @@ TEST_F(TakeSession, LoadAFileThenAnswerEveryQuestion) {
 
 TEST_F(TakeSession, AnotherSignatureIsRefusedAndNothingChanges) {
   PtySession s(options());
-  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-  s.send(" ");
+  ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
   ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   s.send("\r\r");  // File, Load
   ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
@@ -96,8 +95,7 @@ TEST_F(TakeSession, MonochromeBlackOnBlackStaysBlankWhenTheStatusLineChanges) {
   PtyOptions o = options();
   o.term = "xterm-mono";
   PtySession s(o);
-  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-  s.send(" ");
+  ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
   ASSERT_TRUE(s.waitQuiet(200));
   s.send("\r\r\r");  // File, Load, the mask offered
   ASSERT_TRUE(s.waitForText("QUIZ.QZL")) << s.dump();

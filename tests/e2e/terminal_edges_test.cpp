@@ -43,8 +43,7 @@ class TerminalEdges : public ::testing::Test {
   static void StartTest(PtySession& s) {
     ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
     s.send("\x1b");
-    ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
-    s.send(" ");
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
     s.send("\r");
     ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
@@ -149,12 +148,6 @@ TEST_F(TerminalEdges, TerminalWithoutCursorAddressingIsRefused) {
   }
 }
 
-}  // namespace
-}  // namespace qz::test
-
-namespace qz::test {
-namespace {
-
 // Ctrl-L after something else wrote over the terminal: the whole screen comes
 // back as it was, and no window takes it as a key.
 void ExpectRepaint(PtySession& s) {
@@ -181,8 +174,7 @@ TEST_F(TerminalEdges, CtrlLRepaintsTheTestWindowAndTheEditor) {
   PtySession e(o);
   ASSERT_TRUE(e.waitForText("Config file not found")) << e.dump();
   e.send("\x1b");
-  ASSERT_TRUE(e.waitForText(std::string(AboutLine(5).view()))) << e.dump();
-  e.send(" ");
+  ASSERT_TRUE(PastAboutPanel(e)) << e.dump();
   ASSERT_TRUE(e.waitForText("T.QZL")) << e.dump();
   ASSERT_TRUE(e.waitQuiet());
   e.send("e\r");

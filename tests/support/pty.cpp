@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "ui/frame.h"
 
 namespace qz::test {
 
@@ -360,5 +361,11 @@ int PtySession::waitExit(int timeoutMs) {
 
 bool ExitedWith(int status, int code) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool KilledBy(int status, int sig) { return status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+bool PastAboutPanel(PtySession& s) {
+  if (!s.waitForText(AboutLine(5).view())) return false;
+  s.send(" ");
+  return true;
+}
 
 }  // namespace qz::test

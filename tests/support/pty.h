@@ -123,4 +123,8 @@ class PtySession {
 bool ExitedWith(int status, int code);
 bool KilledBy(int status, int sig);
 
+// Waits for a program's about panel and dismisses it with a key; false when
+// the panel did not come.
+bool PastAboutPanel(PtySession& s);
+
 }  // namespace qz::test
