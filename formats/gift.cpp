@@ -12,6 +12,9 @@ struct Stops {
 };
 constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
 
+// The characters a backslash escapes in a text (a backslash and "n" is a line break).
+constexpr std::string_view kEscapable = "~=#{}:\\";
+
 // Position of the first of the stops' characters at or after `from` that no
 // backslash escapes; `escapes` is set when a backslash came before it.
 inline std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from, bool* escapes = nullptr) {
@@ -63,7 +66,7 @@ void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
         ++i;
         continue;
       }
-      if (std::string_view("~=#{}:\\").find(n) != std::string_view::npos) {
+      if (kEscapable.find(n) != std::string_view::npos) {
         dst.push(n);
         ++i;
         continue;
@@ -312,7 +315,7 @@ void AppendEscaped(std::string& out, std::string_view s) {
       out += "\\n";
       continue;
     }
-    if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos) out += '\\';
+    if (kEscapable.find(c) != std::string_view::npos) out += '\\';
     out += c;
   }
 }
