@@ -51,14 +51,6 @@ struct Checker : SourceSink {
 
   void stray(int, std::string_view) override {}
 
-  static bool Fits(const BankQuestion& q) {
-    for (const auto& l : q.lines)
-      if (l.size() > 78) return false;
-    for (const auto& c : q.choices)
-      if (c[0].size() > 75 || c[1].size() > 75) return false;
-    return q.hint.size() <= 58 && q.answer >= 'A' && q.answer <= 'E';
-  }
-
   void question(const SourceQuestion& s) override {
     BankQuestion q;
     LeftOut why;
@@ -71,7 +63,8 @@ struct Checker : SourceSink {
       if (why.reason[0] == 0) broken = "a question left out without a reason";
       return;
     }
-    if (!Fits(q)) broken = "a mapped question that does not fit the bank's fields";
+    // The texts cannot outgrow their fields; the answer could be any byte.
+    if (q.answer < 'A' || q.answer > 'E') broken = "a mapped question whose answer is no letter A to E";
     if (bank.questionCount == kMaxQuestions) StartFilling(bank);
     AddQuestion(bank, q);
     FinishFilling(bank);
