@@ -40,7 +40,7 @@ std::string HelpText(const ProgramUsage& u) {
 
 void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
   c.run = false;
-  c.status = kUsageStatus;
+  c.status = u.usageStatus;
   c.err.assign(u.program).append(": ").append(why).append("\n");
   c.err.append("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
   c.err.append("Try '").append(u.program).append(" --help' for more information.\n");
@@ -175,10 +175,6 @@ bool WriteText(int fd, const std::string& s) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Writes the texts and ends with the status.
 [[noreturn]] void Finish(const CommandLine& c) {

@@ -2,7 +2,7 @@
 // print to standard output and end with 0; a long option may be shortened to
 // any beginning no other option shares; "--" ends the options; an unknown or
 // ambiguous option, a missing option value or too many operands give a usage line on
-// standard error and exit status 2.  Decided before anything needs a terminal.
+// standard error and exit status 2 (or the program's own).  Decided before anything needs a terminal.
 #pragma once
 #include <span>
 #include <string>
@@ -30,6 +30,7 @@ struct ProgramUsage {
   std::string_view help;
   std::string_view helpAfter;
   int maxOperands = 1;
+  int usageStatus = kUsageStatus;  // the exit status for a wrong command line
   std::span<const OptionSpec> options;  // beside --help and --version
 };
 

@@ -307,6 +307,7 @@ static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
 bool OpenRead(DosFile& f, std::string_view path) {
   // Field by field: a fresh DosFile would clear and copy both paths whole.
   f.fd = -1;
+  f.dirFd = -1;
   f.writing = false;
   f.keepExisting = false;
   f.mode = 0;
@@ -370,6 +371,12 @@ bool TempSuffix(std::string_view s) {
 
 namespace {
 
+// The folder `dir` (a system name; empty: the current one) opened, or -1.
+int OpenFolder(std::string_view dir) {
+  CPath d(dir.empty() ? std::string_view(".") : dir, true);
+  return d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+}
+
 // The clean-up in the open folder `dfd`.
 void RemoveLeftoversIn(int dfd, std::string_view base) {
   EachDirent(dfd, [&](const LinuxDirent64& e) {
@@ -416,8 +423,7 @@ void FillTempSuffix(char* out) {
 }  // namespace
 
 void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
-  CPath d(dir.empty() ? std::string_view(".") : dir, true);
-  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  int dfd = OpenFolder(dir);
   if (dfd < 0) return;
   RemoveLeftoversIn(dfd, base);
   close(dfd);
@@ -515,8 +521,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
     return false;
   }
   // The folder stays open from the clean-up to the flush after the rename.
-  CPath d(parts.dir.empty() ? std::string_view(".") : parts.dir.view(), true);
-  int dfd = d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  int dfd = OpenFolder(parts.dir.view());
   if (dfd >= 0) RemoveLeftoversIn(dfd, base.view());
   char tbuf[kPathMax + 1];
   std::memcpy(tbuf, temp.buf, temp.size());

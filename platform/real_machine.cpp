@@ -11,7 +11,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +74,9 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EINTR) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
-      int wait = gSig.keeping ? (gEndingOutputLeft < 20 ? gEndingOutputLeft : 20) : 100;
+      int wait = 100;
       if (gSig.keeping) {
+        wait = gEndingOutputLeft < 20 ? gEndingOutputLeft : 20;
         if (wait <= 0) return;
         gEndingOutputLeft -= wait;
       }
@@ -293,7 +293,14 @@ class RealMachine final : public Machine {
   void outNum(int n);
   // The cursor to a cell by the shortest of the moves from where it is.
   void outMove(int col, int row);
-  std::size_t moveBytes(int col, int row) const;
+  // A move: CR, CR LF, CSI count final (A B C D G; the count left out when
+  // 1) or CSI row ; col H, with its size in bytes.
+  struct Move {
+    char final;
+    int count;
+    std::size_t bytes;
+  };
+  Move bestMove(int col, int row) const;
   void outStep(int n, char final);
   void outPen(std::uint8_t attr);
   // Black on black shows nothing on a monochrome screen.
@@ -367,18 +374,22 @@ std::size_t StepBytes(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
 
 }  // namespace
 
-std::size_t RealMachine::moveBytes(int col, int row) const {
-  std::size_t best = col == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(col);  // CSI row ; col H
+RealMachine::Move RealMachine::bestMove(int col, int row) const {
+  Move best{'H', 0, col == 1 ? (row == 1 ? 3u : 3 + Digits(row)) : 4 + Digits(row) + Digits(col)};  // CSI row ; col H
   if (termRow_ < 1) return best;
+  // From the least preferred on: of moves as short, the later one is taken.
+  auto consider = [&](Move m) {
+    if (m.bytes <= best.bytes) best = m;
+  };
   bool colKnown = termCol_ >= 1 && termCol_ <= cols_;  // past the last column it is not
+  int across = col > termCol_ ? col - termCol_ : termCol_ - col;
+  int down = row > termRow_ ? row - termRow_ : termRow_ - row;
+  if (colKnown && col == termCol_ && row != termRow_) consider({row > termRow_ ? 'B' : 'A', down, StepBytes(down)});
+  if (col == 1 && row == termRow_ + 1 && row <= rows_) consider({'\n', 0, 2});  // CR LF: no scroll above the last row
   if (row == termRow_) {
-    if (col == 1) best = 1;                      // CR
-    best = std::min(best, 3 + Digits(col));      // CSI col G
-    if (colKnown && col != termCol_) best = std::min(best, StepBytes(col > termCol_ ? col - termCol_ : termCol_ - col));
-  } else if (col == 1 && row == termRow_ + 1 && row <= rows_) {
-    best = std::min<std::size_t>(best, 2);       // CR LF: no scroll above the last row
-  } else if (colKnown && col == termCol_) {
-    best = std::min(best, StepBytes(row > termRow_ ? row - termRow_ : termRow_ - row));
+    consider({'G', col, 3 + Digits(col)});
+    if (colKnown && col != termCol_) consider({col > termCol_ ? 'C' : 'D', across, StepBytes(across)});
+    if (col == 1) consider({'\r', 0, 1});
   }
   return best;
 }
@@ -390,22 +401,13 @@ void RealMachine::outStep(int n, char final) {
 }
 
 void RealMachine::outMove(int col, int row) {
-  std::size_t bytes = moveBytes(col, row);
-  bool known = termRow_ >= 1, colKnown = termCol_ >= 1 && termCol_ <= cols_;
-  int across = col > termCol_ ? col - termCol_ : termCol_ - col;
-  int down = row > termRow_ ? row - termRow_ : termRow_ - row;
-  if (known && row == termRow_ && col == 1 && bytes == 1) {
+  Move m = bestMove(col, row);
+  if (m.final == '\r') {
     out("\r");
-  } else if (known && row == termRow_ && colKnown && col != termCol_ && bytes == StepBytes(across)) {
-    outStep(across, col > termCol_ ? 'C' : 'D');
-  } else if (known && row == termRow_ && bytes == 3 + Digits(col)) {
-    out("\x1b[");
-    outNum(col);
-    out("G");
-  } else if (known && col == 1 && row == termRow_ + 1 && row <= rows_ && bytes == 2) {
+  } else if (m.final == '\n') {
     out("\r\n");
-  } else if (known && colKnown && col == termCol_ && row != termRow_ && bytes == StepBytes(down)) {
-    outStep(down, row > termRow_ ? 'B' : 'A');
+  } else if (m.final != 'H') {
+    outStep(m.count, m.final);
   } else {
     out("\x1b[");
     if (row != 1 || col != 1) outNum(row);
@@ -542,7 +544,7 @@ void RealMachine::present() {
           bridge = cells.at(k, row).attr == pen_;
           bridgeBytes += Cp437Glyph(shownChar(cells.at(k, row))).len;
         }
-        if (bridge && bridgeBytes <= moveBytes(col, term)) {
+        if (bridge && bridgeBytes <= bestMove(col, term).bytes) {
           for (int k = termCol_; k < col; ++k) {
             const Utf8Glyph& g = Cp437Glyph(shownChar(cells.at(k, row)));
             out(g.bytes, g.len);

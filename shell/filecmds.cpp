@@ -80,6 +80,12 @@ SaveOutcome SaveQuestions(std::string_view path) {
   return outcome;
 }
 
+void ShowLoadOutcome(bool loaded) {
+  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
+  ShowFileName();
+}
+
 void LoadCommand() {
   bool picked = false, loaded = false;
   {
@@ -94,11 +100,10 @@ void LoadCommand() {
       if (picked) loaded = LoadQuestions(chosen);
     }
   }
-  // The restored screen predates the load: show its outcome again, the bank
-  // as it now stands (a read that failed part-way leaves a new one).
-  if (picked && gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
-  ShowFileName();
+  if (picked)
+    ShowLoadOutcome(loaded);
+  else
+    ShowFileName();
 }
 
 void DirectoryCommand() {

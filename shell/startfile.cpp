@@ -33,9 +33,7 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
     SavedScreen screen(1, ProgramSlotEnd());
     loaded = LoadQuestions(path, false);  // nothing is lost yet
   }
-  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
-  ShowFileName();
+  ShowLoadOutcome(loaded);
 }
 
 }  // namespace qz

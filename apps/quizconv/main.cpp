@@ -1,6 +1,7 @@
 // quizconv: converts question banks between the question file and other
 // systems' formats, for the command line and scripts.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bank/bank.h"
@@ -15,6 +16,10 @@ constexpr qz::OptionSpec kOptions[] = {
     {"check", 0, {}, "read and report only; write nothing"},
     {"split", 0, {}, "more than 100 questions: write NAME-1.EXT, NAME-2.EXT, ..."},
 };
+
+// Exit status 2 means "written, some left out" here, so a wrong command line,
+// which writes nothing, ends with 1.
+constexpr int kNothingWritten = 1;
 
 constexpr qz::ProgramUsage kUsage{
     .program = "quizconv",
@@ -34,11 +39,8 @@ constexpr qz::ProgramUsage kUsage{
                  "\n"
                  "Full documentation: man quizconv\n",
     .maxOperands = 2,
+    .usageStatus = kNothingWritten,
     .options = kOptions};
-
-// Exit status 2 means "written, some left out" here, so a wrong command line,
-// which writes nothing, ends with 1.
-constexpr int kNothingWritten = 1;
 
 void Line(const std::string& s) {
   std::fputs(s.c_str(), stderr);
@@ -68,10 +70,7 @@ struct Messages : qz::ConvertEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qz::CommandLine cl = qz::ParseCommandLine(kUsage, std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
-  std::fputs(cl.out.c_str(), stdout);
-  std::fputs(cl.err.c_str(), stderr);
-  if (!cl.run) return cl.status == qz::kUsageStatus ? kNothingWritten : cl.status;
+  qz::CommandLine cl = qz::TakeCommandLine(kUsage, argc, argv);
 
   qz::ConvertJob job;
   for (const auto& o : cl.options) {

@@ -84,6 +84,10 @@ TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {
     EXPECT_EQ(r.out, "") << c.why;
     EXPECT_EQ(r.err, std::string(c.why) + "Usage: prog [OPTION]... [FILE]\nTry 'prog --help' for more information.\n");
   }
+  // A program whose status 2 means something else names its own.
+  ProgramUsage own = kUsage;
+  own.usageStatus = 1;
+  EXPECT_EQ(ParseCommandLine(own, std::vector<const char*>{"--bogus"}).status, 1);
 }
 
 TEST(CommandLine, LongOptionsMayBeShortenedToABeginningOnlyOneHas) {

@@ -164,7 +164,6 @@ TEST(DosFiles, CommitReplacesAndAbandonLeavesOldFileAndNoTemporary) {
   ASSERT_TRUE(CreateWrite(f, dir.file("NEW.QZL")));
   AbandonWrite(f);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "B.QZL"}));
-
 }
 
 // Through a link the file it names is written, also one that does not exist

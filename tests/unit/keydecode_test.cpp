@@ -139,12 +139,6 @@ TEST(KeyDecode, KittyLockBitsOnlyAfterTheProtocolAnswered) {
   EXPECT_EQ(Decode("\x1b[97;1:3u", true, &d), std::vector<KeyWord>{});  // a release
 }
 
-}  // namespace
-}  // namespace qz
-
-namespace qz {
-namespace {
-
 TEST(KeyDecode, CtrlLAsksForARepaintAndIsNoKey) {
   // Plain, and in the keyboard protocol's form; the glyph of code 12 typed
   // as a character stays a key.
