@@ -39,6 +39,12 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
+void ShowLoadOutcome(bool loaded) {
+  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
+  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
+  ShowFileName();
+}
+
 bool LoadQuestions(std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
   QuestionFileResult r = OpenQuestionFile(reader, gBank, path);
@@ -55,9 +61,7 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
   if (FileErrorBox(r.fileError) && gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
 
-  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  ShowFileName();
-  if (r.ok() && gProgram.showLoadedCount) gProgram.showLoadedCount();
+  ShowLoadOutcome(r.ok());
   return r.ok();
 }
 
@@ -78,12 +82,6 @@ SaveOutcome SaveQuestions(std::string_view path) {
   if (gProgram.afterSave) gProgram.afterSave();
   CursorOn();
   return outcome;
-}
-
-void ShowLoadOutcome(bool loaded) {
-  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
-  ShowFileName();
 }
 
 void LoadCommand() {
