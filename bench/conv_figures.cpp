@@ -23,8 +23,6 @@
 namespace qz {
 namespace {
 
-int gFailures = 0;
-
 struct Quiet : ConvertEvents {
   void leftOut(int, int, std::string_view) override {}
   void stray(int, std::string_view) override {}
@@ -97,20 +95,17 @@ struct Setup {
 void SpeedFigure(Setup& s) {
   std::string gift = s.dir + "/week.gift", qzl = s.dir + "/WEEK.QZL", plain = s.dir + "/PLAIN.QZL";
   WriteFile(gift, GiftFile(100));
-  if (s.convert(gift, qzl) != 0) {
-    std::printf("%-52s FAILED\n", "GIFT to question file");
-    ++gFailures;
-    return;
-  }
+  if (s.convert(gift, qzl) != 0) return bench::FigureFailed("GIFT to question file", nullptr);
   std::string bytes = ReadFile(qzl);
   double conv = 1e30, base = 1e30, saved = 1e30, checked = 1e30;
+  bool failed = false;
   for (int r = 0; r < 30; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     s.convert(gift, qzl);
     conv = std::min(conv, Seconds(t0));
     // Read and converted into the bank, nothing written.
     t0 = std::chrono::steady_clock::now();
-    if (s.convert(gift, qzl, true) != 0) ++gFailures;
+    if (s.convert(gift, qzl, true) != 0) failed = true;
     checked = std::min(checked, Seconds(t0));
     bool ok;
     {
@@ -130,8 +125,9 @@ void SpeedFigure(Setup& s) {
     ok = CreateWrite(f, plain) && WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<long>(bytes.size())) && CommitWrite(f) && ok;
     saved = std::min(saved, Seconds(t0));
-    if (!ok || in.empty()) ++gFailures;
+    if (!ok || in.empty()) failed = true;
   }
+  if (failed) bench::FigureFailed("GIFT, 100 questions, checked or saved", nullptr);
   bench::PrintFigure("GIFT, 100 questions, to a question file", conv * 1e6, "us", base * 1e6, "us r+w", conv / base,
                      "<= 3");
   bench::PrintFigure("GIFT, 100 questions, against a save of the bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
@@ -163,11 +159,7 @@ void AllocationFigure(Setup& s, const char* figure, const std::string& ext, std:
     std::size_t before = bench::AllocationCount();
     int status = s.convert(in, out);
     counts[k] = bench::AllocationCount() - before;
-    if (status != 0) {
-      std::printf("%-52s FAILED\n", figure);
-      ++gFailures;
-      return;
-    }
+    if (status != 0) return bench::FigureFailed(figure, nullptr);
   }
   double perQuestion = (static_cast<double>(counts[1]) - static_cast<double>(counts[0])) / (sizes[1] - sizes[0]);
   bench::PrintFigure(figure, perQuestion, "allocs", static_cast<double>(counts[0]), "allocs@10", perQuestion, "0");
@@ -187,5 +179,5 @@ int main() {
   qz::AllocationFigure(s, "heap allocations per question, .QZL to QTI", ".QZL", nullptr, ".zip");
   std::string cmd = "rm -rf " + s.dir;
   if (std::system(cmd.c_str()) != 0) return 1;
-  return qz::gFailures ? 1 : 0;
+  return qz::bench::FigureFailures() ? 1 : 0;
 }

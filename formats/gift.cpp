@@ -12,6 +12,9 @@ struct Stops {
 };
 constexpr Stops kBraces{'{', '}'}, kMarkers{'=', '~'}, kHash{'#', '#'};
 
+// The characters a backslash escapes in a text (a backslash and "n" is a line break).
+constexpr std::string_view kEscapable = "~=#{}:\\";
+
 // Position of the first of the stops' characters at or after `from` that no
 // backslash escapes; `escapes` is set when a backslash came before it.
 inline std::size_t FindUnescaped(std::string_view s, const Stops& stops, std::size_t from, bool* escapes = nullptr) {
@@ -63,7 +66,7 @@ void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
         ++i;
         continue;
       }
-      if (std::string_view("~=#{}:\\").find(n) != std::string_view::npos) {
+      if (kEscapable.find(n) != std::string_view::npos) {
         dst.push(n);
         ++i;
         continue;
@@ -105,13 +108,6 @@ struct BraceLineCursor {
     return true;
   }
 };
-
-bool NoCaseIs(std::string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((s[i] | 0x20) != word[i]) return false;
-  return true;
-}
 
 struct GiftReader {
   std::string_view data;
@@ -210,7 +206,7 @@ struct GiftReader {
     }
     std::size_t fb = (b[0] | 0x20) == 't' || (b[0] | 0x20) == 'f' ? FindUnescaped(b, kHash, 0) : 0;
     std::string_view word = TrimSpace(b.substr(0, fb));
-    if (NoCaseIs(word, "t") || NoCaseIs(word, "true") || NoCaseIs(word, "f") || NoCaseIs(word, "false")) {
+    if (SameNoCase(word, "t") || SameNoCase(word, "true") || SameNoCase(word, "f") || SameNoCase(word, "false")) {
       q.kind = SourceKind::TrueFalse;
       q.trueFalseAnswer = (word[0] | 0x20) == 't';
       while (fb != std::string_view::npos) {
@@ -319,7 +315,7 @@ void AppendEscaped(std::string& out, std::string_view s) {
       out += "\\n";
       continue;
     }
-    if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos) out += '\\';
+    if (kEscapable.find(c) != std::string_view::npos) out += '\\';
     out += c;
   }
 }
