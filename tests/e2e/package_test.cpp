@@ -80,9 +80,7 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     o.dir = work.path();
     o.args = {unpacked.path() + "/usr/share/doc/quizlantern/examples/SCIENCE.QZL"};
     PtySession s(o);
-    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-    s.send("\x1b");
-    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
     EXPECT_TRUE(s.waitForText("SCIENCE.QZL")) << s.dump();
   }
 

@@ -21,10 +21,7 @@ namespace {
 // Past the missing-configuration message and the about panel, then File,
 // Load of the one file.
 void StartAndLoad(PtySession& s) {
-  ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-  s.send("\x1b");
-  ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
-  s.send(" ");
+  ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
   ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   s.send("\r\r\r\r");
   ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
@@ -149,10 +146,7 @@ TEST(PrintingWithoutCups, PrinterIsOffLine) {
   PtySession s(o);
   if (saved.empty()) unsetenv("CUPS_SERVER");
   else setenv("CUPS_SERVER", saved.c_str(), 1);
-  ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-  s.send("\x1b");
-  ASSERT_TRUE(s.waitForText("Press a key to begin.")) << s.dump();
-  s.send(" ");
+  ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
   ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   s.send("\x1b[C\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[B\r");  // Setup, Form Feed
   EXPECT_TRUE(s.waitForText(" Printer Off line.  Press ESC. ")) << s.dump();

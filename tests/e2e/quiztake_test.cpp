@@ -28,9 +28,7 @@ class QuiztakeE2E : public ::testing::Test {
   }
   // Past the missing-configuration message and the about panel.
   static void ToMainScreen(PtySession& s) {
-    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-    s.send("\x1b");
-    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   }
   static void ExpectTerminalGivenBack(PtySession& s) {

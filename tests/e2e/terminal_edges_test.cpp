@@ -41,9 +41,7 @@ class TerminalEdges : public ::testing::Test {
   }
   // From the start to the first question of T.QZL.
   static void StartTest(PtySession& s) {
-    ASSERT_TRUE(s.waitForText("Config file not found")) << s.dump();
-    s.send("\x1b");
-    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
     ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
     s.send("\r");
     ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
@@ -172,9 +170,7 @@ TEST_F(TerminalEdges, CtrlLRepaintsTheTestWindowAndTheEditor) {
   o.program = QZ_BUILD_DIR "/quizedit";
   o.args = {"T.QZL"};
   PtySession e(o);
-  ASSERT_TRUE(e.waitForText("Config file not found")) << e.dump();
-  e.send("\x1b");
-  ASSERT_TRUE(PastAboutPanel(e)) << e.dump();
+  ASSERT_TRUE(PastMissingConfigAndAbout(e)) << e.dump();
   ASSERT_TRUE(e.waitForText("T.QZL")) << e.dump();
   ASSERT_TRUE(e.waitQuiet());
   e.send("e\r");

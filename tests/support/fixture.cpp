@@ -98,7 +98,6 @@ int RunWithoutRights(const std::function<int()>& check) {
   if (pid == 0) {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(kCannotDropRights);
-    if (geteuid() == 0) _exit(kCannotDropRights);
     _exit(check());
   }
   int status = 0;

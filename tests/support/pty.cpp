@@ -368,4 +368,10 @@ bool PastAboutPanel(PtySession& s) {
   return true;
 }
 
+bool PastMissingConfigAndAbout(PtySession& s) {
+  if (!s.waitForText("Config file not found")) return false;
+  s.send("\x1b");
+  return PastAboutPanel(s);
+}
+
 }  // namespace qz::test

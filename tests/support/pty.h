@@ -127,4 +127,8 @@ bool KilledBy(int status, int sig);
 // the panel did not come.
 bool PastAboutPanel(PtySession& s);
 
+// From a start in a folder without a configuration file: past the notice of
+// the missing file, then the about panel; false when either did not come.
+bool PastMissingConfigAndAbout(PtySession& s);
+
 }  // namespace qz::test
