@@ -168,8 +168,7 @@ struct Run {
 
   // A temporary file for a question file that passes through standard input or output.
   static std::string TempPath() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string t = std::string(dir && *dir ? dir : "/tmp") + "/quizconv-XXXXXX";
+    std::string t = std::string(SystemName(TempFolder()).view()) + "/quizconv-XXXXXX";
     int fd = mkstemp(t.data());
     if (fd < 0) return {};
     ::close(fd);
