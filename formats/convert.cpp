@@ -11,6 +11,7 @@
 
 #include "bank/qfile.h"
 #include "formats/text.h"
+#include "platform/cmdline.h"
 #include "platform/dosfs.h"
 
 namespace qz {
@@ -338,13 +339,8 @@ struct Run {
   // temporary file renamed over it.
   bool Emit(std::string_view path, std::string_view bytes) {
     if (path == "-") {
-      for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fatal("standard output", 0, std::string("cannot be written: ") + std::strerror(errno)), false;
-        done += static_cast<std::size_t>(n);
-      }
-      return true;
+      if (WriteText(1, bytes)) return true;
+      return Fatal("standard output", 0, std::string("cannot be written: ") + std::strerror(errno)), false;
     }
     DosFile f;
     TakeFileError();

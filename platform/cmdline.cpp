@@ -163,9 +163,7 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
   return c;
 }
 
-namespace {
-
-bool WriteText(int fd, const std::string& s) {
+bool WriteText(int fd, std::string_view s) {
   std::size_t done = 0;
   while (done < s.size()) {
     ssize_t n = ::write(fd, s.data() + done, s.size() - done);
@@ -175,6 +173,8 @@ bool WriteText(int fd, const std::string& s) {
   }
   return true;
 }
+
+namespace {
 
 // Writes the texts and ends with the status.
 [[noreturn]] void Finish(const CommandLine& c) {

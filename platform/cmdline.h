@@ -54,6 +54,10 @@ CommandLine ParseCommandLine(const ProgramUsage& usage, std::span<const char* co
 // program is to run, otherwise it exits with the status.
 CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv);
 
+// All of `s` to the descriptor (standard output or error); false, with errno,
+// when it could not be written.
+bool WriteText(int fd, std::string_view s);
+
 // Ends the program as a wrong command line does, saying `why`.
 [[noreturn]] void ExitWithUsage(const ProgramUsage& usage, std::string_view why);
 
