@@ -230,16 +230,6 @@ void DeleteQuestion(QuestionBank& b) {
   --b.questionCount;
 }
 
-int PopFreeSlot(QuestionBank& b) {
-  if (b.freeSlotTop > kMaxQuestions) return 0;
-  return b.freeSlots[b.freeSlotTop++ - 1];
-}
-
-int PopFreeEntry(QuestionBank& b) {
-  if (b.freeEntryTop > kPoolEntries) return kNoEntry;
-  return b.freeEntries[b.freeEntryTop++ - 1];
-}
-
 void PushFreeSlot(QuestionBank& b, int n) {
   if (b.freeSlotTop <= 1 || !ValidSlot(n)) return;
   b.freeSlots[--b.freeSlotTop - 1] = static_cast<std::uint8_t>(n);

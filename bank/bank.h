@@ -113,8 +113,14 @@ void InsertQuestion(QuestionBank& b);
 void AppendQuestion(QuestionBank& b);
 void DeleteQuestion(QuestionBank& b);
 
-int PopFreeSlot(QuestionBank& b);
-int PopFreeEntry(QuestionBank& b);
+inline int PopFreeSlot(QuestionBank& b) {
+  if (b.freeSlotTop > kMaxQuestions) return 0;
+  return b.freeSlots[b.freeSlotTop++ - 1];
+}
+inline int PopFreeEntry(QuestionBank& b) {
+  if (b.freeEntryTop > kPoolEntries) return kNoEntry;
+  return b.freeEntries[b.freeEntryTop++ - 1];
+}
 void PushFreeSlot(QuestionBank& b, int n);
 void PushFreeEntry(QuestionBank& b, int n);
 

@@ -1,14 +1,29 @@
 #include "bank/qfile.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QZ_WIDE_SCAN 1
+#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef QZ_WIDE_SCAN
+#include <immintrin.h>
 #endif
 #include <cstring>
 
 #include "bank/bank.h"
 
 namespace qz {
+
+bool WideScanAvailable() {
+#ifdef QZ_WIDE_SCAN
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+#else
+  return false;
+#endif
+}
 
 // ---- field stream ----
 
@@ -255,53 +270,141 @@ void ReadFieldAcross(FieldReader& r, const TextRef& out) {
   if (buf[p] == kDataEnd || buf[p + 1] == kDataEnd) r.endOfData = true;
 }
 
+// Bit i: byte i of the 64 ends a field; sixteen bytes compared at a time.
+struct Ends16 {
+  [[gnu::always_inline]] static std::uint64_t Of(const std::uint8_t* b) {
+    std::uint64_t m = 0;
 #ifdef __SSE2__
-// A field no longer than the `N` bytes of `out`'s room, found among the few
-// pieces that can hold it and its terminator and copied without a branch:
-// the room is filled whole, its bytes past the field being of no account.
-// False, with nothing changed but `out`'s bytes, when the field is longer,
-// or it or the byte after it runs past the `left` bytes of the block.
-template <std::size_t N>
-[[gnu::always_inline]] inline bool TakeShortField(const std::uint8_t* s, long left, Text<N>& out, long& end) {
-  constexpr long kPieces = (N + 16) / 16;
-  static_assert(kPieces <= 5);
-  if (left < kPieces * 16) return false;
-  std::uint64_t low = 0;
-  unsigned high = 0;
-  for (long k = 0; k < kPieces; ++k) {
-    std::uint64_t m = EndsMask16(s + 16 * k);
-    if (k < 4) low |= m << (16 * k);
-    else high = static_cast<unsigned>(m);
+    for (int k = 0; k < 4; ++k) m |= static_cast<std::uint64_t>(EndsMask16(b + 16 * k)) << (16 * k);
+#else
+    for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(EndsField(b[i])) << i;
+#endif
+    return m;
   }
-  if (low == 0 && high == 0) return false;
-  long p = low ? __builtin_ctzll(low) : 64 + __builtin_ctz(high);
-  if (p + 1 >= left) return false;
-  if constexpr (N < 16) {
-    std::memcpy(out.buf, s, N);
-  } else {
-    for (std::size_t k = 0; k + 16 <= N; k += 16) std::memcpy(out.buf + k, s + k, 16);
-    if (N % 16) std::memcpy(out.buf + N - 16, s + N - 16, 16);
+};
+
+#ifdef QZ_WIDE_SCAN
+// The same, thirty-two at a time, for processors that have the wider compares.
+struct Ends32 {
+  [[gnu::target("avx2")]] static std::uint32_t Half(const std::uint8_t* b) {
+    const __m256i zero = _mm256_setzero_si256(), group = _mm256_set1_epi8(static_cast<char>(kGroupEnd)),
+                  data = _mm256_set1_epi8(static_cast<char>(kDataEnd));
+    __m256i v;
+    std::memcpy(&v, b, 32);
+    __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, group)),
+                                  _mm256_cmpeq_epi8(v, data));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
   }
-  out.len = static_cast<std::uint16_t>(std::min<long>(p, N));
-  end = p;
-  return true;
-}
+  [[gnu::target("avx2")]] static std::uint64_t Of(const std::uint8_t* b) {
+    return Half(b) | static_cast<std::uint64_t>(Half(b + 32)) << 32;
+  }
+};
 #endif
 
-// TakeField for the texts of a question.
-template <std::size_t N>
-[[gnu::always_inline]] inline void TakeText(FieldReader& r, Text<N>& out) {
-#ifdef __SSE2__
-  long p;
-  if (!r.ioError && !r.endOfData && TakeShortField(r.buf + r.pos, r.got - r.pos, out, p)) {
-    const std::uint8_t* end = r.buf + r.pos + p;
-    r.pos += p + 1;
-    if (end[0] == kDataEnd || end[1] == kDataEnd) r.endOfData = true;
-    return;
+// The fields of the questions read from a block with the cursor and the
+// field ends in registers: the ends of 64 bytes at a time are found apart
+// from the cursor, so that finding one field's end need not wait for the
+// last one's.  Fields in the block's last bytes, and those that run past
+// it, go through TakeField; the scan then takes up the reader's place.
+template <class Ends>
+class FieldScan {
+ public:
+  explicit FieldScan(FieldReader& r) : r_(r) { Resume(); }
+  ~FieldScan() { r_.pos = pos_; }
+  FieldScan(const FieldScan&) = delete;
+  FieldScan& operator=(const FieldScan&) = delete;
+
+  // TakeField of a text; its room is filled whole, the bytes past the
+  // field being of no account.
+  template <std::size_t N>
+  [[gnu::always_inline]] void Take(Text<N>& out) {
+    long p;
+    if (pos_ + static_cast<long>(N) <= limit_ && NextEnd(p)) {
+      const std::uint8_t* s = buf_ + pos_;
+      if constexpr (N < 16) {
+        std::memcpy(out.buf, s, N);
+      } else {
+        for (std::size_t k = 0; k + 16 <= N; k += 16) std::memcpy(out.buf + k, s + k, 16);
+        if (N % 16) std::memcpy(out.buf + N - 16, s + N - 16, 16);
+      }
+      out.len = static_cast<std::uint16_t>(std::min<long>(p - pos_, N));
+      pos_ = p + 1;
+      bits_ &= bits_ - 1;
+      if (buf_[p] == kDataEnd || buf_[p + 1] == kDataEnd) {
+        r_.endOfData = true;
+        limit_ = -1;
+      }
+      return;
+    }
+    r_.pos = pos_;
+    TakeField(r_, out.ref());
+    Resume();
   }
-#endif
-  TakeField(r, out.ref());
+
+ private:
+  // The reader's place and block taken up again.
+  void Resume() {
+    buf_ = r_.buf;
+    pos_ = r_.pos;
+    // After the end of the data, or an error, every field goes through TakeField.
+    limit_ = r_.ioError || r_.endOfData ? -1 : r_.got;
+    // Whole 64s that leave the byte after any end in them in the block.
+    words_ = (r_.got - 1) / 64;
+    word_ = pos_ / 64;
+    bits_ = word_ < words_ ? Ends::Of(buf_ + 64 * word_) & (~0ull << (pos_ % 64)) : 0;
+  }
+  // The first field end at or after the cursor, in the block's whole 64s.
+  [[gnu::always_inline]] bool NextEnd(long& p) {
+    while (bits_ == 0) {
+      if (++word_ >= words_) return false;
+      bits_ = Ends::Of(buf_ + 64 * word_);
+    }
+    p = 64 * word_ + __builtin_ctzll(bits_);
+    return true;
+  }
+
+  FieldReader& r_;
+  const std::uint8_t* buf_;
+  long pos_;
+  long limit_;  // the room of a field read here must end within it
+  long words_, word_;
+  std::uint64_t bits_;  // the ends in 64-byte word `word_` at and after the cursor
+};
+
+// The questions, read while the data lasts, at most `limit`; the number read.
+template <class Ends>
+[[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit) {
+  FieldScan<Ends> scan(r);
+  int read = 0;
+  for (int n = 1; n <= limit && !r.ioError; ++n) {
+    if (r.endOfData && n > 1) break;
+    b.currentSlot = n;
+    QuestionRecord& q = b.slot(n);
+    for (auto& l : q.questionLines) scan.Take(l);
+    scan.Take(q.answer);
+    if (q.answer.empty()) q.answer = " ";
+    scan.Take(q.hint);
+    // Straight into the question's pool entries.
+    for (auto& e : q.choiceEntries) {
+      e = static_cast<std::int16_t>(PopFreeEntry(b));
+      bool has = e != kNoEntry;
+      scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
+      scan.Take(has ? b.entry(e).line2 : b.choiceLines[1]);
+    }
+    PopFreeSlot(b);
+    q.nextLink = static_cast<std::uint8_t>(n + 1);
+    q.prevLink = static_cast<std::uint8_t>(n - 1);
+    read = n;
+  }
+  return read;
 }
+
+int ReadQuestionTexts16(FieldReader& r, QuestionBank& b, int limit) { return ReadQuestionTexts<Ends16>(r, b, limit); }
+#ifdef QZ_WIDE_SCAN
+[[gnu::target("avx2")]] int ReadQuestionTexts32(FieldReader& r, QuestionBank& b, int limit) {
+  return ReadQuestionTexts<Ends32>(r, b, limit);
+}
+#endif
 
 }  // namespace
 
@@ -514,27 +617,11 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   // beyond the bank's 100 slots; a file that ends before its first question
   // still gives one (empty) question.
   int limit = static_cast<int>(std::min<long>(qr.count, kMaxQuestions));
-  int read = 0;
-  for (int n = 1; n <= limit && !r.ioError; ++n) {
-    if (r.endOfData && n > 1) break;
-    b.currentSlot = n;
-    QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) TakeText(r, l);
-    TakeText(r, q.answer);
-    if (q.answer.empty()) q.answer = " ";
-    TakeText(r, q.hint);
-    // Straight into the question's pool entries.
-    for (auto& e : q.choiceEntries) {
-      e = static_cast<std::int16_t>(PopFreeEntry(b));
-      bool has = e != kNoEntry;
-      TakeText(r, has ? b.entry(e).line1 : b.choiceLines[0]);
-      TakeText(r, has ? b.entry(e).line2 : b.choiceLines[1]);
-    }
-    PopFreeSlot(b);
-    q.nextLink = static_cast<std::uint8_t>(n + 1);
-    q.prevLink = static_cast<std::uint8_t>(n - 1);
-    read = n;
-  }
+#ifdef QZ_WIDE_SCAN
+  int read = qr.wideScan && WideScanAvailable() ? ReadQuestionTexts32(r, b, limit) : ReadQuestionTexts16(r, b, limit);
+#else
+  int read = ReadQuestionTexts16(r, b, limit);
+#endif
 
   if (r.ioError) {
     result.status = FileStatus::IoError;

@@ -113,12 +113,18 @@ void ReadField(FieldReader& r, const TextRef& out);
 
 // An open question file between its check and the reading of its questions;
 // the file is closed when the reader goes.
+// Whether the reader can look for field ends 32 bytes at a time.
+bool WideScanAvailable();
+
 struct QuestionFileReader {
   DosFile file;
   FieldReader fields;
   long count = 0;
   Text<kPathMax> path;
   bool checked = false;
+  // Field ends looked for 32 bytes at a time rather than 16, where the
+  // processor can.
+  bool wideScan = WideScanAvailable();
   QuestionFileReader() = default;
   QuestionFileReader(const QuestionFileReader&) = delete;
   QuestionFileReader& operator=(const QuestionFileReader&) = delete;

@@ -431,5 +431,102 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   EXPECT_EQ(ReadQuestionFile(gBank, dir.file("OLD.QZL")).questionsRead, 100);
 }
 
+// The question texts as the file's rules read them, a byte at a time, with
+// nothing of the reader's own: what it must give for any bytes at all.
+struct PlainReading {
+  int count = 0;                          // 0: not a question file
+  std::vector<std::vector<std::string>> questions;  // 17 texts each
+};
+
+PlainReading ReadPlainly(const std::string& s) {
+  std::size_t pos = 21;
+  bool end = false;
+  auto check = [&] { end = end || pos >= s.size() || s[pos] == '\x1A'; };
+  auto field = [&](std::size_t room) {
+    std::string t;
+    while (!end && s[pos] != '\0' && s[pos] != '\xFF') {
+      if (t.size() < room) t += s[pos];
+      ++pos;
+      check();
+    }
+    ++pos;
+    check();
+    return t;
+  };
+  PlainReading out;
+  check();
+  std::string count = field(78);
+  if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos) return out;
+  out.count = std::stoi(count);
+  if (out.count < 1) return out;
+  for (int i = 0; i < 7; ++i) field(78);
+  const std::size_t rooms[17] = {78, 78, 78, 78, 78, 1, 58, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75};
+  for (int n = 1; n <= std::min(out.count, kMaxQuestions); ++n) {
+    if (end && n > 1) break;
+    std::vector<std::string> q;
+    for (std::size_t room : rooms) q.push_back(field(room));
+    if (q[5].empty()) q[5] = " ";
+    out.questions.push_back(q);
+  }
+  return out;
+}
+
+std::vector<std::string> TextsOf(const QuestionBank& b, int n) {
+  const QuestionRecord& r = b.slot(n);
+  std::vector<std::string> q;
+  for (const auto& l : r.questionLines) q.emplace_back(l.view());
+  q.emplace_back(r.answer.view());
+  q.emplace_back(r.hint.view());
+  for (std::int16_t e : r.choiceEntries) {
+    q.emplace_back(b.entry(e).line1.view());
+    q.emplace_back(b.entry(e).line2.view());
+  }
+  return q;
+}
+
+// Files of every kind of field (empty, full, one past its room, across 64-byte
+// and block bounds), cut short or ended by a stray 26, read as the plain rules
+// say, with the field ends looked for 16 and 32 bytes at a time.
+TEST_F(QuestionFile, AnyBytesReadAsThePlainRulesSay) {
+  std::mt19937 rng(12);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto text = [&](std::size_t room) {
+    const std::size_t lengths[] = {0, 1, room - 1, room, room, room, room + 1, room + 15, room + 16, 63, 64, 65, 200};
+    std::size_t n = pick(4) == 0 ? static_cast<std::size_t>(pick(300)) : lengths[pick(13)];
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i) t += static_cast<char>(pick(2) ? 1 + pick(25) : 27 + pick(228));
+    return t;
+  };
+  const std::size_t rooms[17] = {78, 78, 78, 78, 78, 1, 58, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75};
+  std::vector<bool> widths = {false};
+  if (WideScanAvailable()) widths.push_back(true);
+  for (int file = 0; file < 120; ++file) {
+    int questions = 1 + pick(file % 3 ? 110 : 8);
+    Fields o = Options(std::to_string(std::max(1, questions + pick(5) - 2)));
+    o[7] = std::string(static_cast<std::size_t>(pick(64)), 'h');  // moves what follows against the 64s
+    std::string s = kStart + Group(o);
+    for (int n = 0; n < questions; ++n)
+      for (std::size_t k = 0; k < 17; ++k) s += text(rooms[k]) + (pick(3) ? '\0' : '\xFF');
+    if (file % 4 == 1) s[21 + pick(static_cast<int>(s.size()) - 21)] = '\x1A';
+    if (file % 4 == 2) s.resize(21 + static_cast<std::size_t>(pick(static_cast<int>(s.size()) - 21)));
+    if (file % 4 != 2) s += '\x1A';
+    dir.write("P.QZL", s);
+    PlainReading plain = ReadPlainly(s);
+    for (bool wide : widths) {
+      SCOPED_TRACE("file " + std::to_string(file) + (wide ? ", 32 at a time" : ", 16 at a time"));
+      QuestionFileReader qr;
+      qr.wideScan = wide;
+      QuestionFileResult r = OpenQuestionFile(qr, gBank, dir.file("P.QZL"));
+      ASSERT_EQ(r.ok(), plain.count > 0);
+      if (!r.ok()) continue;
+      r = ReadQuestions(qr, gBank);
+      ASSERT_TRUE(r.ok());
+      ASSERT_EQ(gBank.questionCount, static_cast<int>(plain.questions.size()));
+      for (int n = 1; n <= gBank.questionCount; ++n) ASSERT_EQ(TextsOf(gBank, n), plain.questions[n - 1]) << n;
+      ASSERT_TRUE(BankConsistent(gBank));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz
