@@ -270,8 +270,23 @@ void ReadFieldAcross(FieldReader& r, const TextRef& out) {
   if (buf[p] == kDataEnd || buf[p + 1] == kDataEnd) r.endOfData = true;
 }
 
+// The `N` bytes at `s` copied to `d` in pieces of `W` (the last one over some
+// already copied).
+template <std::size_t N, std::size_t W>
+[[gnu::always_inline]] inline void FillRoom(char* d, const std::uint8_t* s) {
+  if constexpr (N < 16) {
+    std::memcpy(d, s, N);
+  } else if constexpr (N < W) {
+    FillRoom<N, 16>(d, s);
+  } else {
+    for (std::size_t k = 0; k + W <= N; k += W) std::memcpy(d + k, s + k, W);
+    if (N % W) std::memcpy(d + N - W, s + N - W, W);
+  }
+}
+
 // Bit i: byte i of the 64 ends a field; sixteen bytes compared at a time.
 struct Ends16 {
+  static constexpr std::size_t kPiece = 16;  // bytes a text is copied by
   [[gnu::always_inline]] static std::uint64_t Of(const std::uint8_t* b) {
     std::uint64_t m = 0;
 #ifdef __SSE2__
@@ -286,6 +301,7 @@ struct Ends16 {
 #ifdef QZ_WIDE_SCAN
 // The same, thirty-two at a time, for processors that have the wider compares.
 struct Ends32 {
+  static constexpr std::size_t kPiece = 32;
   [[gnu::target("avx2")]] static std::uint32_t Half(const std::uint8_t* b) {
     const __m256i zero = _mm256_setzero_si256(), group = _mm256_set1_epi8(static_cast<char>(kGroupEnd)),
                   data = _mm256_set1_epi8(static_cast<char>(kDataEnd));
@@ -320,13 +336,7 @@ class FieldScan {
   [[gnu::always_inline]] void Take(Text<N>& out) {
     long p;
     if (pos_ + static_cast<long>(N) <= limit_ && NextEnd(p)) {
-      const std::uint8_t* s = buf_ + pos_;
-      if constexpr (N < 16) {
-        std::memcpy(out.buf, s, N);
-      } else {
-        for (std::size_t k = 0; k + 16 <= N; k += 16) std::memcpy(out.buf + k, s + k, 16);
-        if (N % 16) std::memcpy(out.buf + N - 16, s + N - 16, 16);
-      }
+      FillRoom<N, Ends::kPiece>(out.buf, buf_ + pos_);
       out.len = static_cast<std::uint16_t>(std::min<long>(p - pos_, N));
       pos_ = p + 1;
       bits_ &= bits_ - 1;

@@ -154,17 +154,27 @@ void LoadFigure() {
     ok = ReadQuestionFile(gBank, path).ok() && ok;
     NoteBankFiled(gBank);
   };
+  // The reader of processors without the wider compares.
+  auto narrowOnce = [&] {
+    QuestionFileReader qr;
+    qr.wideScan = false;
+    ok = OpenQuestionFile(qr, gBank, path).ok() && ReadQuestions(qr, gBank).ok() && ok;
+  };
   // Taken in turns, the best of each, so that a busy machine affects all alike.
-  double load = 1e30, read = 1e30, watched = 1e30;
+  double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30;
   // Short batches, many of them: the best is one the machine left alone.
   for (int rep = 0; rep < 400; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
     read = std::min(read, timeOnce(readOnce));
     watched = std::min(watched, timeOnce(watchedOnce));
+    narrow = std::min(narrow, timeOnce(narrowOnce));
   }
   SetMachine(nullptr);
   if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
   PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 3");
+  if (WideScanAvailable())
+    PrintFigure("the same load, field ends looked for 16 bytes at a time", narrow * 1e6, "us", read * 1e6,
+        "us read", narrow / read, "-");
   PrintFigure("the same load with the digest of unsaved work", watched * 1e6, "us", read * 1e6, "us read",
       watched / read, "-");
 }
