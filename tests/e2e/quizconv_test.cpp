@@ -291,7 +291,7 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
   EXPECT_TRUE(fs::is_directory(dir / "folder.gift"));
   // Nothing left behind but the inputs (no temporary files).
   for (const auto& e : fs::directory_iterator(dir))
-    EXPECT_EQ(e.path().filename().string().find(".NEW"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
