@@ -70,4 +70,10 @@ bool LoadAndRun(test::PtySession& s, const std::string& file);
 // A question file of `count` questions with `seconds` of time limit each.
 std::string TimedFile(int count, int seconds);
 
+// A file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// A new folder in memory, so that the file system's writing back to disk
+// weighs on neither side of a comparison; empty when there is none.
+std::string MemoryFolder();
+
 }  // namespace qz::bench

@@ -12,8 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -116,21 +114,6 @@ struct FullBank {
 
 void QuestionsAndAnswers() { PrintTest(gBank, gPrint, true); }
 
-// A folder in memory when there is one, so the file system's writing back to
-// disk weighs on neither side of the comparison.
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string MemoryFolder() {
-  char tmpl[] = "/dev/shm/qzbench-XXXXXX";
-  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(tmpl)) return tmpl;
-  return {};
-}
-
 // The report and one write() of its bytes into `folder`, taken in turns so
 // that whatever the system does in the background weighs on both alike; the
 // best time of each, or false.
@@ -139,7 +122,7 @@ bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFi
   gPrint.reportFile = report;
   SetDestination(gPrint, Destination::File);
   QuestionsAndAnswers();
-  bytes = ReadFile(report);
+  bytes = bench::ReadFile(report);
   bool ok = bytes.size() > 100000;
   toFile = one = 1e30;
   for (int r = 0; ok && r < 30; ++r) {
@@ -150,7 +133,7 @@ bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFi
       ::close(fd);
     }));
   }
-  ok = ok && ReadFile(report) == bytes;
+  ok = ok && bench::ReadFile(report) == bytes;
   ::unlink(report.c_str());
   ::unlink(path.c_str());
   return ok;
@@ -161,7 +144,7 @@ void FileFigures() {
   std::string bytes;
   double toFile, one;
   // In memory, so the disk's writing back weighs on neither side; then on disk.
-  if (std::string memory = MemoryFolder(); !memory.empty()) {
+  if (std::string memory = bench::MemoryFolder(); !memory.empty()) {
     bool ok = CompareInFolder(memory, bytes, toFile, one);
     ::rmdir(memory.c_str());
     if (!ok) return Failed("Q&A report to a file in memory");
