@@ -33,10 +33,7 @@ namespace {
 
 using bench::FigureFailed;
 using bench::PrintFigure;
-
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Seconds;
 
 template <typename F>
 double Best(int reps, F&& work) {
