@@ -62,15 +62,12 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
   return r.ok();
 }
 
-SaveOutcome SaveQuestions(std::string_view path) {
+FileStatus SaveQuestions(std::string_view path) {
   ShowSavingLine(" Saving Questions...... (", gBank.fileName);
   CursorOff();
 
   QuestionFileResult r = WriteQuestionFile(gBank, path);
   FileErrorBox(r.fileError);
-  SaveOutcome outcome = r.ok()                                 ? SaveOutcome::Saved
-                        : r.status == FileStatus::NotOpened ? SaveOutcome::NotCreated
-                                                               : SaveOutcome::Failed;
   if (r.ok() && gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
 
   Colour bar = gColours.Bar();
@@ -78,7 +75,7 @@ SaveOutcome SaveQuestions(std::string_view path) {
   ShowFileName();
   if (gProgram.afterSave) gProgram.afterSave();
   CursorOn();
-  return outcome;
+  return r.status;
 }
 
 void LoadCommand() {
@@ -199,7 +196,7 @@ void WriteToPrompt() {
   bool exists = StampOf(path).known;
   if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
-    if (SaveQuestions(path) == SaveOutcome::NotCreated) {
+    if (SaveQuestions(path) == FileStatus::NotOpened) {
       TakeFileError();
       ErrorBox(21, 11, "Path not found.");
     }
