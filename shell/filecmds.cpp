@@ -39,6 +39,10 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
+void NoteFiledBank() {
+  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+}
+
 void ShowLoadOutcome(bool loaded) {
   if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
@@ -58,7 +62,7 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
   r = ReadQuestions(reader, gBank);
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   FileErrorBox(r.fileError);
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  NoteFiledBank();
   return r.ok();
 }
 
@@ -68,7 +72,7 @@ FileStatus SaveQuestions(std::string_view path) {
 
   QuestionFileResult r = WriteQuestionFile(gBank, path);
   FileErrorBox(r.fileError);
-  if (r.ok() && gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  if (r.ok()) NoteFiledBank();
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
@@ -124,7 +128,7 @@ void NewCommand() {
   }
   if (!erase) return;
   NewBank(gBank);  // one empty question, "NONAME.QZL", unnamed
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  NoteFiledBank();
   gBank.verified = false;
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   ShowFileName();

@@ -23,6 +23,10 @@ void ShowLoadOutcome(bool loaded);
 // failed (the file at the path is then as it was before).
 FileStatus SaveQuestions(std::string_view path);
 
+// The bank's file noted as loaded or saved (NoteBankFiled), where the program
+// watches for unsaved work.
+void NoteFiledBank();
+
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
 void ShowSavingLine(std::string_view lead, std::string_view path);
 
