@@ -23,8 +23,6 @@ struct QuestionFileResult {
   FileStatus status = FileStatus::Ok;
   int fileError = 0;       // the DOS file-error code of the failure, 0 for none
   long offset = 0;         // a failed read: the file position where it went wrong
-  int questionsRead = 0;   // a read: the questions now in the bank
-  bool bankReplaced = false;  // a read: the bank no longer holds what it held
   bool ok() const { return status == FileStatus::Ok; }
 };
 
