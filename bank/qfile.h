@@ -109,11 +109,11 @@ void Advance(FieldReader& r);
 // dropped).  Fields after the end of the data read as empty.
 void ReadField(FieldReader& r, const TextRef& out);
 
-// An open question file between its check and the reading of its questions;
-// the file is closed when the reader goes.
 // Whether the reader can look for field ends 32 bytes at a time.
 bool WideScanAvailable();
 
+// An open question file between its check and the reading of its questions;
+// the file is closed when the reader goes.
 struct QuestionFileReader {
   DosFile file;
   FieldReader fields;
