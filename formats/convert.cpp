@@ -342,12 +342,8 @@ struct Run {
     }
     DosFile f;
     TakeFileError();
-    bool ok = CreateWrite(f, ProgramName(path));
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-      std::size_t n = bytes.size() - done < 65536 ? bytes.size() - done : 65536;
-      ok = WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data() + done), static_cast<long>(n));
-      done += n;
-    }
+    bool ok = CreateWrite(f, ProgramName(path)) &&
+              WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
     if (ok) ok = CommitWrite(f);
     if (!ok) {
       int code = TakeFileError();
