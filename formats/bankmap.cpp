@@ -283,7 +283,7 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
   for (int k = 0; k < 5; ++k) {
     if (r.choiceEntries[k] < 1 || r.choiceEntries[k] > kPoolEntries) continue;
     const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
-    std::string_view l1 = RightTrim(e.line1), l2 = RightTrim(e.line2);
+    std::string_view l1 = e.line1, l2 = e.line2;
     if (IsBlank(l1) && IsBlank(l2)) continue;
     Utf8Buf<1024>& c = out.choices[out.choiceCount];
     c.clear();
