@@ -286,7 +286,6 @@ struct GiftReader {
         sink.category(c.line);
       } else if (skipped) {
         if (open && !gathered) {
-          if (record.capacity() == 0) record.reserve(data.size());
           record.assign(data.substr(recordBegin, recordEnd - recordBegin));
           record.push_back('\n');
           gathered = true;
