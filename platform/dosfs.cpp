@@ -377,7 +377,9 @@ int OpenFolder(std::string_view dir) {
   return d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
 }
 
-// The clean-up in the open folder `dfd`.
+// Removes the temporary files of `base` in the open folder `dfd` that earlier
+// saves left behind when they were interrupted: incomplete ones that no
+// running save holds.  A complete one is never removed.
 void RemoveLeftoversIn(int dfd, std::string_view base) {
   EachDirent(dfd, [&](const LinuxDirent64& e) {
     std::string_view n(e.d_name);
@@ -421,13 +423,6 @@ void FillTempSuffix(char* out) {
 }
 
 }  // namespace
-
-void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
-  int dfd = OpenFolder(dir);
-  if (dfd < 0) return;
-  RemoveLeftoversIn(dfd, base);
-  close(dfd);
-}
 
 bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, struct stat* st) {
   target = path;

@@ -107,10 +107,6 @@ bool CreateWrite(DosFile& f, std::string_view path);
 // itself when it is none.  False with the error code for a loop.  `found`,
 // when given, is set to whether the target exists, and `st` to its status.
 bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found = nullptr, struct stat* st = nullptr);
-// Removes the temporary files of `base` in `dir` (system names) that earlier
-// saves left behind when they were interrupted: incomplete ones that no
-// running save holds.  A complete one is never removed.
-void RemoveLeftoverTemps(std::string_view dir, std::string_view base);
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);
