@@ -422,9 +422,10 @@ void FillTempSuffix(char* out) {
   for (int i = 0; i < 6; ++i, z /= 62) out[i] = kLetters[z % 62];
 }
 
-}  // namespace
-
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, struct stat* st) {
+// Where `path` (a system name) leads through its symbolic links: the path
+// itself when it is none.  False with the error code for a loop.  `found` is
+// set to whether the target exists, and `st` to its status when it does.
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st) {
   target = path;
   for (int hops = 0;; ++hops) {
     CPath c(target.view(), true);
@@ -432,8 +433,8 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, stru
     bool there = c.ok && lstat(c.s, &lst) == 0;
     if (!there || !S_ISLNK(lst.st_mode)) {
       // Not a link: its own status is the target's.
-      if (found) *found = there;
-      if (there && st) *st = lst;
+      found = there;
+      if (there) st = lst;
       return true;
     }
     char to[PATH_MAX];
@@ -454,6 +455,8 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, stru
     target = next;
   }
 }
+
+}  // namespace
 
 FileStamp StampOf(std::string_view path) {
   FileStamp s;
@@ -484,7 +487,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   Text<kPathMax> target;
   struct stat st;
   bool exists = false;
-  if (!LinkTarget(path, target, &exists, &st)) return false;
+  if (!LinkTarget(path, target, exists, st)) return false;
   path = target.view();
   CPath t(path, true);
   // Only a regular file is replaced: a folder, a device, a pipe or a socket

@@ -7,8 +7,6 @@
 
 #include "platform/text.h"
 
-struct stat;
-
 namespace qz {
 
 // DOS code for an errno value of a failed call (ENOENT 2, ENOTDIR 3, EMFILE 4,
@@ -103,10 +101,6 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // for root too, and so is anything but a regular file (folder, device, pipe).  Through a symbolic link the file it names is written, made
 // when it does not exist yet; the link stays.
 bool CreateWrite(DosFile& f, std::string_view path);
-// Where `path` (a system name) leads through its symbolic links: the path
-// itself when it is none.  False with the error code for a loop.  `found`,
-// when given, is set to whether the target exists, and `st` to its status.
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found = nullptr, struct stat* st = nullptr);
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);
