@@ -305,16 +305,7 @@ static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
 }
 
 bool OpenRead(DosFile& f, std::string_view path) {
-  // Field by field: a fresh DosFile would clear and copy both paths whole.
-  f.fd = -1;
-  f.dirFd = -1;
-  f.writing = false;
-  f.keepExisting = false;
-  f.mode = 0;
-  f.size = 0;
-  f.readPos = 0;
-  f.path.clear();
-  f.temp.clear();
+  f.Reset();
   int fd = OpenNoWait(path, O_RDONLY, false);
   if (fd < 0) return false;
   struct stat st;
@@ -473,7 +464,7 @@ FileStamp StampOf(std::string_view path) {
 }
 
 bool CreateWrite(DosFile& f, std::string_view name) {
-  f = DosFile();
+  f.Reset();
   // Worked on in the system's form from here, temporary name included.
   Text<kPathMax> sys = SystemName(name);
   std::string_view path = sys.view();
@@ -662,7 +653,7 @@ void CloseFile(DosFile& f) {
 }
 
 bool CreateDirect(DosFile& f, std::string_view path) {
-  f = DosFile();
+  f.Reset();
   // A missing name is a missing folder here; a pipe nobody reads is refused.
   int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC, true);
   if (fd < 0) return false;

@@ -92,6 +92,19 @@ struct DosFile {
   std::int64_t readPos = 0;   // reading: bytes read so far
   Text<kPathMax> path;
   Text<kPathMax> temp;
+
+  // Back to the state of a fresh DosFile without copying the path buffers.
+  void Reset() {
+    fd = -1;
+    dirFd = -1;
+    writing = false;
+    keepExisting = false;
+    mode = 0;
+    size = 0;
+    readPos = 0;
+    path.clear();
+    temp.clear();
+  }
 };
 bool OpenRead(DosFile& f, std::string_view path);
 // Bytes read (0 at the end), or -1 with the error code set.  A short read
