@@ -388,7 +388,6 @@ template <class Ends>
   int read = 0;
   for (int n = 1; n <= limit && !r.ioError; ++n) {
     if (r.endOfData && n > 1) break;
-    b.currentSlot = n;
     QuestionRecord& q = b.slot(n);
     for (auto& l : q.questionLines) scan.Take(l);
     scan.Take(q.answer);
@@ -584,17 +583,7 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
 
   // Each question read is written whole; what the file leaves is emptied after.
   FreeWholeBank(b);
-  b.currentSlot = 1;
-  b.currentNumber = 1;
-  b.questionCount = 0;
   b.verified = false;
-  {
-    // Slot 1 as the one empty question, as a new bank has it.
-    QuestionRecord& q = b.slot(PopFreeSlot(b));
-    for (auto& e : q.choiceEntries) e = static_cast<std::int16_t>(PopFreeEntry(b));
-    q.prevLink = kFirstMark;
-    q.nextLink = kLastMark;
-  }
 
   Text<78> field;
   TestOptions& o = b.options;
@@ -620,8 +609,6 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   } else {
     b.fileName = path;
   }
-  b.freeEntryTop = 1;
-  b.freeSlotTop = 1;
 
   // Questions are read while the data lasts, at most the count and never
   // beyond the bank's 100 slots; a file that ends before its first question

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bank/bank.h"
@@ -28,26 +28,16 @@ struct Quiet : ConvertEvents {
   void stray(int, std::string_view) override {}
 };
 
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using bench::Seconds;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A folder in memory when there is one, so that writing back to disk weighs
-// on neither side.
+// A folder in memory when there is one, else on disk.
 std::string Folder() {
-  char shm[] = "/dev/shm/qzconv-XXXXXX", tmp[] = "/tmp/qzconv-XXXXXX";
-  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(shm)) return shm;
+  if (std::string memory = bench::MemoryFolder(); !memory.empty()) return memory;
+  char tmp[] = "/tmp/qzconv-XXXXXX";
   return ::mkdtemp(tmp) ? tmp : "";
 }
 
@@ -96,7 +86,7 @@ void SpeedFigure(Setup& s) {
   std::string gift = s.dir + "/week.gift", qzl = s.dir + "/WEEK.QZL", plain = s.dir + "/PLAIN.QZL";
   WriteFile(gift, GiftFile(100));
   if (s.convert(gift, qzl) != 0) return bench::FigureFailed("GIFT to question file", nullptr);
-  std::string bytes = ReadFile(qzl);
+  std::string bytes = bench::ReadFile(qzl);
   double conv = 1e30, base = 1e30, saved = 1e30, checked = 1e30;
   bool failed = false;
   for (int r = 0; r < 30; ++r) {
@@ -110,7 +100,7 @@ void SpeedFigure(Setup& s) {
     bool ok;
     {
       t0 = std::chrono::steady_clock::now();
-      std::string in = ReadFile(gift);
+      std::string in = bench::ReadFile(gift);
       int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
       if (fd >= 0) ::close(fd);
@@ -120,7 +110,7 @@ void SpeedFigure(Setup& s) {
     // The same bytes saved as a save does: temporary file, flushed, renamed.
     // Read into a fresh string as above, so both start from the same heap.
     t0 = std::chrono::steady_clock::now();
-    std::string in = ReadFile(gift);
+    std::string in = bench::ReadFile(gift);
     DosFile f;
     ok = CreateWrite(f, plain) && WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<long>(bytes.size())) && CommitWrite(f) && ok;
@@ -177,7 +167,8 @@ int main() {
   qz::AllocationFigure(s, "heap allocations per question, Moodle XML to .QZL", ".xml", qz::MoodleFile, ".QZL");
   qz::AllocationFigure(s, "heap allocations per question, .QZL to GIFT", ".QZL", nullptr, ".gift");
   qz::AllocationFigure(s, "heap allocations per question, .QZL to QTI", ".QZL", nullptr, ".zip");
-  std::string cmd = "rm -rf " + s.dir;
-  if (std::system(cmd.c_str()) != 0) return 1;
+  std::error_code ec;
+  std::filesystem::remove_all(s.dir, ec);
+  if (ec) return 1;
   return qz::bench::FigureFailures() ? 1 : 0;
 }

@@ -342,7 +342,7 @@ void HangUpFigures() {
   }
   if (appeared > 0)
     PrintFigure("hang-up to the copy in place, 100 questions", hangUp / appeared, "ms", save / kTrials, "ms F2 save",
-                hangUp / appeared / (save / kTrials), "<= 100 ms");
+                hangUp / appeared / (save / kTrials), "value <= 100 ms");
   PrintFigure("window closed over unsaved work: copy kept", kept, "trials", kTrials, "trials",
               static_cast<double>(kept) / kTrials, "1");
   PrintFigure("window closed over unsaved work: temporary files", temps, "files", kTrials, "trials",

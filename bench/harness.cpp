@@ -1,10 +1,12 @@
 #include "bench/harness.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/samples.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -130,6 +132,19 @@ std::string TimedFile(int count, int seconds) {
   std::size_t at = s.find(std::string("\0" "0\0", 3));
   s.replace(at, 3, std::string(1, '\0') + std::to_string(seconds) + std::string(1, '\0'));
   return s;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string MemoryFolder() {
+  char tmpl[] = "/dev/shm/qzbench-XXXXXX";
+  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(tmpl)) return tmpl;
+  return {};
 }
 
 }  // namespace qz::bench

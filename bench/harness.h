@@ -5,6 +5,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,16 @@ bool LoadAndRun(test::PtySession& s, const std::string& file);
 
 // A question file of `count` questions with `seconds` of time limit each.
 std::string TimedFile(int count, int seconds);
+
+// Seconds since `t0`.
+inline double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// A new folder in memory, so that the file system's writing back to disk
+// weighs on neither side of a comparison; empty when there is none.
+std::string MemoryFolder();
 
 }  // namespace qz::bench

@@ -12,8 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -33,18 +31,9 @@
 namespace qz {
 namespace {
 
-int gFailures = 0;
-
+using bench::FigureFailed;
 using bench::PrintFigure;
-
-void Failed(const char* figure) {
-  std::printf("%-52s FAILED\n", figure);
-  ++gFailures;
-}
-
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Seconds;
 
 template <typename F>
 double Best(int reps, F&& work) {
@@ -116,21 +105,6 @@ struct FullBank {
 
 void QuestionsAndAnswers() { PrintTest(gBank, gPrint, true); }
 
-// A folder in memory when there is one, so the file system's writing back to
-// disk weighs on neither side of the comparison.
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string MemoryFolder() {
-  char tmpl[] = "/dev/shm/qzbench-XXXXXX";
-  if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(tmpl)) return tmpl;
-  return {};
-}
-
 // The report and one write() of its bytes into `folder`, taken in turns so
 // that whatever the system does in the background weighs on both alike; the
 // best time of each, or false.
@@ -139,7 +113,7 @@ bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFi
   gPrint.reportFile = report;
   SetDestination(gPrint, Destination::File);
   QuestionsAndAnswers();
-  bytes = ReadFile(report);
+  bytes = bench::ReadFile(report);
   bool ok = bytes.size() > 100000;
   toFile = one = 1e30;
   for (int r = 0; ok && r < 30; ++r) {
@@ -150,7 +124,7 @@ bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFi
       ::close(fd);
     }));
   }
-  ok = ok && ReadFile(report) == bytes;
+  ok = ok && bench::ReadFile(report) == bytes;
   ::unlink(report.c_str());
   ::unlink(path.c_str());
   return ok;
@@ -161,14 +135,15 @@ void FileFigures() {
   std::string bytes;
   double toFile, one;
   // In memory, so the disk's writing back weighs on neither side; then on disk.
-  if (std::string memory = MemoryFolder(); !memory.empty()) {
+  if (std::string memory = bench::MemoryFolder(); !memory.empty()) {
     bool ok = CompareInFolder(memory, bytes, toFile, one);
     ::rmdir(memory.c_str());
-    if (!ok) return Failed("Q&A report to a file in memory");
+    if (!ok) return FigureFailed("Q&A report to a file in memory", nullptr);
     PrintFigure("Q&A report, 100 full questions, to a file (tmpfs)", toFile * 1e6, "us", one * 1e6, "us write",
         toFile / one, "<= 3");
   }
-  if (!CompareInFolder(full.dir.path(), bytes, toFile, one)) return Failed("Q&A report to a file on disk");
+  if (!CompareInFolder(full.dir.path(), bytes, toFile, one))
+    return FigureFailed("Q&A report to a file on disk", nullptr);
   PrintFigure("Q&A report, 100 full questions, to a file (disk)", toFile * 1e6, "us", one * 1e6, "us write", toFile / one,
       "<= 3");
 
@@ -189,7 +164,7 @@ void ScreenFigure() {
   bool ended = test::RunScript(QuestionsAndAnswers);
   double allocs = static_cast<double>(bench::AllocationCount() - before);
   double pauses = 1000.0 - static_cast<double>(full.m.keysLeft());
-  if (!ended || pauses < 100) return Failed("Q&A report to the screen");
+  if (!ended || pauses < 100) return FigureFailed("Q&A report to the screen", nullptr);
   PrintFigure("heap allocations, Q&A report to the screen", allocs, "allocs", pauses, "screens", allocs / pauses, "0");
 }
 
@@ -206,12 +181,12 @@ void ProgramFigures() {
     SetMachine(nullptr);
   }
   bench::SharedAllocCounter counter(dir.path() + "/allocs");
-  if (!counter.words) return Failed("allocation counter file");
+  if (!counter.words) return FigureFailed("allocation counter file", nullptr);
   test::PtyOptions o;
   o.dir = dir.path();
   o.env = {{"LD_PRELOAD", counter.preloadEnv()}, {bench::SharedAllocCounter::kFileEnv, counter.path}};
   test::PtySession s(o);
-  if (!bench::ReachMainScreen(s)) return Failed("program figures: main screen");
+  if (!bench::ReachMainScreen(s)) return FigureFailed("program figures: main screen", nullptr);
   auto keys = [&](std::string_view k) {
     s.send(k);
     s.waitQuiet(50);
@@ -220,7 +195,7 @@ void ProgramFigures() {
   keys("\r");  // File, Load
   keys("\r");  // the mask
   keys("\r");  // the file
-  if (!s.waitForText("100 Question(s) Loaded")) return Failed("program figures: load");
+  if (!s.waitForText("100 Question(s) Loaded")) return FigureFailed("program figures: load", nullptr);
   // Setup, Printer Output, File, the offered name.
   for (std::string_view k : {"\x1b", "\x1b[C", "\x1b[C", "\x1b[C", "\r", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[B", "\r",
                              "\x1b[C", "\x1b[C", "\r", "\r", "\x1b", "\x1b[D", "\r"})
@@ -232,7 +207,7 @@ void ProgramFigures() {
   s.waitQuiet(100);
   double toFile = static_cast<double>(counter.count() - before);
   std::string bytes = dir.read("REPORT.TXT");
-  if (bytes.size() < 100000) return Failed("program figures: report file");
+  if (bytes.size() < 100000) return FigureFailed("program figures: report file", nullptr);
   double lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
   PrintFigure("heap allocations, quiztake, Test report to a file", toFile, "allocs", lines, "lines", toFile / lines, "0");
 
@@ -248,7 +223,7 @@ void ProgramFigures() {
     keys(" ");
   }
   double toScreen = static_cast<double>(counter.count() - before);
-  if (screens < 100) return Failed("program figures: screen report");
+  if (screens < 100) return FigureFailed("program figures: screen report", nullptr);
   PrintFigure("heap allocations, quiztake, Test report to the screen", toScreen, "allocs", screens, "screens",
       toScreen / screens, "0");
 }
@@ -288,7 +263,7 @@ void PrinterFigure() {
     best = std::min(best, s);
   }
   drain.join();
-  if (arrived != kJobs) return Failed("Q&A report to a printer: jobs arrived");
+  if (arrived != kJobs) return FigureFailed("Q&A report to a printer: jobs arrived", nullptr);
   PrintFigure("Q&A report to a printer, job submitted (slowest)", worst * 1e3, "ms", 1000, "ms", worst, "< 1");
   PrintFigure("Q&A report to a printer against a file (fastest)", best * 1e3, "ms", toFile * 1e3, "ms file", best / toFile,
       "-");
@@ -301,10 +276,10 @@ void PrinterFigure() {
 }  // namespace qz
 
 int main() {
-  std::printf("%-52s %12s %-6s %10s %-8s %16s   %s\n", "figure", "value", "", "baseline", "", "ratio", "goal");
+  qz::bench::PrintFigureHeader();
   qz::FileFigures();
   qz::ScreenFigure();
   qz::ProgramFigures();
   qz::PrinterFigure();
-  return qz::gFailures == 0 ? 0 : 1;
+  return qz::bench::FigureFailures() ? 1 : 0;
 }

@@ -57,11 +57,8 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
 
   r = ReadQuestions(reader, gBank);
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
-  // A read that failed part-way left a new bank, drawn again over the box.
-  if (FileErrorBox(r.fileError) && gProgram.blankQuestionArea) gProgram.blankQuestionArea();
+  FileErrorBox(r.fileError);
   if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
-
-  ShowLoadOutcome(r.ok());
   return r.ok();
 }
 

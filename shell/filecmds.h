@@ -9,12 +9,13 @@ namespace qz {
 
 // Replaces the bank with the question file at `path`, after the signature
 // check and (where the program asks it, unless `mayAsk` is false) "Are you
-// sure"; shows every failure in its box and the loaded bank on the screen.
+// sure"; shows every failure in its box.  Meant to run over a saved screen:
+// the caller shows the outcome (ShowLoadOutcome) once that is restored.
 // True when the bank now holds the file.
 bool LoadQuestions(std::string_view path, bool mayAsk = true);
-// The outcome of a load, also over the screen restored after it: the bank as
-// it now stands (a read that failed part-way leaves a new one), the count
-// when `loaded`, the file name.
+// The outcome of a load, over the screen restored after it: the bank as it
+// now stands (a read that failed part-way leaves a new one), the count when
+// `loaded`, the file name.
 void ShowLoadOutcome(bool loaded);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
 // box.  NotCreated: the file could not even be created; Failed: a later step

@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,11 +25,6 @@ std::string ManWarnings(const std::string& page) {
   if (!ExitedWith(r.status, 0)) return "man failed: " + r.err;
   if (r.out.empty()) return "no output";
   return r.err;
-}
-
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Every file under `root`, relative to it.
@@ -69,7 +62,7 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
   for (const std::string& f : files) {
     if (!f.ends_with(".gz")) continue;
     // gzip -n: no name and no time stamp in the header, so builds repeat.
-    std::string gz = Bytes(root / f);
+    std::string gz = dest.read("usr/local/" + f);
     ASSERT_GE(gz.size(), 10u);
     EXPECT_EQ(gz.substr(0, 2), "\x1f\x8b") << f;
     EXPECT_EQ(gz[3] & 0x08, 0) << f;

@@ -3,7 +3,6 @@
 // states give their messages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -139,13 +138,10 @@ TEST(PrintingAtTheJobLimit, PrinterIsBusy) {
 // Without any printing system the printer is off line, and nothing waits.
 TEST(PrintingWithoutCups, PrinterIsOffLine) {
   TempDir dir;
-  std::string saved = getenv("CUPS_SERVER") ? getenv("CUPS_SERVER") : "";
-  setenv("CUPS_SERVER", (dir.path() + "/no-scheduler.sock").c_str(), 1);
   PtyOptions o;
   o.dir = dir.path();
+  o.env = {{"CUPS_SERVER", dir.file("no-scheduler.sock")}};
   PtySession s(o);
-  if (saved.empty()) unsetenv("CUPS_SERVER");
-  else setenv("CUPS_SERVER", saved.c_str(), 1);
   ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
   ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
   s.send("\x1b[C\x1b[C\x1b[C\r\x1b[B\x1b[B\x1b[B\r");  // Setup, Form Feed

@@ -3,11 +3,8 @@
 // not at all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +12,8 @@
 #include "bank/bank.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
 #include "tests/support/run.h"
 
 namespace qz::test {
@@ -23,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kConv = QZ_BUILD_DIR "/quizconv";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-int Status(const RunResult& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
 
 // A question of a bank, as text to compare.
 struct Question {
@@ -57,30 +46,22 @@ std::string Words(const std::vector<std::string>& lines) {
 
 class QuizconvE2E : public ::testing::Test {
  protected:
-  fs::path dir;
+  TempDir dir;
   QuestionBank bank;
 
-  void SetUp() override {
-    char tmpl[] = "/tmp/qzconv-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_TRUE(ObtainBankStorage(bank));
-  }
-  void TearDown() override {
-    ReleaseBank(bank);
-    fs::remove_all(dir);
-  }
+  void SetUp() override { ASSERT_TRUE(ObtainBankStorage(bank)); }
+  void TearDown() override { ReleaseBank(bank); }
 
   RunResult Conv(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     std::vector<std::string> argv{kConv};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, dir.string(), {}, input);
+    return RunProgram(argv, dir.path(), {}, input);
   }
 
   // The questions of a question file, present choices only, the answer
   // re-lettered over absent ones.
-  std::vector<Question> Load(const fs::path& p) {
-    QuestionFileResult r = ReadQuestionFile(bank, p.string());
+  std::vector<Question> Load(const std::string& p) {
+    QuestionFileResult r = ReadQuestionFile(bank, p);
     EXPECT_TRUE(r.ok()) << p;
     std::vector<Question> out;
     if (!r.ok()) return out;
@@ -111,15 +92,15 @@ TEST_F(QuizconvE2E, EverySampleRoundTripsThroughEachFormat) {
   for (const auto& e : fs::directory_iterator(QZ_SOURCE_DIR "/examples")) {
     if (e.path().extension() != ".QZL") continue;
     ++samples;
-    fs::copy_file(e.path(), dir / "IN.QZL");
-    std::vector<Question> original = Load(dir / "IN.QZL");
+    fs::copy_file(e.path(), dir.file("IN.QZL"));
+    std::vector<Question> original = Load(dir.file("IN.QZL"));
     ASSERT_FALSE(original.empty());
     for (std::string ext : {"gift", "txt", "xml"}) {
       RunResult out = Conv({"IN.QZL", "mid." + ext});
-      EXPECT_EQ(Status(out), 0) << ext << ": " << out.err;
+      EXPECT_TRUE(ExitedWith(out.status, 0)) << ext << ": " << out.err;
       RunResult back = Conv({"mid." + ext, "BACK.QZL"});
-      EXPECT_EQ(Status(back), 0) << ext << ": " << back.err;
-      std::vector<Question> again = Load(dir / "BACK.QZL");
+      EXPECT_TRUE(ExitedWith(back.status, 0)) << ext << ": " << back.err;
+      std::vector<Question> again = Load(dir.file("BACK.QZL"));
       ASSERT_EQ(again.size(), original.size()) << e.path() << " via " << ext;
       for (std::size_t i = 0; i < original.size(); ++i) {
         Question a = original[i], b = again[i];
@@ -143,115 +124,113 @@ TEST_F(QuizconvE2E, EverySampleRoundTripsThroughEachFormat) {
       if (ext != "xml") {
         EXPECT_NE(out.err.find("hints are not carried by"), std::string::npos) << out.err;
       }
-      fs::remove(dir / "BACK.QZL");
+      fs::remove(dir.file("BACK.QZL"));
     }
     RunResult qti = Conv({"IN.QZL", "out.zip"});
-    EXPECT_EQ(Status(qti), 0) << qti.err;
-    EXPECT_EQ(Slurp(dir / "out.zip").substr(0, 4), std::string("PK\x03\x04", 4));
-    fs::remove(dir / "IN.QZL");
+    EXPECT_TRUE(ExitedWith(qti.status, 0)) << qti.err;
+    EXPECT_EQ(dir.read("out.zip").substr(0, 4), std::string("PK\x03\x04", 4));
+    fs::remove(dir.file("IN.QZL"));
   }
   EXPECT_GE(samples, 3);
 }
 
 TEST_F(QuizconvE2E, StatusMessagesAndSummary) {
-  Put(dir / "week3.gift",
-      "// week 3\n"
-      "::T1:: Good one {=a ~b}\n"
-      "\n"
-      "Too many {=1 ~2 ~3 ~4 ~5 ~6 ~7}\n"
-      "\n"
-      "Also good {~x =y}\n");
+  dir.write("week3.gift",
+            "// week 3\n"
+            "::T1:: Good one {=a ~b}\n"
+            "\n"
+            "Too many {=1 ~2 ~3 ~4 ~5 ~6 ~7}\n"
+            "\n"
+            "Also good {~x =y}\n");
   RunResult r = Conv({"week3.gift", "WEEK3.QZL"});
-  EXPECT_EQ(Status(r), 2);
+  EXPECT_TRUE(ExitedWith(r.status, 2));
   EXPECT_NE(r.err.find("week3.gift:4: question 2 left out: 7 choices; the question file holds at most 5\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("week3.gift: 3 questions read, 2 converted, 1 left out; dropped (no place in the question file): 1 title"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(Load(dir / "WEEK3.QZL").size(), 2u);
+  EXPECT_EQ(Load(dir.file("WEEK3.QZL")).size(), 2u);
 
-  Put(dir / "good.GIFT", "Good one {=a ~b}\n");
+  dir.write("good.GIFT", "Good one {=a ~b}\n");
   r = Conv({"good.GIFT", "GOOD.qzl"});
-  EXPECT_EQ(Status(r), 0) << r.err;
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
   EXPECT_TRUE(r.out.empty());
 
   // --check reports the same and writes nothing.
   r = Conv({"--check", "week3.gift"});
-  EXPECT_EQ(Status(r), 2);
+  EXPECT_TRUE(ExitedWith(r.status, 2));
   EXPECT_NE(r.err.find("checked only, nothing written"), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 
   // Standard input and output, with their formats named.
-  r = Conv({"--from", "gift", "-", "--to=moodlexml", "-"}, (dir / "good.GIFT").string());
-  EXPECT_EQ(Status(r), 0) << r.err;
+  r = Conv({"--from", "gift", "-", "--to=moodlexml", "-"}, dir.file("good.GIFT"));
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
   EXPECT_NE(r.out.find("<text>Good one</text>"), std::string::npos);
   r = Conv({"--to", "qzl", "good.GIFT", "-"});
-  EXPECT_EQ(Status(r), 0) << r.err;
-  EXPECT_EQ(r.out, Slurp(dir / "GOOD.qzl"));
-  r = Conv({"--from", "qzl", "-", "--to", "aiken", "-"}, (dir / "GOOD.qzl").string());
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_EQ(r.out, dir.read("GOOD.qzl"));
+  r = Conv({"--from", "qzl", "-", "--to", "aiken", "-"}, dir.file("GOOD.qzl"));
   EXPECT_EQ(r.out, "Good one\nA) a\nB) b\nANSWER: A\n\n");
 
   // A bank whose only question Aiken cannot hold: an existing output stays.
-  Put(dir / "a.gift", "A) looks like a choice {=a ~b}\n");
-  Put(dir / "old.txt", "kept");
+  dir.write("a.gift", "A) looks like a choice {=a ~b}\n");
+  dir.write("old.txt", "kept");
   r = Conv({"a.gift", "old.txt"});
-  EXPECT_EQ(Status(r), 1) << r.err;
+  EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
   EXPECT_NE(r.err.find("question 1 left out: its text would read as a choice"), std::string::npos) << r.err;
-  EXPECT_EQ(Slurp(dir / "old.txt"), "kept");
-  fs::remove(dir / "a.gift");
-  fs::remove(dir / "old.txt");
+  EXPECT_EQ(dir.read("old.txt"), "kept");
+  fs::remove(dir.file("a.gift"));
+  fs::remove(dir.file("old.txt"));
 
   // Wrong command lines write nothing and end with 1.
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {}, {"good.GIFT"}, {"--to", "pdf", "good.GIFT", "x"}, {"--bogus", "a", "b"}, {"a", "b", "c"}}) {
     r = Conv(args);
-    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
     EXPECT_FALSE(r.err.empty());
   }
   // What is wrong with standard output is said of standard output.
   for (std::vector<std::string> args :
        std::vector<std::vector<std::string>>{{"good.GIFT", "-"}, {"--split", "--to=gift", "good.GIFT", "-"}}) {
     r = Conv(args);
-    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
     EXPECT_EQ(r.err.rfind("standard output: ", 0), 0u) << r.err;
   }
-  EXPECT_EQ(Status(Conv({"--version"})), 0);
+  EXPECT_TRUE(ExitedWith(Conv({"--version"}).status, 0));
 }
 
 TEST_F(QuizconvE2E, FormatsFromExtensionsAndATextFileThatIsNoAiken) {
-  Put(dir / "notes.txt", "Dear colleagues,\nthe test is on Monday.\n");
+  dir.write("notes.txt", "Dear colleagues,\nthe test is on Monday.\n");
   RunResult r = Conv({"notes.txt", "N.QZL"});
-  EXPECT_EQ(Status(r), 1);
+  EXPECT_TRUE(ExitedWith(r.status, 1));
   EXPECT_NE(r.err.find("notes.txt: does not have Aiken's shape"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--from"), std::string::npos);
   r = Conv({"notes.doc", "N.QZL"});
-  EXPECT_EQ(Status(r), 1);
+  EXPECT_TRUE(ExitedWith(r.status, 1));
   EXPECT_NE(r.err.find("--from"), std::string::npos) << r.err;
-  Put(dir / "a.TXT", "Q?\nA) a\nB) b\nANSWER: B\n");
+  dir.write("a.TXT", "Q?\nA) a\nB) b\nANSWER: B\n");
   r = Conv({"a.TXT", "out.XML"});
-  EXPECT_EQ(Status(r), 0) << r.err;
-  EXPECT_NE(Slurp(dir / "out.XML").find("<answer fraction=\"100\" format=\"plain_text\"><text>b</text>"),
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_NE(dir.read("out.XML").find("<answer fraction=\"100\" format=\"plain_text\"><text>b</text>"),
             std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "N.QZL"));
+  EXPECT_FALSE(fs::exists(dir.file("N.QZL")));
 }
 
 TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
   std::string good = "Q {=a ~b}\n\n";
-  Put(dir / "truncated.gift", good + "R {=a ~");
-  Put(dir / "braces.gift", good + "R =a ~b}\n");
+  dir.write("truncated.gift", good + "R {=a ~");
+  dir.write("braces.gift", good + "R =a ~b}\n");
   const char junk[] = "\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE";
-  Put(dir / "junk.gift", std::string(junk, sizeof junk - 1));
-  Put(dir / "empty.gift", "");
-  Put(dir / "comments.gift", "// nothing but this\n");
-  Put(dir / "truncated.xml", "<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"multichoice\">\n<name><te");
-  Put(dir / "nothing.txt", "Q?\nA) a\nANSWER: C\n");
-  {
-    std::ofstream(dir / "huge.gift");
-    fs::resize_file(dir / "huge.gift", (16u << 20) + 1);
-  }
-  fs::create_directory(dir / "folder.gift");
-  ASSERT_EQ(mkfifo((dir / "pipe.gift").c_str(), 0600), 0);
+  dir.write("junk.gift", std::string(junk, sizeof junk - 1));
+  dir.write("empty.gift", "");
+  dir.write("comments.gift", "// nothing but this\n");
+  dir.write("truncated.xml", "<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"multichoice\">\n<name><te");
+  dir.write("nothing.txt", "Q?\nA) a\nANSWER: C\n");
+  dir.write("huge.gift", "");
+  fs::resize_file(dir.file("huge.gift"), (16u << 20) + 1);
+  fs::create_directory(dir.file("folder.gift"));
+  ASSERT_EQ(mkfifo(dir.file("pipe.gift").c_str(), 0600), 0);
   const std::string before = "the teacher's old bank";
   struct Case {
     std::string input, message;
@@ -269,49 +248,49 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
       {"missing.gift", "missing.gift: cannot be opened"},
   };
   for (const Case& c : cases) {
-    Put(dir / "OUT.QZL", before);
+    dir.write("OUT.QZL", before);
     RunResult r = Conv({c.input, "OUT.QZL"});
-    EXPECT_EQ(Status(r), 1) << c.input << ": " << r.err;
+    EXPECT_TRUE(ExitedWith(r.status, 1)) << c.input << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
-    EXPECT_EQ(Slurp(dir / "OUT.QZL"), before) << c.input;
-    fs::remove(dir / "OUT.QZL");
+    EXPECT_EQ(dir.read("OUT.QZL"), before) << c.input;
+    fs::remove(dir.file("OUT.QZL"));
     r = Conv({c.input, "NEW.QZL"});
-    EXPECT_FALSE(fs::exists(dir / "NEW.QZL")) << c.input;
+    EXPECT_FALSE(fs::exists(dir.file("NEW.QZL"))) << c.input;
   }
   // An output that is no regular file is not replaced by one.
-  Put(dir / "good.gift", good);
-  ASSERT_EQ(mkfifo((dir / "OUT.fifo").c_str(), 0600), 0);
+  dir.write("good.gift", good);
+  ASSERT_EQ(mkfifo(dir.file("OUT.fifo").c_str(), 0600), 0);
   for (std::string out : {"OUT.fifo", "folder.gift"}) {
     RunResult r = Conv({"--to", "qzl", "good.gift", out});
-    EXPECT_EQ(Status(r), 1) << r.err;
+    EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
     EXPECT_NE(r.err.find(out + ": is"), std::string::npos) << r.err;
   }
-  EXPECT_TRUE(fs::is_fifo(dir / "OUT.fifo"));
-  EXPECT_TRUE(fs::is_directory(dir / "folder.gift"));
+  EXPECT_TRUE(fs::is_fifo(dir.file("OUT.fifo")));
+  EXPECT_TRUE(fs::is_directory(dir.file("folder.gift")));
   // Nothing left behind but the inputs (no temporary files).
-  for (const auto& e : fs::directory_iterator(dir))
-    EXPECT_EQ(e.path().filename().string().find(".NEW"), std::string::npos) << e.path();
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
   std::string gift;
   for (int i = 1; i <= 150; ++i) gift += "Question " + std::to_string(i) + " {=right ~wrong}\n\n";
-  Put(dir / "big.gift", gift);
+  dir.write("big.gift", gift);
   RunResult r = Conv({"big.gift", "BIG.QZL"});
-  EXPECT_EQ(Status(r), 1);
+  EXPECT_TRUE(ExitedWith(r.status, 1));
   EXPECT_NE(r.err.find("150 questions; the question file holds at most 100"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "BIG.QZL"));
+  EXPECT_FALSE(fs::exists(dir.file("BIG.QZL")));
 
   r = Conv({"--split", "big.gift", "BIG.QZL"});
-  EXPECT_EQ(Status(r), 0) << r.err;
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
   EXPECT_NE(r.err.find("written: BIG-1.QZL, BIG-2.QZL"), std::string::npos) << r.err;
-  std::vector<Question> one = Load(dir / "BIG-1.QZL"), two = Load(dir / "BIG-2.QZL");
+  std::vector<Question> one = Load(dir.file("BIG-1.QZL")), two = Load(dir.file("BIG-2.QZL"));
   ASSERT_EQ(one.size(), 100u);
   ASSERT_EQ(two.size(), 50u);
   EXPECT_EQ(one[99].lines[0], "Question 100");
   EXPECT_EQ(two[0].lines[0], "Question 101");
-  EXPECT_FALSE(fs::exists(dir / "BIG.QZL"));
+  EXPECT_FALSE(fs::exists(dir.file("BIG.QZL")));
 }
 
 // Choices shuffled in every question of a part: that part's option, whatever the others hold.
@@ -327,12 +306,12 @@ TEST_F(QuizconvE2E, EachPartOfASplitCarriesItsOwnChoiceOrder) {
              "</text></questiontext><shuffleanswers>" + (i == c.unshuffled ? "0" : "1") +
              "</shuffleanswers><answer fraction=\"100\"><text>right</text></answer>"
              "<answer fraction=\"0\"><text>wrong</text></answer></question>\n";
-    Put(dir / "big.xml", xml + "</quiz>\n");
+    dir.write("big.xml", xml + "</quiz>\n");
     RunResult r = Conv({"--split", "big.xml", "BIG.QZL"});
-    ASSERT_EQ(Status(r), 0) << r.err;
-    EXPECT_EQ(Load(dir / "BIG-1.QZL").size(), 100u);
+    ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
+    EXPECT_EQ(Load(dir.file("BIG-1.QZL")).size(), 100u);
     EXPECT_EQ(bank.options.randomizeChoices, c.first) << "question " << c.unshuffled << " unshuffled, part 1";
-    EXPECT_EQ(Load(dir / "BIG-2.QZL").size(), 50u);
+    EXPECT_EQ(Load(dir.file("BIG-2.QZL")).size(), 50u);
     EXPECT_EQ(bank.options.randomizeChoices, c.second) << "question " << c.unshuffled << " unshuffled, part 2";
   }
 }

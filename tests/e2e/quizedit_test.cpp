@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,13 +79,14 @@ class QuizeditE2E : public ::testing::Test {
     SetMachine(nullptr);
     return s;
   }
-  // quizedit started in `folder`, made below the test's folder with the
-  // default configuration and a question file Q.QZL of two questions, so
+  // quizedit started in the folder `name`, made below the test's folder with
+  // the default configuration and a question file Q.QZL of two questions, so
   // that several run side by side.
-  std::unique_ptr<PtySession> StartIn(const std::string& folder, std::vector<std::string> args = {}) const {
+  std::unique_ptr<PtySession> StartIn(const std::string& name, std::vector<std::string> args = {}) const {
+    std::string folder = dir_.file(name);
     fs::create_directory(folder);
     WriteDefaultConfig(folder + "/QUIZLANT.CFG");
-    std::ofstream(folder + "/Q.QZL", std::ios::binary) << QuestionFileBytes(2);
+    dir_.write(name + "/Q.QZL", QuestionFileBytes(2));
     PtyOptions o = options();
     o.dir = folder;
     o.args = std::move(args);
@@ -194,7 +194,7 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
     std::vector<std::unique_ptr<PtySession>> sessions;
     std::vector<std::string> dirs;
     for (int trial = 0; trial < kTrials; ++trial) {
-      dirs.push_back(dir_.file("t" + std::to_string(n++)));
+      dirs.push_back("t" + std::to_string(n++));
       sessions.push_back(StartIn(dirs.back()));
     }
     int kept = 0;
@@ -212,9 +212,9 @@ TEST_F(QuizeditE2E, ClosedTerminalAndRepeatedHangUpsAlwaysKeepTheCopy) {
         status = s.waitExit(w.gapMs);
       }
       EXPECT_TRUE(KilledBy(status, SIGHUP)) << w.what << " " << trial << ": " << status;
-      std::string copy = dirs[trial] + "/NONAME.QZL.save";
+      std::string copy = dir_.file(dirs[trial] + "/NONAME.QZL.save");
       if (fs::exists(copy) && ContentsOf(copy) == "|" + text + ":,:?") ++kept;
-      for (const auto& e : fs::directory_iterator(dirs[trial]))
+      for (const auto& e : fs::directory_iterator(dir_.file(dirs[trial])))
         EXPECT_NE(e.path().filename().string()[0], '.') << w.what << " " << trial << ": " << e.path();
     }
     EXPECT_EQ(kept, kTrials) << w.what;
@@ -269,7 +269,7 @@ TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeAsksAboutUnsavedWork) {
   std::vector<std::unique_ptr<PtySession>> sessions;
   std::vector<std::string> dirs;
   for (const Case& c : cases) {
-    dirs.push_back(dir_.file("c" + std::to_string(dirs.size())));
+    dirs.push_back("c" + std::to_string(dirs.size()));
     sessions.push_back(StartIn(dirs.back(), c.named ? std::vector<std::string>{"Q.QZL"} : std::vector<std::string>{}));
   }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -296,10 +296,10 @@ TEST_F(QuizeditE2E, CtrlQAtTheTooSmallNoticeAsksAboutUnsavedWork) {
     }
     EXPECT_TRUE(ExitedWith(s.waitExit(), 0));
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dirs[i])) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.file(dirs[i]))) names.push_back(e.path().filename().string());
     EXPECT_EQ(names.size(), c.kept && !c.named ? 3u : 2u);
-    if (c.kept) EXPECT_NE(ContentsOf(dirs[i] + "/" + c.kept).find("Typed"), std::string::npos) << ContentsOf(dirs[i] + "/" + c.kept);
-    else EXPECT_EQ(ContentsOf(dirs[i] + "/Q.QZL").find("Typed"), std::string::npos);
+    if (c.kept) EXPECT_NE(Contents(dirs[i] + "/" + c.kept).find("Typed"), std::string::npos) << Contents(dirs[i] + "/" + c.kept);
+    else EXPECT_EQ(Contents(dirs[i] + "/Q.QZL").find("Typed"), std::string::npos);
   }
 }
 

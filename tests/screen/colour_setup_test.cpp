@@ -21,7 +21,7 @@ namespace {
 // Bar 0 on 7, highlight 15 on 0, keys 4: the colour defaults' Bar, MenuHighlight, BarKey.
 constexpr int kBarFg = 0, kBarBg = 7, kHiFg = 15, kHiBg = 0, kKeyFg = 4;
 
-KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
+using test::K;
 
 class ColourSetupTest : public test::MachineTest {
  protected:

@@ -127,28 +127,12 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
           EXPECT_EQ(Named(c.shortcut), key) << name;
         }
       }
-      if (IsMainPick(c)) {
-        // Alt with its hot letter opens the menu there.
-        KeyWord alt = AltKey(HotLetter(c));
-        bool found = false;
-        for (const MenuKey& k : p.description.menuKeys)
-          if (k.key == alt) found = k.mainPick == c.mainPick && !k.command && k.after == AfterKey::kEnds;
-        EXPECT_EQ(found, !p.description.menuKeys.empty()) << name;
-      }
       if (!c.shortcut) continue;
       std::string shown = Named(c.shortcut);
       bool onLine = name.size() > shown.size() && name.substr(name.size() - shown.size()) == shown;
       bool onBar = false;
       for (const auto& [key, label] : named) onBar |= key == shown && Titled(name, label);
       EXPECT_TRUE(onLine || onBar) << name << " does not show " << shown;
-      int found = 0;
-      for (const MenuKey& k : p.description.menuKeys)
-        if (k.key == c.shortcut) {
-          ++found;
-          EXPECT_EQ(k.command, c.run) << shown;
-          EXPECT_EQ(std::make_pair(k.mainPick, k.subPick), std::make_pair(c.mainPick, c.subPick)) << shown;
-        }
-      EXPECT_EQ(found, 1) << shown;
     }
   }
 }

@@ -26,7 +26,7 @@
 namespace qz {
 namespace {
 
-KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
+using test::K;
 
 // quizedit started on the scripted machine in a folder of its own with a
 // configuration file of the built-in defaults.

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@
 namespace qz {
 namespace {
 
-KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
+using test::K;
 
 struct Screenful {
   const char* what;
@@ -91,7 +90,7 @@ class Folded : public ::testing::Test {
     std::filesystem::create_directory(dir);
     std::filesystem::current_path(dir);
     WriteConfig((dir / "QUIZLANT.CFG").string());
-    std::ofstream((dir / "MATHS.QZL").string(), std::ios::binary) << test::QuestionFileBytes(3);
+    top_.write("class/MATHS.QZL", test::QuestionFileBytes(3));
     if (!s.about) m->press(key::Space);
     for (KeyWord k : s.keys) m->press(k);
     test::RunScript([&] {

@@ -3,10 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/scripted.h"
 
 namespace qz::test {
@@ -37,6 +39,9 @@ class MachineTest : public ::testing::Test {
   // The whole screen as 25 lines of text, for failure messages.
   std::string dump() const;
 };
+
+// The key word of a typed character.
+inline KeyWord K(char c) { return CharKey(static_cast<std::uint8_t>(c)); }
 
 // Runs `work` until it ends, or until it waits for a key the script does not
 // hold; true when it ended by itself.

@@ -199,22 +199,13 @@ TEST(DosFiles, LinksAreWrittenThrough) {
   EXPECT_NE(TakeFileError(), 0);
 }
 
-// A file no one may write to is not replaced, by root neither.
-TEST(DosFiles, ReadOnlyFileIsNeverReplaced) {
+// A device, a pipe, a socket or a file no one may write to (by root neither)
+// under the name stays what it is: the save is refused before any temporary
+// file is made, also through a link.
+TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("RO.QZL"), "kept"));
   chmod(dir.file("RO.QZL").c_str(), 0444);
-  TakeFileError();
-  EXPECT_FALSE(WriteFile(dir.file("RO.QZL"), "new"));
-  EXPECT_EQ(TakeFileError(), 5);
-  EXPECT_EQ(dir.read("RO.QZL"), "kept");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", "RO.QZL"}));
-}
-
-// A device, a pipe or a socket under the name stays what it is: the save is
-// refused before any temporary file is made, also through a link.
-TEST(DosFiles, OnlyARegularFileIsReplaced) {
-  TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0666), 0);
   int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -224,7 +215,7 @@ TEST(DosFiles, OnlyARegularFileIsReplaced) {
   std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(sock);
-  std::vector<std::string> names{"PIPE", "SOCK", "TOPIPE"};
+  std::vector<std::string> names{"PIPE", "SOCK", "TOPIPE", "RO.QZL"};
   std::filesystem::create_symlink("PIPE", dir.file("TOPIPE"));
   if (geteuid() == 0) {  // a null device of its own, as /dev/null
     ASSERT_EQ(mknod(dir.file("NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -242,6 +233,7 @@ TEST(DosFiles, OnlyARegularFileIsReplaced) {
     EXPECT_EQ(now.st_mode & S_IFMT, was.st_mode & S_IFMT);
     EXPECT_EQ(now.st_ino, was.st_ino);
   }
+  EXPECT_EQ(dir.read("RO.QZL"), "kept");
   EXPECT_EQ(Listing(), before);
 }
 
