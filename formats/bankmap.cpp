@@ -93,16 +93,15 @@ inline bool ToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out
 }
 
 // Wraps PC text at blanks into at most `maxLines` lines of `width`; the text's
-// own line breaks are kept (`breaks`: it may hold some).  False when it does
-// not fit.
+// own line breaks are kept.  False when it does not fit.
 template <std::size_t W>
-bool Wrap(std::string_view text, Text<W>* lines, int maxLines, bool breaks) {
+bool Wrap(std::string_view text, Text<W>* lines, int maxLines) {
   int used = 0;
   // Line breaks at the end carry nothing.
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   if (text.empty()) return true;
   for (;;) {
-    std::size_t nl = breaks ? text.find('\n') : std::string_view::npos;
+    std::size_t nl = text.find('\n');
     std::string_view para = text.substr(0, nl);
     while (!para.empty() && para.back() == ' ') para.remove_suffix(1);
     do {
@@ -153,8 +152,7 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
   Utf8Buf<4096> pc;
   std::string_view text;
   if (!ToPc(q, TrimSpace(q.text.view()), pc, text, tally, why)) return false;
-  // Text taken in place is printable ASCII throughout: no line breaks in it.
-  if (!Wrap(text, out.lines, 5, text.data() == pc.buf)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
+  if (!Wrap(text, out.lines, 5)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
 
   if (q.kind == SourceKind::TrueFalse) {
     out.choices[0][0] = "True";
@@ -181,7 +179,7 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
       if (c.text.overflow) return Say(why, q.line, "choice %s does not fit in 2 lines of 75 characters", Letter(i)), false;
       if (!ToPc(q, TrimSpace(c.text.view()), pc, text, tally, why)) return false;
       if (IsBlank(text)) return Say(why, q.line, "choice %s is empty", Letter(i)), false;
-      if (!Wrap(text, out.choices[i], 2, text.data() == pc.buf))
+      if (!Wrap(text, out.choices[i], 2))
         return Say(why, q.line, "choice %s does not fit in 2 lines of 75 characters", Letter(i)), false;
     }
     out.answer = static_cast<char>('A' + right);
@@ -193,7 +191,7 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
     for (std::size_t i = 0; i < pc.len; ++i)
       if (pc.buf[i] == '\n') pc.buf[i] = ' ';
   HintText hint[1];
-  if (!Wrap(text, hint, 1, false)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
+  if (!Wrap(text, hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
   out.hint = hint[0];
   return true;
 }
@@ -285,7 +283,7 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
   for (int k = 0; k < 5; ++k) {
     if (r.choiceEntries[k] < 1 || r.choiceEntries[k] > kPoolEntries) continue;
     const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
-    std::string_view l1 = RightTrim(e.line1), l2 = RightTrim(e.line2);
+    std::string_view l1 = e.line1, l2 = e.line2;
     if (IsBlank(l1) && IsBlank(l2)) continue;
     Utf8Buf<1024>& c = out.choices[out.choiceCount];
     c.clear();

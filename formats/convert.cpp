@@ -46,12 +46,10 @@ Format FormatFromName(std::string_view name) {
 }
 
 Format FormatFromExtension(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  std::size_t dot = base.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return Format::Unknown;
+  PathParts p = SplitPath(path);
+  if (p.ext.empty()) return Format::Unknown;
   for (const auto& i : kFormats)
-    if (SameNoCase(i.ext, base.substr(dot))) return i.f;
+    if (SameNoCase(i.ext, p.ext.view())) return i.f;
   return Format::Unknown;
 }
 
@@ -344,12 +342,8 @@ struct Run {
     }
     DosFile f;
     TakeFileError();
-    bool ok = CreateWrite(f, ProgramName(path));
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-      std::size_t n = bytes.size() - done < 65536 ? bytes.size() - done : 65536;
-      ok = WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data() + done), static_cast<long>(n));
-      done += n;
-    }
+    bool ok = CreateWrite(f, ProgramName(path)) &&
+              WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
     if (ok) ok = CommitWrite(f);
     if (!ok) {
       int code = TakeFileError();
@@ -382,19 +376,13 @@ struct Run {
 
   // NAME-k.EXT beside NAME.EXT.
   std::string PartPath(int k) const {
-    std::string p(job.output);
-    std::size_t slash = p.rfind('/');
-    std::size_t dot = p.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = p.size();
-    return p.substr(0, dot) + "-" + std::to_string(k) + p.substr(dot);
+    std::string_view p = job.output;
+    std::size_t dot = p.size() - SplitPath(p).ext.size();
+    return std::string(p.substr(0, dot)) + "-" + std::to_string(k) + std::string(p.substr(dot));
   }
 
   std::string Title() const {
-    std::string_view in = job.input == "-" ? std::string_view("Questions") : job.input;
-    std::size_t slash = in.rfind('/');
-    if (slash != std::string_view::npos) in.remove_prefix(slash + 1);
-    std::size_t dot = in.rfind('.');
-    return std::string(in.substr(0, dot == 0 ? std::string_view::npos : dot));
+    return std::string(SplitPath(job.input == "-" ? std::string_view("Questions") : job.input).name.view());
   }
 
   // A file is renamed over the output: a device, a FIFO or a folder there is

@@ -1,3 +1,4 @@
+#include <algorithm>
 
 #include "formats/formats.h"
 #include "formats/text.h"
@@ -39,8 +40,7 @@ inline bool HasAt(std::string_view s, std::size_t at, std::string_view w) {
 }
 
 inline std::size_t FindUnescapedText(std::string_view s, std::string_view what, std::size_t from) {
-  const char c = what[0];
-  for (std::size_t p = FindAnyOf(s, from, c, c, c); p < s.size(); p = FindAnyOf(s, p + 1, c, c, c))
+  for (std::size_t p = s.find(what[0], from); p < s.size(); p = s.find(what[0], p + 1))
     if (HasAt(s, p, what) && !Escaped(s, p)) return p;
   return std::string_view::npos;
 }
@@ -52,7 +52,7 @@ void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
   Utf8Buf<8192> raw;
   Utf8Ref dst = fmt == TextFormat::Html ? raw.ref() : out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    std::size_t esc = FindAnyOf(s, i, '\\', '\\', '\\');  // the text up to the next escape in one piece
+    std::size_t esc = std::min(s.find('\\', i), s.size());  // the text up to the next escape in one piece
     if (esc > i) {
       dst.append(s.substr(i, esc - i));
       i = esc - 1;
@@ -286,7 +286,6 @@ struct GiftReader {
         sink.category(c.line);
       } else if (skipped) {
         if (open && !gathered) {
-          if (record.capacity() == 0) record.reserve(data.size());
           record.assign(data.substr(recordBegin, recordEnd - recordBegin));
           record.push_back('\n');
           gathered = true;

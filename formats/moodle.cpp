@@ -13,7 +13,6 @@ namespace {
 bool IsHtml(std::string_view format) { return format.empty() || format == "html"; }
 
 struct MoodleReader {
-  std::string_view data;
   SourceSink& sink;
   ReadOutcome& o;
   XmlReader x;
@@ -26,8 +25,6 @@ struct MoodleReader {
   bool hintTaken = false;
   SourceChoice* answer = nullptr;
   double answerPercent = 0;
-  Utf8Buf<64> small;    // <single>, <shuffleanswers>
-  std::string_view trueFalseText;
 
   std::string_view Parent(int up) const { return x.depth - 1 - up >= 0 ? x.stack[x.depth - 1 - up] : std::string_view(); }
 
@@ -172,7 +169,7 @@ struct MoodleReader {
 }  // namespace
 
 void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o) {
-  MoodleReader r{data, sink, o, XmlReader(data)};
+  MoodleReader r{sink, o, XmlReader(data)};
   r.Run();
 }
 

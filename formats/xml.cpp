@@ -140,7 +140,6 @@ XmlToken XmlReader::next() {
     bool empty = data[e - 1] == '/' && e - 1 >= nameEnd;
     t.kind = XmlToken::Start;
     t.attrs = data.substr(nameEnd, (empty ? e - 1 : e) - nameEnd);
-    t.empty = empty;
     rootSeen = true;
     if (empty) {
       pending = t;

@@ -16,7 +16,6 @@ struct XmlToken {
   std::string_view attrs;  // raw attributes (Start)
   std::string_view text;   // raw text, entities not yet decoded (Text)
   bool cdata = false;      // the text is a CDATA section, taken as it is
-  bool empty = false;      // <name/>: an End follows at once
   std::size_t pos = 0;
 };
 
@@ -38,7 +37,8 @@ struct XmlReader {
   explicit XmlReader(std::string_view d) : data(d) {}
   XmlToken next();
   int lineOf(std::size_t p);
-  // The value of attribute `name` (raw; "" when absent).
+  // The value of attribute `name` (raw) into `value`.  False, with `value`
+  // left as it was, when it is absent or a malformed attribute comes first.
   static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value);
   // Text with its entities decoded into `out`; false on an unknown entity.
   static bool decode(std::string_view raw, Utf8Ref out);
