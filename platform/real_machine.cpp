@@ -647,8 +647,9 @@ void RealMachine::readInput() {
 }
 
 // Ctrl-L repaints in every window.  Keys typed while the notice hides the
-// program would act unseen: dropped, but for the one the notice names, which ends the program, after the ending
-// hook has kept what the program would lose.
+// program would act unseen: dropped, but for the notice's Ctrl-Q.  That ends
+// the program at once when no work would be lost; over unsaved work the
+// notice asks first: Y saves, then quits, N quits without saving, Esc goes back.
 void RealMachine::takeKeys() {
   if (decoder_.repaintAsked) {
     // Ctrl-L: forget what the terminal is believed to show and send it all.
