@@ -11,8 +11,11 @@ void FillMenu(MenuTable& menu, CommandTable table) {
 }
 
 const Command* CommandAt(CommandTable table, int mainPick, int subPick) {
-  for (const Command& c : table)
-    if (c.mainPick == mainPick && c.subPick == subPick) return &c;
+  int main = 0, sub = 0;
+  for (const Command& c : table) {
+    StepPlace(c, main, sub);
+    if (main == mainPick && sub == subPick) return &c;
+  }
   return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // A program's commands in one table, one entry a menu line in menu order:
-// its text, its place, the command and the key that gives it outside the
-// menu.  The menu, its dispatch, the menu bar and the editor's menu keys are
-// derived from the table.
+// its text, the command and the key that gives it outside the menu; its place
+// in the menu follows from the order.  The menu, its dispatch, the menu bar
+// and the editor's menu keys are derived from the table.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -17,9 +17,8 @@
 namespace qz {
 
 struct Command {
-  std::string_view text;          // the menu line; "\Name" is a main pick
-  int mainPick = 0, subPick = 0;  // sub pick 0: the main pick itself
-  void (*run)() = nullptr;        // none on a main pick with a pull-down
+  std::string_view text;    // the menu line; "\Name" is a main pick
+  void (*run)() = nullptr;  // none on a main pick with a pull-down
   KeyWord shortcut = 0;           // the key that gives it in the editor; 0: none
   AfterKey after = AfterKey::kGoesOn;  // what follows it there
 };
@@ -28,6 +27,17 @@ using CommandTable = std::span<const Command>;
 constexpr bool IsMainPick(const Command& c) { return !c.text.empty() && c.text[0] == '\\'; }
 // The text as the menu shows it.
 constexpr std::string_view MenuName(const Command& c) { return IsMainPick(c) ? c.text.substr(1) : c.text; }
+// Moves mainPick / subPick (0 / 0 before the first entry) on to the place of
+// the next entry `c`: a main pick is the next one on the bar, with sub pick
+// 0; a line is the next line of its pull-down.
+constexpr void StepPlace(const Command& c, int& mainPick, int& subPick) {
+  if (IsMainPick(c)) {
+    ++mainPick;
+    subPick = 0;
+  } else {
+    ++subPick;
+  }
+}
 // Its hot letter, 0 when the text has none.
 constexpr char HotLetter(const Command& c) {
   std::string_view name = MenuName(c);
@@ -92,13 +102,15 @@ struct MenuKeyList {
 template <std::size_t N>
 consteval MenuKeyList<N> MenuKeysOf(const Command (&table)[N]) {
   MenuKeyList<N> k;
+  int mainPick = 0, subPick = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const Command& c = table[i];
+    StepPlace(c, mainPick, subPick);
     if (IsMainPick(c) && HotLetter(c)) {
       bool pullDown = i + 1 < N && !IsMainPick(table[i + 1]);
-      k.keys[k.count++] = {AltKey(HotLetter(c)), nullptr, c.mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
+      k.keys[k.count++] = {AltKey(HotLetter(c)), nullptr, mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
     }
-    if (c.shortcut) k.keys[k.count++] = {c.shortcut, c.run, c.mainPick, c.subPick, c.after};
+    if (c.shortcut) k.keys[k.count++] = {c.shortcut, c.run, mainPick, subPick, c.after};
   }
   return k;
 }

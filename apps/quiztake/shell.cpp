@@ -46,25 +46,25 @@ void LoadPick() {
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
-// Each menu line with its place and its command.
+// Each menu line in menu order with its command.
 constexpr Command kCommands[] = {
-    {"\\File", 1, 0},
-    {"Load        ", 1, 1, LoadPick},
-    {"Directory   ", 1, 2, DirectoryCommand},
-    {"Change dir  ", 1, 3, ChangeDirCommand},
-    {"Quit        ", 1, 4, QuitCommand},
-    {"\\Run Test", 2, 0, RunTestCommand},
-    {"\\Printing", 3, 0},
-    {"Test               ", 3, 1, PrintTestPick},
-    {"Hints              ", 3, 2, [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet       ", 3, 3, [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Results            ", 3, 4, [] { PrintResults(gKept, gBank, gPrint); }},
-    {"\\Setup", 4, 0},
-    {"Sound            ", 4, 1, SoundPrompt},
-    {"Data directory   ", 4, 2, DataDirectoryPrompt},
-    {"Form length      ", 4, 3, FormLengthPrompt},
-    {"Form Feed        ", 4, 4, [] { FormFeedPick(gPrint); }},
-    {"Printer Output   ", 4, 5, [] { PrinterOutputPick(gPrint); }},
+    {"\\File"},
+    {"Load        ", LoadPick},
+    {"Directory   ", DirectoryCommand},
+    {"Change dir  ", ChangeDirCommand},
+    {"Quit        ", QuitCommand},
+    {"\\Run Test", RunTestCommand},
+    {"\\Printing"},
+    {"Test               ", PrintTestPick},
+    {"Hints              ", [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet       ", [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Results            ", [] { PrintResults(gKept, gBank, gPrint); }},
+    {"\\Setup"},
+    {"Sound            ", SoundPrompt},
+    {"Data directory   ", DataDirectoryPrompt},
+    {"Form length      ", FormLengthPrompt},
+    {"Form Feed        ", [] { FormFeedPick(gPrint); }},
+    {"Printer Output   ", [] { PrinterOutputPick(gPrint); }},
 };
 constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();

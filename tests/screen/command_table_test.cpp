@@ -67,17 +67,19 @@ TEST_F(CommandTableTest, EveryMenuLineReachesItsOwnCommand) {
     FillMenu(menu, p.table);
     std::set<char> barLetters;
     std::set<std::string> shadowed;
+    int bar = 0;  // the main picks so far
     for (std::size_t i = 0; i < p.table.size(); ++i) {
       const Command& c = p.table[i];
       SCOPED_TRACE(std::string(c.text));
       ASSERT_NE(HotLetter(c), 0);
       if (IsMainPick(c)) {
+        ++bar;
         EXPECT_TRUE(barLetters.insert(HotLetter(c)).second) << "hot letter taken on the bar";
         bool pullDown = i + 1 < p.table.size() && !IsMainPick(p.table[i + 1]);
         // A main pick with a pull-down only opens it.
         EXPECT_EQ(c.run == nullptr, pullDown);
         if (!pullDown) {
-          EXPECT_EQ(pick(menu, p.gap, {Letter(HotLetter(c)), key::Enter}), std::make_pair(c.mainPick, 0));
+          EXPECT_EQ(pick(menu, p.gap, {Letter(HotLetter(c)), key::Enter}), std::make_pair(bar, 0));
         }
         continue;
       }
