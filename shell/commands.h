@@ -69,11 +69,12 @@ struct MenuBarText {
 
 consteval MenuBarText MenuBarOf(CommandTable table, int gap) {
   MenuBarText m;
-  std::size_t col = 1 + static_cast<std::size_t>(gap);  // 0-based column of the next pick
+  MenuBarColumns columns(gap);
   std::size_t picks = 0;
   for (const Command& c : table) {
     if (!IsMainPick(c)) continue;
     std::string_view name = MenuName(c);
+    std::size_t col = static_cast<std::size_t>(columns.place(name) - 1);  // 0-based
     if (picks == m.letters.size() || col + name.size() > m.chars.size()) throw "menu bar too long";
     for (std::size_t i = m.size; i < col; ++i) m.chars[i] = ' ';
     for (std::size_t i = 0; i < name.size(); ++i) m.chars[col + i] = name[i];
@@ -84,7 +85,6 @@ consteval MenuBarText MenuBarOf(CommandTable table, int gap) {
       m.cols[picks] = static_cast<int>(col) + hot + 1;
       ++picks;
     }
-    col += name.size() + static_cast<std::size_t>(gap);
   }
   return m;
 }

@@ -30,7 +30,7 @@ bool EndsTable(std::string_view t) { return t.empty() || t[0] == '\0' || t.subst
 
 void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
   m.pickCount = m.lineCount = 0;
-  int col = 2 + s.gap;
+  MenuBarColumns columns(s.gap);
   for (const auto& entry : table) {
     std::string_view t = entry.view();
     if (EndsTable(t)) break;
@@ -38,10 +38,9 @@ void Parse(const MenuTable& table, const MenuSettings& s, Menu& m) {
       if (m.pickCount == kMaxPicks) break;
       Pick& p = m.picks[m.pickCount++];
       p.name = t.substr(1);
-      p.col = col;
+      p.col = columns.place(p.name);
       p.first = m.lineCount;
       p.count = p.width = 0;
-      col += static_cast<int>(p.name.size()) + s.gap;
     } else if (m.pickCount > 0) {
       Pick& p = m.picks[m.pickCount - 1];
       m.lines[m.lineCount++] = t;

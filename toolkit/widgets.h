@@ -105,6 +105,21 @@ constexpr int MenuHotIndex(std::string_view t) {
     if (t[i] >= 'A' && t[i] <= 'Z') return static_cast<int>(i);
   return -1;
 }
+// The menu bar's columns (1-based) of its main picks in order: the first at
+// 2 + gap, each next one gap columns after the end of the one before.
+class MenuBarColumns {
+ public:
+  constexpr explicit MenuBarColumns(int gap) : gap_(gap), next_(2 + gap) {}
+  // The column of the next pick, named `name`.
+  constexpr int place(std::string_view name) {
+    int col = next_;
+    next_ += static_cast<int>(name.size()) + gap_;
+    return col;
+  }
+
+ private:
+  int gap_, next_;
+};
 struct MenuSettings {
   int row = 1;
   int gap = 6;              // columns between main picks
