@@ -1,7 +1,6 @@
 #include "shell/startfile.h"
 
 #include "bank/bank.h"
-#include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "shell/filecmds.h"
 #include "toolkit/draw.h"
@@ -44,7 +43,7 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
     gBank.fileName = path;
     gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
     // No file yet: one that appears before a save is another program's.
-    if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+    NoteFiledBank();
     ShowFileName();
     return;
   }
