@@ -172,24 +172,10 @@ bool FileExists(std::string_view path) {
   return c.ok && path.size() > 0 && lstat(c.s, &st) == 0;
 }
 
-namespace {
-
 bool IsFolder(std::string_view path) {
   CPath c(path);
   struct stat st;
   return c.ok && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-bool NamesFolder(std::string_view file) {
-  if (file.empty()) return false;  // no file named
-  PathParts p = SplitPath(file);
-  if (p.name.empty() || p.name.view() == "." || p.name.view() == "..") return true;
-  if (!p.ext.empty()) return IsFolder(file);
-  Text<kPathMax> named{file};
-  named.append(".QZL");
-  return IsFolder(named) || (IsFolder(file) && !FileExists(named));
 }
 
 namespace {

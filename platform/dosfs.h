@@ -48,10 +48,7 @@ Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
 
-// Whether a question file named `file` (".QZL" added to a name without an
-// extension) would be a folder: a name ending in "/", "." or "..", one that
-// is a folder with ".QZL" added, or a folder with no such file beside it.
-bool NamesFolder(std::string_view file);
+bool IsFolder(std::string_view path);  // through links
 
 // What tells one state of a file from another: device, inode, size and the
 // time of the last change to the nanosecond (a save by rename gives a new

@@ -884,10 +884,13 @@ Machine* StartRealMachine(std::string_view program) {
   return &RealMachineInstance();
 }
 
-int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv,
+                         std::string (*operandFault)(std::string_view operand), void (*run)(std::string_view operand)) {
   CommandLine line = TakeCommandLine(usage, argc, argv);
-  if (!line.operands.empty() && NamesFolder(line.operands.front()))
-    ExitWithUsage(usage, "'" + line.operands.front() + "' names a folder, not a question file");
+  if (!line.operands.empty()) {
+    std::string fault = operandFault(line.operands.front());
+    if (!fault.empty()) ExitWithUsage(usage, fault);
+  }
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   SetMachine(m);
