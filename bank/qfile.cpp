@@ -579,7 +579,6 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   qr.checked = false;
   FieldReader& r = qr.fields;
   std::string_view path = qr.path;
-  result.bankReplaced = true;
 
   // Each question read is written whole; what the file leaves is emptied after.
   FreeWholeBank(b);
@@ -634,7 +633,6 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.currentSlot = 1;
     b.currentNumber = 1;
     b.unnamed = false;
-    result.questionsRead = read;
   }
   LoadChoiceLines(b);
   CloseFile(qr.file);

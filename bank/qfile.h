@@ -23,8 +23,6 @@ struct QuestionFileResult {
   FileStatus status = FileStatus::Ok;
   int fileError = 0;       // the DOS file-error code of the failure, 0 for none
   long offset = 0;         // a failed read: the file position where it went wrong
-  int questionsRead = 0;   // a read: the questions now in the bank
-  bool bankReplaced = false;  // a read: the bank no longer holds what it held
   bool ok() const { return status == FileStatus::Ok; }
 };
 
@@ -111,11 +109,11 @@ void Advance(FieldReader& r);
 // dropped).  Fields after the end of the data read as empty.
 void ReadField(FieldReader& r, const TextRef& out);
 
-// An open question file between its check and the reading of its questions;
-// the file is closed when the reader goes.
 // Whether the reader can look for field ends 32 bytes at a time.
 bool WideScanAvailable();
 
+// An open question file between its check and the reading of its questions;
+// the file is closed when the reader goes.
 struct QuestionFileReader {
   DosFile file;
   FieldReader fields;

@@ -94,11 +94,9 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size) {
   Bench& b = B();
   b.start();
   if (!b.write("/IN.QZL", data, size)) return nullptr;  // no room to try it
-  // The reader alone: what it says matches what it did.
-  QuestionFileResult r = ReadQuestionFile(gBank, b.dir + "/IN.QZL");
+  // The reader alone, then the load command over it.
+  ReadQuestionFile(gBank, b.dir + "/IN.QZL");
   if (PeekFileError() != 0) return "a file-error code left behind by the reader";
-  if (r.ok() && r.questionsRead != gBank.questionCount) return "a count read other than the questions placed";
-  if (r.ok() != r.bankReplaced && r.status != FileStatus::IoError) return "a bank replaced by a refused file";
   if (const char* broken = BankBroken()) return broken;
   NewBank(gBank);
   try {

@@ -172,24 +172,10 @@ bool FileExists(std::string_view path) {
   return c.ok && path.size() > 0 && lstat(c.s, &st) == 0;
 }
 
-namespace {
-
 bool IsFolder(std::string_view path) {
   CPath c(path);
   struct stat st;
   return c.ok && stat(c.s, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-bool NamesFolder(std::string_view file) {
-  if (file.empty()) return false;  // no file named
-  PathParts p = SplitPath(file);
-  if (p.name.empty() || p.name.view() == "." || p.name.view() == "..") return true;
-  if (!p.ext.empty()) return IsFolder(file);
-  Text<kPathMax> named{file};
-  named.append(".QZL");
-  return IsFolder(named) || (IsFolder(file) && !FileExists(named));
 }
 
 namespace {
@@ -305,16 +291,7 @@ static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
 }
 
 bool OpenRead(DosFile& f, std::string_view path) {
-  // Field by field: a fresh DosFile would clear and copy both paths whole.
-  f.fd = -1;
-  f.dirFd = -1;
-  f.writing = false;
-  f.keepExisting = false;
-  f.mode = 0;
-  f.size = 0;
-  f.readPos = 0;
-  f.path.clear();
-  f.temp.clear();
+  f.Reset();
   int fd = OpenNoWait(path, O_RDONLY, false);
   if (fd < 0) return false;
   struct stat st;
@@ -377,7 +354,9 @@ int OpenFolder(std::string_view dir) {
   return d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
 }
 
-// The clean-up in the open folder `dfd`.
+// Removes the temporary files of `base` in the open folder `dfd` that earlier
+// saves left behind when they were interrupted: incomplete ones that no
+// running save holds.  A complete one is never removed.
 void RemoveLeftoversIn(int dfd, std::string_view base) {
   EachDirent(dfd, [&](const LinuxDirent64& e) {
     std::string_view n(e.d_name);
@@ -420,16 +399,10 @@ void FillTempSuffix(char* out) {
   for (int i = 0; i < 6; ++i, z /= 62) out[i] = kLetters[z % 62];
 }
 
-}  // namespace
-
-void RemoveLeftoverTemps(std::string_view dir, std::string_view base) {
-  int dfd = OpenFolder(dir);
-  if (dfd < 0) return;
-  RemoveLeftoversIn(dfd, base);
-  close(dfd);
-}
-
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, struct stat* st) {
+// Where `path` (a system name) leads through its symbolic links: the path
+// itself when it is none.  False with the error code for a loop.  `found` is
+// set to whether the target exists, and `st` to its status when it does.
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st) {
   target = path;
   for (int hops = 0;; ++hops) {
     CPath c(target.view(), true);
@@ -437,8 +410,8 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, stru
     bool there = c.ok && lstat(c.s, &lst) == 0;
     if (!there || !S_ISLNK(lst.st_mode)) {
       // Not a link: its own status is the target's.
-      if (found) *found = there;
-      if (there && st) *st = lst;
+      found = there;
+      if (there) st = lst;
       return true;
     }
     char to[PATH_MAX];
@@ -460,6 +433,8 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found, stru
   }
 }
 
+}  // namespace
+
 FileStamp StampOf(std::string_view path) {
   FileStamp s;
   CPath c(path);
@@ -475,7 +450,7 @@ FileStamp StampOf(std::string_view path) {
 }
 
 bool CreateWrite(DosFile& f, std::string_view name) {
-  f = DosFile();
+  f.Reset();
   // Worked on in the system's form from here, temporary name included.
   Text<kPathMax> sys = SystemName(name);
   std::string_view path = sys.view();
@@ -489,7 +464,7 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   Text<kPathMax> target;
   struct stat st;
   bool exists = false;
-  if (!LinkTarget(path, target, &exists, &st)) return false;
+  if (!LinkTarget(path, target, exists, st)) return false;
   path = target.view();
   CPath t(path, true);
   // Only a regular file is replaced: a folder, a device, a pipe or a socket
@@ -664,7 +639,7 @@ void CloseFile(DosFile& f) {
 }
 
 bool CreateDirect(DosFile& f, std::string_view path) {
-  f = DosFile();
+  f.Reset();
   // A missing name is a missing folder here; a pipe nobody reads is refused.
   int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC, true);
   if (fd < 0) return false;

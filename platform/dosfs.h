@@ -7,8 +7,6 @@
 
 #include "platform/text.h"
 
-struct stat;
-
 namespace qz {
 
 // DOS code for an errno value of a failed call (ENOENT 2, ENOTDIR 3, EMFILE 4,
@@ -50,10 +48,7 @@ Text<kPathMax> JoinPath(std::string_view dir, std::string_view name);
 
 bool FileExists(std::string_view path);  // any kind of entry
 
-// Whether a question file named `file` (".QZL" added to a name without an
-// extension) would be a folder: a name ending in "/", "." or "..", one that
-// is a folder with ".QZL" added, or a folder with no such file beside it.
-bool NamesFolder(std::string_view file);
+bool IsFolder(std::string_view path);  // through links
 
 // What tells one state of a file from another: device, inode, size and the
 // time of the last change to the nanosecond (a save by rename gives a new
@@ -94,6 +89,19 @@ struct DosFile {
   std::int64_t readPos = 0;   // reading: bytes read so far
   Text<kPathMax> path;
   Text<kPathMax> temp;
+
+  // Back to the state of a fresh DosFile without copying the path buffers.
+  void Reset() {
+    fd = -1;
+    dirFd = -1;
+    writing = false;
+    keepExisting = false;
+    mode = 0;
+    size = 0;
+    readPos = 0;
+    path.clear();
+    temp.clear();
+  }
 };
 bool OpenRead(DosFile& f, std::string_view path);
 // Bytes read (0 at the end), or -1 with the error code set.  A short read
@@ -103,14 +111,6 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // for root too, and so is anything but a regular file (folder, device, pipe).  Through a symbolic link the file it names is written, made
 // when it does not exist yet; the link stays.
 bool CreateWrite(DosFile& f, std::string_view path);
-// Where `path` (a system name) leads through its symbolic links: the path
-// itself when it is none.  False with the error code for a loop.  `found`,
-// when given, is set to whether the target exists, and `st` to its status.
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool* found = nullptr, struct stat* st = nullptr);
-// Removes the temporary files of `base` in `dir` (system names) that earlier
-// saves left behind when they were interrupted: incomplete ones that no
-// running save holds.  A complete one is never removed.
-void RemoveLeftoverTemps(std::string_view dir, std::string_view base);
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);

@@ -647,8 +647,9 @@ void RealMachine::readInput() {
 }
 
 // Ctrl-L repaints in every window.  Keys typed while the notice hides the
-// program would act unseen: dropped, but for the one the notice names, which ends the program, after the ending
-// hook has kept what the program would lose.
+// program would act unseen: dropped, but for the notice's Ctrl-Q.  That ends
+// the program at once when no work would be lost; over unsaved work the
+// notice asks first: Y saves, then quits, N quits without saving, Esc goes back.
 void RealMachine::takeKeys() {
   if (decoder_.repaintAsked) {
     // Ctrl-L: forget what the terminal is believed to show and send it all.
@@ -883,10 +884,13 @@ Machine* StartRealMachine(std::string_view program) {
   return &RealMachineInstance();
 }
 
-int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand)) {
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv,
+                         std::string (*operandFault)(std::string_view operand), void (*run)(std::string_view operand)) {
   CommandLine line = TakeCommandLine(usage, argc, argv);
-  if (!line.operands.empty() && NamesFolder(line.operands.front()))
-    ExitWithUsage(usage, "'" + line.operands.front() + "' names a folder, not a question file");
+  if (!line.operands.empty()) {
+    std::string fault = operandFault(line.operands.front());
+    if (!fault.empty()) ExitWithUsage(usage, fault);
+  }
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   SetMachine(m);

@@ -23,6 +23,9 @@ Machine* StartRealMachine(std::string_view program);
 // A full-screen program's main(): the command line first (--help, --version
 // and mistakes end the program there, with or without a terminal), then the
 // real machine; `run` gets the one operand, empty when none was given.
-int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, void (*run)(std::string_view operand));
+// `operandFault` says what is wrong with a given operand (empty: nothing); a
+// wrong one ends the program as a wrong command line does.
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv,
+                         std::string (*operandFault)(std::string_view operand), void (*run)(std::string_view operand));
 
 }  // namespace qz

@@ -39,6 +39,10 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
+void NoteFiledBank() {
+  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+}
+
 void ShowLoadOutcome(bool loaded) {
   if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
   if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
@@ -58,27 +62,24 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
   r = ReadQuestions(reader, gBank);
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   FileErrorBox(r.fileError);
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  NoteFiledBank();
   return r.ok();
 }
 
-SaveOutcome SaveQuestions(std::string_view path) {
+FileStatus SaveQuestions(std::string_view path) {
   ShowSavingLine(" Saving Questions...... (", gBank.fileName);
   CursorOff();
 
   QuestionFileResult r = WriteQuestionFile(gBank, path);
   FileErrorBox(r.fileError);
-  SaveOutcome outcome = r.ok()                                 ? SaveOutcome::Saved
-                        : r.status == FileStatus::NotOpened ? SaveOutcome::NotCreated
-                                                               : SaveOutcome::Failed;
-  if (r.ok() && gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  if (r.ok()) NoteFiledBank();
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   ShowFileName();
   if (gProgram.afterSave) gProgram.afterSave();
   CursorOn();
-  return outcome;
+  return r.status;
 }
 
 void LoadCommand() {
@@ -127,7 +128,7 @@ void NewCommand() {
   }
   if (!erase) return;
   NewBank(gBank);  // one empty question, "NONAME.QZL", unnamed
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+  NoteFiledBank();
   gBank.verified = false;
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   ShowFileName();
@@ -199,7 +200,7 @@ void WriteToPrompt() {
   bool exists = StampOf(path).known;
   if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
-    if (SaveQuestions(path) == SaveOutcome::NotCreated) {
+    if (SaveQuestions(path) == FileStatus::NotOpened) {
       TakeFileError();
       ErrorBox(21, 11, "Path not found.");
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string_view>
 
+#include "bank/qfile.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -18,10 +19,13 @@ bool LoadQuestions(std::string_view path, bool mayAsk = true);
 // `loaded`, the file name.
 void ShowLoadOutcome(bool loaded);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
-// box.  NotCreated: the file could not even be created; Failed: a later step
+// box.  NotOpened: the file could not even be created; IoError: a later step
 // failed (the file at the path is then as it was before).
-enum class SaveOutcome { Saved, NotCreated, Failed };
-SaveOutcome SaveQuestions(std::string_view path);
+FileStatus SaveQuestions(std::string_view path);
+
+// The bank's file noted as loaded or saved (NoteBankFiled), where the program
+// watches for unsaved work.
+void NoteFiledBank();
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
 void ShowSavingLine(std::string_view lead, std::string_view path);

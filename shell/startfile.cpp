@@ -1,7 +1,6 @@
 #include "shell/startfile.h"
 
 #include "bank/bank.h"
-#include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "shell/filecmds.h"
 #include "toolkit/draw.h"
@@ -10,12 +9,32 @@
 
 namespace qz {
 
+namespace {
+
+// `file` with ".QZL" added when its name has no extension.
+Text<kPathMax> WithQuestionExtension(std::string_view file) {
+  Text<kPathMax> path{file};
+  if (SplitPath(file).ext.empty()) path.append(".QZL");
+  return path;
+}
+
+}  // namespace
+
 Text<kPathMax> StartFilePath(std::string_view directory, std::string_view file) {
   while (file.starts_with("./")) file.remove_prefix(2);
-  Text<kPathMax> path = file.starts_with("/") ? Text<kPathMax>{file} : JoinPath(directory, file);
-  PathParts p = SplitPath(path);
-  if (p.ext.empty()) path.append(".QZL");
-  return path;
+  return WithQuestionExtension(file.starts_with("/") ? Text<kPathMax>{file} : JoinPath(directory, file));
+}
+
+std::string StartFileFault(std::string_view file) {
+  if (file.empty()) return {};  // no file named
+  PathParts p = SplitPath(file);
+  bool folder = p.name.empty() || p.name.view() == "." || p.name.view() == "..";
+  if (!folder) {
+    Text<kPathMax> named = WithQuestionExtension(file);
+    folder = IsFolder(named) || (IsFolder(file) && !FileExists(named));
+  }
+  if (!folder) return {};
+  return "'" + std::string(file) + "' names a folder, not a question file";
 }
 
 void LoadStartFile(std::string_view path, bool newWhenMissing) {
@@ -24,7 +43,7 @@ void LoadStartFile(std::string_view path, bool newWhenMissing) {
     gBank.fileName = path;
     gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
     // No file yet: one that appears before a save is another program's.
-    if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+    NoteFiledBank();
     ShowFileName();
     return;
   }

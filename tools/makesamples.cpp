@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     // Read back through the program's own reader.
     NewBank(gBank);
     QuestionFileResult r = ReadQuestionFile(gBank, path);
-    if (!r.ok() || r.questionsRead != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
+    if (!r.ok() || gBank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
       std::fprintf(stderr, "makesamples: %s does not read back\n", path.c_str());
       return 1;
     }

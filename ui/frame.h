@@ -1,11 +1,10 @@
 // Screen pieces shared by both programs: bars, lock-key indicators, about
-// panel, the scrambled display texts, tones and the key read.
+// panel, the scrambled display texts and tones.
 #pragma once
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
 
-#include "platform/keys.h"
 #include "platform/text.h"
 #include "toolkit/widgets.h"
 

@@ -1,7 +1,6 @@
 // quizconv: converts question banks between the question file and other
 // systems' formats, for the command line and scripts.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bank/bank.h"
@@ -61,12 +60,6 @@ struct Messages : qz::ConvertEvents {
   void stray(int line, std::string_view what) override { Line(Where(input, line) + std::string(what)); }
 };
 
-[[noreturn]] void Usage(const std::string& what) {
-  Line("quizconv: " + what);
-  Line("Try 'quizconv --help' for more information.");
-  std::exit(kNothingWritten);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,13 +71,14 @@ int main(int argc, char** argv) {
     else if (o.longName == "split") job.split = true;
     else {
       qz::Format f = qz::FormatFromName(o.value);
-      if (f == qz::Format::Unknown) Usage("unknown format '" + o.value + "' for --" + std::string(o.longName));
+      if (f == qz::Format::Unknown)
+        qz::ExitWithUsage(kUsage, "unknown format '" + o.value + "' for --" + std::string(o.longName));
       (o.longName == "from" ? job.from : job.to) = f;
     }
   }
-  if (cl.operands.empty()) Usage("missing INPUT");
-  if (cl.operands.size() < 2 && !job.check) Usage("missing OUTPUT (or --check)");
-  if (cl.operands.size() == 2 && job.check) Usage("--check writes nothing; no OUTPUT is taken");
+  if (cl.operands.empty()) qz::ExitWithUsage(kUsage, "missing INPUT");
+  if (cl.operands.size() < 2 && !job.check) qz::ExitWithUsage(kUsage, "missing OUTPUT (or --check)");
+  if (cl.operands.size() == 2 && job.check) qz::ExitWithUsage(kUsage, "--check writes nothing; no OUTPUT is taken");
   job.input = cl.operands[0];
   if (cl.operands.size() == 2) job.output = cl.operands[1];
 

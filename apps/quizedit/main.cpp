@@ -1,6 +1,7 @@
 #include "apps/quizedit/shell.h"
 #include "platform/cmdline.h"
 #include "platform/real_machine.h"
+#include "shell/startfile.h"
 
 namespace {
 
@@ -26,4 +27,6 @@ constexpr qz::ProgramUsage kUsage{
 
 }  // namespace
 
-int main(int argc, char** argv) { return qz::RunFullScreenProgram(kUsage, argc, argv, qz::RunQuizedit); }
+int main(int argc, char** argv) {
+  return qz::RunFullScreenProgram(kUsage, argc, argv, qz::StartFileFault, qz::RunQuizedit);
+}

@@ -395,8 +395,6 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fileError, c.fileError);
     EXPECT_EQ(r.offset, c.offset);
-    EXPECT_EQ(r.questionsRead, c.read);
-    EXPECT_EQ(r.bankReplaced, r.ok());
     EXPECT_EQ(PeekFileError(), 0);
     EXPECT_TRUE(BankConsistent(gBank));
     EXPECT_EQ(gBank.questionCount, r.ok() ? c.read : 1);
@@ -404,7 +402,8 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   }
   std::filesystem::remove_all(dir.file("R.QZL"));
   dir.write("R.QZL", File(Options("100"), 100));
-  ASSERT_EQ(ReadQuestionFile(gBank, dir.file("R.QZL")).questionsRead, 100);
+  ASSERT_TRUE(ReadQuestionFile(gBank, dir.file("R.QZL")).ok());
+  ASSERT_EQ(gBank.questionCount, 100);
   std::filesystem::remove(dir.file("R.QZL"));
 
   // Writing: a missing folder, a file that may not be replaced, a full disk.
@@ -428,7 +427,8 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   EXPECT_EQ(dir.read("OLD.QZL"), old);
   EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL"}));
   ASSERT_TRUE(WriteQuestionFile(gBank, dir.file("OLD.QZL")).ok());
-  EXPECT_EQ(ReadQuestionFile(gBank, dir.file("OLD.QZL")).questionsRead, 100);
+  EXPECT_TRUE(ReadQuestionFile(gBank, dir.file("OLD.QZL")).ok());
+  EXPECT_EQ(gBank.questionCount, 100);
 }
 
 // The question texts as the file's rules read them, a byte at a time, with
