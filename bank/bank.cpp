@@ -276,4 +276,15 @@ bool BankConsistent(const QuestionBank& b) {
   return true;
 }
 
+Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer) {
+  Lettering l;
+  l.answer = storedAnswer;
+  char next = 'A';
+  for (int k = 0; k < 5; ++k) {
+    if (ChoicePresent(lines[2 * k], lines[2 * k + 1])) l.letter[k] = next++;
+    else if (next < l.answer) --l.answer;
+  }
+  return l;
+}
+
 }  // namespace qz

@@ -128,4 +128,16 @@ void PushFreeEntry(QuestionBank& b, int n);
 // shared, currentNumber matches currentSlot); for tests and after loads.
 bool BankConsistent(const QuestionBank& b);
 
+// A choice is present when either of its two lines holds more than blanks.
+inline bool ChoicePresent(std::string_view line1, std::string_view line2) { return !IsBlank(line1) || !IsBlank(line2); }
+
+// Letters of the present choices among ten lines (two a choice): "A", "B",
+// ... in order, 0 for an absent one; and the stored answer letter moved back
+// past the absent choices before it.
+struct Lettering {
+  char letter[5] = {0, 0, 0, 0, 0};
+  char answer = ' ';
+};
+Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer);
+
 }  // namespace qz

@@ -278,21 +278,24 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
     AppendPc(out.text.ref(), RightTrim(r.questionLines[i]));
   }
   // Absent choices are skipped and the answer letter moves back past them.
+  ChoiceLine lines[10];
+  for (int k = 0; k < 5; ++k)
+    if (r.choiceEntries[k] >= 1 && r.choiceEntries[k] <= kPoolEntries) {
+      lines[2 * k] = b.entry(r.choiceEntries[k]).line1;
+      lines[2 * k + 1] = b.entry(r.choiceEntries[k]).line2;
+    }
   char answer = r.answer.size() == 1 ? r.answer[0] : ' ';
-  out.right = -1;
+  Lettering l = LetterChoices(lines, answer);
   for (int k = 0; k < 5; ++k) {
-    if (r.choiceEntries[k] < 1 || r.choiceEntries[k] > kPoolEntries) continue;
-    const ChoiceEntry& e = b.entry(r.choiceEntries[k]);
-    std::string_view l1 = e.line1, l2 = e.line2;
-    if (IsBlank(l1) && IsBlank(l2)) continue;
-    Utf8Buf<1024>& c = out.choices[out.choiceCount];
+    if (!l.letter[k]) continue;
+    std::string_view l1 = lines[2 * k], l2 = lines[2 * k + 1];
+    Utf8Buf<1024>& c = out.choices[out.choiceCount++];
     c.clear();
     AppendPc(c.ref(), Trim(l1));
     if (!IsBlank(l1) && !IsBlank(l2)) c.push(' ');
     AppendPc(c.ref(), Trim(l2));
-    if (answer == 'A' + k) out.right = out.choiceCount;
-    ++out.choiceCount;
   }
+  out.right = answer >= 'A' && answer <= 'E' && l.letter[answer - 'A'] ? l.answer - 'A' : -1;
   AppendPc(out.hint.ref(), Trim(r.hint));
   if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
   if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;

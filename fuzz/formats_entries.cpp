@@ -49,7 +49,10 @@ struct Checker : SourceSink {
 
   Checker(Format f, QuestionBank& b) : format(f), bank(b) {}
 
-  void stray(int, std::string_view) override {}
+  // A stray line in the input is passed over; one in the writer's own output is a fault.
+  void stray(int, std::string_view) override {
+    if (inner) broken = "the writer's output reads with a stray line";
+  }
 
   void question(const SourceQuestion& s) override {
     BankQuestion q;

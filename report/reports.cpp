@@ -20,8 +20,6 @@ void Line(PrintTarget& p, std::string_view s) {
 
 char StoredAnswer(const QuestionRecord& q) { return q.answer.empty() ? ' ' : q.answer[0]; }
 
-bool Present(const ChoiceLine* lines, int k) { return !IsBlank(lines[2 * k]) || !IsBlank(lines[2 * k + 1]); }
-
 // The question lines that are not blank, an empty line, then each present
 // choice under its letter with an empty line after it.
 void QuestionBlock(PrintTarget& p, const QuestionRecord& q, const ChoiceLine* lines, const Lettering& l) {
@@ -106,17 +104,6 @@ void Heading(PrintTarget& p, std::string_view title) {
 }
 
 }  // namespace
-
-Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer) {
-  Lettering l;
-  l.answer = storedAnswer;
-  char next = 'A';
-  for (int k = 0; k < 5; ++k) {
-    if (Present(lines, k)) l.letter[k] = next++;
-    else if (next < l.answer) --l.answer;
-  }
-  return l;
-}
 
 int LinesNeeded(const QuestionRecord& q, const ChoiceLine* lines, bool withAnswers) {
   int n = 2 + 1 + 4 + (withAnswers ? 2 : 0);

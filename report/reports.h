@@ -33,15 +33,6 @@ void EditReportHeader(QuestionBank& b);
 
 // --- Pieces, open for tests ---
 
-// Letters of the present choices (a choice is present when either of its two
-// lines holds more than blanks): "A", "B", ... in order, 0 for an absent one;
-// and the stored answer letter moved back past the absent choices before it.
-struct Lettering {
-  char letter[5] = {0, 0, 0, 0, 0};
-  char answer = ' ';
-};
-Lettering LetterChoices(const ChoiceLine* lines, char storedAnswer);
-
 // Lines a question takes on the page, for the page breaks.
 int LinesNeeded(const QuestionRecord& q, const ChoiceLine* lines, bool withAnswers);
 

@@ -15,7 +15,7 @@ QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines) {
   for (const QuestionLine& l : q.questionLines)
     if (!IsBlank(l.view())) f.questionBlank = false;
   for (int c = 0; c < 5; ++c) {
-    bool blank = IsBlank(lines[2 * c].view()) && IsBlank(lines[2 * c + 1].view());
+    bool blank = !ChoicePresent(lines[2 * c], lines[2 * c + 1]);
     if (blank) ++f.blankChoices;
     if (blank && a.size() == 1 && a[0] == 'A' + c) f.selectedBlank = true;
   }
