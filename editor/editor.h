@@ -6,6 +6,7 @@ namespace qz {
 
 void DrawEditorScreen();        // the whole editor screen, at start-up
 void BlankEditorAreas();        // start-up, New, Load
+void DrawEditorSeparator();     // the frame's line across row 9, under the question
 void ShowCurrentQuestion();
 void ShowEditorFileName();      // name at column 40, row 3, whenever it changes
 void RegisterEditorExitKeys();  // the program's menu keys that end the edit loop

@@ -35,9 +35,7 @@ void DrawEditorScreen() {
   Colour frame = gColours.EditorFrame();
   DrawFrame(1, 2, 80, 24, FrameStyle::SingleVDoubleH, frame.fg, frame.bg);
   WriteCentred(1, 80, 2, frame.fg, frame.bg, " Edit ");
-  Text<80> sep;
-  sep.append('\xC3').append(Repeat('\xC4', 78)).append('\xB4');
-  WriteAt(1, 9, frame.fg, frame.bg, sep);
+  DrawEditorSeparator();
 
   WriteLabel(2, 3, "Question 1/1");
   WriteLabel(57, 3, "Answer:");
@@ -48,6 +46,13 @@ void DrawEditorScreen() {
   }
 
   DrawBottomRow();
+}
+
+void DrawEditorSeparator() {
+  Colour frame = gColours.EditorFrame();
+  Text<80> sep;
+  sep.append('\xC3').append(Repeat('\xC4', 78)).append('\xB4');
+  WriteAt(1, 9, frame.fg, frame.bg, sep);
 }
 
 void BlankEditorAreas() {

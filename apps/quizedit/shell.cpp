@@ -104,10 +104,7 @@ const TestHelpLines kTestHelp = {
 void FillUnderPanel() {
   int back = gColours.EditorBackground();
   ClearRect(20, 8, 61, 17, back, back);
-  Colour ef = gColours.EditorFrame();
-  Text<80> sep;
-  sep.append(static_cast<char>(195)).append(Repeat(static_cast<char>(196), 78)).append(static_cast<char>(180));
-  WriteAt(1, 9, ef.fg, ef.bg, sep);
+  DrawEditorSeparator();
 }
 
 }  // namespace
