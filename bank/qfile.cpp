@@ -302,14 +302,18 @@ struct Ends16 {
 // The same, thirty-two at a time, for processors that have the wider compares.
 struct Ends32 {
   static constexpr std::size_t kPiece = 32;
+  // A byte ends a field when it equals the entry of its low four bits in a
+  // table holding 0, 26 and 255 under their own low bits, and 0 elsewhere
+  // (which no byte with those low bits equals).
+  static_assert(kFieldEnd == 0 && (kDataEnd & 15) == 10 && (kGroupEnd & 15) == 15);
   [[gnu::target("avx2")]] static std::uint32_t Half(const std::uint8_t* b) {
-    const __m256i zero = _mm256_setzero_si256(), group = _mm256_set1_epi8(static_cast<char>(kGroupEnd)),
-                  data = _mm256_set1_epi8(static_cast<char>(kDataEnd));
+    const __m256i ends = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(kDataEnd), 0, 0, 0, 0,
+                                          static_cast<char>(kGroupEnd), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          static_cast<char>(kDataEnd), 0, 0, 0, 0, static_cast<char>(kGroupEnd));
     __m256i v;
     std::memcpy(&v, b, 32);
-    __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, group)),
-                                  _mm256_cmpeq_epi8(v, data));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+    __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, low), v)));
   }
   [[gnu::target("avx2")]] static std::uint64_t Of(const std::uint8_t* b) {
     return Half(b) | static_cast<std::uint64_t>(Half(b + 32)) << 32;
