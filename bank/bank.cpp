@@ -6,8 +6,6 @@
 
 namespace qz {
 
-QuestionBank gBank;
-
 namespace {
 
 void EmptyRecord(QuestionRecord& r) {

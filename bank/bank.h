@@ -84,8 +84,6 @@ struct QuestionBank {
   const ChoiceEntry& entry(int n) const { return n <= kPoolBlock ? poolLow[n - 1] : poolHigh[n - kPoolBlock - 1]; }
 };
 
-extern QuestionBank gBank;
-
 // Start-up memory check and allocation: writes the memory message and returns
 // false when the largest free block is too small or the storage cannot be had.
 bool AllocateBank(QuestionBank& b);

@@ -28,84 +28,6 @@ constexpr FieldPlace kFields[16] = {
     {5, 20, 12, 14, 14}, {5, 22, 13, 15, 15}, {5, 23, 14, 16, 16}, {65, 3, 15, 1, 1},
 };
 
-// The menu pick of the running edit loop.
-int* gMainPick = nullptr;
-int* gSubPick = nullptr;
-
-void SetPick(int mainPick, int subPick) {
-  *gMainPick = mainPick;
-  *gSubPick = subPick;
-}
-
-void InsertModeShown(bool on) {
-  int back = gColours.EditorBackground();
-  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
-  else WriteAt(73, 3, back, back, "      ");
-}
-
-void KeyHook(KeyWord& key, int& target, bool& refresh);
-
-void BuildForm() {
-  QuestionBank& b = gBank;
-  QuestionRecord& q = b.current();
-  bool ok = Create_Tables(1) && Create_Fields(16);
-  static const Text<78> kLineTemplate = Repeat('*', 78);
-  for (int id = 1; ok && id <= 16; ++id) {
-    const FieldPlace& f = kFields[id - 1];
-    ok = Add_Field(id, f.up, f.down, f.up, f.next, f.col, f.row);
-    if (!ok) break;
-    if (id <= 5) ok = Bind_Field(id, q.questionLines[id - 1].ref(), kLineTemplate);
-    else if (id <= 15) ok = Bind_Field(id, b.choiceLines[id - 6].ref(), kLineTemplate.view().substr(0, 75));
-    else ok = Bind_Field(id, q.answer.ref(), "!");
-  }
-  FatalCheck(ok);
-  DrawMenuBar();
-
-  int text = gColours.EditorText(), back = gColours.EditorBackground();
-  Colour bar = gColours.Bar();
-  gForm.editFg = gForm.fieldFg = text;
-  gForm.editBg = gForm.fieldBg = back;
-  gForm.messageFg = bar.fg;
-  gForm.messageBg = bar.bg;
-  gForm.messageRow = 25;
-  gForm.escEnds = false;
-  gForm.beepOnRefused = false;
-  gForm.keyHook = KeyHook;
-  gForm.insertHook = InsertModeShown;
-}
-
-void DisposeForm() {
-  Dispose_fields();
-  Dispose_Tables();
-}
-
-// Store: the bank holds everything on the screen.
-void Store() {
-  Take_Over_Field();
-  StoreChoiceLines(gBank);
-}
-
-// The form again for the question that is now current.
-void Rebuild() {
-  ShowCurrentQuestion();
-  DisposeForm();
-  BuildForm();
-}
-
-void EmptyOnlyQuestion() {
-  QuestionRecord& q = gBank.current();
-  for (auto& l : q.questionLines) l.clear();
-  for (auto e : q.choiceEntries) {
-    gBank.entry(e).line1.clear();
-    gBank.entry(e).line2.clear();
-  }
-  q.hint.clear();
-  q.answer = "?";
-}
-
-// The question whose hint is being typed, while its prompt runs.
-QuestionRecord* gHintFor = nullptr;
-
 // The hint as the prompt leaves it: nothing but blanks is no hint.
 void StoreHint(QuestionRecord& q, std::string_view entry) {
   HintText copy{entry};
@@ -113,17 +35,10 @@ void StoreHint(QuestionRecord& q, std::string_view entry) {
   q.hint = copy;
 }
 
-void HintEntry() {
-  HintText copy = gBank.current().hint;
-  {
-    SavedScreen screen(1, SlotEnd::kKept);
-    struct Entering {
-      Entering() { gHintFor = &gBank.current(); }
-      ~Entering() { gHintFor = nullptr; }
-    } entering;
-    PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
-  }
-  StoreHint(gBank.current(), copy);
+void InsertModeShown(bool on) {
+  int back = gColours.EditorBackground();
+  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
+  else WriteAt(73, 3, back, back, "      ");
 }
 
 struct HelpPage {
@@ -187,100 +102,191 @@ void HelpWindows() {
   CursorOn();
 }
 
-bool IsFirst() { return gBank.current().prevLink == kFirstMark; }
-bool IsLast() { return gBank.current().nextLink == kLastMark; }
+// One edit loop over the program's bank.
+struct Editor {
+  const Editing& e;
+  QuestionBank& bank;
+  int& mainPick;  // where the menu opens next
+  int& subPick;
 
-// A move to another question, when its condition holds.
-void Move(bool allowed, void (*move)(QuestionBank&)) {
-  if (!allowed) return;
-  Store();
-  move(gBank);
-  Rebuild();
-}
-
-// A new question in front of the current one or after it; editing goes on in
-// its first question line.
-void AddQuestion(void (*add)(QuestionBank&), int& target) {
-  if (gBank.questionCount >= kMaxQuestions) return;
-  Move(true, add);
-  target = 1;
-}
-
-const MenuKey* FindMenuKey(KeyWord key) {
-  for (const MenuKey& m : gProgram.menuKeys)
-    if (m.key == key) return &m;
-  return nullptr;
-}
-
-// A key of the program's menu: its command over a stored bank; the form's
-// exit keys then end the loop.
-void RunMenuKey(const MenuKey& m) {
-  Store();
-  if (m.after != AfterKey::kGoesOn) SetPick(m.mainPick, m.subPick);
-  if (m.command) m.command();
-  if (m.after == AfterKey::kRebuilds) Rebuild();
-}
-
-void KeyHook(KeyWord& key, int& target, bool&) {
-  Text<1>& answer = gBank.current().answer;
-  if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
-  // The question file ends its groups with this byte and cannot hold it in a text.
-  if (CharOf(key) == 0xFF) key = 0;
-
-  switch (key) {
-    case key::CtrlRight: Move(!IsLast(), NextQuestion); return;
-    case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
-    case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
-    case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
-    case key::F1:
-      Store();  // a window waits over the form: the bank holds the line being typed meanwhile
-      HelpWindows();
-      return;
-    default: break;
-  }
-  if (key == AltKey('I')) {
-    AddQuestion(InsertQuestion, target);
-  } else if (key == AltKey('A')) {
-    AddQuestion(AppendQuestion, target);
-  } else if (key == AltKey('D')) {
-    if (gBank.questionCount > 1) DeleteQuestion(gBank);
-    else EmptyOnlyQuestion();
-    Rebuild();
-  } else if (key == AltKey('H')) {
-    if (gBank.options.hintsAllowed != 0) {
-      Store();
-      HintEntry();
-    } else if (gSetup.sound) {
-      ShortTone();
+  void BuildForm() {
+    QuestionBank& b = bank;
+    QuestionRecord& q = b.current();
+    bool ok = Create_Tables(1) && Create_Fields(16);
+    static const Text<78> kLineTemplate = Repeat('*', 78);
+    for (int id = 1; ok && id <= 16; ++id) {
+      const FieldPlace& f = kFields[id - 1];
+      ok = Add_Field(id, f.up, f.down, f.up, f.next, f.col, f.row);
+      if (!ok) break;
+      if (id <= 5) ok = Bind_Field(id, q.questionLines[id - 1].ref(), kLineTemplate);
+      else if (id <= 15) ok = Bind_Field(id, b.choiceLines[id - 6].ref(), kLineTemplate.view().substr(0, 75));
+      else ok = Bind_Field(id, q.answer.ref(), "!");
     }
-  } else if (const MenuKey* m = FindMenuKey(key)) {
-    RunMenuKey(*m);
+    if (!ok) e.host.fatalError(kFatalInternalCheck);
+    DrawMenuBar(e.program);
+
+    int text = gColours.EditorText(), back = gColours.EditorBackground();
+    Colour bar = gColours.Bar();
+    gForm.editFg = gForm.fieldFg = text;
+    gForm.editBg = gForm.fieldBg = back;
+    gForm.messageFg = bar.fg;
+    gForm.messageBg = bar.bg;
+    gForm.messageRow = 25;
+    gForm.escEnds = false;
+    gForm.beepOnRefused = false;
   }
-}
+
+  void DisposeForm() {
+    Dispose_fields();
+    Dispose_Tables();
+  }
+
+  // Store: the bank holds everything on the screen.
+  void Store() {
+    Take_Over_Field();
+    StoreChoiceLines(bank);
+  }
+
+  // The form again for the question that is now current.
+  void Rebuild() {
+    ShowCurrentQuestion(bank);
+    DisposeForm();
+    BuildForm();
+  }
+
+  void EmptyOnlyQuestion() {
+    QuestionRecord& q = bank.current();
+    for (auto& l : q.questionLines) l.clear();
+    for (auto n : q.choiceEntries) {
+      bank.entry(n).line1.clear();
+      bank.entry(n).line2.clear();
+    }
+    q.hint.clear();
+    q.answer = "?";
+  }
+
+  void HintEntry() {
+    HintText copy = bank.current().hint;
+    {
+      SavedScreen screen(1, SlotEnd::kKept);
+      struct Entering {
+        EditorState& s;
+        Entering(EditorState& state, QuestionRecord& q) : s(state) { s.hintFor = &q; }
+        ~Entering() { s.hintFor = nullptr; }
+      } entering(e.state, bank.current());
+      PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
+    }
+    StoreHint(bank.current(), copy);
+  }
+
+  bool IsFirst() { return bank.current().prevLink == kFirstMark; }
+  bool IsLast() { return bank.current().nextLink == kLastMark; }
+
+  // A move to another question, when its condition holds.
+  void Move(bool allowed, void (*move)(QuestionBank&)) {
+    if (!allowed) return;
+    Store();
+    move(bank);
+    Rebuild();
+  }
+
+  // A new question in front of the current one or after it; editing goes on in
+  // its first question line.
+  void AddQuestion(void (*add)(QuestionBank&), int& target) {
+    if (bank.questionCount >= kMaxQuestions) return;
+    Move(true, add);
+    target = 1;
+  }
+
+  const MenuKey* FindMenuKey(KeyWord key) {
+    for (const MenuKey& m : e.menuKeys)
+      if (m.key == key) return &m;
+    return nullptr;
+  }
+
+  // A key of the program's menu: its command over a stored bank; the form's
+  // exit keys then end the loop.
+  void RunMenuKey(const MenuKey& m) {
+    Store();
+    if (m.after != AfterKey::kGoesOn) {
+      mainPick = m.mainPick;
+      subPick = m.subPick;
+    }
+    if (m.runsCommand) e.host.runMenuCommand(m.mainPick, m.subPick);
+    if (m.after == AfterKey::kRebuilds) Rebuild();
+  }
+
+  void KeyHook(KeyWord& key, int& target) {
+    Text<1>& answer = bank.current().answer;
+    if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
+    // The question file ends its groups with this byte and cannot hold it in a text.
+    if (CharOf(key) == 0xFF) key = 0;
+
+    switch (key) {
+      case key::CtrlRight: Move(!IsLast(), NextQuestion); return;
+      case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
+      case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
+      case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
+      case key::F1:
+        Store();  // a window waits over the form: the bank holds the line being typed meanwhile
+        HelpWindows();
+        return;
+      default: break;
+    }
+    if (key == AltKey('I')) {
+      AddQuestion(InsertQuestion, target);
+    } else if (key == AltKey('A')) {
+      AddQuestion(AppendQuestion, target);
+    } else if (key == AltKey('D')) {
+      if (bank.questionCount > 1) DeleteQuestion(bank);
+      else EmptyOnlyQuestion();
+      Rebuild();
+    } else if (key == AltKey('H')) {
+      if (bank.options.hintsAllowed != 0) {
+        Store();
+        HintEntry();
+      } else if (e.setup.sound) {
+        ShortTone();
+      }
+    } else if (const MenuKey* m = FindMenuKey(key)) {
+      RunMenuKey(*m);
+    }
+  }
+};
 
 }  // namespace
 
-void TakeOverHintBeingTyped() {
+void TakeOverHintBeingTyped(EditorState& s) {
   std::string_view entry;
-  if (gHintFor && FieldWaitingText(entry)) StoreHint(*gHintFor, entry);
+  if (s.hintFor && FieldWaitingText(entry)) StoreHint(*s.hintFor, entry);
 }
 
-void RegisterEditorExitKeys() {
-  for (const MenuKey& m : gProgram.menuKeys)
+void RegisterEditorExitKeys(std::span<const MenuKey> menuKeys) {
+  for (const MenuKey& m : menuKeys)
     if (m.after == AfterKey::kEnds) Add_Exit_Key(m.key);
 }
 
-void EditLoop(int& mainPick, int& subPick) {
-  gMainPick = &mainPick;
-  gSubPick = &subPick;
-  gBank.verified = false;  // the editor may change anything
-  BuildForm();
-  ShowCurrentQuestion();
+void EditLoop(const Editing& e, int& mainPick, int& subPick) {
+  Editor ed{e, e.bank, mainPick, subPick};
+  // Set once for the loop, as the hook may build the form again while it
+  // runs, and taken away with the loop.
+  struct Hooks {
+    explicit Hooks(Editor& ed) {
+      gForm.keyHook = [&ed](KeyWord& key, int& target, bool&) { ed.KeyHook(key, target); };
+      gForm.insertHook = InsertModeShown;
+    }
+    ~Hooks() {
+      gForm.keyHook = nullptr;
+      gForm.insertHook = nullptr;
+    }
+  } hooks(ed);
+  e.bank.verified = false;  // the editor may change anything
+  ed.BuildForm();
+  ShowCurrentQuestion(e.bank);
   Run_Form(1);
-  StoreChoiceLines(gBank);
-  ShowCurrentQuestion();
-  DisposeForm();
-  gMainPick = gSubPick = nullptr;
+  StoreChoiceLines(e.bank);
+  ShowCurrentQuestion(e.bank);
+  ed.DisposeForm();
 }
 
 }  // namespace qz

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace qz {
 
 namespace {
 Machine* gMachine = nullptr;
-EndingHook gEndingHook = nullptr;
+EndingHook gEndingHook;
 }
 
 Machine& M() {
@@ -20,7 +21,7 @@ Machine& M() {
 
 void SetMachine(Machine* m) { gMachine = m; }
 
-void SetEndingHook(EndingHook hook) { gEndingHook = hook; }
+void SetEndingHook(EndingHook hook) { gEndingHook = std::move(hook); }
 bool HasEndingHook() { return gEndingHook != nullptr; }
 
 void RunEndingHook() {

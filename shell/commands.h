@@ -11,14 +11,15 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "toolkit/widgets.h"
+#include "editor/editor.h"
+#include "shell/state.h"
 #include "ui/frame.h"
-#include "ui/program.h"
 
 namespace qz {
 
 struct Command {
   std::string_view text;    // the menu line; "\Name" is a main pick
-  void (*run)() = nullptr;  // none on a main pick with a pull-down
+  void (*run)(ProgramState&) = nullptr;  // none on a main pick with a pull-down
   KeyWord shortcut = 0;           // the key that gives it in the editor; 0: none
   AfterKey after = AfterKey::kGoesOn;  // what follows it there
 };
@@ -51,7 +52,7 @@ void FillMenu(MenuTable& menu, CommandTable table);
 // The entry at a place; nullptr when there is none.
 const Command* CommandAt(CommandTable table, int mainPick, int subPick);
 // Carries out the command at a place; a place without one does nothing.
-void DispatchPick(CommandTable table, int mainPick, int subPick);
+void DispatchPick(CommandTable table, int mainPick, int subPick, ProgramState& s);
 
 // The menu bar as the menu draws it with no pick highlighted: the main picks
 // from column 2 + gap on, gap columns apart, their hot letters marked.
@@ -108,9 +109,10 @@ consteval MenuKeyList<N> MenuKeysOf(const Command (&table)[N]) {
     StepPlace(c, mainPick, subPick);
     if (IsMainPick(c) && HotLetter(c)) {
       bool pullDown = i + 1 < N && !IsMainPick(table[i + 1]);
-      k.keys[k.count++] = {AltKey(HotLetter(c)), nullptr, mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
+      k.keys[k.count++] = {AltKey(HotLetter(c)), false, mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
     }
-    if (c.shortcut) k.keys[k.count++] = {c.shortcut, c.run, mainPick, subPick, c.after};
+    // The pick's command, if any, is carried out through the dispatch.
+    if (c.shortcut) k.keys[k.count++] = {c.shortcut, true, mainPick, subPick, c.after};
   }
   return k;
 }

@@ -4,6 +4,7 @@
 // from inside itself; the input then carries on with the new form.  Nothing
 // here allocates: the tables live in fixed storage.
 #pragma once
+#include <functional>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -20,10 +21,10 @@ inline constexpr int kMaxExitKeys = 15;
 // The key hook: the key (which it may change; 0 makes the input ignore it),
 // the ID of the field the input goes to next (the current one unless the
 // hook changes it) and a request to draw every field again from its text.
-using Form_Key_Hook = void (*)(KeyWord& key, int& target, bool& refresh);
+using Form_Key_Hook = std::function<void(KeyWord& key, int& target, bool& refresh)>;
 // Called with the insert mode when the input starts or carries on with a new
 // form, and after each Insert key.
-using Insert_Mode_Hook = void (*)(bool insert);
+using Insert_Mode_Hook = std::function<void(bool insert)>;
 
 struct Form_Settings {
   int editFg = 0, editBg = 7;    // the field being edited
