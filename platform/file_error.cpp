@@ -1,5 +1,7 @@
 #include "platform/file_error.h"
 
+#include "platform/dosfs.h"
+
 namespace qz {
 
 namespace {
@@ -46,5 +48,8 @@ std::string_view FileErrorLineText(int code) {
   const FileErrorTexts* t = Find(code);
   return t ? t->line : "input/output error";
 }
+
+// The table's texts are literals, so their bytes end in a NUL.
+const char* CommandLineFileErrorText(int code) { return FileErrorLineText(code).data(); }
 
 }  // namespace qz
