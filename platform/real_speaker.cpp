@@ -31,7 +31,7 @@ struct Alsa : LazyLibrary {
   decltype(&snd_pcm_recover) recover;
   decltype(&snd_pcm_drain) drain;
 };
-Alsa gAlsa;
+constinit Alsa gAlsa{};
 
 // False when the library is not there: then no device opens.
 bool LoadAlsa() {
