@@ -72,21 +72,6 @@ void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& 
 
 namespace {
 
-const char* ErrorText(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such folder";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 100: return "the file ended early";
-    case 101: return "the disk is full";
-    case 150: return "the disk is read-only";
-    case 152: return "no such device";
-    default: return "input/output error";
-  }
-}
-
 struct Run {
   QuestionBank& bank;
   const ConvertJob& job;
@@ -198,9 +183,9 @@ struct Run {
     switch (r.status) {
       case FileStatus::Ok: break;
       case FileStatus::NotOpened:
-        return Fatal(job.input, 0, std::string("cannot be opened: ") + ErrorText(r.fileError)), false;
+        return Fatal(job.input, 0, std::string("cannot be opened: ") + CommandLineFileErrorText(r.fileError)), false;
       case FileStatus::IoError:
-        return Fatal(job.input, 0, std::string("cannot be read: ") + ErrorText(r.fileError)), false;
+        return Fatal(job.input, 0, std::string("cannot be read: ") + CommandLineFileErrorText(r.fileError)), false;
       case FileStatus::NotQuestionFile: return Fatal(job.input, 0, "is not a question file"), false;
     }
     s.tally.read = s.tally.converted = bank.questionCount;
@@ -348,7 +333,7 @@ struct Run {
     if (!ok) {
       int code = TakeFileError();
       AbandonWrite(f);
-      return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(code)), false;
+      return Fatal(path, 0, std::string("cannot be written: ") + CommandLineFileErrorText(code)), false;
     }
     return true;
   }
@@ -356,7 +341,7 @@ struct Run {
   bool WriteQzl(std::string_view path) {
     if (path != "-") {
       QuestionFileResult r = WriteQuestionFile(bank, ProgramName(path));
-      if (!r.ok()) return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
+      if (!r.ok()) return Fatal(path, 0, std::string("cannot be written: ") + CommandLineFileErrorText(r.fileError)), false;
       return true;
     }
     std::string temp = TempPath();
@@ -370,7 +355,7 @@ struct Run {
       if (fd >= 0) ::close(fd);
     }
     ::unlink(temp.c_str());
-    if (!ok) return Fatal("standard output", 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
+    if (!ok) return Fatal("standard output", 0, std::string("cannot be written: ") + CommandLineFileErrorText(r.fileError)), false;
     return Emit("-", bytes);
   }
 

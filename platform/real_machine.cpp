@@ -884,17 +884,21 @@ Machine* StartRealMachine(std::string_view program) {
   return &RealMachineInstance();
 }
 
-int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv,
-                         std::string (*operandFault)(std::string_view operand), void (*run)(std::string_view operand)) {
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Settings& settings,
+                         std::string (*operandFault)(std::string_view operand),
+                         void (*run)(std::string_view operand, const Settings& settings)) {
   CommandLine line = TakeCommandLine(usage, argc, argv);
   if (!line.operands.empty()) {
     std::string fault = operandFault(line.operands.front());
     if (!fault.empty()) ExitWithUsage(usage, fault);
   }
+  std::vector<std::string> warnings;
+  settings = ReadProgramSettings(line.options, warnings);
+  for (const std::string& w : warnings) WriteText(STDERR_FILENO, w + "\n");
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   SetMachine(m);
-  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()));
+  run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()), settings);
   return 0;
 }
 

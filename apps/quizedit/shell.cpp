@@ -225,7 +225,8 @@ void EditDispatch(int mainPick, int subPick) { DispatchPick(EditCommands(), main
 
 void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
 
-void RunQuizedit(std::string_view file) {
+// No setting is read by the start-up or the menus yet.
+void RunQuizedit(std::string_view file, const Settings& /*settings*/) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;

@@ -170,7 +170,8 @@ void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), main
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
-void RunQuiztake(std::string_view file) {
+// No setting is read by the start-up or the menus yet.
+void RunQuiztake(std::string_view file, const Settings& /*settings*/) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;

@@ -10,9 +10,9 @@
 
 #include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
+#include "platform/keys.h"
 #include "shell/commands.h"
 #include "tests/support/fixture.h"
-#include "tests/support/keynames.h"
 #include "toolkit/widgets.h"
 #include "ui/frame.h"
 #include "ui/program.h"

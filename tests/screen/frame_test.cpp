@@ -4,8 +4,8 @@
 
 #include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
+#include "platform/keys.h"
 #include "tests/support/fixture.h"
-#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"

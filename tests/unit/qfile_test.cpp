@@ -175,20 +175,48 @@ TEST_F(QuestionFile, FieldSpanningTwoBlocks) {
   EXPECT_TRUE(BankConsistent(gBank));
 }
 
+// The randomize flags are on only for "T", the inform flags off only for "F";
+// each value goes into both fields of its kind.
 TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
   struct Case {
-    const char* randomize;  // option field 3
-    const char* inform;     // option field 6
+    const char* randomize;  // option fields 3 and 4
+    const char* inform;     // option fields 6 and 7
     bool randomizeOn, informOn;
   } cases[] = {{"T", "F", true, false},  {"t", "f", false, true}, {"TRUE", "", false, true},
-               {"F", "FALSE", false, true}, {"", "T", false, true}};
+               {"F", "FALSE", false, true}, {"", "T", false, true}, {"x", "x", false, true}};
   for (const auto& c : cases) {
     Fields o = Options("1");
-    o[2] = c.randomize;
-    o[5] = c.inform;
+    o[2] = o[3] = c.randomize;
+    o[5] = o[6] = c.inform;
     ASSERT_TRUE(load(File(o, 1)));
     EXPECT_EQ(gBank.options.randomizeQuestions, c.randomizeOn) << c.randomize;
+    EXPECT_EQ(gBank.options.randomizeChoices, c.randomizeOn) << c.randomize;
     EXPECT_EQ(gBank.options.informRightWrong, c.informOn) << c.inform;
+    EXPECT_EQ(gBank.options.informCorrectAnswer, c.informOn) << c.inform;
+  }
+}
+
+// The bytes that end a field stored as spaces, in texts of every length
+// around the sixteen the writer takes at a time.
+TEST_F(QuestionFile, FieldEndingBytesAreWrittenAsSpaces) {
+  for (std::size_t len : {1u, 2u, 3u, 7u, 15u, 16u, 17u, 31u, 33u, 58u}) {
+    for (char end : {'\0', '\x1A', '\xFF'}) {
+      SCOPED_TRACE(std::to_string(len) + " bytes, " + std::to_string(static_cast<std::uint8_t>(end)));
+      std::string hint(len, 'h');
+      hint[0] = end;
+      hint[len / 2] = end;
+      hint[len - 1] = end;
+      std::string stored = hint;
+      for (char& c : stored)
+        if (c == end) c = ' ';
+      test::ResetBankAndSetup();
+      NewBank(gBank);
+      gBank.current().hint = hint;
+      Fields q(17);
+      q[5] = " ";
+      q[6] = stored;
+      EXPECT_EQ(save(), kStart + Group(Options("1")) + Group(q) + '\x1A');
+    }
   }
 }
 
