@@ -5,7 +5,8 @@
 #   cmake -DBUILD_DIR=... -DNM=... -P static_init.cmake
 
 file(GLOB_RECURSE archives ${BUILD_DIR}/libqz_*.a)
-list(FILTER archives EXCLUDE REGEX "/libqz_(testsupport|fuzz_entries)\\.a$")
+# The tests' own code, the benchmarks and the fuzz targets are not the programs'.
+list(FILTER archives EXCLUDE REGEX "^${BUILD_DIR}/(tests|bench|fuzz)/")
 file(GLOB_RECURSE programs ${BUILD_DIR}/apps/*.o ${BUILD_DIR}/tools/*.o)
 
 # The check means nothing without the libraries it looks into.
