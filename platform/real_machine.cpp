@@ -261,6 +261,8 @@ class RealMachine final : public Machine {
   TimeOfDay timeOfDay() override;
   Date today() override;
   void tone(int hz, int ms) override;
+  bool click(int hz, int ms, int pauseMs) override;
+  void silence() override { bellRung_ = false; }
   // The device stays open between tones; it is closed at exit.
   void pause(int ms) override;
   bool monochrome() override { return mono_; }
@@ -323,6 +325,7 @@ class RealMachine final : public Machine {
   int termCol_ = 0, termRow_ = 0;  // terminal cursor after output, 0 unknown
   int shownCursorCol_ = 0, shownCursorRow_ = 0;
   int shownCursorVisible_ = -1;
+  bool bellRung_ = false;  // the bell stood in for a tone of this event
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
   long long lastPresentMs_ = 0;
@@ -401,6 +404,7 @@ void RealMachine::outStep(int n, char final) {
 }
 
 void RealMachine::outMove(int col, int row) {
+  if (row == termRow_ && col == termCol_ && col >= 1 && col <= cols_) return;  // already there
   Move m = bestMove(col, row);
   if (m.final == '\r') {
     out("\r");
@@ -739,6 +743,7 @@ KeyWord RealMachine::readKey() {
   if (gInEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
+  bellRung_ = false;  // a key begins another event
   return decoder_.popKey();
 }
 
@@ -780,11 +785,23 @@ void RealMachine::pause(int ms) {
   }
 }
 
-void Bell() { WriteLit("\a"); }
-
 void RealMachine::tone(int hz, int ms) {
   present();
-  PlayTone(hz, ms, Bell);
+  if (!PlayTone(hz, ms, nullptr) && hz > 0 && ms > 0 && !bellRung_) {
+    WriteLit("\a");
+    bellRung_ = true;
+  }
+}
+
+bool RealMachine::click(int hz, int ms, int pauseMs) {
+  present();
+  long long start = NowMs();
+  bool sounding = StartTone(hz, ms);
+  bool key = decoder_.hasKey();
+  for (long long left; !key && (left = start + ms - NowMs()) > 0;) key = waitInput(static_cast<int>(left));
+  if (sounding) EndTone(key);
+  for (long long left; !key && (left = start + ms + pauseMs - NowMs()) > 0;) key = waitInput(static_cast<int>(left));
+  return key;
 }
 
 LockStates RealMachine::locks() {
