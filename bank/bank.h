@@ -86,9 +86,15 @@ struct QuestionBank {
 
 extern QuestionBank gBank;
 
-// Start-up memory check and allocation: writes the memory message and returns
-// false when the largest free block is too small or the storage cannot be had.
-bool AllocateBank(QuestionBank& b);
+// Start-up memory check and allocation: false (with the largest free block
+// found, for the caller's message) when that block is too small or the
+// storage cannot be had.
+struct StorageCheck {
+  bool ok = false;
+  std::size_t available = 0;
+  explicit operator bool() const { return ok; }
+};
+StorageCheck AllocateBank(QuestionBank& b);
 // The storage alone, cleared, without the check or the message (for programs
 // without a screen); false when it cannot be had.
 bool ObtainBankStorage(QuestionBank& b);

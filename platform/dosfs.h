@@ -18,7 +18,8 @@ void SetFileError(int code);
 int PeekFileError();
 int TakeFileError();  // reads and clears
 // The text the command-line programs give after "cannot be opened: " or
-// "cannot be read: ", lower-case ("no such file", "access denied").
+// "cannot be read: ", lower-case ("no such file", "access denied"): the
+// table's in platform/file_error.h.
 const char* CommandLineFileErrorText(int code);
 
 // Names in PC characters to the file system's UTF-8 and back.  A name that
