@@ -439,8 +439,8 @@ void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
 // ---- writing either file ----
 
 bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
-               std::uint8_t* buf) {
-  bool created = CreateWrite(f, path);
+               std::uint8_t* buf, LeftoverSweep* sweep) {
+  bool created = CreateWrite(f, path, sweep);
   StartWriter(w, &f, buf);
   bool ok = !Failed(created, w.error, w.fileError);
   PutText(w, signature);
@@ -536,7 +536,7 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   QuestionFileResult result;
   DosFile f;
   FieldWriter w;
-  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer);
+  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer, &b.sweep);
   f.keepExisting = keepExisting;
   PutBank(w, b);
   FinishFile(w, f);
