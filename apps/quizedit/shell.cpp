@@ -25,8 +25,8 @@
 
 namespace qz {
 
-MenuTable gEditMenu;
-MenuSettings gEditMenuSettings;
+constinit MenuTable gEditMenu;
+constinit MenuSettings gEditMenuSettings;
 int gEditMainPick = 1, gEditSubPick = 0;
 
 namespace {
@@ -97,7 +97,7 @@ constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 constexpr BarChars kKeyBarChars = KeyBarOf(kCommands, {{key::F1, "Help"}, {key::F10, "Menu"}});
 constexpr BarText kKeyBar = kKeyBarChars.bar();
 
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Abort  the test and returns you",
