@@ -35,21 +35,6 @@ int DosErrorFromErrno(int err, bool dirContext) {
   }
 }
 
-const char* CommandLineFileErrorText(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such folder";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 100: return "the file ended early";
-    case 101: return "the disk is full";
-    case 150: return "the disk is read-only";
-    case 152: return "no such device";
-    default: return "input/output error";
-  }
-}
-
 void SetFileError(int code) { gFileError = code; }
 int PeekFileError() { return gFileError; }
 int TakeFileError() {

@@ -23,9 +23,6 @@ struct Known {
   std::string_view why;
 };
 constexpr Known kKnown[] = {
-    {"formats/convert.cpp", kSystemHeader, "reads and writes files itself; to go through platform/"},
-    {"formats/convert.cpp", kSystemCall, "reads and writes files itself; to go through platform/"},
-    {"bank/bank.cpp", kShowsNothing, "writes the memory message itself; to be the caller's"},
     {"report/reports.cpp", kIncludeUp, "takes KeptResults from testrun/"},
     {"report/CMakeLists.txt", kLinkUp, "links qz_testrun for KeptResults"},
 };
