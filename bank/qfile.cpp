@@ -148,6 +148,11 @@ void PutField(FieldWriter& w, std::string_view text, bool last) {
 
 void FlushWriter(FieldWriter& w) {
   if (w.error) return;
+  if (w.bytes) {
+    w.bytes->append(reinterpret_cast<const char*>(w.buf), static_cast<std::size_t>(w.pos));
+    w.pos = 0;
+    return;
+  }
   if (!w.file) {
     w.digest = DigestBlock(w.digest, w.buf, w.pos);
     w.pos = 0;
@@ -160,8 +165,14 @@ void FlushWriter(FieldWriter& w) {
 void Refill(FieldReader& r) {
   if (!r.lastBlock) {
     r.base += r.got;
-    long n = ReadBlock(*r.file, r.buf, kFileBufferSize);
-    Failed(n >= 0, r.ioError, r.fileError);
+    long n;
+    if (r.file) {
+      n = ReadBlock(*r.file, r.buf, kFileBufferSize);
+      Failed(n >= 0, r.ioError, r.fileError);
+    } else {
+      n = std::min<long>(kFileBufferSize, r.size - r.base);
+      std::memcpy(r.buf, r.data + r.base, static_cast<std::size_t>(n));
+    }
     r.got = n < 0 ? 0 : n;
     if (r.got < kFileBufferSize) r.lastBlock = true;
   }
@@ -170,6 +181,8 @@ void Refill(FieldReader& r) {
 
 void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
   r.file = file;
+  r.data = nullptr;
+  r.size = 0;
   r.buf = buf;
   r.pos = 0;
   r.got = 0;
@@ -426,8 +439,8 @@ void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
 // ---- writing either file ----
 
 bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
-               std::uint8_t* buf) {
-  bool created = CreateWrite(f, path);
+               std::uint8_t* buf, LeftoverSweep* sweep) {
+  bool created = CreateWrite(f, path, sweep);
   StartWriter(w, &f, buf);
   bool ok = !Failed(created, w.error, w.fileError);
   PutText(w, signature);
@@ -460,7 +473,7 @@ void PutQuestion(FieldWriter& w, const QuestionBank& b, const QuestionRecord& q)
   // The editor turns any answer but A to E into "?" as soon as it sees it:
   // for the digest that is no change of the teacher's.
   bool letter = q.answer.size() == 1 && q.answer[0] >= 'A' && q.answer[0] <= 'E';
-  PutField(w, w.file || letter ? q.answer.view() : std::string_view("?"));
+  PutField(w, w.file || w.bytes || letter ? q.answer.view() : std::string_view("?"));
   PutField(w, q.hint);
   for (int i = 0; i < 10; ++i) PutField(w, b.choiceLines[i], i == 9);
 }
@@ -523,7 +536,7 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   QuestionFileResult result;
   DosFile f;
   FieldWriter w;
-  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer);
+  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer, &b.sweep);
   f.keepExisting = keepExisting;
   PutBank(w, b);
   FinishFile(w, f);
@@ -532,20 +545,25 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   return result;
 }
 
-QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std::string_view path) {
+void EncodeQuestionFile(QuestionBank& b, std::string& bytes) {
+  bytes.clear();
+  FieldWriter w;
+  StartWriter(w, nullptr, b.fileBuffer);
+  w.bytes = &bytes;
+  PutText(w, kQuestionSignature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  PutBank(w, b);
+  PutByte(w, kDataEnd);
+  FlushWriter(w);
+}
+
+namespace {
+
+// The first block of a file or of bytes: signature and count.
+QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
   QuestionFileResult result;
   FieldReader& r = qr.fields;
-  CloseFile(qr.file);
-  qr.checked = false;
-  qr.path = path;
-  StartReader(r, &qr.file, b.fileBuffer);
-  bool opened = OpenRead(qr.file, path);
-  if (Failed(opened, r.ioError, r.fileError)) {
-    CloseFile(qr.file);
-    result.status = FileStatus::NotOpened;
-    result.fileError = r.fileError;
-    return result;
-  }
   Refill(r);
 
   // Signature, then the count, checked before anything of the bank changes.
@@ -571,6 +589,36 @@ QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std
   }
   qr.checked = true;
   return result;
+}
+
+}  // namespace
+
+QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std::string_view path) {
+  FieldReader& r = qr.fields;
+  CloseFile(qr.file);
+  qr.checked = false;
+  qr.path = path;
+  StartReader(r, &qr.file, b.fileBuffer);
+  bool opened = OpenRead(qr.file, path);
+  if (Failed(opened, r.ioError, r.fileError)) {
+    CloseFile(qr.file);
+    QuestionFileResult result;
+    result.status = FileStatus::NotOpened;
+    result.fileError = r.fileError;
+    return result;
+  }
+  return CheckQuestionFile(qr);
+}
+
+QuestionFileResult OpenQuestionBytes(QuestionFileReader& qr, QuestionBank& b, std::string_view bytes,
+                                     std::string_view name) {
+  CloseFile(qr.file);
+  qr.checked = false;
+  qr.path = name;
+  StartReader(qr.fields, nullptr, b.fileBuffer);
+  qr.fields.data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  qr.fields.size = static_cast<long>(bytes.size());
+  return CheckQuestionFile(qr);
 }
 
 QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
@@ -646,6 +694,12 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
 QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path) {
   QuestionFileReader r;
   QuestionFileResult result = OpenQuestionFile(r, b, path);
+  return result.ok() ? ReadQuestions(r, b) : result;
+}
+
+QuestionFileResult DecodeQuestionFile(QuestionBank& b, std::string_view bytes, std::string_view name) {
+  QuestionFileReader r;
+  QuestionFileResult result = OpenQuestionBytes(r, b, bytes, name);
   return result.ok() ? ReadQuestions(r, b) : result;
 }
 

@@ -1,6 +1,7 @@
 // The question file (".QZL"): writer and reader through the one file buffer.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "bank/bank.h"
@@ -38,9 +39,19 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
 // part-way leaves a new bank named "NONAME" (the options read so far stay).
 struct QuestionFileReader;
 QuestionFileResult OpenQuestionFile(QuestionFileReader& r, QuestionBank& b, std::string_view path);
+// The same for bytes in memory, which must stay until ReadQuestions is done;
+// `name` becomes the bank's file name.
+QuestionFileResult OpenQuestionBytes(QuestionFileReader& r, QuestionBank& b, std::string_view bytes,
+                                     std::string_view name);
 QuestionFileResult ReadQuestions(QuestionFileReader& r, QuestionBank& b);
 // Both steps at once.
 QuestionFileResult ReadQuestionFile(QuestionBank& b, std::string_view path);
+
+// The question file in memory: the bytes WriteQuestionFile would write, and
+// the bank read from such bytes as ReadQuestionFile reads a file (`name`
+// becomes the bank's file name).  Neither touches a file.
+void EncodeQuestionFile(QuestionBank& b, std::string& bytes);
+QuestionFileResult DecodeQuestionFile(QuestionBank& b, std::string_view bytes, std::string_view name);
 
 // Whether the bank as stored (the work copy of the current question's choices
 // is not looked at) would give a question file other than the one last noted
@@ -60,7 +71,8 @@ inline constexpr std::uint8_t kGroupEnd = 255;
 inline constexpr std::uint8_t kDataEnd = 26;
 
 struct FieldWriter {
-  DosFile* file = nullptr;  // nullptr: the bytes only go into `digest`
+  DosFile* file = nullptr;        // nullptr: the bytes go to `bytes`, or only into `digest`
+  std::string* bytes = nullptr;   // the bytes in memory
   std::uint8_t* buf = nullptr;
   long pos = 0;
   bool error = false;
@@ -81,15 +93,18 @@ void FlushWriter(FieldWriter& w);
 
 // Creates `path` for writing and starts the writer in `buf` (the bank's file
 // buffer) with the signature and its terminators.  False (the writer in
-// error, its code kept) when the file could not be created.
+// error, its code kept) when the file could not be created.  `sweep` as for
+// CreateWrite.
 bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
-               std::uint8_t* buf);
+               std::uint8_t* buf, LeftoverSweep* sweep = nullptr);
 // Ends the data, writes the rest and puts the file in place; after any error
 // the temporary file is dropped and the old file stays as it was.
 void FinishFile(FieldWriter& w, DosFile& f);
 
 struct FieldReader {
-  DosFile* file = nullptr;
+  DosFile* file = nullptr;            // nullptr: the blocks come from `data`
+  const std::uint8_t* data = nullptr;  // the bytes in memory, `size` of them
+  long size = 0;
   std::uint8_t* buf = nullptr;
   long pos = 0;   // next byte in the buffer
   long got = 0;   // bytes the last block placed in the buffer
@@ -112,8 +127,8 @@ void ReadField(FieldReader& r, const TextRef& out);
 // Whether the reader can look for field ends 32 bytes at a time.
 bool WideScanAvailable();
 
-// An open question file between its check and the reading of its questions;
-// the file is closed when the reader goes.
+// An open question file (or its bytes in memory) between its check and the
+// reading of its questions; the file is closed when the reader goes.
 struct QuestionFileReader {
   DosFile file;
   FieldReader fields;

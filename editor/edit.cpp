@@ -270,15 +270,12 @@ void EditLoop(const Editing& e, int& mainPick, int& subPick) {
   Editor ed{e, e.bank, mainPick, subPick};
   // Set once for the loop, as the hook may build the form again while it
   // runs, and taken away with the loop.
-  struct Hooks {
-    explicit Hooks(Editor& ed) {
-      gForm.keyHook = [&ed](KeyWord& key, int& target, bool&) { ed.KeyHook(key, target); };
-      gForm.insertHook = InsertModeShown;
-    }
-    ~Hooks() {
-      gForm.keyHook = nullptr;
-      gForm.insertHook = nullptr;
-    }
+  struct Hooks final : Form_Hooks {
+    Editor& ed;
+    explicit Hooks(Editor& editor) : ed(editor) { gForm.hooks = this; }
+    ~Hooks() { gForm.hooks = nullptr; }
+    void key(KeyWord& key, int& target, bool&) override { ed.KeyHook(key, target); }
+    void insertMode(bool on) override { InsertModeShown(on); }
   } hooks(ed);
   e.bank.verified = false;  // the editor may change anything
   ed.BuildForm();

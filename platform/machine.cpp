@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace qz {
 
 namespace {
 Machine* gMachine = nullptr;
-EndingHook gEndingHook;
+EndingHook* gEndingHook = nullptr;
 }
 
 Machine& M() {
@@ -21,13 +20,13 @@ Machine& M() {
 
 void SetMachine(Machine* m) { gMachine = m; }
 
-void SetEndingHook(EndingHook hook) { gEndingHook = std::move(hook); }
+void SetEndingHook(EndingHook* hook) { gEndingHook = hook; }
 bool HasEndingHook() { return gEndingHook != nullptr; }
 
 void RunEndingHook() {
-  EndingHook h = gEndingHook;
+  EndingHook* h = gEndingHook;
   gEndingHook = nullptr;
-  if (h) h();
+  if (h) h->programEnds();
 }
 
 }  // namespace qz

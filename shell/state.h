@@ -3,6 +3,7 @@
 #pragma once
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "report/output.h"
 #include "testrun/testrun.h"
@@ -49,7 +50,7 @@ class ProgramState {
   Directories dirs;
   ProgramMenu menu;
   Ending ending;
-  // Settings read from quizlantern.conf belong here.
+  Settings settings;  // from quizlantern.conf and the command line
 
   TestContext testContext() { return {bank, setup, program, test}; }
 

@@ -1,6 +1,5 @@
 // quizconv: converts question banks between the question file and other
 // systems' formats, for the command line and scripts.
-#include <cstdio>
 #include <string>
 
 #include "bank/bank.h"
@@ -41,10 +40,9 @@ constexpr qz::ProgramUsage kUsage{
     .usageStatus = kNothingWritten,
     .options = kOptions};
 
-void Line(const std::string& s) {
-  std::fputs(s.c_str(), stderr);
-  std::fputc('\n', stderr);
-}
+constexpr int kStandardError = 2;
+
+void Line(const std::string& s) { qz::WriteText(kStandardError, s + "\n"); }
 
 std::string Where(std::string_view file, int line) {
   std::string w(file == "-" ? "standard input" : file);

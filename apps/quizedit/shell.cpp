@@ -47,51 +47,55 @@ void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
 
 constexpr int kMenuGap = 6;
 
-// Each menu line in menu order with its command and the editor's key for it.
-constexpr Command kCommands[] = {
-    {"\\File"},
-    {"Load      F3", LoadCommand, key::F3, AfterKey::kRebuilds},
-    {"New         ", NewCommand},
-    {"Save      F2", SaveCommand, key::F2},
-    {"Write to    ", WriteToCommand},
-    {"Directory   ", DirectoryCommand},
-    {"Change dir  ", ChangeDirCommand},
-    {"Quit   Alt-X", QuitCommand, AltKey('X')},
+// Each menu line in menu order with its command and its shortcut, which the
+// line and the key bar name and the editor's keys give; a main pick with a
+// pull-down gives the width of its lines.
+constexpr Command kEntries[] = {
+    {.text = "\\File", .width = 12},
+    {"Load", LoadCommand, key::F3, AfterKey::kRebuilds},
+    {"New", NewCommand},
+    {"Save", SaveCommand, key::F2},
+    {"Write to", WriteToCommand},
+    {"Directory", DirectoryCommand},
+    {"Change dir", ChangeDirCommand},
+    {"Quit", QuitCommand, AltKey('X')},
     {"\\Edit", EditCommand},
-    {"\\Options"},
-    {"Time limit          ", TimeLimitPrompt},
+    {.text = "\\Options", .width = 20},
+    {"Time limit", TimeLimitPrompt},
     {"Questions Randomized", RandomizeQuestionsPrompt},
-    {"Choices Randomized  ", RandomizeChoicesPrompt},
-    {"Number of Hints     ", HintsPrompt},
-    {"Inform Right/Wrong  ", InformRightWrongPrompt},
-    {"Display Correct     ", DisplayCorrectPrompt},
-    {"Verify Test         ", VerifyTestCommand},
+    {"Choices Randomized", RandomizeChoicesPrompt},
+    {"Number of Hints", HintsPrompt},
+    {"Inform Right/Wrong", InformRightWrongPrompt},
+    {"Display Correct", DisplayCorrectPrompt},
+    {"Verify Test", VerifyTestCommand},
     {"\\Run Test", RunTestPick, key::F9, AfterKey::kEnds},
-    {"\\Printing"},
-    {"Current Question   ", [](ProgramState& s) { PrintCurrentQuestion(s.bank, s.print); }},
-    {"Test               ", PrintTestPick},
+    {.text = "\\Printing", .width = 19},
+    {"Current Question", [](ProgramState& s) { PrintCurrentQuestion(s.bank, s.print); }},
+    {"Test", PrintTestPick},
     {"Questions & Answers", PrintQuestionsAndAnswersPick},
-    {"Answers            ", [](ProgramState& s) { PrintAnswers(s.bank, s.print); }},
-    {"Hints              ", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
-    {"Answer Sheet       ", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
-    {"Report Header      ", [](ProgramState& s) { EditReportHeader(s.bank, ProgramSlotEnd(s.program)); }},
-    {"\\Setup"},
-    {"Test Colours     ", TestColoursCommand},
-    {"Data directory   ", DataDirectoryPrompt},
-    {"Sound            ", SoundPrompt},
-    {"Form length      ", FormLengthPrompt},
-    {"Form Feed        ", [](ProgramState& s) { FormFeedPick(s.print); }},
-    {"Printer Output   ", [](ProgramState& s) { PrinterOutputPick(s.print); }},
-    {"Update Config    ", UpdateConfigCommand},
+    {"Answers", [](ProgramState& s) { PrintAnswers(s.bank, s.print); }},
+    {"Hints", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
+    {"Answer Sheet", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
+    {"Report Header", [](ProgramState& s) { EditReportHeader(s.bank, ProgramSlotEnd(s.program)); }},
+    {.text = "\\Setup", .width = 17},
+    {"Test Colours", TestColoursCommand},
+    {"Data directory", DataDirectoryPrompt},
+    {"Sound", SoundPrompt},
+    {"Form length", FormLengthPrompt},
+    {"Form Feed", [](ProgramState& s) { FormFeedPick(s.print); }},
+    {"Printer Output", [](ProgramState& s) { PrinterOutputPick(s.print); }},
+    {"Update Config", UpdateConfigCommand},
 };
-constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr auto kCommands = Placed(kEntries);
+constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 
-constexpr BarText kKeyBar =
-    BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
+// F1 is the editor's help, F10 ends editing for the menu.
+constexpr BarChars kKeyBarChars = KeyBarOf(kCommands, {{key::F1, "Help"}, {key::F10, "Menu"}});
+constexpr BarText kKeyBar = kKeyBarChars.bar();
 
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Abort  the test and returns you",
@@ -153,6 +157,7 @@ void EditState::fillUnderPanel() {
 }
 void EditState::runMenuCommand(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick, *this); }
 void EditState::fatalError(int number) { FatalError(*this, number); }
+void EditState::programEnds() { KeepUnsavedWork(*this); }
 
 // Before the program ends: a bank that differs from its file is offered for
 // saving first.  Y saves (Write to for a bank without a name); a save that
@@ -213,7 +218,7 @@ void EditStartUp(EditState& s) {
   BlankEditorAreas();
   s.showFileName();
   SetDestination(s.print, s.print.destination);  // the output name is the printer device
-  SetEndingHook([&s] { KeepUnsavedWork(s); });
+  SetEndingHook(&s);
   M().workUnsaved = [&s] { return WorkUnsaved(s); };
   M().saveRequest = [&s] { SaveWithoutScreen(s); };
 }
@@ -226,12 +231,13 @@ void EditDispatch(ProgramState& s, int mainPick, int subPick) { DispatchPick(Edi
 
 void EditMainLoop(ProgramState& s) { MenuLoop(s, EditCommands()); }
 
-void RunQuizedit(std::string_view file) {
+void RunQuizedit(std::string_view file, const Settings& settings) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   EditState state;  // for the whole run, which ends only through the exit
+  state.settings = settings;
   EditStartUp(state);
   if (!file.empty()) LoadStartFile(state, path, true);
   EditMainLoop(state);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "editor/editor.h"
+#include "platform/machine.h"
+#include "platform/settings.h"
 #include "shell/commands.h"
 #include "shell/state.h"
 
@@ -13,7 +15,7 @@ namespace qz {
 ProgramDescription EditProgram();
 
 // quizedit's state: the editor's, over a main screen that shows the question.
-class EditState final : public ProgramState, public EditorHost {
+class EditState final : public ProgramState, public EditorHost, public EndingHook {
  public:
   EditState() : ProgramState(EditProgram()) {}
   EditorState editor;
@@ -30,6 +32,8 @@ class EditState final : public ProgramState, public EditorHost {
 
   void runMenuCommand(int mainPick, int subPick) override;
   [[noreturn]] void fatalError(int number) override;
+  // A hang-up or SIGTERM: the unsaved work kept (KeepUnsavedWork).
+  void programEnds() override;
 };
 
 // quizedit's state from the state its commands get: its own table runs only
@@ -62,7 +66,8 @@ void EditStartUp(EditState& s);
 // Carries out one menu pick; a combination without a command does nothing.
 void EditDispatch(ProgramState& s, int mainPick, int subPick);
 [[noreturn]] void EditMainLoop(ProgramState& s);
-// With `file` (from the command line) loaded at the end of start-up.
-[[noreturn]] void RunQuizedit(std::string_view file);
+// With `file` (from the command line) loaded at the end of start-up, under
+// the settings read from the settings files and the command line.
+[[noreturn]] void RunQuizedit(std::string_view file, const Settings& settings);
 
 }  // namespace qz

@@ -43,27 +43,29 @@ void LoadPick(ProgramState& s) {
 void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
 void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
 
-// Each menu line in menu order with its command.
-constexpr Command kCommands[] = {
-    {"\\File"},
-    {"Load        ", LoadPick},
-    {"Directory   ", DirectoryCommand},
-    {"Change dir  ", ChangeDirCommand},
-    {"Quit        ", QuitCommand},
+// Each menu line in menu order with its command; a main pick with a
+// pull-down gives the width of its lines.
+constexpr Command kEntries[] = {
+    {.text = "\\File", .width = 12},
+    {"Load", LoadPick},
+    {"Directory", DirectoryCommand},
+    {"Change dir", ChangeDirCommand},
+    {"Quit", QuitCommand},
     {"\\Run Test", RunTestPick},
-    {"\\Printing"},
-    {"Test               ", PrintTestPick},
-    {"Hints              ", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
-    {"Answer Sheet       ", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
-    {"Results            ", [](ProgramState& s) { PrintResults(s.test.kept, s.bank, s.print); }},
-    {"\\Setup"},
-    {"Sound            ", SoundPrompt},
-    {"Data directory   ", DataDirectoryPrompt},
-    {"Form length      ", FormLengthPrompt},
-    {"Form Feed        ", [](ProgramState& s) { FormFeedPick(s.print); }},
-    {"Printer Output   ", [](ProgramState& s) { PrinterOutputPick(s.print); }},
+    {.text = "\\Printing", .width = 19},
+    {"Test", PrintTestPick},
+    {"Hints", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
+    {"Answer Sheet", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
+    {"Results", [](ProgramState& s) { PrintResults(s.test.kept, s.bank, s.print); }},
+    {.text = "\\Setup", .width = 17},
+    {"Sound", SoundPrompt},
+    {"Data directory", DataDirectoryPrompt},
+    {"Form length", FormLengthPrompt},
+    {"Form Feed", [](ProgramState& s) { FormFeedPick(s.print); }},
+    {"Printer Output", [](ProgramState& s) { PrinterOutputPick(s.print); }},
 };
-constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr auto kCommands = Placed(kEntries);
+constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
@@ -76,7 +78,7 @@ constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"St
 
 // quiztake does not print the question (it would carry its answer), so its
 // text says nothing of F7.
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Aborts the test and returns you",
@@ -166,12 +168,13 @@ void TakeDispatch(ProgramState& s, int mainPick, int subPick) { DispatchPick(Tak
 
 void TakeMainLoop(ProgramState& s) { MenuLoop(s, TakeCommands()); }
 
-void RunQuiztake(std::string_view file) {
+void RunQuiztake(std::string_view file, const Settings& settings) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   TakeState state;  // for the whole run, which ends only through the exit
+  state.settings = settings;
   TakeStartUp(state);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);

@@ -246,7 +246,7 @@ TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
 
 TEST_F(Recovery, FatalErrorKeepsTheCopyBeforeItsBox) {
   InstallFatalHandler(test::S());
-  SetEndingHook([] { KeepUnsavedWork(test::EditS()); });
+  SetEndingHook(&test::EditS());
   test::S().bank.current().questionLines[0] = "Typed before the fault";
   EXPECT_FALSE(test::RunScript([] { FatalError(test::S(), 200); }));
   EXPECT_EQ(textAt(22, 18, 26), " Fatal System Error (200).") << dump();
