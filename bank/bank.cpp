@@ -6,7 +6,7 @@
 
 namespace qz {
 
-QuestionBank gBank;
+constinit QuestionBank gBank{};
 
 namespace {
 

@@ -74,6 +74,7 @@ struct QuestionBank {
   std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
   FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
   bool fileStamped = false;       // fileStamp was taken for fileName, the file there or not
+  LeftoverSweep sweep;            // the folders its saves cleared of leftovers this run
 
   QuestionRecord& slot(int n) { return slots[n]; }
   const QuestionRecord& slot(int n) const { return slots[n]; }

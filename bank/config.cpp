@@ -9,7 +9,7 @@
 
 namespace qz {
 
-SetupSettings gSetup;
+constinit SetupSettings gSetup;
 
 namespace {
 

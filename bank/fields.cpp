@@ -155,8 +155,8 @@ void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
 // ---- writing either file ----
 
 bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
-               std::uint8_t* buf) {
-  bool created = CreateWrite(f, path);
+               std::uint8_t* buf, LeftoverSweep* sweep) {
+  bool created = CreateWrite(f, path, sweep);
   StartWriter(w, &f, buf);
   bool ok = !NoteFailure(created, w.error, w.fileError);
   PutText(w, signature);

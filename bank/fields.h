@@ -39,9 +39,10 @@ void FlushWriter(FieldWriter& w);
 
 // Creates `path` for writing and starts the writer in `buf` (the bank's file
 // buffer) with the signature and its terminators.  False (the writer in
-// error, its code kept) when the file could not be created.
+// error, its code kept) when the file could not be created.  `sweep` as for
+// CreateWrite.
 bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
-               std::uint8_t* buf);
+               std::uint8_t* buf, LeftoverSweep* sweep = nullptr);
 // Ends the data, writes the rest and puts the file in place; after any error
 // the temporary file is dropped and the old file stays as it was.
 void FinishFile(FieldWriter& w, DosFile& f);

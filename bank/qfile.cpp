@@ -92,7 +92,7 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   QuestionFileResult result;
   DosFile f;
   FieldWriter w;
-  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer);
+  bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer, &b.sweep);
   f.keepExisting = keepExisting;
   PutBank(w, b);
   FinishFile(w, f);

@@ -33,7 +33,7 @@ struct Alsa : LazyLibrary {
   decltype(&snd_pcm_drop) drop;
   decltype(&snd_config_update_free_global) freeConfig;
 };
-Alsa gAlsa;
+constinit Alsa gAlsa{};
 
 // False when the library is not there: then no device opens.
 bool LoadAlsa() {

@@ -25,8 +25,8 @@
 
 namespace qz {
 
-MenuTable gEditMenu;
-MenuSettings gEditMenuSettings;
+constinit MenuTable gEditMenu;
+constinit MenuSettings gEditMenuSettings;
 int gEditMainPick = 1, gEditSubPick = 0;
 
 namespace {
@@ -93,7 +93,7 @@ constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 constexpr BarText kKeyBar =
     BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
 
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Abort  the test and returns you",

@@ -22,8 +22,8 @@
 
 namespace qz {
 
-MenuTable gTakeMenu;
-MenuSettings gTakeMenuSettings;
+constinit MenuTable gTakeMenu;
+constinit MenuSettings gTakeMenuSettings;
 int gMainPick = 1, gSubPick = 0;
 
 namespace {
@@ -79,7 +79,7 @@ constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"St
 
 // quiztake does not print the question (it would carry its answer), so its
 // text says nothing of F7.
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Aborts the test and returns you",
