@@ -1,5 +1,5 @@
 // The edit loop: the form of sixteen fields over the current question, and
-// the editor's commands carried out by its key hook.
+// the editor's key table, from which its help pages and its key hook come.
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "editor/editor.h"
@@ -28,6 +28,12 @@ constexpr FieldPlace kFields[16] = {
     {5, 20, 12, 14, 14}, {5, 22, 13, 15, 15}, {5, 23, 14, 16, 16}, {65, 3, 15, 1, 1},
 };
 
+void InsertModeShown(bool on) {
+  int back = gColours.EditorBackground();
+  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
+  else WriteAt(73, 3, back, back, "      ");
+}
+
 // The hint as the prompt leaves it: nothing but blanks is no hint.
 void StoreHint(QuestionRecord& q, std::string_view entry) {
   HintText copy{entry};
@@ -35,44 +41,13 @@ void StoreHint(QuestionRecord& q, std::string_view entry) {
   q.hint = copy;
 }
 
-void InsertModeShown(bool on) {
-  int back = gColours.EditorBackground();
-  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
-  else WriteAt(73, 3, back, back, "      ");
-}
-
 struct HelpPage {
   std::string_view title, pagingKey;
-  struct Line {
-    int row;
-    std::string_view text;
-  } lines[8];
 };
+constexpr HelpPage kHelpPages[2] = {{"Cursor Movement Commands", "PgDn"}, {"Editing Commands", "PgUp"}};
 
-constexpr HelpPage kHelp[2] = {
-    {"Cursor Movement Commands",
-     "PgDn",
-     {{9, "Character left        Left arrow"},
-      {10, "Character right       Right arrow"},
-      {11, "Line up               Up arrow"},
-      {12, "Line down             Enter or Down arrow"},
-      {14, "Next Question         Ctrl-Right arrow"},
-      {15, "Previous Question     Ctrl-Left arrow"},
-      {16, "First Question        Ctrl-PgUp"},
-      {17, "Last Question         Ctrl-PgDn"}}},
-    {"Editing Commands",
-     "PgUp",
-     {{9, "Insert Question       Alt-I"},
-      {10, "Delete Question       Alt-D"},
-      {11, "Erase current line    Alt-L"},
-      {12, "Erase all lines       Alt-C"},
-      {13, "Insert mode on/off    Insert"},
-      {14, "Edit hint line        Alt-H"},
-      {15, "(if hints turned on)       "},
-      {17, "Add Question after    Alt-A"}}},
-};
-
-void DrawHelpPage(const HelpPage& p) {
+void DrawHelpPage(int page) {
+  const HelpPage& p = kHelpPages[page - 1];
   Colour frame = gColours.WindowFrame();
   Colour text = gColours.WindowText();
   DrawBox(16, 6, 65, 22, FrameStyle::Single, frame.fg, frame.bg);
@@ -80,8 +55,11 @@ void DrawHelpPage(const HelpPage& p) {
   WriteAt(38, 6, text.fg, text.bg, " Help ");
   WriteAt(18, 7, text.fg, text.bg, p.title);
   WriteAt(18, 8, text.fg, text.bg, Repeat('-', 46));
-  for (const auto& l : p.lines)
-    if (l.row != 0) WriteAt(18, l.row, text.fg, text.bg, l.text);
+  for (const EditorKey& e : EditorKeys()) {
+    if (e.helpPage != page) continue;
+    WriteAt(18, e.helpRow, text.fg, text.bg, e.help);
+    if (!e.moreHelp.empty()) WriteAt(18, e.helpRow + 1, text.fg, text.bg, e.moreHelp);
+  }
   WriteAt(60, 22, text.fg, text.bg, p.pagingKey);
 }
 
@@ -89,21 +67,24 @@ void HelpWindows() {
   {
     SavedScreen screen(1, SlotEnd::kKept);
     CursorOff();
-    int page = 0;
-    DrawHelpPage(kHelp[page]);
+    int page = 1;
+    DrawHelpPage(page);
     for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
-      int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
+      int want = k == key::PgDn ? 2 : k == key::PgUp ? 1 : page;
       if (want != page) {
         page = want;
-        DrawHelpPage(kHelp[page]);
+        DrawHelpPage(page);
       }
     }
   }
   CursorOn();
 }
 
+}  // namespace
+
 // One edit loop over the program's bank.
-struct Editor {
+class EditSession {
+ public:
   const Editing& e;
   QuestionBank& bank;
   int& mainPick;  // where the menu opens next
@@ -216,45 +197,76 @@ struct Editor {
     if (m.after == AfterKey::kRebuilds) Rebuild();
   }
 
-  void KeyHook(KeyWord& key, int& target) {
-    Text<1>& answer = bank.current().answer;
-    if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
-    // The question file ends its groups with this byte and cannot hold it in a text.
-    if (CharOf(key) == 0xFF) key = 0;
+  void DeleteKey(int&) {
+    if (bank.questionCount > 1) DeleteQuestion(bank);
+    else EmptyOnlyQuestion();
+    Rebuild();
+  }
 
-    switch (key) {
-      case key::CtrlRight: Move(!IsLast(), NextQuestion); return;
-      case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
-      case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
-      case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
-      case key::F1:
-        Store();  // a window waits over the form: the bank holds the line being typed meanwhile
-        HelpWindows();
-        return;
-      default: break;
-    }
-    if (key == AltKey('I')) {
-      AddQuestion(InsertQuestion, target);
-    } else if (key == AltKey('A')) {
-      AddQuestion(AppendQuestion, target);
-    } else if (key == AltKey('D')) {
-      if (bank.questionCount > 1) DeleteQuestion(bank);
-      else EmptyOnlyQuestion();
-      Rebuild();
-    } else if (key == AltKey('H')) {
-      if (bank.options.hintsAllowed != 0) {
-        Store();
-        HintEntry();
-      } else if (e.setup.sound) {
-        ShortTone();
-      }
-    } else if (const MenuKey* m = FindMenuKey(key)) {
-      RunMenuKey(*m);
+  void HintKey(int&) {
+    if (bank.options.hintsAllowed != 0) {
+      Store();
+      HintEntry();
+    } else if (e.setup.sound) {
+      ShortTone();
     }
   }
+
+  void HelpKey(int&) {
+    Store();  // a window waits over the form: the bank holds the line being typed meanwhile
+    HelpWindows();
+  }
+
+  void KeyHook(KeyWord& key, int& target);
 };
 
+namespace {
+
+// The editor's keys, each with its lines on the help pages and what it does;
+// no action: the form's own input handles it.
+constexpr EditorKey kKeys[] = {
+    {{key::Left}, 1, 9, "Character left        Left arrow"},
+    {{key::Right}, 1, 10, "Character right       Right arrow"},
+    {{key::Up}, 1, 11, "Line up               Up arrow"},
+    {{key::Enter, key::Down}, 1, 12, "Line down             Enter or Down arrow"},
+    {{key::CtrlRight}, 1, 14, "Next Question         Ctrl-Right arrow", [](EditSession& e, int&) { e.Move(!e.IsLast(), NextQuestion); }},
+    {{key::CtrlLeft}, 1, 15, "Previous Question     Ctrl-Left arrow",
+     [](EditSession& e, int&) { e.Move(!e.IsFirst(), PreviousQuestion); }},
+    {{key::CtrlPgUp}, 1, 16, "First Question        Ctrl-PgUp", [](EditSession& e, int&) { e.Move(!e.IsFirst(), FirstQuestion); }},
+    {{key::CtrlPgDn}, 1, 17, "Last Question         Ctrl-PgDn", [](EditSession& e, int&) { e.Move(!e.IsLast(), LastQuestion); }},
+    {{AltKey('I')}, 2, 9, "Insert Question       Alt-I", [](EditSession& e, int& target) { e.AddQuestion(InsertQuestion, target); }},
+    {{AltKey('D')}, 2, 10, "Delete Question       Alt-D", [](EditSession& e, int& target) { e.DeleteKey(target); }},
+    {{AltKey('L')}, 2, 11, "Erase current line    Alt-L"},
+    {{AltKey('C')}, 2, 12, "Erase all lines       Alt-C"},
+    {{key::Insert}, 2, 13, "Insert mode on/off    Insert"},
+    {{AltKey('H')}, 2, 14, "Edit hint line        Alt-H", [](EditSession& e, int& target) { e.HintKey(target); }, "(if hints turned on)       "},
+    {{AltKey('A')}, 2, 17, "Add Question after    Alt-A", [](EditSession& e, int& target) { e.AddQuestion(AppendQuestion, target); }},
+    {{key::F1}, 0, 0, {}, [](EditSession& e, int& target) { e.HelpKey(target); }},
+};
+
+const EditorKey* FindEditorKey(KeyWord k) {
+  for (const EditorKey& e : kKeys)
+    for (KeyWord own : e.keys)
+      if (own != 0 && own == k) return &e;
+  return nullptr;
+}
+
 }  // namespace
+
+void EditSession::KeyHook(KeyWord& key, int& target) {
+  Text<1>& answer = bank.current().answer;
+  if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
+  // The question file ends its groups with this byte and cannot hold it in a text.
+  if (CharOf(key) == 0xFF) key = 0;
+
+  if (const EditorKey* k = FindEditorKey(key)) {
+    if (k->run) k->run(*this, target);
+  } else if (const MenuKey* m = FindMenuKey(key)) {
+    RunMenuKey(*m);
+  }
+}
+
+std::span<const EditorKey> EditorKeys() { return kKeys; }
 
 void TakeOverHintBeingTyped(EditorState& s) {
   std::string_view entry;
@@ -267,12 +279,12 @@ void RegisterEditorExitKeys(std::span<const MenuKey> menuKeys) {
 }
 
 void EditLoop(const Editing& e, int& mainPick, int& subPick) {
-  Editor ed{e, e.bank, mainPick, subPick};
+  EditSession ed{e, e.bank, mainPick, subPick};
   // Set once for the loop, as the hook may build the form again while it
   // runs, and taken away with the loop.
   struct Hooks final : Form_Hooks {
-    Editor& ed;
-    explicit Hooks(Editor& editor) : ed(editor) { gForm.hooks = this; }
+    EditSession& ed;
+    explicit Hooks(EditSession& session) : ed(session) { gForm.hooks = this; }
     ~Hooks() { gForm.hooks = nullptr; }
     void key(KeyWord& key, int& target, bool&) override { ed.KeyHook(key, target); }
     void insertMode(bool on) override { InsertModeShown(on); }

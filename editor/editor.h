@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "bank/bank.h"
 #include "bank/config.h"
@@ -53,6 +54,21 @@ struct Editing {
   EditorState& state;
   EditorHost& host;
 };
+
+class EditSession;  // one running edit loop
+
+// A key of the editor (one or two keys alike), its lines on the F1 help
+// pages, and what it does to the form over the current question: `target`
+// is the field the input goes to next.  No action: the form's own input
+// handles the key.
+struct EditorKey {
+  KeyWord keys[2] = {};
+  int helpPage = 0, helpRow = 0;  // page 0: on no page
+  std::string_view help;
+  void (*run)(EditSession& e, int& target) = nullptr;
+  std::string_view moreHelp;  // on the row below
+};
+std::span<const EditorKey> EditorKeys();
 
 void DrawEditorScreen(const ProgramDescription& program);  // the whole editor screen, at start-up
 void BlankEditorAreas();        // start-up, New, Load

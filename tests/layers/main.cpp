@@ -1,7 +1,6 @@
 // Checks the tree against the layer rules; prints each crossing as
 // FILE:LINE: RULE: DETAIL and fails when there is one.
 // Run as: layers_check SOURCE_DIR LINK_GRAPH_FILE
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,13 +16,14 @@ using namespace qz::layers;
 
 // Crossings known and being mended elsewhere: a file (or CMakeLists.txt) and
 // the rule it breaks there.  Each must go once its crossing has gone; an
-// entry that matches nothing fails the check too.
+// entry that matches nothing fails the check too.  (A vector: the list may
+// become empty.)
 struct Known {
   std::string_view file;
   std::string_view rule;
   std::string_view why;
 };
-constexpr std::array<Known, 0> kKnown{};  // none now
+const std::vector<Known> kKnown = {};
 
 }  // namespace
 
@@ -44,16 +44,21 @@ int main(int argc, char** argv) {
   std::vector<Finding> found = CheckSources(files);
   for (auto& f : CheckLinks(ReadLinkGraph(text.str()), files)) found.push_back(std::move(f));
 
-  std::vector<bool> used(std::size(kKnown));
+  std::vector<bool> used(kKnown.size());
   int crossings = 0;
   for (const auto& f : found) {
-    bool known = false;
-    for (std::size_t k = 0; k < std::size(kKnown); ++k)
-      if (f.file == kKnown[k].file && f.rule == kKnown[k].rule) known = used[k] = true;
-    std::printf("%s%s\n", known ? "(known) " : "", Show(f).c_str());
+    std::string_view why;
+    for (std::size_t k = 0; k < kKnown.size(); ++k)
+      if (f.file == kKnown[k].file && f.rule == kKnown[k].rule) {
+        used[k] = true;
+        why = kKnown[k].why;
+      }
+    bool known = !why.empty();
+    if (known) std::printf("(known: %s) ", std::string(why).c_str());
+    std::printf("%s\n", Show(f).c_str());
     if (!known) ++crossings;
   }
-  for (std::size_t k = 0; k < std::size(kKnown); ++k) {
+  for (std::size_t k = 0; k < kKnown.size(); ++k) {
     if (used[k]) continue;
     std::printf("tests/layers/main.cpp: known crossing gone, remove its entry: %s: %s\n",
                 std::string(kKnown[k].file).c_str(), std::string(kKnown[k].rule).c_str());
