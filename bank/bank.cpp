@@ -6,7 +6,7 @@
 
 namespace qz {
 
-QuestionBank gBank;
+constinit QuestionBank gBank{};
 
 namespace {
 
@@ -64,26 +64,15 @@ bool ObtainBankStorage(QuestionBank& b) {
   return true;
 }
 
-bool AllocateBank(QuestionBank& b) {
-  std::size_t free = M().largestFreeBlock();
-  bool enough = free >= static_cast<std::size_t>(kRequiredMemory) && ObtainBankStorage(b);
-  if (!enough) {
-    Text<80> required{"Not enough memory. Required = "};
-    required += NumText(kRequiredMemory);
-    required += " Bytes";
-    Text<80> line{"                   Avaiable = "};
-    line += NumText(static_cast<long long>(free));
-    line += " Bytes";
-    M().consoleLine("");
-    M().consoleLine(required);
-    M().consoleLine(line);
-    M().consoleLine("");
-    return false;
-  }
+StorageCheck AllocateBank(QuestionBank& b) {
+  StorageCheck check;
+  check.available = M().largestFreeBlock();
+  check.ok = check.available >= static_cast<std::size_t>(kRequiredMemory) && ObtainBankStorage(b);
+  if (!check.ok) return check;
   b.currentSlot = 1;
   b.fileName = "NONAME.QZL";
   b.unnamed = true;
-  return true;
+  return check;
 }
 
 void ReleaseBank(QuestionBank& b) {

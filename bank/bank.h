@@ -74,6 +74,7 @@ struct QuestionBank {
   std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
   FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
   bool fileStamped = false;       // fileStamp was taken for fileName, the file there or not
+  LeftoverSweep sweep;            // the folders its saves cleared of leftovers this run
 
   QuestionRecord& slot(int n) { return slots[n]; }
   const QuestionRecord& slot(int n) const { return slots[n]; }
@@ -86,9 +87,15 @@ struct QuestionBank {
 
 extern QuestionBank gBank;
 
-// Start-up memory check and allocation: writes the memory message and returns
-// false when the largest free block is too small or the storage cannot be had.
-bool AllocateBank(QuestionBank& b);
+// Start-up memory check and allocation: false (with the largest free block
+// found, for the caller's message) when that block is too small or the
+// storage cannot be had.
+struct StorageCheck {
+  bool ok = false;
+  std::size_t available = 0;
+  explicit operator bool() const { return ok; }
+};
+StorageCheck AllocateBank(QuestionBank& b);
 // The storage alone, cleared, without the check or the message (for programs
 // without a screen); false when it cannot be had.
 bool ObtainBankStorage(QuestionBank& b);

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "bank/bank.h"
-#include "bank/qfile.h"
+#include "bank/fields.h"
 #include "platform/dosfs.h"
 
 namespace qz {
 
-SetupSettings gSetup;
+constinit SetupSettings gSetup;
 
 namespace {
 

@@ -1,18 +1,9 @@
 #include "formats/convert.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "bank/qfile.h"
 #include "formats/text.h"
-#include "platform/cmdline.h"
 #include "platform/dosfs.h"
+#include "platform/wholefile.h"
 
 namespace qz {
 
@@ -72,21 +63,6 @@ void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& 
 
 namespace {
 
-const char* ErrorText(int code) {
-  switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such folder";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 100: return "the file ended early";
-    case 101: return "the disk is full";
-    case 150: return "the disk is read-only";
-    case 152: return "no such device";
-    default: return "input/output error";
-  }
-}
-
 struct Run {
   QuestionBank& bank;
   const ConvertJob& job;
@@ -109,100 +85,20 @@ struct Run {
 
   // ---- input ----
 
-  bool ReadAll(int fd, std::string& data) {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno)), false;
-      if (n == 0) return true;
-      if (data.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
-        return Fatal(job.input, 0, "larger than 16 MiB; not read"), false;
-      data.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
+  // The input's bytes, from its file or standard input.
   bool ReadInput(std::string& data) {
-    if (job.input == "-") return ReadAll(0, data);
-    std::string path(job.input);
-    // Opened without waiting, so that a FIFO with no writer is refused, not waited on.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return Fatal(job.input, 0, std::string("cannot be opened: ") + std::strerror(errno)), false;
-    struct stat st;
-    bool ok = true;
-    if (fstat(fd, &st) != 0) {
-      ok = false;
-      Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno));
-    } else if (S_ISDIR(st.st_mode)) {
-      ok = false;
-      Fatal(job.input, 0, "is a folder, not a file");
-    } else if (!S_ISREG(st.st_mode)) {
-      ok = false;
-      Fatal(job.input, 0, "is not a regular file");
-    } else if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
-      ok = false;
-      Fatal(job.input, 0, "larger than 16 MiB; not read");
-    } else {
-      // Read straight into place; a file that grows meanwhile reads on.
-      data.resize(static_cast<std::size_t>(st.st_size));
-      std::size_t got = 0;
-      while (ok && got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          ok = false;
-          Fatal(job.input, 0, std::string("cannot be read: ") + std::strerror(errno));
-        } else if (n == 0) {
-          break;
-        } else {
-          got += static_cast<std::size_t>(n);
-        }
-      }
-      data.resize(got);
-      if (ok && got == static_cast<std::size_t>(st.st_size)) ok = ReadAll(fd, data);
-    }
-    ::close(fd);
-    return ok;
-  }
-
-  // A temporary file for a question file that passes through standard input or output.
-  static std::string TempPath() {
-    std::string t = std::string(SystemName(TempFolder()).view()) + "/quizconv-XXXXXX";
-    int fd = mkstemp(t.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    return t;
+    WholeFileResult r = job.input == "-" ? ReadStandardInput(kMaxInputBytes, data)
+                                         : ReadWholeFile(ProgramName(job.input), kMaxInputBytes, data);
+    if (r.ok()) return true;
+    return Fatal(job.input, 0, WholeFileMessage(r, kMaxInputBytes)), false;
   }
 
   bool ReadQzl() {
-    std::string path(job.input), temp;
-    if (job.input == "-") {
-      std::string data;
-      if (!ReadAll(0, data)) return false;
-      temp = TempPath();
-      int fd = temp.empty() ? -1 : ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-      if (fd >= 0) ::close(fd);
-      if (!ok) {
-        if (!temp.empty()) ::unlink(temp.c_str());
-        return Fatal(job.input, 0, "cannot be kept in a temporary file"), false;
-      }
-      path = temp;
-    } else {
-      struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fatal(job.input, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file"), false;
-    }
-    QuestionFileResult r = ReadQuestionFile(bank, ProgramName(path));
-    if (!temp.empty()) ::unlink(temp.c_str());
-    switch (r.status) {
-      case FileStatus::Ok: break;
-      case FileStatus::NotOpened:
-        return Fatal(job.input, 0, std::string("cannot be opened: ") + ErrorText(r.fileError)), false;
-      case FileStatus::IoError:
-        return Fatal(job.input, 0, std::string("cannot be read: ") + ErrorText(r.fileError)), false;
-      case FileStatus::NotQuestionFile: return Fatal(job.input, 0, "is not a question file"), false;
-    }
+    std::string data;
+    if (!ReadInput(data)) return false;
+    // Bytes in memory are opened and read whole: only their form can be wrong.
+    std::string_view name = job.input == "-" ? std::string_view("NONAME") : std::string_view(job.input);
+    if (!DecodeQuestionFile(bank, data, ProgramName(name)).ok()) return Fatal(job.input, 0, "is not a question file"), false;
     s.tally.read = s.tally.converted = bank.questionCount;
     return true;
   }
@@ -336,42 +232,10 @@ struct Run {
   // Standard output takes the bytes as they are; a file gets them through a
   // temporary file renamed over it.
   bool Emit(std::string_view path, std::string_view bytes) {
-    if (path == "-") {
-      if (WriteText(1, bytes)) return true;
-      return Fatal("standard output", 0, std::string("cannot be written: ") + std::strerror(errno)), false;
-    }
-    DosFile f;
-    TakeFileError();
-    bool ok = CreateWrite(f, ProgramName(path)) &&
-              WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
-    if (ok) ok = CommitWrite(f);
-    if (!ok) {
-      int code = TakeFileError();
-      AbandonWrite(f);
-      return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(code)), false;
-    }
-    return true;
-  }
-
-  bool WriteQzl(std::string_view path) {
-    if (path != "-") {
-      QuestionFileResult r = WriteQuestionFile(bank, ProgramName(path));
-      if (!r.ok()) return Fatal(path, 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
-      return true;
-    }
-    std::string temp = TempPath();
-    if (temp.empty()) return Fatal("standard output", 0, "no temporary file for the question file"), false;
-    QuestionFileResult r = WriteQuestionFile(bank, ProgramName(temp));
-    std::string bytes;
-    bool ok = r.ok();
-    if (ok) {
-      int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-      ok = fd >= 0 && ReadAll(fd, bytes);
-      if (fd >= 0) ::close(fd);
-    }
-    ::unlink(temp.c_str());
-    if (!ok) return Fatal("standard output", 0, std::string("cannot be written: ") + ErrorText(r.fileError)), false;
-    return Emit("-", bytes);
+    // The parts of a split share the bank's sweep: their folder is listed once.
+    WholeFileResult r = path == "-" ? WriteStandardOutput(bytes) : WriteWholeFile(ProgramName(path), bytes, &bank.sweep);
+    if (r.ok()) return true;
+    return Fatal(path == "-" ? std::string_view("standard output") : path, 0, WholeFileMessage(r, 0)), false;
   }
 
   // NAME-k.EXT beside NAME.EXT.
@@ -388,10 +252,9 @@ struct Run {
   // A file is renamed over the output: a device, a FIFO or a folder there is
   // never replaced by one.
   bool OutputTakesAFile(std::string_view path) {
-    struct stat st;
-    std::string p(path);
-    if (path == "-" || ::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-    Fatal(path, 0, S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
+    EntryKind kind = path == "-" ? EntryKind::kNone : KindOf(ProgramName(path));
+    if (kind == EntryKind::kNone || kind == EntryKind::kRegular) return true;
+    Fatal(path, 0, kind == EntryKind::kFolder ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
     return false;
   }
 
@@ -401,7 +264,8 @@ struct Run {
     NoteOptions();
     bool ok;
     if (s.to == Format::Qzl) {
-      ok = WriteQzl(path);
+      EncodeQuestionFile(bank, out);
+      ok = Emit(path, out);
     } else {
       Render(Title());
       // Every question left out on the way out: nothing worth a file.

@@ -11,6 +11,24 @@ bool NameChar(char c) {
          c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// From `i`, the '>' that ends a tag: the first outside quoted values.  A '<'
+// inside a value stops it there; the data's end when neither comes.
+std::size_t TagClose(std::string_view data, std::size_t i) {
+  char quote = 0;
+  for (; i < data.size(); ++i) {
+    char c = data[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (c == '<') return i;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 int XmlReader::lineOf(std::size_t p) {
@@ -39,117 +57,136 @@ XmlToken XmlReader::next() {
     return pending;
   }
   for (;;) {
-    if (pos >= data.size()) {
-      if (depth > 0) return fail("the document ends inside an element", pos);
-      if (!rootSeen) return fail("no element in the document", pos);
-      XmlToken t;
-      t.kind = XmlToken::Eof;
-      t.pos = pos;
-      return t;
-    }
+    if (pos >= data.size()) return documentEnd();
     std::size_t start = pos;
-    if (data[pos] != '<') {
-      std::size_t lt = data.find('<', pos);
-      if (lt == std::string_view::npos) lt = data.size();
-      std::string_view text = data.substr(pos, lt - pos);
-      pos = lt;
-      if (depth == 0) {
-        if (!TrimSpace(text).empty()) return fail("text outside the document's element", start);
-        continue;
-      }
-      if (text.find('>') != std::string_view::npos && text.find("]]>") != std::string_view::npos)
-        return fail("\"]]>\" in text", start);
-      XmlToken t;
-      t.kind = XmlToken::Text;
-      t.text = text;
-      t.pos = start;
-      return t;
-    }
     std::string_view rest = data.substr(pos);
-    if (rest.compare(0, 4, "<!--") == 0) {
-      std::size_t e = data.find("-->", pos + 4);
-      if (e == std::string_view::npos) return fail("a comment that is not closed", start);
-      pos = e + 3;
-      continue;
-    }
-    if (rest.compare(0, 9, "<![CDATA[") == 0) {
-      std::size_t e = data.find("]]>", pos + 9);
-      if (e == std::string_view::npos) return fail("a CDATA section that is not closed", start);
-      if (depth == 0) return fail("text outside the document's element", start);
+    if (rest[0] != '<') {
       XmlToken t;
-      t.kind = XmlToken::Text;
-      t.text = data.substr(pos + 9, e - pos - 9);
-      t.cdata = true;
-      t.pos = start;
-      pos = e + 3;
-      return t;
-    }
-    if (rest.compare(0, 2, "<?") == 0) {
-      std::size_t e = data.find("?>", pos + 2);
-      if (e == std::string_view::npos) return fail("a processing instruction that is not closed", start);
-      pos = e + 2;
-      continue;
-    }
-    if (rest.compare(0, 9, "<!DOCTYPE") == 0) {
-      if (rootSeen) return fail("a document type inside the document", start);
-      int brackets = 0;
-      std::size_t i = pos + 9;
-      for (; i < data.size(); ++i) {
-        if (data[i] == '[') ++brackets;
-        else if (data[i] == ']') --brackets;
-        else if (data[i] == '>' && brackets <= 0) break;
-      }
-      if (i >= data.size()) return fail("a document type that is not closed", start);
-      pos = i + 1;
-      continue;
-    }
-    bool closing = rest.size() > 1 && rest[1] == '/';
-    std::size_t n = pos + (closing ? 2 : 1);
-    std::size_t nameEnd = n;
-    while (nameEnd < data.size() && NameChar(data[nameEnd])) ++nameEnd;
-    if (nameEnd == n) return fail("\"<\" that starts no tag", start);
-    std::string_view name = data.substr(n, nameEnd - n);
-    // The tag ends at the first '>' outside quotes.
-    char quote = 0;
-    std::size_t e = nameEnd;
-    for (; e < data.size(); ++e) {
-      char c = data[e];
-      if (quote) {
-        if (c == quote) quote = 0;
-        else if (c == '<') return fail("\"<\" in an attribute value", e);
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (e >= data.size()) return fail("a tag that is not closed", start);
-    pos = e + 1;
-    XmlToken t;
-    t.pos = start;
-    t.name = name;
-    if (closing) {
-      if (!TrimSpace(data.substr(nameEnd, e - nameEnd)).empty()) return fail("an end tag with attributes", start);
-      if (depth == 0 || stack[depth - 1] != name) return fail("an end tag that matches no start tag", start);
-      --depth;
-      t.kind = XmlToken::End;
-      return t;
-    }
-    if (depth == 0 && rootSeen) return fail("a second element after the document's element", start);
-    if (depth == kMaxDepth) return fail("elements nested too deeply", start);
-    bool empty = data[e - 1] == '/' && e - 1 >= nameEnd;
-    t.kind = XmlToken::Start;
-    t.attrs = data.substr(nameEnd, (empty ? e - 1 : e) - nameEnd);
-    rootSeen = true;
-    if (empty) {
-      pending = t;
-      pending.kind = XmlToken::End;
-      pendingEnd = true;
+      if (textRun(t)) return t;
+    } else if (rest.starts_with("<!--")) {
+      if (!passOver(4, "-->")) return fail("a comment that is not closed", start);
+    } else if (rest.starts_with("<![CDATA[")) {
+      return cdata();
+    } else if (rest.starts_with("<?")) {
+      if (!passOver(2, "?>")) return fail("a processing instruction that is not closed", start);
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      if (const char* why = passDocumentType()) return fail(why, start);
     } else {
-      stack[depth++] = name;
+      return tag();
     }
-    return t;
   }
+}
+
+XmlToken XmlReader::documentEnd() {
+  if (depth > 0) return fail("the document ends inside an element", pos);
+  if (!rootSeen) return fail("no element in the document", pos);
+  XmlToken t;
+  t.kind = XmlToken::Eof;
+  t.pos = pos;
+  return t;
+}
+
+bool XmlReader::textRun(XmlToken& t) {
+  std::size_t start = pos;
+  std::size_t lt = data.find('<', pos);
+  if (lt == std::string_view::npos) lt = data.size();
+  std::string_view text = data.substr(pos, lt - pos);
+  pos = lt;
+  if (depth == 0) {
+    if (TrimSpace(text).empty()) return false;
+    t = fail("text outside the document's element", start);
+    return true;
+  }
+  if (text.find('>') != std::string_view::npos && text.find("]]>") != std::string_view::npos) {
+    t = fail("\"]]>\" in text", start);
+    return true;
+  }
+  t.kind = XmlToken::Text;
+  t.text = text;
+  t.pos = start;
+  return true;
+}
+
+bool XmlReader::passOver(std::size_t openLength, std::string_view close) {
+  std::size_t e = data.find(close, pos + openLength);
+  if (e == std::string_view::npos) return false;
+  pos = e + close.size();
+  return true;
+}
+
+const char* XmlReader::passDocumentType() {
+  if (rootSeen) return "a document type inside the document";
+  int brackets = 0;
+  std::size_t i = pos + 9;
+  for (; i < data.size(); ++i) {
+    if (data[i] == '[') ++brackets;
+    else if (data[i] == ']') --brackets;
+    else if (data[i] == '>' && brackets <= 0) break;
+  }
+  if (i >= data.size()) return "a document type that is not closed";
+  pos = i + 1;
+  return nullptr;
+}
+
+XmlToken XmlReader::cdata() {
+  std::size_t start = pos;
+  std::size_t e = data.find("]]>", pos + 9);
+  if (e == std::string_view::npos) return fail("a CDATA section that is not closed", start);
+  if (depth == 0) return fail("text outside the document's element", start);
+  XmlToken t;
+  t.kind = XmlToken::Text;
+  t.text = data.substr(pos + 9, e - pos - 9);
+  t.cdata = true;
+  t.pos = start;
+  pos = e + 3;
+  return t;
+}
+
+XmlToken XmlReader::tag() {
+  std::size_t start = pos;
+  bool closing = data.size() - pos > 1 && data[pos + 1] == '/';
+  std::size_t n = pos + (closing ? 2 : 1);
+  std::size_t nameEnd = n;
+  while (nameEnd < data.size() && NameChar(data[nameEnd])) ++nameEnd;
+  if (nameEnd == n) return fail("\"<\" that starts no tag", start);
+  std::size_t e = TagClose(data, nameEnd);
+  if (e >= data.size()) return fail("a tag that is not closed", start);
+  if (data[e] == '<') return fail("\"<\" in an attribute value", e);
+  pos = e + 1;
+  std::string_view name = data.substr(n, nameEnd - n);
+  std::string_view inside = data.substr(nameEnd, e - nameEnd);
+  return closing ? endTag(name, inside, start) : startTag(name, inside, start);
+}
+
+XmlToken XmlReader::endTag(std::string_view name, std::string_view inside, std::size_t start) {
+  if (!TrimSpace(inside).empty()) return fail("an end tag with attributes", start);
+  if (depth == 0 || stack[depth - 1] != name) return fail("an end tag that matches no start tag", start);
+  --depth;
+  XmlToken t;
+  t.kind = XmlToken::End;
+  t.name = name;
+  t.pos = start;
+  return t;
+}
+
+XmlToken XmlReader::startTag(std::string_view name, std::string_view inside, std::size_t start) {
+  if (depth == 0 && rootSeen) return fail("a second element after the document's element", start);
+  if (depth == kMaxDepth) return fail("elements nested too deeply", start);
+  bool empty = !inside.empty() && inside.back() == '/';
+  XmlToken t;
+  t.kind = XmlToken::Start;
+  t.name = name;
+  t.attrs = empty ? inside.substr(0, inside.size() - 1) : inside;
+  t.pos = start;
+  rootSeen = true;
+  if (empty) {
+    pending = t;
+    pending.kind = XmlToken::End;
+    pendingEnd = true;
+  } else {
+    stack[depth++] = name;
+  }
+  return t;
 }
 
 bool XmlReader::attribute(std::string_view attrs, std::string_view name, std::string_view& value) {

@@ -45,6 +45,19 @@ struct XmlReader {
 
  private:
   XmlToken fail(const char* what, std::size_t at);
+  XmlToken documentEnd();
+  // Text up to the next '<' into `t`; false when it is blank space outside
+  // the document's element, passed over.
+  bool textRun(XmlToken& t);
+  // Past the markup that starts here and ends with `close`; false when it
+  // is not closed.
+  bool passOver(std::size_t openLength, std::string_view close);
+  // Past a document type; what is wrong with it, or null.
+  const char* passDocumentType();
+  XmlToken cdata();
+  XmlToken tag();
+  XmlToken endTag(std::string_view name, std::string_view inside, std::size_t start);
+  XmlToken startTag(std::string_view name, std::string_view inside, std::size_t start);
 };
 
 }  // namespace qz

@@ -354,29 +354,75 @@ int OpenFolder(std::string_view dir) {
   return d.ok ? open(d.s, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
 }
 
-// Removes the temporary files of `base` in the open folder `dfd` that earlier
-// saves left behind when they were interrupted: incomplete ones that no
-// running save holds.  A complete one is never removed.
+// Whether `n` is the name of a temporary file of some save: ".NAME.XXXXXX";
+// with `base`, of a save of that name.
+bool TempName(std::string_view n) {
+  return n.size() >= 9 && n[0] == '.' && n[n.size() - 7] == '.' && TempSuffix(n.substr(n.size() - 6));
+}
+bool TempNameOf(std::string_view n, std::string_view base) {
+  return n.size() == base.size() + 8 && n[0] == '.' && n.substr(1, base.size()) == base &&
+         n[base.size() + 1] == '.' && TempSuffix(n.substr(base.size() + 2));
+}
+
+// Removes the temporary file `name` in the open folder `dfd` when an earlier
+// save left it behind, interrupted: incomplete and held by no running save.
+// A complete one is never removed.  True when it is gone.
+bool RemoveLeftover(int dfd, const char* name) {
+  // Only an incomplete one: a complete copy that never reached its name is
+  // somebody's work.  An empty one was cut off before it had its mark.
+  auto incomplete = [](const struct stat& st) {
+    return S_ISREG(st.st_mode) && ((st.st_mode & 07777) == kIncompleteMode || st.st_size == 0);
+  };
+  struct stat st;
+  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!incomplete(st)) return false;
+  int fd = openat(dfd, name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  // Free to lock: the save that made it is gone.
+  bool gone = fstat(fd, &st) == 0 && incomplete(st) && flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dfd, name, 0) == 0;
+  close(fd);
+  return gone;
+}
+
+// The leftovers of saves of `base` in the open folder `dfd`, looked for in
+// the whole folder.
 void RemoveLeftoversIn(int dfd, std::string_view base) {
   EachDirent(dfd, [&](const LinuxDirent64& e) {
-    std::string_view n(e.d_name);
-    if (n.size() != base.size() + 8 || n[0] != '.' || n.substr(1, base.size()) != base ||
-        n[base.size() + 1] != '.' || !TempSuffix(n.substr(base.size() + 2)))
-      return;
-    // Only an incomplete one: a complete copy that never reached its name is
-    // somebody's work.  An empty one was cut off before it had its mark.
-    auto incomplete = [](const struct stat& st) {
-      return S_ISREG(st.st_mode) && ((st.st_mode & 07777) == kIncompleteMode || st.st_size == 0);
-    };
-    struct stat st;
-    if (fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !incomplete(st)) return;
-    int fd = openat(dfd, e.d_name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
-    // Free to lock: the save that made it is gone.
-    if (fstat(fd, &st) == 0 && incomplete(st) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlinkat(dfd, e.d_name, 0);
-    close(fd);
+    if (TempNameOf(e.d_name, base)) RemoveLeftover(dfd, e.d_name);
   });
+}
+
+// The same through the sweep: the folder listed at its first save only.
+void RemoveLeftoversIn(int dfd, std::string_view base, LeftoverSweep& sw) {
+  struct stat st;
+  if (fstat(dfd, &st) != 0) return RemoveLeftoversIn(dfd, base);
+  int at = 0;
+  while (at < sw.folderCount && !(sw.folders[at].dev == st.st_dev && sw.folders[at].ino == st.st_ino)) ++at;
+  if (at == sw.folderCount) {
+    if (at == LeftoverSweep::kFolders) return RemoveLeftoversIn(dfd, base);
+    LeftoverSweep::Folder& f = sw.folders[sw.folderCount++];
+    f = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), false};
+    bool listed = EachDirent(dfd, [&](const LinuxDirent64& e) {
+      std::string_view n(e.d_name);
+      if (!TempName(n)) return;
+      if (sw.nameCount == LeftoverSweep::kNames || sw.used + static_cast<int>(n.size()) + 1 > LeftoverSweep::kBytes) {
+        f.full = true;
+        return;
+      }
+      std::memcpy(sw.bytes + sw.used, n.data(), n.size());
+      sw.bytes[sw.used + static_cast<int>(n.size())] = 0;
+      sw.names[sw.nameCount++] = {static_cast<std::uint16_t>(sw.used), static_cast<std::uint16_t>(n.size()),
+                                  static_cast<std::uint8_t>(at), false};
+      sw.used += static_cast<int>(n.size()) + 1;
+    });
+    if (!listed) f.full = true;
+  }
+  if (sw.folders[at].full) return RemoveLeftoversIn(dfd, base);
+  for (int i = 0; i < sw.nameCount; ++i) {
+    LeftoverSweep::Name& n = sw.names[i];
+    if (n.folder != at || n.gone || !TempNameOf({sw.bytes + n.at, n.len}, base)) continue;
+    n.gone = RemoveLeftover(dfd, sw.bytes + n.at);
+  }
 }
 
 // Six letters or digits for a temporary name, different in every call.
@@ -449,7 +495,7 @@ FileStamp StampOf(std::string_view path) {
   return s;
 }
 
-bool CreateWrite(DosFile& f, std::string_view name) {
+bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
   f.Reset();
   // Worked on in the system's form from here, temporary name included.
   Text<kPathMax> sys = SystemName(name);
@@ -497,7 +543,10 @@ bool CreateWrite(DosFile& f, std::string_view name) {
   }
   // The folder stays open from the clean-up to the flush after the rename.
   int dfd = OpenFolder(parts.dir.view());
-  if (dfd >= 0) RemoveLeftoversIn(dfd, base.view());
+  if (dfd >= 0 && sweep)
+    RemoveLeftoversIn(dfd, base.view(), *sweep);
+  else if (dfd >= 0)
+    RemoveLeftoversIn(dfd, base.view());
   char tbuf[kPathMax + 1];
   std::memcpy(tbuf, temp.buf, temp.size());
   tbuf[temp.size()] = 0;

@@ -110,7 +110,34 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // A file no one may write to (mode without any w bit) is refused (code 5),
 // for root too, and so is anything but a regular file (folder, device, pipe).  Through a symbolic link the file it names is written, made
 // when it does not exist yet; the link stays.
-bool CreateWrite(DosFile& f, std::string_view path);
+//
+// Before the temporary file is made, the leftovers of earlier saves of the
+// same name that were cut off (incomplete, held by no running save) are
+// removed.  With `sweep` the folder is listed only once for all the saves
+// that share it; without, at every save.
+struct LeftoverSweep;
+bool CreateWrite(DosFile& f, std::string_view path, LeftoverSweep* sweep = nullptr);
+
+// The folders listed for leftovers in this run and the names that looked
+// like leftovers there.  A folder beyond the table, or with more such names
+// than it holds, is listed at every save as without a sweep.
+struct LeftoverSweep {
+  static constexpr int kFolders = 8, kNames = 32, kBytes = 2048;
+  struct Folder {
+    std::uint64_t dev = 0, ino = 0;
+    bool full = false;  // names left out: listed at every save
+  };
+  struct Name {
+    std::uint16_t at = 0, len = 0;
+    std::uint8_t folder = 0;
+    bool gone = false;
+  };
+  Folder folders[kFolders];
+  Name names[kNames];
+  char bytes[kBytes];
+  int folderCount = 0, nameCount = 0, used = 0;
+};
+
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);

@@ -1,5 +1,7 @@
-// BIOS key words: scan code * 256 + character code.
+// BIOS key words (scan code * 256 + character code) and their names.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -61,5 +63,66 @@ constexpr KeyWord AltKey(char letter) { return MakeKey(LetterScan(letter), 0); }
 // codes for ASCII; Ctrl-letter for 1 to 26; scan code 0 for characters that were
 // only typed through Alt and the keypad).
 constexpr KeyWord CharKey(std::uint8_t ch) { return ch < 128 ? MakeKey(detail::kAsciiScan[ch], ch) : MakeKey(0, ch); }
+// A key told by its character when it types one (Enter for any key that
+// types 13), by its scan code otherwise: the key word of CharKey or of the
+// key alone.
+constexpr KeyWord ByCharacter(KeyWord k) { return CharOf(k) != 0 ? CharKey(CharOf(k)) : MakeKey(ScanOf(k), 0); }
+
+// A key's name as the screens and messages write it: "F1", "Ctrl-Right",
+// "Alt-X", "Ctrl-A"; a printable character in quotes ("'a'"), 0 "none",
+// any other key word "key" and its number.
+struct KeyNameText {
+  std::array<char, 12> chars{};
+  std::size_t size = 0;
+  constexpr std::string_view view() const { return {chars.data(), size}; }
+  constexpr KeyNameText& append(std::string_view s) {
+    for (char c : s)
+      if (size < chars.size()) chars[size++] = c;
+    return *this;
+  }
+};
+
+namespace detail {
+struct NamedKey {
+  KeyWord key;
+  std::string_view name;
+};
+inline constexpr NamedKey kKeyNames[] = {
+    {key::Esc, "Esc"},           {key::Enter, "Enter"},         {key::Backspace, "Backspace"},
+    {key::Tab, "Tab"},           {key::ShiftTab, "Shift-Tab"},  {key::Space, "Space"},
+    {key::F1, "F1"},             {key::F2, "F2"},               {key::F3, "F3"},
+    {key::F4, "F4"},             {key::F5, "F5"},               {key::F6, "F6"},
+    {key::F7, "F7"},             {key::F8, "F8"},               {key::F9, "F9"},
+    {key::F10, "F10"},           {key::Home, "Home"},           {key::Up, "Up"},
+    {key::PgUp, "PgUp"},         {key::Left, "Left"},           {key::Right, "Right"},
+    {key::End, "End"},           {key::Down, "Down"},           {key::PgDn, "PgDn"},
+    {key::Insert, "Insert"},     {key::Delete, "Delete"},       {key::CtrlLeft, "Ctrl-Left"},
+    {key::CtrlRight, "Ctrl-Right"}, {key::CtrlEnd, "Ctrl-End"}, {key::CtrlPgDn, "Ctrl-PgDn"},
+    {key::CtrlHome, "Ctrl-Home"}, {key::CtrlPgUp, "Ctrl-PgUp"},
+};
+}  // namespace detail
+
+constexpr KeyNameText KeyName(KeyWord k) {
+  KeyNameText out;
+  for (const auto& n : detail::kKeyNames)
+    if (n.key == k) return out.append(n.name);
+  if (k == 0) return out.append("none");
+  std::uint8_t ch = CharOf(k), scan = ScanOf(k);
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    if (scan != LetterScan(l)) continue;
+    if (ch == 0) return out.append("Alt-").append({&l, 1});
+    if (ch == l - 'A' + 1) return out.append("Ctrl-").append({&l, 1});
+  }
+  if (ch >= 32 && ch < 127) {
+    char c = static_cast<char>(ch);
+    return out.append("'").append({&c, 1}).append("'");
+  }
+  char digits[5];
+  int n = 0;
+  for (unsigned v = k; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  out.append("key ");
+  while (n > 0) out.append({&digits[--n], 1});
+  return out;
+}
 
 }  // namespace qz

@@ -64,9 +64,16 @@ class Machine {
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 
-  // A tone of `hz` for `ms` milliseconds; takes its time.
+  // A tone of `hz` for `ms` milliseconds; takes its time.  A signal (a
+  // refusal, right, wrong): where no sound device plays it, the terminal bell
+  // stands in, once for the tones of one event (until the next key is read
+  // or silence()).
   virtual void tone(int hz, int ms) = 0;
-  // Silence (the speaker off); used on exit.
+  // A tone that only goes with what the screen shows, then a pause of
+  // `pauseMs`: where no device plays it, nothing stands in.  A key ends both
+  // at once (the tone cut off) and stays to be read; true then.
+  virtual bool click(int hz, int ms, int pauseMs) = 0;
+  // Silence (the speaker off): the end of a signal's tones; used on exit.
   virtual void silence() {}
   // A pause of `ms` milliseconds (presents first).
   virtual void pause(int ms) = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/cmdline.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 
 namespace qz {
 
@@ -22,10 +23,13 @@ Machine* StartRealMachine(std::string_view program);
 
 // A full-screen program's main(): the command line first (--help, --version
 // and mistakes end the program there, with or without a terminal), then the
-// real machine; `run` gets the one operand, empty when none was given.
-// `operandFault` says what is wrong with a given operand (empty: nothing); a
-// wrong one ends the program as a wrong command line does.
-int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv,
-                         std::string (*operandFault)(std::string_view operand), void (*run)(std::string_view operand));
+// settings into `settings` (their warnings on standard error, before the
+// terminal is taken), then the real machine; `run` gets the one operand,
+// empty when none was given, and the settings.  `operandFault` says what is
+// wrong with a given operand (empty: nothing); a wrong one ends the program
+// as a wrong command line does.
+int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Settings& settings,
+                         std::string (*operandFault)(std::string_view operand),
+                         void (*run)(std::string_view operand, const Settings& settings));
 
 }  // namespace qz

@@ -21,7 +21,7 @@ struct Cups : LazyLibrary {
   decltype(&cupsFinishDocument) finishDocument;
   decltype(&cupsCancelJob2) cancelJob2;
 };
-Cups gCups;
+constinit Cups gCups{};
 
 // False when the library is not there: then there is no printing system.
 bool Load() {
@@ -40,7 +40,7 @@ struct Job {
   int id = 0;
   bool started = false;  // the document is open
 };
-Job gJob;
+constinit Job gJob;
 
 // The printing system cannot take a job now (a scheduler at its job limit
 // says "not possible").

@@ -30,8 +30,10 @@ struct Alsa : LazyLibrary {
   decltype(&snd_pcm_writei) writei;
   decltype(&snd_pcm_recover) recover;
   decltype(&snd_pcm_drain) drain;
+  decltype(&snd_pcm_drop) drop;
+  decltype(&snd_config_update_free_global) freeConfig;
 };
-Alsa gAlsa;
+constinit Alsa gAlsa{};
 
 // False when the library is not there: then no device opens.
 bool LoadAlsa() {
@@ -41,7 +43,8 @@ bool LoadAlsa() {
            FindSymbol(lib, "snd_pcm_nonblock", a.nonblock) && FindSymbol(lib, "snd_pcm_set_params", a.setParams) &&
            FindSymbol(lib, "snd_pcm_close", a.close) && FindSymbol(lib, "snd_pcm_prepare", a.prepare) &&
            FindSymbol(lib, "snd_pcm_writei", a.writei) && FindSymbol(lib, "snd_pcm_recover", a.recover) &&
-           FindSymbol(lib, "snd_pcm_drain", a.drain);
+           FindSymbol(lib, "snd_pcm_drain", a.drain) && FindSymbol(lib, "snd_pcm_drop", a.drop) &&
+           FindSymbol(lib, "snd_config_update_free_global", a.freeConfig);
   });
 }
 
@@ -126,31 +129,45 @@ bool WriteSquare(int hz, long long frames) {
 
 }  // namespace
 
-void PlayTone(int hz, int ms, void (*bell)()) {
-  if (ms <= 0) return;
+bool StartTone(int hz, int ms) {
+  if (ms <= 0 || hz <= 0 || !OpenPcm()) return false;
+  gAlsa.prepare(gPcm);
+  long long frames = static_cast<long long>(kRate) * ms / 1000;
+  if (WriteSquare(hz, frames)) return true;
+  gAlsa.close(gPcm);
+  gPcm = nullptr;
+  gOpenFailed = true;
+  return false;
+}
+
+void EndTone(bool cut) {
+  if (!gPcm) return;
+  if (cut)
+    gAlsa.drop(gPcm);
+  else
+    gAlsa.drain(gPcm);
+}
+
+bool PlayTone(int hz, int ms, void (*bell)()) {
+  if (ms <= 0) return false;
   long long end = NowNs() + static_cast<long long>(ms) * 1000000LL;
-  if (hz > 0 && OpenPcm()) {
-    gAlsa.prepare(gPcm);
-    long long frames = static_cast<long long>(kRate) * ms / 1000;
-    if (WriteSquare(hz, frames)) {
-      gAlsa.drain(gPcm);
-    } else {
-      gAlsa.close(gPcm);
-      gPcm = nullptr;
-      gOpenFailed = true;
-      if (bell) bell();
-    }
-  } else if (hz > 0 && bell) {
+  bool sounded = StartTone(hz, ms);
+  if (sounded)
+    EndTone(false);
+  else if (hz > 0 && bell)
     bell();
-  }
   SleepUntil(end);
+  return sounded;
 }
 
 void SpeakerOff() {
-  if (!gPcm) return;
-  gAlsa.drain(gPcm);
-  gAlsa.close(gPcm);
-  gPcm = nullptr;
+  if (gPcm) {
+    gAlsa.drain(gPcm);
+    gAlsa.close(gPcm);
+    gPcm = nullptr;
+  }
+  if (gAlsa.loaded) gAlsa.freeConfig();
+  gOpenFailed = false;
 }
 
 }  // namespace qz

@@ -93,6 +93,16 @@ void ScriptedMachine::tone(int hz, int ms) {
   nowMs_ += ms;
 }
 
+bool ScriptedMachine::click(int hz, int ms, int pauseMs) {
+  long long start = nowMs_;
+  tone(hz, ms);
+  nowMs_ = start;
+  long long end = start + ms + pauseMs;
+  long long ready = count_ > 0 ? std::max(start, lastReadMs_ + keys_[head_].afterMs) : end + 1;
+  nowMs_ = ready <= end ? ready : end;
+  return ready <= end;
+}
+
 void ScriptedMachine::consoleLine(std::string_view line) {
   if (lineCount_ < kMaxLines) lines_[lineCount_++] = line;
 }

@@ -107,6 +107,8 @@ class ScriptedMachine : public Machine {
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }
   void tone(int hz, int ms) override;
+  // Recorded as a tone; the clock moves to the key that ends it.
+  bool click(int hz, int ms, int pauseMs) override;
   void pause(int ms) override { nowMs_ += ms; }
   bool monochrome() override { return mono; }
   std::size_t largestFreeBlock() override { return freeBlock; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace qz {
 
@@ -31,30 +32,40 @@ struct Text {
   std::uint16_t len = 0;
   char buf[N];
 
-  Text() = default;
-  Text(std::string_view s) { assign(s); }  // NOLINT: implicit by design
-  Text& operator=(std::string_view s) {
+  // A text with static storage is a constant (nothing runs before main());
+  // a constant must have every byte set, while at run time the bytes past
+  // the length are left as they are.
+  constexpr Text() {
+    if (std::is_constant_evaluated()) zeroFrom(0);
+  }
+  constexpr Text(std::string_view s) { assign(s); }  // NOLINT: implicit by design
+  constexpr Text& operator=(std::string_view s) {
     assign(s);
     return *this;
   }
   template <std::size_t M>
-  Text(const Text<M>& t) {  // NOLINT
+  constexpr Text(const Text<M>& t) {  // NOLINT
     assign(t.view());
   }
   template <std::size_t M>
-  Text& operator=(const Text<M>& t) {
+  constexpr Text& operator=(const Text<M>& t) {
     assign(t.view());
     return *this;
   }
-  Text(const Text&) = default;
-  Text& operator=(const Text&) = default;
+  constexpr Text(const Text&) = default;
+  constexpr Text& operator=(const Text&) = default;
 
   static constexpr std::size_t capacity() { return N; }
-  void assign(std::string_view s) {
+  constexpr void assign(std::string_view s) {
     len = static_cast<std::uint16_t>(std::min(s.size(), N));
-    if (len) std::memmove(buf, s.data(), len);
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < len; ++i) buf[i] = s[i];
+      zeroFrom(len);
+    } else if (len) {
+      std::memmove(buf, s.data(), len);
+    }
   }
-  void clear() { len = 0; }
+  constexpr void clear() { len = 0; }
   Text& append(std::string_view s) {
     std::size_t n = std::min(s.size(), N - len);
     if (n) std::memcpy(buf + len, s.data(), n);
@@ -65,14 +76,19 @@ struct Text {
   Text& operator+=(std::string_view s) { return append(s); }
   Text& operator+=(char c) { return append(c); }
 
-  std::string_view view() const { return {buf, len}; }
-  operator std::string_view() const { return view(); }  // NOLINT
-  std::size_t size() const { return len; }
-  bool empty() const { return len == 0; }
-  char& operator[](std::size_t i) { return buf[i]; }
-  char operator[](std::size_t i) const { return buf[i]; }
+  constexpr std::string_view view() const { return {buf, len}; }
+  constexpr operator std::string_view() const { return view(); }  // NOLINT
+  constexpr std::size_t size() const { return len; }
+  constexpr bool empty() const { return len == 0; }
+  constexpr char& operator[](std::size_t i) { return buf[i]; }
+  constexpr char operator[](std::size_t i) const { return buf[i]; }
   TextRef ref() { return {buf, &len, N}; }
-  bool operator==(std::string_view s) const { return view() == s; }
+  constexpr bool operator==(std::string_view s) const { return view() == s; }
+
+ private:
+  constexpr void zeroFrom(std::size_t from) {
+    for (std::size_t i = from; i < N; ++i) buf[i] = '\0';
+  }
 };
 
 // Small text helpers of the toolkit.

@@ -15,7 +15,7 @@
 
 namespace qz {
 
-PrintTarget gPrint;
+constinit PrintTarget gPrint{};
 
 namespace {
 

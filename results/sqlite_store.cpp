@@ -2,9 +2,7 @@
 // IMMEDIATE, one transaction per attempt, the schema version in user_version.
 #include <sqlite3.h>
 
-#include <chrono>
 #include <iterator>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/folder.h"
@@ -283,14 +281,13 @@ class SqliteStore final : public ResultsStore {
   // Switching to WAL takes a lock the busy handler does not wait for, so a
   // store being created by several programs at once is retried here.
   bool walMode(std::string& why) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs_);
-    for (;;) {
+    for (int waited = 0;; waited += 5) {
       Statement s;
       int rc = SQLITE_ERROR;
       if (s.prepare(db_, "PRAGMA journal_mode=WAL")) rc = s.step();
       if (rc == SQLITE_ROW) return true;
-      if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > until) return fail(why);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if ((rc & 0xff) != SQLITE_BUSY || waited >= busyMs_) return fail(why);
+      sqlite3_sleep(5);
     }
   }
 

@@ -11,7 +11,7 @@
 
 namespace qz {
 
-Text<kPathMax> gDirectoryMask{"*.*"};
+constinit Text<kPathMax> gDirectoryMask{"*.*"};
 
 bool EnterDirectory(Text<kPathMax>& path) {
   path = ExpandHome(path);

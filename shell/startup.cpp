@@ -30,9 +30,33 @@ void ApplyBuiltInDefaults() {
   ApplyPrintDefaults(gPrint, M().today());
 }
 
+namespace {
+
+// On the console, the program not started: what was needed and what was there.
+void WriteMemoryMessage(std::size_t available) {
+  Text<80> required{"Not enough memory. Required = "};
+  required += NumText(kRequiredMemory);
+  required += " Bytes";
+  Text<80> line{"                   Avaiable = "};
+  line += NumText(static_cast<long long>(available));
+  line += " Bytes";
+  M().consoleLine("");
+  M().consoleLine(required);
+  M().consoleLine(line);
+  M().consoleLine("");
+}
+
+}  // namespace
+
 void ObtainStorage() {
   CursorOff();
-  if (!gBank.slots && !AllocateBank(gBank)) M().exitProgram(1);
+  if (!gBank.slots) {
+    StorageCheck storage = AllocateBank(gBank);
+    if (!storage) {
+      WriteMemoryMessage(storage.available);
+      M().exitProgram(1);
+    }
+  }
   SetIdleRoutine(RefreshLockIndicators);
 }
 

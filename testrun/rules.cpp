@@ -63,9 +63,9 @@ bool TimeIsUp(TimeOfDay now, Deadline d) { return SecondsLeft(now, d) == 0; }
 
 Text<16> PercentText(double percentage) {
   if (!(percentage >= 0)) percentage = 0;
-  // The small allowance keeps exact halves such as 3.125 from falling below
-  // the half through binary rounding.
-  long long hundredths = static_cast<long long>(std::floor(percentage * 100 + 0.5 + 1e-7));
+  // An exact half (3.125: 1 of 32) is a multiple of 1/32 and comes out of
+  // the division exact, so it rounds up without any allowance.
+  long long hundredths = static_cast<long long>(std::floor(percentage * 100 + 0.5));
   Text<16> t = NumText(hundredths / 100);
   t += '.';
   t += static_cast<char>('0' + hundredths % 100 / 10);

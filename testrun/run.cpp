@@ -13,18 +13,6 @@ namespace qz {
 
 namespace {
 
-// Key codes of the answer loop: the character, or the scan code + 128.
-constexpr int kCodeEnter = 13;
-constexpr int kCodeEsc = 27;
-constexpr int kCodeF1 = 0x3B + 128;
-constexpr int kCodeF5 = 0x3F + 128;
-constexpr int kCodeF8 = 0x42 + 128;
-constexpr int kCodeF10 = 0x44 + 128;
-constexpr int kCodeUp = 0x48 + 128;
-constexpr int kCodeDown = 0x50 + 128;
-
-int KeyCode(KeyWord k) { return CharOf(k) != 0 ? CharOf(k) : ScanOf(k) + 128; }
-
 struct TestRun {
   int orderIndex = 0;
   int shown = 0;
@@ -221,7 +209,7 @@ void PollWait() {
 void WaitEscOrTime() {
   for (;;) {
     KeyWord k = Poll();
-    if (gRun.timeUp || (k != 0 && KeyCode(k) == kCodeEsc)) return;
+    if (gRun.timeUp || (k != 0 && ByCharacter(k) == key::Esc)) return;
     if (k == 0) PollWait();
   }
 }
@@ -286,21 +274,21 @@ char AnswerLoop() {
       if (gRun.timeUp || ScanOf(k) != 0) break;
       if (k == 0) PollWait();
     }
-    int code = gRun.timeUp ? kCodeF8 : KeyCode(k);
-    switch (code) {
-      case kCodeDown:
-      case kCodeUp:
+    KeyWord pressed = gRun.timeUp ? key::F8 : ByCharacter(k);
+    switch (pressed) {
+      case key::Down:
+      case key::Up:
         EraseHighlight();
-        gRun.highlight += code == kCodeDown ? 1 : -1;
+        gRun.highlight += pressed == key::Down ? 1 : -1;
         DrawHighlight();
         break;
-      case kCodeF1:
+      case key::F1:
         HelpWindow();
         break;
-      case kCodeF5:
+      case key::F5:
         Hint();
         break;
-      case kCodeF8: {
+      case key::F8: {
         EraseHighlight();
         Sound(HighTone);
         if (FeedbackOn()) {
@@ -313,13 +301,13 @@ char AnswerLoop() {
         gRun.passed = true;
         return 0;
       }
-      case kCodeF10:
+      case key::F10:
         EraseHighlight();
         Sound(ShortTone);
         ErrorBox(50, 20, "Test aborted.");
         gRun.aborted = true;
         return 0;
-      case kCodeEnter:
+      case key::Enter:
         return static_cast<char>('A' + gRun.highlight - 1);
       default:
         break;

@@ -8,8 +8,8 @@
 
 namespace qz {
 
-TestTally gTally;
-KeptResults gKept;
+constinit TestTally gTally;
+constinit KeptResults gKept;
 
 void ClearKeptResults() { gKept = KeptResults{}; }
 

@@ -8,7 +8,7 @@
 
 namespace qz {
 
-Form_Settings gForm;
+constinit Form_Settings gForm;
 
 namespace {
 
@@ -37,7 +37,7 @@ struct FormState {
   char work[kMaxFieldLength];
   EditField edit;
 };
-FormState gState;
+constinit FormState gState{};
 
 FormTable* Table() { return gState.tableCount > 0 ? &gState.tables[gState.table] : nullptr; }
 

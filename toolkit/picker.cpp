@@ -205,19 +205,18 @@ void NoFiles(const Geometry& g) {
   WaitKey();
 }
 
-}  // namespace
+// Where the picker stands in its list.
+struct Pick {
+  Geometry g;
+  std::string_view mask;  // without its folder
+  int sel = 0;            // the entry highlighted
+  int topRow = 0;         // the first row shown
+  bool moved = false;     // out of the folder it started in
+};
 
-bool PickFile(std::string_view mask, TextRef chosen) {
-  Screen& screen = M().screen();
-  const Screen under = screen;
-  CursorOff();
-  Geometry g = Layout();
-  Text<kPathMax> start = CurrentDirectory();
-  TakeFileError();
-  bool moved = false;
-  bool picked = false;
-
-  // A mask may name a folder: "sub/*.QZL" lists sub.
+// A mask may name a folder: "sub/*.QZL" lists sub.  False when that folder
+// cannot be entered.
+bool EnterMaskFolder(Pick& p, std::string_view mask) {
   std::string_view m = Trim(mask);
   std::size_t slash = m.rfind('/');
   bool reachable = true;
@@ -225,100 +224,143 @@ bool PickFile(std::string_view mask, TextRef chosen) {
     std::string_view dir = m.substr(0, slash + 1);
     m = m.substr(slash + 1);
     reachable = ChangeDirectory(dir);
-    moved = reachable;
+    p.moved = reachable;
     TakeFileError();
   }
-  if (m.empty()) m = "*.*";
+  p.mask = m.empty() ? "*.*" : m;
+  return reachable;
+}
 
-  if (reachable) {
-    Scan(m);
-    TakeFileError();  // a folder that cannot be read lists as empty
-  }
-  if (!reachable || NothingToShow()) {
-    NoFiles(g);
+void KeepInView(Pick& p) {
+  int row = p.sel / p.g.cols;
+  if (row < p.topRow) p.topRow = row;
+  if (row >= p.topRow + p.g.rows) p.topRow = row - p.g.rows + 1;
+}
+
+// The arrows, the page keys, Home and End; false for any other key.
+bool MoveSelection(Pick& p, KeyWord k) {
+  const Geometry& g = p.g;
+  int page = g.rows * g.cols;
+  if (k == key::Left) {
+    if (p.sel > 0) --p.sel;
+  } else if (k == key::Right) {
+    if (p.sel < gCount - 1) ++p.sel;
+  } else if (k == key::Up) {
+    if (p.sel >= g.cols) p.sel -= g.cols;
+  } else if (k == key::Down) {
+    if (p.sel + g.cols < gCount) p.sel += g.cols;
+    else if (p.sel / g.cols < (gCount - 1) / g.cols) p.sel = gCount - 1;
+  } else if (k == key::PgUp) {
+    p.sel = std::max(0, p.sel - page);
+    p.topRow = std::max(0, p.topRow - g.rows);
+  } else if (k == key::PgDn) {
+    p.sel = std::min(gCount - 1, p.sel + page);
+    p.topRow += g.rows;
+    p.topRow = std::min(p.topRow, std::max(0, (gCount - 1) / g.cols - g.rows + 1));
+  } else if (k == key::Home) {
+    p.sel = 0;
+  } else if (k == key::End) {
+    p.sel = gCount - 1;
   } else {
-    int sel = FirstFile();
-    int topRow = 0;
-    for (;;) {
-      if (gCount == 0) {
-        NoFiles(g);
-        break;
-      }
-      int page = g.rows * g.cols;
-      if (sel / g.cols < topRow) topRow = sel / g.cols;
-      if (sel / g.cols >= topRow + g.rows) topRow = sel / g.cols - g.rows + 1;
-      DrawList(g, topRow, sel);
-      KeyWord k = WaitKey();
-      char c = static_cast<char>(CharOf(k));
-      if (k == key::Esc) break;
-      if (k == key::Left) {
-        if (sel > 0) --sel;
-      } else if (k == key::Right) {
-        if (sel < gCount - 1) ++sel;
-      } else if (k == key::Up) {
-        if (sel >= g.cols) sel -= g.cols;
-      } else if (k == key::Down) {
-        if (sel + g.cols < gCount) sel += g.cols;
-        else if (sel / g.cols < (gCount - 1) / g.cols) sel = gCount - 1;
-      } else if (k == key::PgUp) {
-        sel = std::max(0, sel - page);
-        topRow = std::max(0, topRow - g.rows);
-      } else if (k == key::PgDn) {
-        sel = std::min(gCount - 1, sel + page);
-        topRow += g.rows;
-        topRow = std::min(topRow, std::max(0, (gCount - 1) / g.cols - g.rows + 1));
-      } else if (k == key::Home) {
-        sel = 0;
-      } else if (k == key::End) {
-        sel = gCount - 1;
-      } else if (k == key::Enter) {
-        const Entry& e = gEntries[sel];
-        if (!e.dir) {
-          Text<kPathMax> path;
-          if (moved) {
-            path = CurrentDirectory();
-            if (path.empty() || path[path.size() - 1] != '/') path += '/';
-          }
-          path.append(NameOf(e));
-          chosen.assign(path);
-          picked = true;
-          break;
-        }
-        // A folder that cannot be entered or read is reported, and the list
-        // of this one read again (the folder may be gone).
-        Text<255> dir(NameOf(e));
-        Text<kPathMax> back = CurrentDirectory();
-        TakeFileError();
-        bool entered = ChangeDirectory(dir);
-        if (entered && !Scan(m)) {
-          entered = false;
-          ReportFileError();
-          ChangeDirectory(back);
-        } else if (!entered) {
-          ReportFileError();
-        }
-        if (entered) moved = true;
-        if (!entered) {
-          TakeFileError();
-          Scan(m);
-          TakeFileError();
-        }
-        sel = FirstFile();
-        topRow = 0;
-      } else if (static_cast<std::uint8_t>(c) > ' ') {
-        // A character (accented ones too) jumps to the next name that begins with it.
-        for (int step = 1; step <= gCount; ++step) {
-          int i = (sel + step) % gCount;
-          std::string_view n = WithoutRawMark(NameOf(gEntries[i]));
-          if (!n.empty() && FoldCase(n.front()) == FoldCase(c)) {
-            sel = i;
-            break;
-          }
-        }
-      }
+    return false;
+  }
+  return true;
+}
+
+// The chosen file's path: the name, with the folder in front once the picker
+// has moved.
+void TakeFile(const Pick& p, const Entry& e, TextRef chosen) {
+  Text<kPathMax> path;
+  if (p.moved) {
+    path = CurrentDirectory();
+    if (path.empty() || path[path.size() - 1] != '/') path += '/';
+  }
+  path.append(NameOf(e));
+  chosen.assign(path);
+}
+
+// Into a folder and its list.  A folder that cannot be entered or read is
+// reported, and the list of this one read again (the folder may be gone).
+void EnterFolder(Pick& p, const Entry& e) {
+  Text<255> dir(NameOf(e));
+  Text<kPathMax> back = CurrentDirectory();
+  TakeFileError();
+  bool entered = ChangeDirectory(dir);
+  if (entered && !Scan(p.mask)) {
+    entered = false;
+    ReportFileError();
+    ChangeDirectory(back);
+  } else if (!entered) {
+    ReportFileError();
+  }
+  if (entered) p.moved = true;
+  if (!entered) {
+    TakeFileError();
+    Scan(p.mask);
+    TakeFileError();
+  }
+  p.sel = FirstFile();
+  p.topRow = 0;
+}
+
+// A character (accented ones too) jumps to the next name that begins with it.
+void JumpToLetter(Pick& p, char c) {
+  for (int step = 1; step <= gCount; ++step) {
+    int i = (p.sel + step) % gCount;
+    std::string_view n = WithoutRawMark(NameOf(gEntries[i]));
+    if (!n.empty() && FoldCase(n.front()) == FoldCase(c)) {
+      p.sel = i;
+      return;
     }
   }
-  if (moved) {
+}
+
+// The list and its keys until Esc or a file is chosen; true for a file.
+bool Browse(Pick& p, TextRef chosen) {
+  p.sel = FirstFile();
+  p.topRow = 0;
+  for (;;) {
+    if (gCount == 0) {
+      NoFiles(p.g);
+      return false;
+    }
+    KeepInView(p);
+    DrawList(p.g, p.topRow, p.sel);
+    KeyWord k = WaitKey();
+    char c = static_cast<char>(CharOf(k));
+    if (k == key::Esc) return false;
+    if (MoveSelection(p, k)) continue;
+    if (k == key::Enter) {
+      const Entry& e = gEntries[p.sel];
+      if (!e.dir) {
+        TakeFile(p, e, chosen);
+        return true;
+      }
+      EnterFolder(p, e);
+    } else if (static_cast<std::uint8_t>(c) > ' ') {
+      JumpToLetter(p, c);
+    }
+  }
+}
+
+}  // namespace
+
+bool PickFile(std::string_view mask, TextRef chosen) {
+  Screen& screen = M().screen();
+  const Screen under = screen;
+  CursorOff();
+  Pick p{Layout()};
+  Text<kPathMax> start = CurrentDirectory();
+  TakeFileError();
+  bool reachable = EnterMaskFolder(p, mask);
+  if (reachable) {
+    Scan(p.mask);
+    TakeFileError();  // a folder that cannot be read lists as empty
+  }
+  bool picked = false;
+  if (!reachable || NothingToShow()) NoFiles(p.g);
+  else picked = Browse(p, chosen);
+  if (p.moved) {
     ChangeDirectory(start);
     TakeFileError();
   }

@@ -139,7 +139,8 @@ using MenuTable = Text<30>[kMenuEntries];
 void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick);
 
 // Typing effect: the text written at col, row ever longer from its end, each
-// step with a click (500 Hz, 20 ms) and a 30 ms pause.
+// step with a click (500 Hz, 20 ms) and a 30 ms pause.  A key ends it at
+// once, the whole text shown, and stays to be read.
 void TypeIn(int col, int row, int fg, int bg, std::string_view text);
 
 }  // namespace qz

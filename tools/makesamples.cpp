@@ -57,10 +57,8 @@ struct Source {
   std::vector<SourceQuestion> questions;
 };
 
-std::string gError;
-
 bool Fail(const std::string& file, int line, const std::string& what) {
-  gError = file + ":" + std::to_string(line) + ": " + what;
+  std::fprintf(stderr, "makesamples: %s:%d: %s\n", file.c_str(), line, what.c_str());
   return false;
 }
 
@@ -216,10 +214,7 @@ int main(int argc, char** argv) {
 
   for (const auto& s : sources) {
     Source src;
-    if (!ParseSource(s.string(), src)) {
-      std::fprintf(stderr, "makesamples: %s\n", gError.c_str());
-      return 1;
-    }
+    if (!ParseSource(s.string(), src)) return 1;
     FillBank(src);
     std::string path = outDir + "/" + s.stem().string() + ".QZL";
     gBank.fileName = path;

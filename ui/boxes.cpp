@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/dosfs.h"
+#include "platform/file_error.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "toolkit/draw.h"
@@ -98,28 +99,7 @@ bool FileNameInvalid(std::string_view path) {
   return bad;
 }
 
-std::string_view FileErrorText(int code) {
-  switch (code) {
-    case 2: return "File not found.";
-    case 3: return "Path not found.";
-    case 4: return "Too many open files.";
-    case 5: return "Access denied.";
-    case 6: return "Invalid handle.";
-    case 8: return "Not enough memory.";
-    case 10: return "Invalid environment.";
-    case 11: return "Invalid format.";
-    case 12: return "Invalid file access code.";
-    case 18: return "No more files.";
-    case 100: return "Disk Read Error.";
-    case 101: return "Disk Write Error.";
-    case 150: return "Disk is write-protected.";
-    case 152: return "Drive not ready.";
-    case 156: return "Disk seek error.";
-    case 158: return "Sector not found.";
-    case 162: return "Hardware failure.";
-    default: return "Unknown Error.";
-  }
-}
+std::string_view FileErrorText(int code) { return FileErrorBoxText(code); }
 
 bool FileErrorBox(int code) {
   if (code == 0) return false;

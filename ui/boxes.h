@@ -16,7 +16,7 @@ void NoticeBox(int x, int y, std::string_view message);     // closed with Enter
 // True (after showing "Invalid File Name.") when the path is refused.
 bool FileNameInvalid(std::string_view path);
 
-// Text of a file-error code.
+// Text of a file-error code in a box (the one table in platform/file_error).
 std::string_view FileErrorText(int code);
 // Shows the text of a file-error code at column 40, row 18; true when there
 // was one (code not 0).

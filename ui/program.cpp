@@ -4,9 +4,9 @@
 
 namespace qz {
 
-ProgramDescription gProgram;
-Text<kPathMax> gStartupDirectory;
-Text<kPathMax> gCurrentDirectory;
+constinit ProgramDescription gProgram;
+constinit Text<kPathMax> gStartupDirectory;
+constinit Text<kPathMax> gCurrentDirectory;
 
 SlotEnd ProgramSlotEnd() { return gProgram.releaseSlots ? SlotEnd::kReleased : SlotEnd::kKept; }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <string_view>
 
+#include "platform/settings.h"
 #include "shell/commands.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
@@ -40,7 +41,8 @@ void EditStartUp();
 // Carries out one menu pick; a combination without a command does nothing.
 void EditDispatch(int mainPick, int subPick);
 [[noreturn]] void EditMainLoop();
-// With `file` (from the command line) loaded at the end of start-up.
-[[noreturn]] void RunQuizedit(std::string_view file);
+// With `file` (from the command line) loaded at the end of start-up, under
+// the settings read from the settings files and the command line.
+[[noreturn]] void RunQuizedit(std::string_view file, const Settings& settings);
 
 }  // namespace qz

@@ -21,6 +21,10 @@ constexpr qz::ProgramUsage kUsage{
                  "Exit status: 0 when the program was quit, 1 when it could not run (no\n"
                  "terminal, too little memory, a fatal error), 2 for a wrong command line.\n"
                  "\n"
+                 "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
+                 "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
+                 "quizlantern.conf(5).\n"
+                 "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,
     .options = {}};
@@ -28,5 +32,6 @@ constexpr qz::ProgramUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qz::RunFullScreenProgram(kUsage, argc, argv, qz::StartFileFault, qz::RunQuiztake);
+  qz::Settings settings;
+  return qz::RunFullScreenProgram(kUsage, argc, argv, settings, qz::StartFileFault, qz::RunQuiztake);
 }

@@ -22,8 +22,8 @@
 
 namespace qz {
 
-MenuTable gTakeMenu;
-MenuSettings gTakeMenuSettings;
+constinit MenuTable gTakeMenu;
+constinit MenuSettings gTakeMenuSettings;
 int gMainPick = 1, gSubPick = 0;
 
 namespace {
@@ -46,27 +46,29 @@ void LoadPick() {
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
-// Each menu line in menu order with its command.
-constexpr Command kCommands[] = {
-    {"\\File"},
-    {"Load        ", LoadPick},
-    {"Directory   ", DirectoryCommand},
-    {"Change dir  ", ChangeDirCommand},
-    {"Quit        ", QuitCommand},
+// Each menu line in menu order with its command; a main pick with a
+// pull-down gives the width of its lines.
+constexpr Command kEntries[] = {
+    {.text = "\\File", .width = 12},
+    {"Load", LoadPick},
+    {"Directory", DirectoryCommand},
+    {"Change dir", ChangeDirCommand},
+    {"Quit", QuitCommand},
     {"\\Run Test", RunTestCommand},
-    {"\\Printing"},
-    {"Test               ", PrintTestPick},
-    {"Hints              ", [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet       ", [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Results            ", [] { PrintResults(gKept, gBank, gPrint); }},
-    {"\\Setup"},
-    {"Sound            ", SoundPrompt},
-    {"Data directory   ", DataDirectoryPrompt},
-    {"Form length      ", FormLengthPrompt},
-    {"Form Feed        ", [] { FormFeedPick(gPrint); }},
-    {"Printer Output   ", [] { PrinterOutputPick(gPrint); }},
+    {.text = "\\Printing", .width = 19},
+    {"Test", PrintTestPick},
+    {"Hints", [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Results", [] { PrintResults(gKept, gBank, gPrint); }},
+    {.text = "\\Setup", .width = 17},
+    {"Sound", SoundPrompt},
+    {"Data directory", DataDirectoryPrompt},
+    {"Form length", FormLengthPrompt},
+    {"Form Feed", [] { FormFeedPick(gPrint); }},
+    {"Printer Output", [] { PrinterOutputPick(gPrint); }},
 };
-constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr auto kCommands = Placed(kEntries);
+constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
@@ -79,7 +81,7 @@ constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"St
 
 // quiztake does not print the question (it would carry its answer), so its
 // text says nothing of F7.
-const TestHelpLines kTestHelp = {
+constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",
     "hints are avaiable. Use F8 to pass the current",
     "question.  F10 Aborts the test and returns you",
@@ -170,7 +172,8 @@ void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), main
 
 void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
 
-void RunQuiztake(std::string_view file) {
+// No setting is read by the start-up or the menus yet.
+void RunQuiztake(std::string_view file, const Settings& /*settings*/) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;

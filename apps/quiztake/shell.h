@@ -2,6 +2,7 @@
 #pragma once
 #include <string_view>
 
+#include "platform/settings.h"
 #include "shell/commands.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
@@ -29,7 +30,8 @@ void TakeStartUp();
 void TakeDispatch(int mainPick, int subPick);
 // The menu loop; returns only through the end of the program.
 [[noreturn]] void TakeMainLoop();
-// With `file` (from the command line) loaded at the end of start-up.
-[[noreturn]] void RunQuiztake(std::string_view file);
+// With `file` (from the command line) loaded at the end of start-up, under
+// the settings read from the settings files and the command line.
+[[noreturn]] void RunQuiztake(std::string_view file, const Settings& settings);
 
 }  // namespace qz

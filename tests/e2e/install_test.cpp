@@ -56,7 +56,8 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
   std::set<std::string> files = Files(root);
   for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "share/man/man1/quizedit.1.gz",
                         "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz",
-                        "share/man/man5/quizlantern.5.gz", "share/doc/quizlantern/README.md",
+                        "share/man/man5/quizlantern.5.gz", "share/man/man5/quizlantern.conf.5.gz",
+                        "share/doc/quizlantern/README.md",
                         "share/doc/quizlantern/examples/MATHS.QZL", "share/doc/quizlantern/examples/QUIZLANT.CFG"})
     EXPECT_TRUE(files.count(f)) << f;
   for (const std::string& f : files) {

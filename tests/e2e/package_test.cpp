@@ -65,6 +65,9 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   RunResult x = Dpkg({"-x", deb, unpacked.path()});
   ASSERT_TRUE(ExitedWith(x.status, 0)) << x.err;
   fs::path bin = unpacked.path() + "/usr/bin";
+  for (const char* page : {"man1/quizedit.1.gz", "man1/quiztake.1.gz", "man1/quizconv.1.gz", "man5/quizlantern.5.gz",
+                           "man5/quizlantern.conf.5.gz"})
+    EXPECT_TRUE(fs::exists(unpacked.path() + "/usr/share/man/" + page)) << page;
   for (const char* p : {"quizedit", "quiztake", "quizconv"}) {
     RunResult v = RunProgram({(bin / p).string(), "--version"});
     EXPECT_TRUE(ExitedWith(v.status, 0)) << p;
@@ -106,6 +109,7 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   EXPECT_FALSE(fs::exists("/usr/bin/quizedit"));
   EXPECT_FALSE(fs::exists("/usr/share/doc/quizlantern"));
   EXPECT_FALSE(fs::exists("/usr/share/man/man5/quizlantern.5.gz"));
+  EXPECT_FALSE(fs::exists("/usr/share/man/man5/quizlantern.conf.5.gz"));
   EXPECT_FALSE(PackageKnown());
 }
 

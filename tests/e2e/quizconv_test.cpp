@@ -230,6 +230,8 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
   dir.write("huge.gift", "");
   fs::resize_file(dir.file("huge.gift"), (16u << 20) + 1);
   fs::create_directory(dir.file("folder.gift"));
+  fs::create_directory(dir.file("folder.QZL"));
+  fs::copy_file(dir.file("huge.gift"), dir.file("huge.QZL"));
   ASSERT_EQ(mkfifo(dir.file("pipe.gift").c_str(), 0600), 0);
   const std::string before = "the teacher's old bank";
   struct Case {
@@ -245,7 +247,10 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
       {"huge.gift", "huge.gift: larger than 16 MiB"},
       {"folder.gift", "folder.gift: is a folder"},
       {"pipe.gift", "pipe.gift: is not a regular file"},
-      {"missing.gift", "missing.gift: cannot be opened"},
+      {"missing.gift", "missing.gift: cannot be opened: no such file"},
+      {"missing.QZL", "missing.QZL: cannot be opened: no such file"},
+      {"folder.QZL", "folder.QZL: is a folder"},
+      {"huge.QZL", "huge.QZL: larger than 16 MiB"},
   };
   for (const Case& c : cases) {
     dir.write("OUT.QZL", before);

@@ -137,6 +137,24 @@ TEST_F(QuizeditE2E, TwoQuestionsWrittenSavedAndTakenInQuiztake) {
   ASSERT_TRUE(t.waitForText("Questions Correct: 2")) << t.dump();
 }
 
+// A typed character lands where the cursor stands: no move is sent before
+// it, nor after it to where the writing has left the cursor.
+TEST_F(QuizeditE2E, ATypedCharacterIsSentWithoutACursorMove) {
+  PtySession s(options());
+  ToEditor(s);
+  ASSERT_TRUE(s.waitQuiet());
+  for (std::string c : {"x", "y"}) {
+    int col = s.cursorCol();
+    std::size_t before = s.bytesReceived();
+    s.send(c);
+    ASSERT_TRUE(s.waitFor([&] { return s.cursorCol() == col + 1; })) << s.dump();
+    ASSERT_TRUE(s.waitQuiet(50));
+    std::string sent(s.output().substr(before));
+    if (c == "y") EXPECT_EQ(sent, "y");  // the colours as for the x before it
+    EXPECT_EQ(sent.substr(sent.size() - 1), c);
+  }
+}
+
 TEST_F(QuizeditE2E, HangUpWithUnsavedWorkLeavesACopyThatLoads) {
   PtySession s(options());
   ToEditor(s);

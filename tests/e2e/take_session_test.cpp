@@ -66,6 +66,38 @@ TEST_F(TakeSession, LoadAFileThenAnswerEveryQuestion) {
   EXPECT_TRUE(s.contains("100.00")) << s.dump();
 }
 
+// Without a sound device the typing of the about panel rings nothing, and
+// each signal rings the bell once, however many tones it has.
+TEST_F(TakeSession, WithoutASoundDeviceEachSignalRingsTheBellOnce) {
+  dir_.write(".asoundrc", "pcm.!default { type nosuchplugin }\n");
+  PtyOptions o = options();
+  o.env = {{"HOME", dir_.path()}};
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(200));
+  EXPECT_EQ(s.bells(), 0);
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
+  s.send("\r\r\r");  // File, Load, the mask
+  ASSERT_TRUE(s.waitForText("QUIZ.QZL")) << s.dump();
+  s.send("\x1b[C\r");
+  ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
+  s.send("\x1b[C");  // Run Test
+  ASSERT_TRUE(s.waitQuiet());
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Question 1")) << s.dump();
+  s.send("\r");  // right: two tones
+  ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(200));
+  EXPECT_EQ(s.bells(), 1);
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Question 2")) << s.dump();
+  s.send("\x1b[19~");  // F8, a pass: one tone
+  ASSERT_TRUE(s.waitForText("Pass")) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(200));
+  EXPECT_EQ(s.bells(), 2);
+}
+
 TEST_F(TakeSession, AnotherSignatureIsRefusedAndNothingChanges) {
   PtySession s(options());
   ASSERT_TRUE(PastAboutPanel(s)) << s.dump();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "platform/keys.h"
 #include "tests/support/fixture.h"
-#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"

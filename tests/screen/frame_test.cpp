@@ -4,8 +4,8 @@
 
 #include "apps/quizedit/shell.h"
 #include "apps/quiztake/shell.h"
+#include "platform/keys.h"
 #include "tests/support/fixture.h"
-#include "tests/support/keynames.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
@@ -145,6 +145,21 @@ TEST_F(Frame, AboutPanelWhileItWaits) {
     }
   }
   EXPECT_FALSE(m.screen().cursorVisible);
+}
+
+// A key during the typing ends it at once, the panel whole, and is the key
+// that dismisses the panel.
+TEST_F(Frame, AKeyDuringTheTypingEndsItAndDismissesThePanel) {
+  gProgram.fillBackground = nullptr;
+  ClearScreen(0, 7);
+  long long t0 = m.nowMs();
+  m.press(CharKey('q'), 120);  // during the third click
+  ShowAboutPanel();
+  EXPECT_EQ(m.keysLeft(), 0u);
+  EXPECT_EQ(m.nowMs() - t0, 120);
+  EXPECT_EQ(m.toneCount(), 3u);
+  std::string typed(AboutLine(5).view());
+  EXPECT_EQ(textAt(30, 15, static_cast<int>(typed.size())), typed);
 }
 
 TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {

@@ -196,8 +196,14 @@ TEST_F(TakeShell, TooLittleMemoryEndsBeforeTheScreenWithAFailureCode) {
     EXPECT_NE(e.code, 0);
   }
   bool told = false;
-  for (std::size_t i = 0; i < m.lineCount(); ++i)
-    told = told || m.lineAt(i).find("Not enough memory") != std::string_view::npos;
+  for (std::size_t i = 1; i + 2 < m.lineCount(); ++i)
+    if (m.lineAt(i).find("Not enough memory") != std::string_view::npos) {
+      told = true;
+      EXPECT_EQ(m.lineAt(i - 1), "");
+      EXPECT_EQ(m.lineAt(i), "Not enough memory. Required = 235568 Bytes");
+      EXPECT_EQ(m.lineAt(i + 1), "                   Avaiable = 100000 Bytes");
+      EXPECT_EQ(m.lineAt(i + 2), "");
+    }
   EXPECT_TRUE(told);
   EXPECT_EQ(m.presents, 0u);
   EXPECT_EQ(gBank.slots, nullptr);

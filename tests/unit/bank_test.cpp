@@ -154,17 +154,15 @@ TEST_F(Bank, PoolIsTwoBlocksAndChoiceLinesCopyBothWays) {
   EXPECT_EQ(gBank.choiceLines[0].view(), "kept");
 }
 
-TEST_F(Bank, TooLittleMemoryWritesTheMessage) {
+// The bank says what it found; the program writes the message.
+TEST_F(Bank, TooLittleMemorySaysWhatWasThere) {
   m.freeBlock = 200000;
-  EXPECT_FALSE(AllocateBank(gBank));
-  ASSERT_EQ(m.lineCount(), 4u);
-  EXPECT_EQ(m.lineAt(0), "");
-  EXPECT_EQ(m.lineAt(1), "Not enough memory. Required = 235568 Bytes");
-  EXPECT_EQ(m.lineAt(2), "                   Avaiable = 200000 Bytes");
-  EXPECT_EQ(m.lineAt(3), "");
+  StorageCheck check = AllocateBank(gBank);
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(check.available, 200000u);
   m.freeBlock = kRequiredMemory;
-  EXPECT_TRUE(AllocateBank(gBank));
-  EXPECT_EQ(m.lineCount(), 4u);
+  EXPECT_TRUE(AllocateBank(gBank).ok);
+  EXPECT_EQ(m.lineCount(), 0u);
 }
 
 TEST(CentreHeader, HalfTheSpareWidthOnTheLeft) {

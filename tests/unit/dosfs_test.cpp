@@ -36,9 +36,9 @@ std::vector<std::string> Listing() {
   return names;
 }
 
-bool WriteFile(std::string_view path, std::string_view bytes) {
+bool WriteFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr) {
   DosFile f;
-  if (!CreateWrite(f, path)) return false;
+  if (!CreateWrite(f, path, sweep)) return false;
   if (!WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()))) {
     AbandonWrite(f);
     return false;
@@ -237,40 +237,77 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
   EXPECT_EQ(Listing(), before);
 }
 
+// The same leftovers go whether the folder is listed for this save or was
+// listed through a sweep at an earlier save of another name.
 TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
+  for (bool swept : {false, true}) {
+    SCOPED_TRACE(swept);
+    TempDir dir;
+    LeftoverSweep sweep;
+    ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "old"));
+    chmod(dir.file("T.QZL").c_str(), 0640);
+    bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
+    }
+    // Left incomplete by saves killed midway (one before it had its mark: empty,
+    // in the mode the umask gave), one still held by a save that runs, a
+    // complete one that never got its name, and names that are not this
+    // target's temporary files.
+    for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short",
+                             "T.QZL.Ab12Cd", ".T.QZL.Done01"}) {
+      dir.write(name, "x");
+      if (std::string_view(name) != ".T.QZL.Done01") chmod(dir.file(name).c_str(), S_ISVTX | S_IWUSR);
+    }
+    dir.write(".T.QZL.Empty0", "");
+    chmod(dir.file(".T.QZL.Empty0").c_str(), 0600);
+    int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    if (swept) ASSERT_TRUE(WriteFile(dir.file("U.QZL"), "u", &sweep));
+    ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new", swept ? &sweep : nullptr));
+    close(held);
+    if (swept) ASSERT_EQ(unlink(dir.file("U.QZL").c_str()), 0);
+    EXPECT_EQ(dir.read("T.QZL"), "new");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Done01", ".T.QZL.Held01",
+                                                   ".T.QZL.short", "T.QZL", "T.QZL.Ab12Cd"}));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("T.QZL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
+// Through a sweep each folder is listed at its first save only: a leftover
+// of what was found there goes at the save of its name, one made later stays
+// until a save without the sweep.
+TEST(DosFiles, ThroughASweepAFolderIsListedOnce) {
   TempDir dir;
-  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "old"));
-  chmod(dir.file("T.QZL").c_str(), 0640);
-  bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(dir.file("T.QZL").c_str(), 65534, 65534), 0);
-  }
-  // Left incomplete by saves killed midway (one before it had its mark: empty,
-  // in the mode the umask gave), one still held by a save that runs, a
-  // complete one that never got its name, and names that are not this
-  // target's temporary files.
-  for (const char* name : {".T.QZL.Ab12Cd", ".T.QZL.zz9999", ".T.QZL.Held01", ".OTHER.QZL.Ab12Cd", ".T.QZL.short",
-                           "T.QZL.Ab12Cd", ".T.QZL.Done01"}) {
-    dir.write(name, "x");
-    if (std::string_view(name) != ".T.QZL.Done01") chmod(dir.file(name).c_str(), S_ISVTX | S_IWUSR);
-  }
-  dir.write(".T.QZL.Empty0", "");
-  chmod(dir.file(".T.QZL.Empty0").c_str(), 0600);
+  TempDir other;
+  LeftoverSweep sweep;
+  auto There = [](const TempDir& d, const char* name) { return access(d.file(name).c_str(), F_OK) == 0; };
+  auto leftover = [](TempDir& d, const char* name) {
+    d.write(name, "x");
+    chmod(d.file(name).c_str(), S_ISVTX | S_IWUSR);
+  };
+  leftover(dir, ".T.QZL.Held01");
+  leftover(other, ".T.QZL.Ab12Cd");
   int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-
-  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new"));
+  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "1", &sweep));
+  EXPECT_TRUE(There(dir, ".T.QZL.Held01"));  // held by a running save
   close(held);
-  EXPECT_EQ(dir.read("T.QZL"), "new");
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Done01", ".T.QZL.Held01",
-                                                 ".T.QZL.short", "T.QZL", "T.QZL.Ab12Cd"}));
-  struct stat st;
-  ASSERT_EQ(stat(dir.file("T.QZL").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-  }
+  leftover(dir, ".T.QZL.Late01");
+  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "2", &sweep));
+  EXPECT_FALSE(There(dir, ".T.QZL.Held01"));
+  EXPECT_TRUE(There(dir, ".T.QZL.Late01"));
+  ASSERT_TRUE(WriteFile(other.file("T.QZL"), "3", &sweep));  // another folder: listed too
+  EXPECT_FALSE(There(other, ".T.QZL.Ab12Cd"));
+  ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "4"));
+  EXPECT_FALSE(There(dir, ".T.QZL.Late01"));
 }
 
 // While it is written the temporary file carries the incomplete mark, also

@@ -1,10 +1,11 @@
 #include "platform/keydecode.h"
-#include "tests/support/keynames.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/keys.h"
 
 
 namespace qz {

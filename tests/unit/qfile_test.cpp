@@ -175,20 +175,48 @@ TEST_F(QuestionFile, FieldSpanningTwoBlocks) {
   EXPECT_TRUE(BankConsistent(gBank));
 }
 
+// The randomize flags are on only for "T", the inform flags off only for "F";
+// each value goes into both fields of its kind.
 TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
   struct Case {
-    const char* randomize;  // option field 3
-    const char* inform;     // option field 6
+    const char* randomize;  // option fields 3 and 4
+    const char* inform;     // option fields 6 and 7
     bool randomizeOn, informOn;
   } cases[] = {{"T", "F", true, false},  {"t", "f", false, true}, {"TRUE", "", false, true},
-               {"F", "FALSE", false, true}, {"", "T", false, true}};
+               {"F", "FALSE", false, true}, {"", "T", false, true}, {"x", "x", false, true}};
   for (const auto& c : cases) {
     Fields o = Options("1");
-    o[2] = c.randomize;
-    o[5] = c.inform;
+    o[2] = o[3] = c.randomize;
+    o[5] = o[6] = c.inform;
     ASSERT_TRUE(load(File(o, 1)));
     EXPECT_EQ(gBank.options.randomizeQuestions, c.randomizeOn) << c.randomize;
+    EXPECT_EQ(gBank.options.randomizeChoices, c.randomizeOn) << c.randomize;
     EXPECT_EQ(gBank.options.informRightWrong, c.informOn) << c.inform;
+    EXPECT_EQ(gBank.options.informCorrectAnswer, c.informOn) << c.inform;
+  }
+}
+
+// The bytes that end a field stored as spaces, in texts of every length
+// around the sixteen the writer takes at a time.
+TEST_F(QuestionFile, FieldEndingBytesAreWrittenAsSpaces) {
+  for (std::size_t len : {1u, 2u, 3u, 7u, 15u, 16u, 17u, 31u, 33u, 58u}) {
+    for (char end : {'\0', '\x1A', '\xFF'}) {
+      SCOPED_TRACE(std::to_string(len) + " bytes, " + std::to_string(static_cast<std::uint8_t>(end)));
+      std::string hint(len, 'h');
+      hint[0] = end;
+      hint[len / 2] = end;
+      hint[len - 1] = end;
+      std::string stored = hint;
+      for (char& c : stored)
+        if (c == end) c = ' ';
+      test::ResetBankAndSetup();
+      NewBank(gBank);
+      gBank.current().hint = hint;
+      Fields q(17);
+      q[5] = " ";
+      q[6] = stored;
+      EXPECT_EQ(save(), kStart + Group(Options("1")) + Group(q) + '\x1A');
+    }
   }
 }
 
@@ -431,6 +459,57 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   EXPECT_EQ(gBank.questionCount, 100);
 }
 
+// The question file in memory: the same bytes as on disk both ways, and the
+// same results for bytes that are no question file.
+TEST_F(QuestionFile, BytesInMemoryAreTheFileOnDisk) {
+  test::FillFullBank();
+  std::string encoded;
+  EncodeQuestionFile(gBank, encoded);
+  EXPECT_GT(encoded.size(), 3u * kFileBufferSize);
+  EXPECT_EQ(encoded, save());
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    FileStatus status;
+    long offset;
+    int read;
+  } cases[] = {
+      {"full bank", encoded, FileStatus::Ok, 0, 100},
+      {"one block exactly", File(Options("1"), 1, false), FileStatus::Ok, 0, 1},
+      {"empty", "", FileStatus::NotQuestionFile, 0, 0},
+      {"no signature", "Quizlantern. (c)94." + File(Options("1"), 1).substr(19), FileStatus::NotQuestionFile, 0, 0},
+      {"count 0", File(Options("0"), 2), FileStatus::NotQuestionFile, 21, 0},
+  };
+  std::string& block = cases[1].bytes;
+  block += std::string(kFileBufferSize - block.size() - 1, 'x') + '\x1A';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("M.QZL", c.bytes);
+    QuestionFileResult fromFile = ReadQuestionFile(gBank, dir.file("M.QZL"));
+    std::string fromFileBytes;
+    EncodeQuestionFile(gBank, fromFileBytes);
+    test::ResetBankAndSetup();
+    gBank.options.timeLimit = 33;
+    ClearScreen(7, 0);
+    std::string before = dump();
+    QuestionFileResult r = DecodeQuestionFile(gBank, c.bytes, "/some/M.QZL");
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(PeekFileError(), 0);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(fromFile.status, c.status);
+    EXPECT_EQ(r.offset, c.offset);
+    EXPECT_TRUE(BankConsistent(gBank));
+    EXPECT_EQ(gBank.questionCount, r.ok() ? c.read : 1);
+    EXPECT_EQ(gBank.options.timeLimit, r.ok() ? 0 : 33);
+    if (!r.ok()) continue;
+    EXPECT_EQ(gBank.fileName.view(), "/some/M.QZL");
+    std::string again;
+    EncodeQuestionFile(gBank, again);
+    EXPECT_EQ(again, fromFileBytes);
+  }
+}
+
 // The question texts as the file's rules read them, a byte at a time, with
 // nothing of the reader's own: what it must give for any bytes at all.
 struct PlainReading {
@@ -525,6 +604,13 @@ TEST_F(QuestionFile, AnyBytesReadAsThePlainRulesSay) {
       for (int n = 1; n <= gBank.questionCount; ++n) ASSERT_EQ(TextsOf(gBank, n), plain.questions[n - 1]) << n;
       ASSERT_TRUE(BankConsistent(gBank));
     }
+    SCOPED_TRACE("file " + std::to_string(file) + " in memory");
+    QuestionFileResult r = DecodeQuestionFile(gBank, s, "P.QZL");
+    ASSERT_EQ(r.ok(), plain.count > 0);
+    if (!r.ok()) continue;
+    ASSERT_EQ(gBank.questionCount, static_cast<int>(plain.questions.size()));
+    for (int n = 1; n <= gBank.questionCount; ++n) ASSERT_EQ(TextsOf(gBank, n), plain.questions[n - 1]) << n;
+    ASSERT_TRUE(BankConsistent(gBank));
   }
 }
 

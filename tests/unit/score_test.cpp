@@ -1,6 +1,8 @@
 // Percentage text and the time limit's deadline.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testrun/testrun.h"
 
 namespace qz {
@@ -11,10 +13,22 @@ TEST(Score, PercentageHasTwoDecimalsWithHalvesUp) {
     int correct, answered;
     const char* text;
   } cases[] = {{2, 3, "66.67"}, {1, 32, "3.13"}, {3, 3, "100.00"}, {0, 5, "0.00"},
-               {1, 3, "33.33"}, {31, 32, "96.88"}, {1, 100, "1.00"}, {99, 100, "99.00"}};
+               {1, 3, "33.33"}, {31, 32, "96.88"}, {1, 100, "1.00"}, {99, 100, "99.00"},
+               {3, 96, "3.13"},  {2, 64, "3.13"},  {93, 96, "96.88"}};
   for (auto& c : cases)
     EXPECT_EQ(PercentText(static_cast<double>(c.correct) / c.answered * 100).view(), c.text)
         << c.correct << "/" << c.answered;
+}
+
+// Every tally a test of up to 100 questions can give, against the rounding
+// done in whole numbers: hundredths = (20000 * correct / answered + 1) / 2.
+TEST(Score, EveryTallyRoundsAsInWholeNumbers) {
+  for (int answered = 1; answered <= 100; ++answered)
+    for (int correct = 0; correct <= answered; ++correct) {
+      long h = (20000L * correct / answered + 1) / 2;
+      std::string want = std::to_string(h / 100) + "." + std::to_string(h % 100 / 10) + std::to_string(h % 10);
+      ASSERT_EQ(PercentText(static_cast<double>(correct) / answered * 100).view(), want) << correct << "/" << answered;
+    }
 }
 
 TEST(Deadline, CarriesAcrossMinuteHourAndMidnight) {

@@ -1,0 +1,53 @@
+// Whole files in memory, for a program that takes a file in at once and gives
+// one out at once (quizconv): reading with a size limit, writing as a save,
+// and the same for standard input and output.  These leave the pending
+// file-error code alone: the result carries the code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+enum class WholeFileStatus : std::uint8_t {
+  kOk,
+  kNotOpened,   // could not be opened (the code says why)
+  kNotRead,     // a read failed part-way
+  kFolder,      // a folder was named, not a file
+  kNotRegular,  // a device, a FIFO or a socket: refused rather than waited on
+  kTooLarge,    // more bytes than the limit
+  kNotWritten,  // could not be made, written or put in place
+};
+
+struct WholeFileResult {
+  WholeFileStatus status = WholeFileStatus::kOk;
+  int fileError = 0;  // DOS code for kNotOpened, kNotRead and kNotWritten
+  bool ok() const { return status == WholeFileStatus::kOk; }
+};
+
+// What a command-line program says after "NAME: ": "cannot be opened: no
+// such file", "is a folder, not a file", "larger than 16 MiB; not read", ...
+// (`limit` the one the read had).
+std::string WholeFileMessage(const WholeFileResult& r, std::size_t limit);
+
+// The bytes of the regular file at `path` (a program name), at most `limit`
+// of them; `bytes` holds what was read.  Anything but a regular file is
+// refused without waiting for it (a FIFO with no writer included).
+WholeFileResult ReadWholeFile(std::string_view path, std::size_t limit, std::string& bytes);
+// Standard input to its end, at most `limit` bytes.
+WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes);
+
+// `bytes` as the file at `path`, saved: a temporary file in the same folder,
+// flushed and renamed over it, so that a failure leaves the old file as it
+// was.  `sweep` as for CreateWrite.
+struct LeftoverSweep;
+WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr);
+// All of `bytes` to standard output.
+WholeFileResult WriteStandardOutput(std::string_view bytes);
+
+// What is at `path` (a program name), through symbolic links.
+enum class EntryKind : std::uint8_t { kNone, kRegular, kFolder, kOther };
+EntryKind KindOf(std::string_view path);
+
+}  // namespace qz
