@@ -40,9 +40,18 @@ int main(int argc, char** argv) {
   }
   std::ostringstream text;
   text << graph.rdbuf();
+  std::vector<LinkTarget> targets = ReadLinkGraph(text.str());
+  // A wrong folder or an empty graph would pass with nothing looked at.
+  bool platformSeen = false, platformLinked = false;
+  for (const auto& f : files) platformSeen = platformSeen || f.path.starts_with("platform/");
+  for (const auto& t : targets) platformLinked = platformLinked || t.folder == "platform";
+  if (!platformSeen || !platformLinked) {
+    std::fprintf(stderr, "layers_check: no %s\n", platformSeen ? "link graph of platform/" : "sources of platform/");
+    return 2;
+  }
 
   std::vector<Finding> found = CheckSources(files);
-  for (auto& f : CheckLinks(ReadLinkGraph(text.str()), files)) found.push_back(std::move(f));
+  for (auto& f : CheckLinks(targets, files)) found.push_back(std::move(f));
 
   std::vector<bool> used(kKnown.size());
   int crossings = 0;
