@@ -37,7 +37,7 @@ constexpr char HotLetter(const Command& c) {
   int i = MenuHotIndex(name);
   return i < 0 ? 0 : name[static_cast<std::size_t>(i)];
 }
-// Function keys name the commands they give on the key bar.
+// F1 to F10: the key bar names the command such a key gives.
 constexpr bool IsFunctionKey(KeyWord k) { return CharOf(k) == 0 && k >= key::F1 && k <= key::F10; }
 
 // The table with each entry's place: a main pick is the next one on the bar,
@@ -53,6 +53,7 @@ consteval std::array<Command, N> Placed(const Command (&table)[N]) {
       ++mainPick;
       subPick = 0;
       width = c.width;
+      if (width > static_cast<int>(Text<30>::capacity())) throw "pull-down wider than a menu text";
     } else {
       if (mainPick == 0) throw "a menu line before the first main pick";
       ++subPick;
