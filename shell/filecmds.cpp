@@ -32,8 +32,8 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
-void NoteFiledBank(ProgramState& s) {
-  if (s.program.watchesUnsavedWork) NoteBankFiled(s.bank);
+void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass) {
+  if (s.program.watchesUnsavedWork) NoteBankFiled(s.bank, &pass);
 }
 
 void ShowLoadOutcome(ProgramState& s, bool loaded) {
@@ -44,6 +44,7 @@ void ShowLoadOutcome(ProgramState& s, bool loaded) {
 
 bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
+  reader.digest = s.program.watchesUnsavedWork;
   QuestionFileResult r = OpenQuestionFile(reader, s.bank, path);
   if (r.status == FileStatus::NotQuestionFile)
     ErrorBox(8, 12, "Incorrect File.");
@@ -55,7 +56,7 @@ bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   r = ReadQuestions(reader, s.bank);
   s.blankQuestionArea();
   FileErrorBox(r.fileError);
-  NoteFiledBank(s);
+  NoteFiledBank(s, r);
   return r.ok();
 }
 
@@ -63,9 +64,9 @@ FileStatus SaveQuestions(ProgramState& s, std::string_view path) {
   ShowSavingLine(" Saving Questions...... (", s.bank.fileName);
   CursorOff();
 
-  QuestionFileResult r = WriteQuestionFile(s.bank, path);
+  QuestionFileResult r = WriteQuestionFile(s.bank, path, false, s.program.watchesUnsavedWork);
   FileErrorBox(r.fileError);
-  if (r.ok()) NoteFiledBank(s);
+  if (r.ok()) NoteFiledBank(s, r);
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);

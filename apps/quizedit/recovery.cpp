@@ -64,9 +64,11 @@ bool WorkUnsaved(EditState& s) {
 void SaveWithoutScreen(EditState& s) {
   AbandonTestRun(s.bank, s.test);
   TakeOverTyping(s);
-  if (!s.bank.unnamed && !FileChangedOnDisk(s.bank) && WriteQuestionFile(s.bank, s.bank.fileName).ok()) {
-    NoteBankFiled(s.bank);
-    return;
+  if (!s.bank.unnamed && !FileChangedOnDisk(s.bank)) {
+    if (QuestionFileResult r = WriteQuestionFile(s.bank, s.bank.fileName, false, true); r.ok()) {
+      NoteBankFiled(s.bank, &r);
+      return;
+    }
   }
   KeepUnsavedWork(s);
 }
