@@ -39,8 +39,8 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
-void NoteFiledBank() {
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank);
+void NoteFiledBank(const QuestionFileResult& pass) {
+  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank, &pass);
 }
 
 void ShowLoadOutcome(bool loaded) {
@@ -51,6 +51,7 @@ void ShowLoadOutcome(bool loaded) {
 
 bool LoadQuestions(std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
+  reader.digest = gProgram.watchesUnsavedWork;
   QuestionFileResult r = OpenQuestionFile(reader, gBank, path);
   if (r.status == FileStatus::NotQuestionFile)
     ErrorBox(8, 12, "Incorrect File.");
@@ -62,7 +63,7 @@ bool LoadQuestions(std::string_view path, bool mayAsk) {
   r = ReadQuestions(reader, gBank);
   if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
   FileErrorBox(r.fileError);
-  NoteFiledBank();
+  NoteFiledBank(r);
   return r.ok();
 }
 
@@ -70,9 +71,9 @@ FileStatus SaveQuestions(std::string_view path) {
   ShowSavingLine(" Saving Questions...... (", gBank.fileName);
   CursorOff();
 
-  QuestionFileResult r = WriteQuestionFile(gBank, path);
+  QuestionFileResult r = WriteQuestionFile(gBank, path, false, gProgram.watchesUnsavedWork);
   FileErrorBox(r.fileError);
-  if (r.ok()) NoteFiledBank();
+  if (r.ok()) NoteFiledBank(r);
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);

@@ -24,8 +24,8 @@ void ShowLoadOutcome(bool loaded);
 FileStatus SaveQuestions(std::string_view path);
 
 // The bank's file noted as loaded or saved (NoteBankFiled), where the program
-// watches for unsaved work.
-void NoteFiledBank();
+// watches for unsaved work; with the digest `pass` took, if it did.
+void NoteFiledBank(const QuestionFileResult& pass = {});
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
 void ShowSavingLine(std::string_view lead, std::string_view path);

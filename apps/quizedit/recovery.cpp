@@ -63,9 +63,11 @@ bool WorkUnsaved() {
 void SaveWithoutScreen() {
   AbandonTestRun();
   TakeOverTyping();
-  if (!gBank.unnamed && !FileChangedOnDisk(gBank) && WriteQuestionFile(gBank, gBank.fileName).ok()) {
-    NoteBankFiled(gBank);
-    return;
+  if (!gBank.unnamed && !FileChangedOnDisk(gBank)) {
+    if (QuestionFileResult r = WriteQuestionFile(gBank, gBank.fileName, false, true); r.ok()) {
+      NoteBankFiled(gBank, &r);
+      return;
+    }
   }
   KeepUnsavedWork();
 }

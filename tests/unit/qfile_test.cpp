@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,6 +343,69 @@ TEST_F(QuestionFile, AskingWhetherTheBankChangedLeavesAnOpenedFileAsItIs) {
   ASSERT_TRUE(BankConsistent(gBank));
   ASSERT_EQ(gBank.questionCount, 4);
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(line(n), "Question " + std::to_string(n));
+}
+
+// The digest of unsaved work as the load or save passes over the bytes: a
+// file in the writer's own form gives it, any other leaves it to the bank's
+// digest.  Either way the bank as loaded or saved is no unsaved work, and an
+// edit is.
+TEST_F(QuestionFile, TheDigestOfALoadOrSaveTellsUnsavedWork) {
+  auto file = [](Fields options, int count, const std::function<void(int, Fields&)>& change) {
+    std::string s = kStart + Group(options);
+    for (int i = 1; i <= count; ++i) {
+      Fields q = Question(i);
+      change(i, q);
+      s += Group(q);
+    }
+    return s + '\x1A';
+  };
+  auto same = [](int, Fields&) {};
+  Fields longTime = Options("3"), lowFlag = Options("3");
+  longTime[1] = "007";
+  lowFlag[2] = "t";
+  std::string endedByGroup = File(Options("3"), 3);
+  endedByGroup[endedByGroup.find("Question 2") + 10] = '\xFF';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ownForm;
+  } cases[] = {
+      {"own form", File(Options("3"), 3), true},
+      {"own form, many blocks", file(Options("100"), 100, [](int, Fields& q) {
+         for (std::size_t f = 0; f < q.size(); ++f)
+           if (f != 5) q[f] = std::string(f < 5 ? 78 : f == 6 ? 58 : 75, static_cast<char>('a' + f));  // full
+       }), true},
+      {"an answer no letter", file(Options("3"), 3, [](int i, Fields& q) { q[5] = i == 2 ? "Z" : "B"; }), false},
+      {"an answer cut", file(Options("3"), 3, [](int i, Fields& q) { q[5] = i == 3 ? "BC" : "B"; }), false},
+      {"a line cut", file(Options("3"), 3, [](int i, Fields& q) { q[0] = std::string(i == 1 ? 79 : 5, 'x'); }),
+       false},
+      {"a count with a zero in front", file(longTime, 3, same), false},
+      {"a flag in small letters", file(lowFlag, 3, same), false},
+      {"fewer questions than counted", file(Options("4"), 3, same), false},
+      {"a byte after the end", File(Options("3"), 3) + "x", false},
+      {"no end of the data", File(Options("3"), 3, false), false},
+      {"a field ended as a group", endedByGroup, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("T.QZL", c.bytes);
+    QuestionFileReader reader;
+    reader.digest = true;
+    ASSERT_TRUE(OpenQuestionFile(reader, gBank, dir.file("T.QZL")).ok());
+    QuestionFileResult loaded = ReadQuestions(reader, gBank);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.digested, c.ownForm);
+    NoteBankFiled(gBank, &loaded);
+    EXPECT_FALSE(BankDiffersFromFile(gBank));
+    gBank.slot(gBank.questionCount).questionLines[1] = "typed";
+    EXPECT_TRUE(BankDiffersFromFile(gBank));
+
+    QuestionFileResult saved = WriteQuestionFile(gBank, dir.file("T.QZL"), false, true);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.digested, std::string(c.what) != "an answer no letter");
+    NoteBankFiled(gBank, &saved);
+    EXPECT_FALSE(BankDiffersFromFile(gBank));
+  }
 }
 
 TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
