@@ -104,13 +104,6 @@ constexpr TestHelpLines kTestHelp = {
 
 }  // namespace
 
-void BuildEditMenu(ProgramState& s) {
-  FillMenu(s.menu.table, EditCommands());
-  s.menu.settings.row = 1;
-  s.menu.settings.gap = kMenuGap;
-  MenuColoursFromScheme(s.menu.settings);
-}
-
 void TimeLimitPrompt(ProgramState& s) { NumberPrompt(40, 6, "^Enter Time Limit in seconds", s.bank.options.timeLimit, 600); }
 void HintsPrompt(ProgramState& s) { NumberPrompt(38, 12, "^Number of Hints allowed", s.bank.options.hintsAllowed, 100); }
 void RandomizeQuestionsPrompt(ProgramState& s) {
@@ -145,6 +138,7 @@ void EditCommand(ProgramState& s) {
 
 Editing EditState::editing() { return {bank, setup, program, EditMenuKeys(), editor, *this}; }
 
+void EditState::drawMainScreen() { DrawEditorScreen(program); }
 void EditState::blankQuestionArea() { BlankEditorAreas(); }
 void EditState::showCurrentQuestion() { ShowCurrentQuestion(bank); }
 void EditState::showFileName() { ShowEditorFileName(bank); }
@@ -177,6 +171,7 @@ ProgramDescription EditProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
   d.bottomRow = &kKeyBar;
+  d.menuGap = kMenuGap;
   d.releaseSlots = false;
   d.verifySlot = 1;
   d.runTestSlot = 0;
@@ -189,35 +184,8 @@ ProgramDescription EditProgram() {
 }
 
 void EditStartUp(EditState& s) {
-  BeginStartUp(s);
-  ApplyBuiltInDefaults(s);
-  // The configuration path follows from the start-up directory (ConfigPath).
-  s.dirs.startup = CurrentDirectory();
-  ObtainStorage(s);
-
-  ReadConfig(s);
-
-  DrawEditorScreen(s.program);
-  BuildEditMenu(s);
-  s.menu.mainPick = 1;
-  s.menu.subPick = 0;
-
-  EnterDataDirectory(s);
-
-  SeedRandom();
-  ShowAboutPanel();
-  s.fillUnderPanel();
-
-  s.dirs.mask = "*.*";
-  HandColoursToToolkit();
+  StartUp(s, EditCommands());
   RegisterEditorExitKeys(EditMenuKeys());
-
-  ClearBank(s.bank);
-  NewBank(s.bank);
-  NoteBankFiled(s.bank);
-  BlankEditorAreas();
-  s.showFileName();
-  SetDestination(s.print, s.print.destination);  // the output name is the printer device
   SetEndingHook(&s);
   M().workUnsaved = [&s] { return WorkUnsaved(s); };
   M().saveRequest = [&s] { SaveWithoutScreen(s); };
