@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bank/bank.h"
-#include "bank/qfile.h"
+#include "bank/fields.h"
 #include "platform/dosfs.h"
 
 namespace qz {

@@ -1,5 +1,5 @@
 // The edit loop: the form of sixteen fields over the current question, and
-// the editor's commands carried out by its key hook.
+// the editor's key table, from which its help pages and its key hook come.
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "editor/editor.h"
@@ -128,36 +128,11 @@ void HintEntry() {
 
 struct HelpPage {
   std::string_view title, pagingKey;
-  struct Line {
-    int row;
-    std::string_view text;
-  } lines[8];
 };
+constexpr HelpPage kHelpPages[2] = {{"Cursor Movement Commands", "PgDn"}, {"Editing Commands", "PgUp"}};
 
-constexpr HelpPage kHelp[2] = {
-    {"Cursor Movement Commands",
-     "PgDn",
-     {{9, "Character left        Left arrow"},
-      {10, "Character right       Right arrow"},
-      {11, "Line up               Up arrow"},
-      {12, "Line down             Enter or Down arrow"},
-      {14, "Next Question         Ctrl-Right arrow"},
-      {15, "Previous Question     Ctrl-Left arrow"},
-      {16, "First Question        Ctrl-PgUp"},
-      {17, "Last Question         Ctrl-PgDn"}}},
-    {"Editing Commands",
-     "PgUp",
-     {{9, "Insert Question       Alt-I"},
-      {10, "Delete Question       Alt-D"},
-      {11, "Erase current line    Alt-L"},
-      {12, "Erase all lines       Alt-C"},
-      {13, "Insert mode on/off    Insert"},
-      {14, "Edit hint line        Alt-H"},
-      {15, "(if hints turned on)       "},
-      {17, "Add Question after    Alt-A"}}},
-};
-
-void DrawHelpPage(const HelpPage& p) {
+void DrawHelpPage(int page) {
+  const HelpPage& p = kHelpPages[page - 1];
   Colour frame = gColours.WindowFrame();
   Colour text = gColours.WindowText();
   DrawBox(16, 6, 65, 22, FrameStyle::Single, frame.fg, frame.bg);
@@ -165,8 +140,11 @@ void DrawHelpPage(const HelpPage& p) {
   WriteAt(38, 6, text.fg, text.bg, " Help ");
   WriteAt(18, 7, text.fg, text.bg, p.title);
   WriteAt(18, 8, text.fg, text.bg, Repeat('-', 46));
-  for (const auto& l : p.lines)
-    if (l.row != 0) WriteAt(18, l.row, text.fg, text.bg, l.text);
+  for (const EditorKey& e : EditorKeys()) {
+    if (e.helpPage != page) continue;
+    WriteAt(18, e.helpRow, text.fg, text.bg, e.help);
+    if (!e.moreHelp.empty()) WriteAt(18, e.helpRow + 1, text.fg, text.bg, e.moreHelp);
+  }
   WriteAt(60, 22, text.fg, text.bg, p.pagingKey);
 }
 
@@ -174,13 +152,13 @@ void HelpWindows() {
   {
     SavedScreen screen(1, SlotEnd::kKept);
     CursorOff();
-    int page = 0;
-    DrawHelpPage(kHelp[page]);
+    int page = 1;
+    DrawHelpPage(page);
     for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
-      int want = k == key::PgDn ? 1 : k == key::PgUp ? 0 : page;
+      int want = k == key::PgDn ? 2 : k == key::PgUp ? 1 : page;
       if (want != page) {
         page = want;
-        DrawHelpPage(kHelp[page]);
+        DrawHelpPage(page);
       }
     }
   }
@@ -221,44 +199,71 @@ void RunMenuKey(const MenuKey& m) {
   if (m.after == AfterKey::kRebuilds) Rebuild();
 }
 
+void DeleteKey(int&) {
+  if (gBank.questionCount > 1) DeleteQuestion(gBank);
+  else EmptyOnlyQuestion();
+  Rebuild();
+}
+
+void HintKey(int&) {
+  if (gBank.options.hintsAllowed != 0) {
+    Store();
+    HintEntry();
+  } else if (gSetup.sound) {
+    ShortTone();
+  }
+}
+
+void HelpKey(int&) {
+  Store();  // a window waits over the form: the bank holds the line being typed meanwhile
+  HelpWindows();
+}
+
+// The editor's keys, each with its lines on the help pages and what it does;
+// no action: the form's own input handles it.
+constexpr EditorKey kKeys[] = {
+    {{key::Left}, 1, 9, "Character left        Left arrow"},
+    {{key::Right}, 1, 10, "Character right       Right arrow"},
+    {{key::Up}, 1, 11, "Line up               Up arrow"},
+    {{key::Enter, key::Down}, 1, 12, "Line down             Enter or Down arrow"},
+    {{key::CtrlRight}, 1, 14, "Next Question         Ctrl-Right arrow", [](int&) { Move(!IsLast(), NextQuestion); }},
+    {{key::CtrlLeft}, 1, 15, "Previous Question     Ctrl-Left arrow",
+     [](int&) { Move(!IsFirst(), PreviousQuestion); }},
+    {{key::CtrlPgUp}, 1, 16, "First Question        Ctrl-PgUp", [](int&) { Move(!IsFirst(), FirstQuestion); }},
+    {{key::CtrlPgDn}, 1, 17, "Last Question         Ctrl-PgDn", [](int&) { Move(!IsLast(), LastQuestion); }},
+    {{AltKey('I')}, 2, 9, "Insert Question       Alt-I", [](int& target) { AddQuestion(InsertQuestion, target); }},
+    {{AltKey('D')}, 2, 10, "Delete Question       Alt-D", DeleteKey},
+    {{AltKey('L')}, 2, 11, "Erase current line    Alt-L"},
+    {{AltKey('C')}, 2, 12, "Erase all lines       Alt-C"},
+    {{key::Insert}, 2, 13, "Insert mode on/off    Insert"},
+    {{AltKey('H')}, 2, 14, "Edit hint line        Alt-H", HintKey, "(if hints turned on)       "},
+    {{AltKey('A')}, 2, 17, "Add Question after    Alt-A", [](int& target) { AddQuestion(AppendQuestion, target); }},
+    {{key::F1}, 0, 0, {}, HelpKey},
+};
+
+const EditorKey* FindEditorKey(KeyWord k) {
+  for (const EditorKey& e : kKeys)
+    for (KeyWord own : e.keys)
+      if (own != 0 && own == k) return &e;
+  return nullptr;
+}
+
 void KeyHook(KeyWord& key, int& target, bool&) {
   Text<1>& answer = gBank.current().answer;
   if (answer.empty() || answer[0] < 'A' || answer[0] > 'E') answer = "?";
   // The question file ends its groups with this byte and cannot hold it in a text.
   if (CharOf(key) == 0xFF) key = 0;
 
-  switch (key) {
-    case key::CtrlRight: Move(!IsLast(), NextQuestion); return;
-    case key::CtrlLeft: Move(!IsFirst(), PreviousQuestion); return;
-    case key::CtrlPgUp: Move(!IsFirst(), FirstQuestion); return;
-    case key::CtrlPgDn: Move(!IsLast(), LastQuestion); return;
-    case key::F1:
-      Store();  // a window waits over the form: the bank holds the line being typed meanwhile
-      HelpWindows();
-      return;
-    default: break;
-  }
-  if (key == AltKey('I')) {
-    AddQuestion(InsertQuestion, target);
-  } else if (key == AltKey('A')) {
-    AddQuestion(AppendQuestion, target);
-  } else if (key == AltKey('D')) {
-    if (gBank.questionCount > 1) DeleteQuestion(gBank);
-    else EmptyOnlyQuestion();
-    Rebuild();
-  } else if (key == AltKey('H')) {
-    if (gBank.options.hintsAllowed != 0) {
-      Store();
-      HintEntry();
-    } else if (gSetup.sound) {
-      ShortTone();
-    }
+  if (const EditorKey* e = FindEditorKey(key)) {
+    if (e->run) e->run(target);
   } else if (const MenuKey* m = FindMenuKey(key)) {
     RunMenuKey(*m);
   }
 }
 
 }  // namespace
+
+std::span<const EditorKey> EditorKeys() { return kKeys; }
 
 void TakeOverHintBeingTyped() {
   std::string_view entry;

@@ -232,7 +232,8 @@ struct Run {
   // Standard output takes the bytes as they are; a file gets them through a
   // temporary file renamed over it.
   bool Emit(std::string_view path, std::string_view bytes) {
-    WholeFileResult r = path == "-" ? WriteStandardOutput(bytes) : WriteWholeFile(ProgramName(path), bytes);
+    // The parts of a split share the bank's sweep: their folder is listed once.
+    WholeFileResult r = path == "-" ? WriteStandardOutput(bytes) : WriteWholeFile(ProgramName(path), bytes, &bank.sweep);
     if (r.ok()) return true;
     return Fatal(path == "-" ? std::string_view("standard output") : path, 0, WholeFileMessage(r, 0)), false;
   }

@@ -88,7 +88,7 @@ CommandLine ParseCommandLine(const ProgramUsage& u, std::span<const char* const>
     auto take = [&](const OptionSpec* spec, std::string value) {
       if (spec == &kHelp) help = true;
       else if (spec == &kVersion) version = true;
-      else c.options.push_back({spec->longName, std::move(value)});
+      else c.options.push_back({spec->longName, std::move(value), static_cast<std::size_t>(spec - u.options.data())});
     };
     auto missing = [&](const OptionSpec* spec) {
       Fail(c, u, std::string("option '--").append(spec->longName).append("' requires an argument"));

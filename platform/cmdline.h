@@ -4,6 +4,7 @@
 // ambiguous option, a missing option value or too many operands give a usage line on
 // standard error and exit status 2 (or the program's own).  Decided before anything needs a terminal.
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ struct ProgramUsage {
 struct ParsedOption {
   std::string_view longName;
   std::string value;
+  std::size_t index = 0;  // its entry in the program's options
 };
 
 struct CommandLine {

@@ -17,10 +17,6 @@ int DosErrorFromErrno(int err, bool dirContext = false);
 void SetFileError(int code);
 int PeekFileError();
 int TakeFileError();  // reads and clears
-// The text the command-line programs give after "cannot be opened: " or
-// "cannot be read: ", lower-case ("no such file", "access denied"): the
-// table's in platform/file_error.h.
-const char* CommandLineFileErrorText(int code);
 
 // Names in PC characters to the file system's UTF-8 and back.  A name that
 // holds letters the PC set lacks stays in UTF-8 both ways.  A name whose bytes

@@ -49,7 +49,4 @@ std::string_view FileErrorLineText(int code) {
   return t ? t->line : "input/output error";
 }
 
-// The table's texts are literals, so their bytes end in a NUL.
-const char* CommandLineFileErrorText(int code) { return FileErrorLineText(code).data(); }
-
 }  // namespace qz

@@ -1,14 +1,10 @@
 #include "platform/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/dosfs.h"
 #include "platform/text.h"
+#include "platform/wholefile.h"
 
 namespace qz {
 
@@ -17,6 +13,8 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr char kSystemFile[] = "/etc/quizlantern/quizlantern.conf";
 constexpr char kUserFile[] = "quizlantern/quizlantern.conf";
+// Far more than any list of settings needs.
+constexpr std::size_t kSettingsFileLimit = 1u << 20;
 
 std::string_view Trimmed(std::string_view s) {
   std::size_t first = s.find_first_not_of(kBlanks);
@@ -90,39 +88,11 @@ std::string InvalidYesNoWarning(std::string_view file, int line, std::string_vie
 
 SettingsFileText ReadSettingsFile(const std::string& path) {
   SettingsFileText f;
-  auto failed = [&](std::string_view what) {
-    f.problem = std::string(what).append(CommandLineFileErrorText(DosErrorFromErrno(errno)));
-    return f;
-  };
-  // Without waiting: a FIFO opens at once and is then refused.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return f;
-    return failed("cannot be opened: ");
-  }
+  WholeFileResult r = ReadWholeFile(ProgramName(path), kSettingsFileLimit, f.text);
+  // No such file, or no folder to hold it: nothing to read.
+  if (r.status == WholeFileStatus::kNotOpened && (r.fileError == 2 || r.fileError == 3)) return f;
   f.found = true;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    failed("cannot be read: ");
-  } else if (S_ISDIR(st.st_mode)) {
-    f.problem = "is a folder, not a file";
-  } else if (!S_ISREG(st.st_mode)) {
-    f.problem = "is not a regular file";
-  } else {
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed("cannot be read: ");
-        break;
-      }
-      if (n == 0) break;
-      f.text.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  if (!f.problem.empty()) f.text.clear();
+  f.problem = WholeFileMessage(r, kSettingsFileLimit);
   return f;
 }
 

@@ -114,11 +114,11 @@ void ApplySettingOptions(std::span<const SettingKey<S>> keys, std::span<const Pa
 }
 
 // A settings file's text.  A file that is not there is no problem; one that
-// is there but cannot be read (a folder, no permission) is.
+// is there but cannot be read (a folder, no permission, over 1 MiB) is.
 struct SettingsFileText {
   bool found = false;
   std::string text;
-  std::string problem;  // "cannot be read: access denied", "is a folder, not a file", ...
+  std::string problem;  // "cannot be opened: access denied", "is a folder, not a file", ...
 };
 SettingsFileText ReadSettingsFile(const std::string& path);
 

@@ -97,10 +97,10 @@ WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes) {
   return r;
 }
 
-WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes) {
+WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep) {
   int pending = TakeFileError();
   DosFile f;
-  bool ok = CreateWrite(f, path) &&
+  bool ok = CreateWrite(f, path, sweep) &&
             WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size())) &&
             CommitWrite(f);
   WholeFileResult r;

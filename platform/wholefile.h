@@ -39,8 +39,10 @@ WholeFileResult ReadWholeFile(std::string_view path, std::size_t limit, std::str
 WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes);
 
 // `bytes` as the file at `path`, saved: a temporary file in the same folder,
-// flushed and renamed over it, so that a failure leaves the old file as it was.
-WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes);
+// flushed and renamed over it, so that a failure leaves the old file as it
+// was.  `sweep` as for CreateWrite.
+struct LeftoverSweep;
+WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr);
 // All of `bytes` to standard output.
 WholeFileResult WriteStandardOutput(std::string_view bytes);
 

@@ -2,20 +2,27 @@
 
 namespace qz {
 
+Text<30> MenuLine(const Command& c, int width) {
+  KeyNameText name = c.shortcut ? KeyName(c.shortcut) : KeyNameText{};
+  Text<30> line(c.text);
+  line.append(Repeat(' ', width - static_cast<int>(c.text.size() + name.size)).view());
+  return line.append(name.view());
+}
+
 void FillMenu(MenuTable& menu, CommandTable table) {
   for (auto& t : menu) t.clear();
-  int i = 0;
-  for (const Command& c : table)
-    if (i < kMenuEntries - 1) menu[i++] = c.text;
+  int i = 0, width = 0;
+  for (const Command& c : table) {
+    if (i == kMenuEntries - 1) break;
+    if (IsMainPick(c)) width = c.width;
+    menu[i++] = IsMainPick(c) ? Text<30>(c.text) : MenuLine(c, width);
+  }
   menu[i] = "\\\\";
 }
 
 const Command* CommandAt(CommandTable table, int mainPick, int subPick) {
-  int main = 0, sub = 0;
-  for (const Command& c : table) {
-    StepPlace(c, main, sub);
-    if (main == mainPick && sub == subPick) return &c;
-  }
+  for (const Command& c : table)
+    if (c.mainPick == mainPick && c.subPick == subPick) return &c;
   return nullptr;
 }
 

@@ -1,5 +1,7 @@
 // quizconv: converts question banks between the question file and other
 // systems' formats, for the command line and scripts.
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "bank/bank.h"
@@ -8,12 +10,44 @@
 
 namespace {
 
-constexpr qz::OptionSpec kOptions[] = {
-    {"from", 0, "FORMAT", "the input's format: qzl, gift, aiken or moodlexml"},
-    {"to", 0, "FORMAT", "the output's format: qzl, gift, aiken, moodlexml or qti"},
-    {"check", 0, {}, "read and report only; write nothing"},
-    {"split", 0, {}, "more than 100 questions: write NAME-1.EXT, NAME-2.EXT, ..."},
+// Sets a format from the option's value; why it is refused, or nothing.
+std::string TakeFormat(qz::Format& format, const qz::ParsedOption& o) {
+  format = qz::FormatFromName(o.value);
+  if (format != qz::Format::Unknown) return {};
+  return "unknown format '" + o.value + "' for --" + std::string(o.longName);
+}
+
+// Each option with what it does to the job; a refused value gives the reason.
+struct ConvOption {
+  qz::OptionSpec spec;
+  std::string (*take)(qz::ConvertJob& job, const qz::ParsedOption& o);
 };
+
+constexpr ConvOption kConvOptions[] = {
+    {{"from", 0, "FORMAT", "the input's format: qzl, gift, aiken or moodlexml"},
+     [](qz::ConvertJob& job, const qz::ParsedOption& o) { return TakeFormat(job.from, o); }},
+    {{"to", 0, "FORMAT", "the output's format: qzl, gift, aiken, moodlexml or qti"},
+     [](qz::ConvertJob& job, const qz::ParsedOption& o) { return TakeFormat(job.to, o); }},
+    {{"check", 0, {}, "read and report only; write nothing"},
+     [](qz::ConvertJob& job, const qz::ParsedOption&) {
+       job.check = true;
+       return std::string();
+     }},
+    {{"split", 0, {}, "more than 100 questions: write NAME-1.EXT, NAME-2.EXT, ..."},
+     [](qz::ConvertJob& job, const qz::ParsedOption&) {
+       job.split = true;
+       return std::string();
+     }},
+};
+
+// The options as the command line reads them, in the same order.
+template <std::size_t N>
+consteval std::array<qz::OptionSpec, N> SpecsOf(const ConvOption (&options)[N]) {
+  std::array<qz::OptionSpec, N> specs{};
+  for (std::size_t i = 0; i < N; ++i) specs[i] = options[i].spec;
+  return specs;
+}
+constexpr auto kOptions = SpecsOf(kConvOptions);
 
 // Exit status 2 means "written, some left out" here, so a wrong command line,
 // which writes nothing, ends with 1.
@@ -64,16 +98,8 @@ int main(int argc, char** argv) {
   qz::CommandLine cl = qz::TakeCommandLine(kUsage, argc, argv);
 
   qz::ConvertJob job;
-  for (const auto& o : cl.options) {
-    if (o.longName == "check") job.check = true;
-    else if (o.longName == "split") job.split = true;
-    else {
-      qz::Format f = qz::FormatFromName(o.value);
-      if (f == qz::Format::Unknown)
-        qz::ExitWithUsage(kUsage, "unknown format '" + o.value + "' for --" + std::string(o.longName));
-      (o.longName == "from" ? job.from : job.to) = f;
-    }
-  }
+  for (const qz::ParsedOption& o : cl.options)
+    if (std::string why = kConvOptions[o.index].take(job, o); !why.empty()) qz::ExitWithUsage(kUsage, why);
   if (cl.operands.empty()) qz::ExitWithUsage(kUsage, "missing INPUT");
   if (cl.operands.size() < 2 && !job.check) qz::ExitWithUsage(kUsage, "missing OUTPUT (or --check)");
   if (cl.operands.size() == 2 && job.check) qz::ExitWithUsage(kUsage, "--check writes nothing; no OUTPUT is taken");

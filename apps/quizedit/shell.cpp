@@ -49,49 +49,53 @@ void PrintQuestionsAndAnswersPick() { PrintTest(gBank, gPrint, true); }
 
 constexpr int kMenuGap = 6;
 
-// Each menu line in menu order with its command and the editor's key for it.
-constexpr Command kCommands[] = {
-    {"\\File"},
-    {"Load      F3", LoadCommand, key::F3, AfterKey::kRebuilds},
-    {"New         ", NewCommand},
-    {"Save      F2", SaveCommand, key::F2},
-    {"Write to    ", WriteToCommand},
-    {"Directory   ", DirectoryCommand},
-    {"Change dir  ", ChangeDirCommand},
-    {"Quit   Alt-X", QuitCommand, AltKey('X')},
+// Each menu line in menu order with its command and its shortcut, which the
+// line and the key bar name and the editor's keys give; a main pick with a
+// pull-down gives the width of its lines.
+constexpr Command kEntries[] = {
+    {.text = "\\File", .width = 12},
+    {"Load", LoadCommand, key::F3, AfterKey::kRebuilds},
+    {"New", NewCommand},
+    {"Save", SaveCommand, key::F2},
+    {"Write to", WriteToCommand},
+    {"Directory", DirectoryCommand},
+    {"Change dir", ChangeDirCommand},
+    {"Quit", QuitCommand, AltKey('X')},
     {"\\Edit", EditCommand},
-    {"\\Options"},
-    {"Time limit          ", TimeLimitPrompt},
+    {.text = "\\Options", .width = 20},
+    {"Time limit", TimeLimitPrompt},
     {"Questions Randomized", RandomizeQuestionsPrompt},
-    {"Choices Randomized  ", RandomizeChoicesPrompt},
-    {"Number of Hints     ", HintsPrompt},
-    {"Inform Right/Wrong  ", InformRightWrongPrompt},
-    {"Display Correct     ", DisplayCorrectPrompt},
-    {"Verify Test         ", VerifyTestCommand},
+    {"Choices Randomized", RandomizeChoicesPrompt},
+    {"Number of Hints", HintsPrompt},
+    {"Inform Right/Wrong", InformRightWrongPrompt},
+    {"Display Correct", DisplayCorrectPrompt},
+    {"Verify Test", VerifyTestCommand},
     {"\\Run Test", RunTestCommand, key::F9, AfterKey::kEnds},
-    {"\\Printing"},
-    {"Current Question   ", [] { PrintCurrentQuestion(gBank, gPrint); }},
-    {"Test               ", PrintTestPick},
+    {.text = "\\Printing", .width = 19},
+    {"Current Question", [] { PrintCurrentQuestion(gBank, gPrint); }},
+    {"Test", PrintTestPick},
     {"Questions & Answers", PrintQuestionsAndAnswersPick},
-    {"Answers            ", [] { PrintAnswers(gBank, gPrint); }},
-    {"Hints              ", [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet       ", [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Report Header      ", [] { EditReportHeader(gBank); }},
-    {"\\Setup"},
-    {"Test Colours     ", TestColoursCommand},
-    {"Data directory   ", DataDirectoryPrompt},
-    {"Sound            ", SoundPrompt},
-    {"Form length      ", FormLengthPrompt},
-    {"Form Feed        ", [] { FormFeedPick(gPrint); }},
-    {"Printer Output   ", [] { PrinterOutputPick(gPrint); }},
-    {"Update Config    ", UpdateConfigCommand},
+    {"Answers", [] { PrintAnswers(gBank, gPrint); }},
+    {"Hints", [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Report Header", [] { EditReportHeader(gBank); }},
+    {.text = "\\Setup", .width = 17},
+    {"Test Colours", TestColoursCommand},
+    {"Data directory", DataDirectoryPrompt},
+    {"Sound", SoundPrompt},
+    {"Form length", FormLengthPrompt},
+    {"Form Feed", [] { FormFeedPick(gPrint); }},
+    {"Printer Output", [] { PrinterOutputPick(gPrint); }},
+    {"Update Config", UpdateConfigCommand},
 };
-constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr auto kCommands = Placed(kEntries);
+constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 constexpr auto kMenuKeys = MenuKeysOf(kCommands);
 
-constexpr BarText kKeyBar =
-    BarWithKeys(" F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ", {"F1", "F2", "F3", "F9", "F10"});
+// F1 is the editor's help, F10 ends editing for the menu.
+constexpr BarChars kKeyBarChars = KeyBarOf(kCommands, {{key::F1, "Help"}, {key::F10, "Menu"}});
+constexpr BarText kKeyBar = kKeyBarChars.bar();
 
 constexpr TestHelpLines kTestHelp = {
     "Press  F5 for  the hint for the  question,  if",

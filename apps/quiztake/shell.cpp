@@ -46,27 +46,29 @@ void LoadPick() {
 
 void PrintTestPick() { PrintTest(gBank, gPrint, false); }
 
-// Each menu line in menu order with its command.
-constexpr Command kCommands[] = {
-    {"\\File"},
-    {"Load        ", LoadPick},
-    {"Directory   ", DirectoryCommand},
-    {"Change dir  ", ChangeDirCommand},
-    {"Quit        ", QuitCommand},
+// Each menu line in menu order with its command; a main pick with a
+// pull-down gives the width of its lines.
+constexpr Command kEntries[] = {
+    {.text = "\\File", .width = 12},
+    {"Load", LoadPick},
+    {"Directory", DirectoryCommand},
+    {"Change dir", ChangeDirCommand},
+    {"Quit", QuitCommand},
     {"\\Run Test", RunTestCommand},
-    {"\\Printing"},
-    {"Test               ", PrintTestPick},
-    {"Hints              ", [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet       ", [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Results            ", [] { PrintResults(gKept, gBank, gPrint); }},
-    {"\\Setup"},
-    {"Sound            ", SoundPrompt},
-    {"Data directory   ", DataDirectoryPrompt},
-    {"Form length      ", FormLengthPrompt},
-    {"Form Feed        ", [] { FormFeedPick(gPrint); }},
-    {"Printer Output   ", [] { PrinterOutputPick(gPrint); }},
+    {.text = "\\Printing", .width = 19},
+    {"Test", PrintTestPick},
+    {"Hints", [] { PrintHints(gBank, gPrint); }},
+    {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }},
+    {"Results", [] { PrintResults(gKept, gBank, gPrint); }},
+    {.text = "\\Setup", .width = 17},
+    {"Sound", SoundPrompt},
+    {"Data directory", DataDirectoryPrompt},
+    {"Form length", FormLengthPrompt},
+    {"Form Feed", [] { FormFeedPick(gPrint); }},
+    {"Printer Output", [] { PrinterOutputPick(gPrint); }},
 };
-constexpr MenuBarText kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
+constexpr auto kCommands = Placed(kEntries);
+constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.

@@ -44,6 +44,12 @@ bool Titled(const std::string& name, const std::string& label) {
 
 std::string Named(KeyWord k) { return std::string(KeyName(k).view()); }
 
+// Entry i as the menu shows it: a main pick's name, a pull-down's line.
+std::string Shown(const MenuTable& menu, std::size_t i) {
+  std::string_view t = menu[i].view();
+  return std::string(t.starts_with('\\') ? t.substr(1) : t);
+}
+
 KeyWord Letter(char c) { return CharKey(static_cast<std::uint8_t>(c - 'A' + 'a')); }
 
 class CommandTableTest : public test::MachineTest {
@@ -70,7 +76,7 @@ TEST_F(CommandTableTest, EveryMenuLineReachesItsOwnCommand) {
     int bar = 0;  // the main picks so far
     for (std::size_t i = 0; i < p.table.size(); ++i) {
       const Command& c = p.table[i];
-      SCOPED_TRACE(std::string(c.text));
+      SCOPED_TRACE(Shown(menu, i));
       ASSERT_NE(HotLetter(c), 0);
       if (IsMainPick(c)) {
         ++bar;
@@ -92,7 +98,7 @@ TEST_F(CommandTableTest, EveryMenuLineReachesItsOwnCommand) {
       for (std::size_t j = head + 1; j < i; ++j) taken |= HotLetter(p.table[j]) == HotLetter(c);
       std::vector<KeyWord> keys = {Letter(HotLetter(p.table[head]))};
       if (taken) {
-        shadowed.insert(std::string(c.text));
+        shadowed.insert(Shown(menu, i));
         keys.insert(keys.end(), static_cast<std::size_t>(line - 1), key::Down);
         keys.push_back(key::Enter);
       } else {
@@ -122,8 +128,11 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
       at = end == std::string_view::npos ? bar.size() : end + 2;
     }
 
-    for (const Command& c : p.table) {
-      std::string name(Trim(MenuName(c)));
+    MenuTable menu;
+    FillMenu(menu, p.table);
+    for (std::size_t i = 0; i < p.table.size(); ++i) {
+      const Command& c = p.table[i];
+      std::string name(Trim(Shown(menu, i)));
       for (const auto& [key, label] : named) {
         if (Titled(name, label)) {
           EXPECT_EQ(Named(c.shortcut), key) << name;
@@ -136,6 +145,38 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
       for (const auto& [key, label] : named) onBar |= key == shown && Titled(name, label);
       EXPECT_TRUE(onLine || onBar) << name << " does not show " << shown;
     }
+  }
+}
+
+// The menu texts the tables give, each pull-down's lines one width, a
+// shortcut's name at a line's end.
+TEST(CommandTable, MenuTextsAreTheProgramsOwn) {
+  struct Case {
+    CommandTable table;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {EditCommands(),
+       {"\\File", "Load      F3", "New         ", "Save      F2", "Write to    ", "Directory   ",
+        "Change dir  ", "Quit   Alt-X", "\\Edit", "\\Options", "Time limit          ",
+        "Questions Randomized", "Choices Randomized  ", "Number of Hints     ", "Inform Right/Wrong  ",
+        "Display Correct     ", "Verify Test         ", "\\Run Test", "\\Printing", "Current Question   ",
+        "Test               ", "Questions & Answers", "Answers            ", "Hints              ",
+        "Answer Sheet       ", "Report Header      ", "\\Setup", "Test Colours     ", "Data directory   ",
+        "Sound            ", "Form length      ", "Form Feed        ", "Printer Output   ",
+        "Update Config    ", "\\\\"}},
+      {TakeCommands(),
+       {"\\File", "Load        ", "Directory   ", "Change dir  ", "Quit        ", "\\Run Test", "\\Printing",
+        "Test               ", "Hints              ", "Answer Sheet       ", "Results            ", "\\Setup",
+        "Sound            ", "Data directory   ", "Form length      ", "Form Feed        ",
+        "Printer Output   ", "\\\\"}},
+  };
+  for (const Case& c : cases) {
+    MenuTable menu;
+    FillMenu(menu, c.table);
+    std::vector<std::string> texts;
+    for (const auto& t : menu)
+      if (!t.empty()) texts.emplace_back(t.view());
+    EXPECT_EQ(texts, c.texts);
   }
 }
 

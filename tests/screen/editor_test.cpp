@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,16 +361,27 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
       {"Cursor Movement Commands",
        "PgDn",
        {{9, "Character left        Left arrow"},
+        {10, "Character right       Right arrow"},
+        {11, "Line up               Up arrow"},
         {12, "Line down             Enter or Down arrow"},
         {13, ""},
-        {17, "Last Question         Ctrl-PgDn"}}},
+        {14, "Next Question         Ctrl-Right arrow"},
+        {15, "Previous Question     Ctrl-Left arrow"},
+        {16, "First Question        Ctrl-PgUp"},
+        {17, "Last Question         Ctrl-PgDn"},
+        {18, ""}}},
       {"Editing Commands",
        "PgUp",
        {{9, "Insert Question       Alt-I"},
+        {10, "Delete Question       Alt-D"},
+        {11, "Erase current line    Alt-L"},
+        {12, "Erase all lines       Alt-C"},
+        {13, "Insert mode on/off    Insert"},
         {14, "Edit hint line        Alt-H"},
         {15, "(if hints turned on)"},
         {16, ""},
-        {17, "Add Question after    Alt-A"}}},
+        {17, "Add Question after    Alt-A"},
+        {18, ""}}},
   };
   auto shows = [&](const Page& p) {
     SCOPED_TRACE(p.title);
@@ -393,6 +406,61 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
     for (std::size_t j = 0; j <= i; ++j) m.press(steps[j].key);
     EXPECT_FALSE(edit());
     shows(pages[steps[i].page]);
+  }
+}
+
+// Each help line names exactly the keys of its entry: the words after the
+// description ("Enter or Down arrow") are the keys' names, "or" and "arrow".
+TEST(EditorKeys, HelpLinesNameTheirKeys) {
+  std::set<KeyWord> seen;
+  for (const EditorKey& e : EditorKeys()) {
+    std::set<std::string> named, own;
+    std::istringstream words(std::string(e.help.substr(std::min<std::size_t>(22, e.help.size()))));
+    for (std::string w; words >> w;)
+      if (w != "or" && w != "arrow") named.insert(w);
+    for (KeyWord k : e.keys) {
+      if (k == 0) continue;
+      EXPECT_TRUE(seen.insert(k).second) << "twice: " << KeyName(k).view();
+      own.insert(std::string(KeyName(k).view()));
+    }
+    if (e.helpPage == 0) continue;
+    EXPECT_EQ(named, own) << e.help;
+  }
+  // A key of the editor and a key of the program's menu: the editor's would win.
+  for (const MenuKey& m : EditProgram().menuKeys) EXPECT_FALSE(seen.count(m.key)) << KeyName(m.key).view();
+}
+
+// Every key on the help pages does something where it can: over the middle
+// one of three questions, in a question line with text, hints allowed.
+TEST_F(Editor, EveryKeyOnTheHelpPagesActs) {
+  auto state = [&] {
+    std::string s = dump();
+    s += std::to_string(cursor().first) + "," + std::to_string(cursor().second);
+    std::string bytes;
+    EncodeQuestionFile(gBank, bytes);
+    return s + bytes;
+  };
+  for (const EditorKey& e : EditorKeys()) {
+    if (e.helpPage == 0) continue;
+    for (KeyWord k : e.keys) {
+      if (k == 0) continue;
+      SCOPED_TRACE(KeyName(k).view());
+      auto begin = [&] {
+        make(3, 2);
+        gBank.options.hintsAllowed = 1;
+        DrawEditorScreen();
+        BlankEditorAreas();
+        m.clearKeys();
+        keys({key::End, key::Left});  // inside "Q2"
+      };
+      begin();
+      EXPECT_FALSE(edit());
+      std::string before = state();
+      begin();
+      m.press(k);
+      EXPECT_FALSE(edit());
+      EXPECT_NE(state(), before);
+    }
   }
 }
 

@@ -116,6 +116,7 @@ TEST(CommandLine, LongOptionsMayBeShortenedToABeginningOnlyOneHas) {
       ASSERT_TRUE(r.run) << r.err;
       ASSERT_EQ(r.options.size(), 1u);
       EXPECT_EQ(r.options[0].longName, c.option);
+      EXPECT_EQ(options[r.options[0].index].longName, c.option);  // the entry it came from
       continue;
     }
     EXPECT_FALSE(r.run);

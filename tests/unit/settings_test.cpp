@@ -142,9 +142,11 @@ TEST(Settings, FilesOverrideInOrderAndOptionsLast) {
 TEST(Settings, FilesThatCannotBeReadAreWarnings) {
   test::TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("fifo.conf").c_str(), 0644), 0);  // not waited for
-  std::vector<std::string> paths = {dir.file("fifo.conf"), "/proc/self/mem"};
+  dir.write("big.conf", std::string((1u << 20) + 1, '#'));
+  std::vector<std::string> paths = {dir.file("fifo.conf"), "/proc/self/mem", dir.file("big.conf")};
   std::vector<std::string> expected = {dir.file("fifo.conf") + ": is not a regular file",
-                                       "/proc/self/mem: cannot be read: input/output error"};
+                                       "/proc/self/mem: cannot be read: input/output error",
+                                       dir.file("big.conf") + ": larger than 1 MiB; not read"};
   if (geteuid() != 0) {  // root opens files whatever their mode
     dir.write("locked.conf", "flag = no\n");
     ASSERT_EQ(chmod(dir.file("locked.conf").c_str(), 0), 0);

@@ -1,0 +1,175 @@
+#include "bank/fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/bank.h"
+#include "bank/digest.h"
+#include "bank/field_scan.h"
+
+namespace qz {
+
+void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
+  w.file = file;
+  w.buf = buf;
+  w.pos = 0;
+  w.error = false;
+  w.fileError = 0;
+  w.digest = 0xCBF29CE484222325ull;
+  std::memset(buf, 0, kFileBufferSize);
+}
+
+bool NoteFailure(bool ok, bool& error, int& fileError) {
+  int code = TakeFileError();
+  if (code == 0 && ok) return false;
+  error = true;
+  if (fileError == 0) fileError = code;
+  return true;
+}
+
+namespace {
+
+void PutRaw(FieldWriter& w, const std::uint8_t* bytes, long n) {
+  if (w.pos + n > kFileBufferSize) {
+    if (!w.error) FlushWriter(w);
+    w.pos = 0;  // after an error the buffer is merely reused
+  }
+  std::memcpy(w.buf + w.pos, bytes, static_cast<std::size_t>(n));
+  w.pos += n;
+}
+
+// Text bytes as stored: those that would end the field as spaces.
+void StoreText(std::uint8_t* d, const std::uint8_t* s, long n) {
+  long i = 0;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' ');
+  auto store16 = [&](long at) {
+    __m128i v;
+    std::memcpy(&v, s + at, 16);
+    __m128i hit = EndsVector(v);
+    v = _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, space));
+    std::memcpy(d + at, &v, 16);
+  };
+  for (; i + 16 <= n; i += 16) store16(i);
+  // The rest as the last sixteen bytes, over some already stored.
+  if (i < n && n >= 16) return store16(n - 16);
+#endif
+  for (; i < n; ++i) d[i] = EndsField(s[i]) ? ' ' : s[i];
+}
+
+}  // namespace
+
+void PutText(FieldWriter& w, std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  long left = static_cast<long>(text.size());
+  while (left > 0) {
+    if (w.pos == kFileBufferSize) {
+      if (!w.error) FlushWriter(w);
+      w.pos = 0;  // after an error the buffer is merely reused
+    }
+    long n = std::min(left, kFileBufferSize - w.pos);
+    StoreText(w.buf + w.pos, s, n);
+    w.pos += n;
+    s += n;
+    left -= n;
+  }
+}
+
+void PutByte(FieldWriter& w, std::uint8_t b) { PutRaw(w, &b, 1); }
+
+void PutField(FieldWriter& w, std::string_view text, bool last) {
+  PutText(w, text);
+  PutByte(w, last ? kGroupEnd : kFieldEnd);
+}
+
+void FlushWriter(FieldWriter& w) {
+  if (w.error) return;
+  if (w.bytes) {
+    w.bytes->append(reinterpret_cast<const char*>(w.buf), static_cast<std::size_t>(w.pos));
+    w.pos = 0;
+    return;
+  }
+  if (!w.file) {
+    w.digest = DigestBlock(w.digest, w.buf, w.pos);
+    w.pos = 0;
+    return;
+  }
+  NoteFailure(WriteBlock(*w.file, w.buf, w.pos), w.error, w.fileError);
+  w.pos = 0;
+}
+
+void Refill(FieldReader& r) {
+  if (!r.lastBlock) {
+    r.base += r.got;
+    long n;
+    if (r.file) {
+      n = ReadBlock(*r.file, r.buf, kFileBufferSize);
+      NoteFailure(n >= 0, r.ioError, r.fileError);
+    } else {
+      n = std::min<long>(kFileBufferSize, r.size - r.base);
+      std::memcpy(r.buf, r.data + r.base, static_cast<std::size_t>(n));
+    }
+    r.got = n < 0 ? 0 : n;
+    if (r.got < kFileBufferSize) r.lastBlock = true;
+  }
+  r.pos = 0;
+}
+
+void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
+  r.file = file;
+  r.data = nullptr;
+  r.size = 0;
+  r.buf = buf;
+  r.pos = 0;
+  r.got = 0;
+  r.base = 0;
+  r.ioError = false;
+  r.fileError = 0;
+  r.lastBlock = false;
+  r.endOfData = false;
+}
+
+void SetPosition(FieldReader& r, long pos) {
+  r.pos = pos;
+  if (r.pos >= r.got)
+    r.endOfData = true;
+  else if (r.buf[r.pos] == kDataEnd)
+    r.endOfData = true;
+}
+
+void Advance(FieldReader& r) {
+  if (r.ioError) return;
+  ++r.pos;
+  if (r.pos >= r.got) {
+    if (!r.lastBlock) Refill(r);
+    if (r.ioError || r.pos >= r.got) {
+      r.endOfData = true;
+      return;
+    }
+  }
+  if (r.buf[r.pos] == kDataEnd) r.endOfData = true;
+}
+
+void ReadField(FieldReader& r, const TextRef& out) { TakeField(r, out); }
+
+// ---- writing either file ----
+
+bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_view signature,
+               std::uint8_t* buf, LeftoverSweep* sweep) {
+  bool created = CreateWrite(f, path, sweep);
+  StartWriter(w, &f, buf);
+  bool ok = !NoteFailure(created, w.error, w.fileError);
+  PutText(w, signature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  return ok;
+}
+
+void FinishFile(FieldWriter& w, DosFile& f) {
+  PutByte(w, kDataEnd);
+  if (!w.error) FlushWriter(w);
+  if (!w.error) NoteFailure(CommitWrite(f), w.error, w.fileError);
+  if (w.error) AbandonWrite(f);
+}
+
+}  // namespace qz

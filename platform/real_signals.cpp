@@ -1,0 +1,218 @@
+// Signals: the handlers, the way out by a signal, the terminal put back
+// on every way out, and the terminal's raw mode.
+#include "platform/real_machine_parts.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/real_terminal.h"
+#include "platform/text.h"
+
+namespace qz::real {
+
+SignalShared gSig;
+
+namespace {
+
+// How long all output of the ending may wait for a terminal that takes none.
+constexpr int kEndingOutputMs = 200;
+int gEndingOutputLeft = kEndingOutputMs;
+
+void Wake() {
+  if (gSig.wake[1] >= 0) {
+    char c = 1;
+    ssize_t r = ::write(gSig.wake[1], &c, 1);
+    (void)r;
+  }
+}
+
+void OnResize(int) {
+  gSig.resized = 1;
+  Wake();
+}
+
+// A hang-up or SIGTERM while the program keeps work of its own: the program
+// hears of it at its next wait.  Later ones change nothing: a closed terminal
+// window brings several, and the first decides how the program ends.
+void OnEnding(int sig) {
+  if (!gSig.hookSet) OnFatal(sig);
+  if (!gSig.ending) gSig.ending = sig;
+  Wake();
+}
+
+// Output of the ending through a description of its own that never blocks
+// (the flag is not set on the one the shell shares); none when the terminal
+// has gone.
+void OutputThatNeverBlocks() {
+  char name[32] = "/proc/self/fd/";
+  auto n = NumText(gSig.out);
+  std::memcpy(name + 14, n.buf, n.size());
+  name[14 + n.size()] = 0;
+  int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && !::isatty(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
+  gSig.out = fd;
+}
+
+// A stop (kill -TSTP) gives the terminal back first; after SIGCONT the main
+// loop takes it up again.  The stop itself is SIGSTOP, because the default
+// action of SIGTSTP is dropped in a process group without a parent in the
+// session.
+void OnStop(int) {
+  RestoreTerminal();
+  ::raise(SIGSTOP);
+  // Continued.
+  gSig.resumed = 1;
+  Wake();
+}
+
+}  // namespace
+
+void WriteAll(int fd, const char* s, std::size_t n) {
+  while (n > 0 && fd >= 0) {
+    // A hang-up is waiting: the program ends soon, and a terminal that takes
+    // no output must not hold it here.
+    if (gSig.ending && !gSig.keeping) return;
+    ssize_t w = ::write(fd, s, n);
+    if (w > 0) {
+      s += w;
+      n -= static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      int wait = 100;
+      if (gSig.keeping) {
+        wait = gEndingOutputLeft < 20 ? gEndingOutputLeft : 20;
+        if (wait <= 0) return;
+        gEndingOutputLeft -= wait;
+      }
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, wait);
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
+void WriteRaw(const char* s, std::size_t n) { WriteAll(gSig.out, s, n); }
+
+void RestoreTerminal() {
+  int saved = errno;
+  if (gSig.rawOn) {
+    // Waiting for the output to drain could wait for ever on a terminal gone.
+    ::tcsetattr(gSig.in, gSig.keeping ? TCSANOW : TCSADRAIN, &gSig.saved);
+    gSig.rawOn = 0;
+  }
+  if (gSig.altActive) {
+    if (gSig.protocolPushed) WriteLit(kPopProtocol);
+    WriteLit(kLeaveAlt);
+    gSig.altActive = 0;
+    gSig.protocolPushed = 0;
+  }
+  if (gSig.metaAsked) {
+    WriteLit(kMetaOff);
+    gSig.metaAsked = 0;
+  }
+  errno = saved;
+}
+
+void OnFatal(int sig) {
+  RestoreTerminal();
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+// The program's ending hook, then the end by the first signal.  From here
+// on nothing but SIGKILL ends the program before the hook is done: further
+// hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
+// the terminal is given up rather than waited for.
+bool gInEnding = false;
+void EndBySignal(int sig) {
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  ::sigprocmask(SIG_BLOCK, &hold, nullptr);
+  gInEnding = true;
+  if (!gSig.ending) gSig.ending = sig;
+  sig = gSig.ending;
+  gSig.keeping = 1;
+  OutputThatNeverBlocks();
+  RunEndingHook();
+  OnFatal(sig);
+  ::_exit(128 + sig);
+}
+
+void InstallSignals() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  // Every signal whose default action ends the program; one at a time.
+  sa.sa_flags = 0;
+  sa.sa_handler = OnFatal;
+  sigfillset(&sa.sa_mask);
+  for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
+                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+    ::sigaction(s, &sa, nullptr);
+  sa.sa_handler = OnEnding;
+  for (int s : {SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGPIPE, &sa, nullptr);
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+bool MakeRaw() {
+  termios t = gSig.saved;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return ::tcsetattr(gSig.in, TCSADRAIN, &t) == 0;
+}
+
+void RealMachine::handleSignals() {
+  if (gSig.wake[0] >= 0) {
+    char drain[64];
+    while (::read(gSig.wake[0], drain, sizeof drain) > 0) {
+    }
+  }
+  gSig.hookSet = HasEndingHook();
+  if (gSig.ending && !gInEnding) EndBySignal(gSig.ending);
+  if (gSig.resumed) {
+    gSig.resumed = 0;
+    if (tty_ && MakeRaw()) gSig.rawOn = 1;
+    if (outTty_) {
+      gSig.metaAsked = 1;
+      WriteLit(kMetaOn);
+    }
+    gSig.resized = 1;
+  }
+  if (gSig.resized) {
+    gSig.resized = 0;
+    TerminalSize(gSig.out, gSig.in, cols_, rows_);
+    shownValid_ = false;
+    termCol_ = termRow_ = 0;
+  }
+}
+
+}  // namespace qz::real
