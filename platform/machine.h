@@ -5,7 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "platform/keys.h"
 #include "platform/printer.h"
@@ -61,6 +63,16 @@ class Machine {
   // a word on the screen, before quitRequest.
   bool (*workUnsaved)() = nullptr;
   void (*saveRequest)() = nullptr;
+  // The program's last word when a hang-up or SIGTERM ends it: the real
+  // machine runs it once, from the program's own flow (not inside the signal
+  // handler) and before the terminal is restored, so it may write files and
+  // console lines.  runEndingHook clears the hook before calling it.
+  std::function<void()> endingHook;
+  void runEndingHook() {
+    std::function<void()> h = std::move(endingHook);
+    endingHook = nullptr;
+    if (h) h();
+  }
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 
@@ -109,17 +121,12 @@ class Machine {
   Screen screen_;
 };
 
-// The machine the programs run on; set once at start-up (or by a test).
+// The machine the programs run on; set once by main (or by a test) before
+// anything is drawn, and the same for the whole run.  It stays reachable here
+// rather than passed: it is the one seam every drawing routine writes through,
+// and the ways out that get no parameters (the std::terminate handler, the
+// ending by a signal) must reach the same machine to put the terminal back.
 Machine& M();
 void SetMachine(Machine* m);
-
-// The program's last word when a hang-up or SIGTERM ends it: the real machine
-// calls it once, from the program's own flow (not inside the signal handler)
-// and before the terminal is restored, so it may write files and console
-// lines.  RunEndingHook clears the hook before calling it.
-using EndingHook = void (*)();
-void SetEndingHook(EndingHook hook);
-bool HasEndingHook();
-void RunEndingHook();
 
 }  // namespace qz

@@ -35,7 +35,7 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
     if (gInEnding) break;
-    EndBySignal(SIGHUP);
+    EndBySignal(*this, SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
     WriteLit(kPushProtocol);

@@ -61,7 +61,7 @@ void RestoreTerminal();
 // True once the program ends by a signal (EndBySignal).
 extern bool gInEnding;
 // The program's ending hook, then the end by the first signal.
-[[noreturn]] void EndBySignal(int sig);
+[[noreturn]] void EndBySignal(Machine& m, int sig);
 void InstallSignals();
 void RestoreAtExit();
 // Raw mode on the input terminal, from the modes saved at the start.
@@ -101,10 +101,10 @@ class RealMachine final : public Machine {
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
   PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
-  JobStart printerStart() override { return CupsJobStart(); }
-  bool printerWrite(const char* bytes, std::size_t n) override { return CupsJobWrite(bytes, n); }
-  bool printerEnd() override { return CupsJobEnd(); }
-  void printerAbandon() override { CupsJobAbandon(); }
+  JobStart printerStart() override { return job_.start(); }
+  bool printerWrite(const char* bytes, std::size_t n) override { return job_.write(bytes, n); }
+  bool printerEnd() override { return job_.end(); }
+  void printerAbandon() override { job_.abandon(); }
   [[noreturn]] void exitProgram(int code) override;
 
  private:
@@ -161,6 +161,7 @@ class RealMachine final : public Machine {
   long long lastByteMs_ = 0;
   long long lastPresentMs_ = 0;
   PollPace pollPace_;
+  CupsJob job_;  // the report being printed
 
   char buf_[1 << 17];
   std::size_t len_ = 0;

@@ -138,7 +138,7 @@ void OnFatal(int sig) {
 // hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
 // the terminal is given up rather than waited for.
 bool gInEnding = false;
-void EndBySignal(int sig) {
+void EndBySignal(Machine& m, int sig) {
   sigset_t hold;
   sigemptyset(&hold);
   for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
@@ -148,7 +148,7 @@ void EndBySignal(int sig) {
   sig = gSig.ending;
   gSig.keeping = 1;
   OutputThatNeverBlocks();
-  RunEndingHook();
+  m.runEndingHook();
   OnFatal(sig);
   ::_exit(128 + sig);
 }
@@ -196,8 +196,8 @@ void RealMachine::handleSignals() {
     while (::read(gSig.wake[0], drain, sizeof drain) > 0) {
     }
   }
-  gSig.hookSet = HasEndingHook();
-  if (gSig.ending && !gInEnding) EndBySignal(gSig.ending);
+  gSig.hookSet = endingHook != nullptr;
+  if (gSig.ending && !gInEnding) EndBySignal(*this, gSig.ending);
   if (gSig.resumed) {
     gSig.resumed = 0;
     if (tty_ && MakeRaw()) gSig.rawOn = 1;
