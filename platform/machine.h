@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <utility>
 
 #include "platform/keys.h"
 #include "platform/printer.h"
@@ -23,6 +22,15 @@ struct Date {
 };
 struct LockStates {
   bool caps = false, num = false, scroll = false;
+};
+
+// The program's last word when a signal ends it (Machine::endingHook).
+class EndingHook {
+ public:
+  virtual void programEnds() = 0;
+
+ protected:
+  ~EndingHook() = default;
 };
 
 class Machine {
@@ -57,21 +65,21 @@ class Machine {
   virtual int shownRows() { return kRows; }
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
-  void (*quitRequest)() = nullptr;
+  std::function<void()> quitRequest;
   // Whether ending from the notice would lose work (nullptr: never).  The
   // notice then asks first; Y runs saveRequest, which keeps the work without
   // a word on the screen, before quitRequest.
-  bool (*workUnsaved)() = nullptr;
-  void (*saveRequest)() = nullptr;
+  std::function<bool()> workUnsaved;
+  std::function<void()> saveRequest;
   // The program's last word when a hang-up or SIGTERM ends it: the real
   // machine runs it once, from the program's own flow (not inside the signal
   // handler) and before the terminal is restored, so it may write files and
   // console lines.  runEndingHook clears the hook before calling it.
-  std::function<void()> endingHook;
+  EndingHook* endingHook = nullptr;
   void runEndingHook() {
-    std::function<void()> h = std::move(endingHook);
+    EndingHook* h = endingHook;
     endingHook = nullptr;
-    if (h) h();
+    if (h) h->programEnds();
   }
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;

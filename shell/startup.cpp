@@ -5,6 +5,7 @@
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "report/output.h"
+#include "shell/ending.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "ui/boxes.h"
@@ -13,21 +14,20 @@
 
 namespace qz {
 
-void BeginStartUp(const ProgramDescription& program) {
-  gProgram = program;
-  InstallFatalHandler();
+void BeginStartUp(ProgramState& s) {
+  InstallFatalHandler(s);
   WriteBanner();
   ApplyColourDefaults(M().monochrome());
 }
 
-void ApplyBuiltInDefaults() {
-  gBank.options = DefaultTestOptions();
-  ApplySetupDefaults();
-  gBank.verified = false;
-  gCurrentDirectory.clear();
-  gBank.fileName = "NONAME";
-  gBank.unnamed = true;
-  ApplyPrintDefaults(gPrint, M().today());
+void ApplyBuiltInDefaults(ProgramState& s) {
+  s.bank.options = DefaultTestOptions();
+  ApplySetupDefaults(s.setup);
+  s.bank.verified = false;
+  s.dirs.current.clear();
+  s.bank.fileName = "NONAME";
+  s.bank.unnamed = true;
+  ApplyPrintDefaults(s.print, M().today());
 }
 
 namespace {
@@ -48,10 +48,10 @@ void WriteMemoryMessage(std::size_t available) {
 
 }  // namespace
 
-void ObtainStorage() {
+void ObtainStorage(ProgramState& s) {
   CursorOff();
-  if (!gBank.slots) {
-    StorageCheck storage = AllocateBank(gBank);
+  if (!s.bank.slots) {
+    StorageCheck storage = AllocateBank(s.bank);
     if (!storage) {
       WriteMemoryMessage(storage.available);
       M().exitProgram(1);
@@ -60,25 +60,24 @@ void ObtainStorage() {
   SetIdleRoutine(RefreshLockIndicators);
 }
 
-void EnterDataDirectory() {
-  if (IsBlank(gSetup.dataDirectory)) return;
-  gCurrentDirectory = gSetup.dataDirectory;
-  if (!ChangeDirectory(gSetup.dataDirectory)) {
+void EnterDataDirectory(ProgramState& s) {
+  if (IsBlank(s.setup.dataDirectory)) return;
+  s.dirs.current = s.setup.dataDirectory;
+  if (!ChangeDirectory(s.setup.dataDirectory)) {
     TakeFileError();
     ErrorBox(21, 17, "Invalid Data Directory.");
   } else {
-    gCurrentDirectory = CurrentDirectory();  // a relative one would not lead there again
+    s.dirs.current = CurrentDirectory();  // a relative one would not lead there again
     TakeFileError();
   }
 }
 
-void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,
-              void (*dispatch)(int mainPick, int subPick)) {
+void MenuLoop(ProgramState& s, CommandTable commands) {
   for (;;) {
     CursorOff();
-    RunMenu(table, settings, mainPick, subPick);
+    RunMenu(s.menu.table, s.menu.settings, s.menu.mainPick, s.menu.subPick);
     CursorOn();
-    dispatch(mainPick, subPick);
+    DispatchPick(commands, s.menu.mainPick, s.menu.subPick, s);
   }
 }
 

@@ -69,7 +69,7 @@ void MoveTo(Toolkit& tk, int id) {
 }
 
 void CallInsertHook(Toolkit& tk) {
-  if (tk.form.insertHook) tk.form.insertHook(tk.formInput.insert);
+  if (tk.form.hooks) tk.form.hooks->insertMode(tk.formInput.insert);
 }
 
 // Carries on after the key hook built a new form: the same field if the new
@@ -232,10 +232,10 @@ KeyWord Run_Form(Toolkit& tk, int start) {
     tk.formInput.waiting = true;
     KeyWord k = WaitKey(tk);
     tk.formInput.waiting = false;
-    if (tk.form.keyHook) {
+    if (tk.form.hooks) {
       int target = tk.formInput.field;
       bool refresh = false;
-      tk.form.keyHook(k, target, refresh);
+      tk.form.hooks->key(k, target, refresh);
       if (tk.formInput.generation != generation) {
         generation = tk.formInput.generation;
         if (!CarryOn(tk, target)) {

@@ -133,8 +133,6 @@ void ShowAboutPanel(Ui& ui) {
   CursorOff();
   WaitKey(ui.toolkit);
   CursorOn();
-
-  if (gProgram.fillBackground) gProgram.fillBackground();
 }
 
 void ShortTone() {

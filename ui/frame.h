@@ -61,8 +61,8 @@ void MenuColoursFromScheme(const ColourScheme& c, MenuSettings& s);
 // The idle routine: the three lock states at the right end of row 25.
 void RefreshLockIndicators(const ColourScheme& c);
 
-// The about panel over the main screen; waits for any key, then puts the
-// program's background back where the panel stood.
+// The about panel over the main screen; waits for any key.  The caller puts
+// the program's background back where the panel stood.
 void ShowAboutPanel(Ui& ui);
 
 // Tones; callers sound them only while sound is on.

@@ -110,23 +110,26 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
   gSeen = Seen{};
   gFixture = this;
   gOther = "12";
-  test::Tk().form.insertHook = [](bool on) {
-    if (gSeen.insertCalls < 4) gSeen.inserts[gSeen.insertCalls] = on;
-    ++gSeen.insertCalls;
-  };
-  test::Tk().form.keyHook = [](KeyWord& k, int&, bool&) {
-    if (k == key::F2) {
-      gSeen.boundBefore = gFixture->a.view();
-      Take_Over_Field(test::Tk());
-      gSeen.boundAfter = gFixture->a.view();
+  struct Hooks final : Form_Hooks {
+    void insertMode(bool on) override {
+      if (gSeen.insertCalls < 4) gSeen.inserts[gSeen.insertCalls] = on;
+      ++gSeen.insertCalls;
     }
-    if (k == key::CtrlRight) {  // the same form bound to another text
-      Dispose_fields(test::Tk());
-      Dispose_Tables(test::Tk());
-      gFixture->build();
-      Bind_Field(test::Tk(), 1, gOther.ref(), "*****");
+    void key(KeyWord& k, int&, bool&) override {
+      if (k == key::F2) {
+        gSeen.boundBefore = gFixture->a.view();
+        Take_Over_Field(test::Tk());
+        gSeen.boundAfter = gFixture->a.view();
+      }
+      if (k == key::CtrlRight) {  // the same form bound to another text
+        Dispose_fields(test::Tk());
+        Dispose_Tables(test::Tk());
+        gFixture->build();
+        Bind_Field(test::Tk(), 1, gOther.ref(), "*****");
+      }
     }
-  };
+  } hooks;
+  test::Tk().form.hooks = &hooks;
   a = "ab";
   ASSERT_TRUE(Add_Exit_Key(test::Tk(), AltKey('F')));
   for (KeyWord k : {CharKey('c'), key::F2, key::Insert, CharKey('d'), key::CtrlRight}) m.press(k);
