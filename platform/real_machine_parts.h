@@ -28,6 +28,8 @@ struct SignalShared {
   volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
   volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
   volatile sig_atomic_t keeping = 0;   // the ending hook runs: output may not block
+  volatile sig_atomic_t inEnding = 0;  // the end by a signal has begun (EndBySignal)
+  int endingOutputLeftMs = 200;        // how long all output of the ending may wait for the terminal
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -58,8 +60,6 @@ void WriteLit(const char (&s)[N]) {
 void RestoreTerminal();
 // Ends by the signal itself, so the parent sees the usual status.
 [[noreturn]] void OnFatal(int sig);
-// True once the program ends by a signal (EndBySignal).
-extern bool gInEnding;
 // The program's ending hook, then the end by the first signal.
 [[noreturn]] void EndBySignal(Machine& m, int sig);
 void InstallSignals();

@@ -17,7 +17,7 @@ namespace qz {
 void BeginStartUp(ProgramState& s) {
   InstallFatalHandler(s);
   WriteBanner();
-  ApplyColourDefaults(M().monochrome());
+  ApplyColourDefaults(s.ui.colours, M().monochrome());
 }
 
 void ApplyBuiltInDefaults(ProgramState& s) {
@@ -57,7 +57,7 @@ void ObtainStorage(ProgramState& s) {
       M().exitProgram(1);
     }
   }
-  SetIdleRoutine(RefreshLockIndicators);
+  s.ui.toolkit.idle = [&c = s.ui.colours] { RefreshLockIndicators(c); };
 }
 
 void EnterDataDirectory(ProgramState& s) {
@@ -65,7 +65,7 @@ void EnterDataDirectory(ProgramState& s) {
   s.dirs.current = s.setup.dataDirectory;
   if (!ChangeDirectory(s.setup.dataDirectory)) {
     TakeFileError();
-    ErrorBox(21, 17, "Invalid Data Directory.");
+    ErrorBox(s.ui, 21, 17, "Invalid Data Directory.");
   } else {
     s.dirs.current = CurrentDirectory();  // a relative one would not lead there again
     TakeFileError();
@@ -75,7 +75,7 @@ void EnterDataDirectory(ProgramState& s) {
 void MenuLoop(ProgramState& s, CommandTable commands) {
   for (;;) {
     CursorOff();
-    RunMenu(s.menu.table, s.menu.settings, s.menu.mainPick, s.menu.subPick);
+    RunMenu(s.ui.toolkit, s.menu.table, s.menu.settings, s.menu.mainPick, s.menu.subPick);
     CursorOn();
     DispatchPick(commands, s.menu.mainPick, s.menu.subPick, s);
   }

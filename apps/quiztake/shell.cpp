@@ -29,10 +29,10 @@ constexpr int kMenuGap = 7;
 // Longest file name shown after "File: "; the blanks after it reach column 61.
 constexpr int kShownNameWidth = 21;
 
-void SetMenuColours(MenuSettings& m) {
+void SetMenuColours(const ColourScheme& c, MenuSettings& m) {
   m.row = 1;
   m.gap = kMenuGap;
-  MenuColoursFromScheme(m);
+  MenuColoursFromScheme(c, m);
 }
 
 void LoadPick(ProgramState& s) {
@@ -69,9 +69,9 @@ constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
-void FillBackground() {
+void FillBackground(const ColourScheme& c) {
   Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, c.EditorText(), c.EditorBackground(), shade);
 }
 
 constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
@@ -89,20 +89,20 @@ constexpr TestHelpLines kTestHelp = {
 
 void BuildTakeMenu(ProgramState& s) {
   FillMenu(s.menu.table, TakeCommands());
-  SetMenuColours(s.menu.settings);
+  SetMenuColours(s.ui.colours, s.menu.settings);
 }
 
-void DrawTakeMainScreen(const ProgramDescription& program) {
-  Colour bar = gColours.Bar();
+void DrawTakeMainScreen(const ColourScheme& c, const ProgramDescription& program) {
+  Colour bar = c.Bar();
   ClearScreen(bar.fg, bar.bg);
-  FillBackground();
-  DrawMenuBar(program);
-  DrawBottomRow(program);
+  FillBackground(c);
+  DrawMenuBar(c, program);
+  DrawBottomRow(c, program);
 }
 
 void TakeState::showFileName() {
-  Colour bar = gColours.Bar();
-  WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
+  Colour bar = ui.colours.Bar();
+  WriteAt(35, 25, ui.colours.BarKey(), bar.bg, "File: ");
   Text<255> name = ShownName(BaseName(bank.fileName));
   Text<kShownNameWidth> field{name};
   field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
@@ -110,7 +110,7 @@ void TakeState::showFileName() {
 }
 
 void TakeState::showLoadedCount() {
-  Colour bar = gColours.Bar();
+  Colour bar = ui.colours.Bar();
   Text<40> t{NumText(bank.questionCount)};
   t.append(" Question(s) Loaded   ");
   WriteAt(10, 25, bar.fg, bar.bg, t);
@@ -130,7 +130,7 @@ ProgramDescription TakeProgram() {
   return d;
 }
 
-void TakeState::fillUnderPanel() { FillBackground(); }
+void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
 void TakeStartUp(ProgramState& s) {
   BeginStartUp(s);
@@ -140,23 +140,23 @@ void TakeStartUp(ProgramState& s) {
 
   ReadConfig(s);
 
-  DrawTakeMainScreen(s.program);
+  DrawTakeMainScreen(s.ui.colours, s.program);
   BuildTakeMenu(s);
 
   s.dirs.startup = CurrentDirectory();
   EnterDataDirectory(s);
 
-  SeedRandom();
-  ShowAboutPanel();
+  s.test.random.seedFromTimeOfDay();
+  ShowAboutPanel(s.ui);
   s.fillUnderPanel();
-  DrawMenuBar(s.program);
+  DrawMenuBar(s.ui.colours, s.program);
 
   s.dirs.mask = "*.*";
-  HandColoursToToolkit();
+  HandColoursToToolkit(s.ui);
 
   NewBank(s.bank);
   s.showFileName();
-  SaveSlot(6);
+  SaveSlot(s.ui.toolkit, 6);
   SetDestination(s.print, s.print.destination);  // the output name is the printer device
   s.menu.mainPick = 1;
   s.menu.subPick = 0;

@@ -22,7 +22,7 @@ class TakeState final : public ProgramState {
 };
 
 void BuildTakeMenu(ProgramState& s);
-void DrawTakeMainScreen(const ProgramDescription& program);
+void DrawTakeMainScreen(const ColourScheme& c, const ProgramDescription& program);
 
 // quiztake's command table, from which its menu comes.
 CommandTable TakeCommands();
