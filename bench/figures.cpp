@@ -132,7 +132,7 @@ void LoadFigure() {
   test::ResetBankAndSetup();
   test::FillFullBank();
   std::string path = dir.file("FULL.QZL");
-  SaveQuestions(path);
+  SaveQuestions(test::S(), path);
   std::size_t size = dir.read("FULL.QZL").size();
   static std::uint8_t buf[1 << 16];
   auto timeOnce = [](auto&& work) {
@@ -141,7 +141,7 @@ void LoadFigure() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 10;
   };
   bool ok = true;
-  auto loadOnce = [&] { ok = ReadQuestionFile(gBank, path).ok() && ok; };
+  auto loadOnce = [&] { ok = ReadQuestionFile(test::S().bank, path).ok() && ok; };
   auto readOnce = [&] {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     long got = 0, n;
@@ -151,14 +151,14 @@ void LoadFigure() {
   };
   // quizedit keeps the digest of what it loaded, to know of unsaved work.
   auto watchedOnce = [&] {
-    ok = ReadQuestionFile(gBank, path).ok() && ok;
-    NoteBankFiled(gBank);
+    ok = ReadQuestionFile(test::S().bank, path).ok() && ok;
+    NoteBankFiled(test::S().bank);
   };
   // The reader of processors without the wider compares.
   auto narrowOnce = [&] {
     QuestionFileReader qr;
     qr.wideScan = false;
-    ok = OpenQuestionFile(qr, gBank, path).ok() && ReadQuestions(qr, gBank).ok() && ok;
+    ok = OpenQuestionFile(qr, test::S().bank, path).ok() && ReadQuestions(qr, test::S().bank).ok() && ok;
   };
   // Taken in turns, the best of each, so that a busy machine affects all alike.
   double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30;
@@ -170,7 +170,7 @@ void LoadFigure() {
     narrow = std::min(narrow, timeOnce(narrowOnce));
   }
   SetMachine(nullptr);
-  if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
+  if (!ok || test::S().bank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
   PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 3");
   if (WideScanAvailable())
     PrintFigure("the same load, field ends looked for 16 bytes at a time", narrow * 1e6, "us", read * 1e6,
