@@ -1,7 +1,5 @@
 // quizresults: the teacher's view of the results store: the attempts, a
 // spreadsheet file, the item analysis and a page of charts.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -61,7 +59,9 @@ constexpr qz::ProgramUsage kUsage{
     .usageStatus = kNothingDone,
     .options = kOptions};
 
-void Line(const std::string& s) { qz::WriteText(STDERR_FILENO, s + "\n"); }
+constexpr int kStandardOutput = 1, kStandardError = 2;
+
+void Line(const std::string& s) { qz::WriteText(kStandardError, s + "\n"); }
 
 int Fail(const std::string& why) {
   Line("quizresults: " + why);
@@ -118,7 +118,7 @@ Request TakeRequest(const qz::CommandLine& cl) {
 // for none or "-".
 bool Emit(const std::optional<std::string>& file, const std::string& text, std::string& why) {
   if (!file || *file == "-") {
-    if (qz::WriteText(STDOUT_FILENO, text)) return true;
+    if (qz::WriteText(kStandardOutput, text)) return true;
     why = "standard output: " + qz::SystemReason(errno);
     return false;
   }
