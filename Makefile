@@ -38,7 +38,7 @@ bench:
 
 # The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX).
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" sh scripts/install.sh $(BUILD) "$(PREFIX)"
 
 uninstall: build
 	DESTDIR="$(DESTDIR)" sh scripts/uninstall.sh $(BUILD) "$(PREFIX)"

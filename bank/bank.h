@@ -85,8 +85,6 @@ struct QuestionBank {
   const ChoiceEntry& entry(int n) const { return n <= kPoolBlock ? poolLow[n - 1] : poolHigh[n - kPoolBlock - 1]; }
 };
 
-extern QuestionBank gBank;
-
 // Start-up memory check and allocation: false (with the largest free block
 // found, for the caller's message) when that block is too small or the
 // storage cannot be had.

@@ -139,7 +139,7 @@ void LoadFigure() {
   test::ResetBankAndSetup();
   test::FillFullBank();
   std::string path = dir.file("FULL.QZL");
-  SaveQuestions(path);
+  SaveQuestions(test::S(), path);
   std::size_t size = dir.read("FULL.QZL").size();
   static std::uint8_t buf[1 << 16];
   auto timeOnce = [](auto&& work) {
@@ -148,7 +148,7 @@ void LoadFigure() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 10;
   };
   bool ok = true;
-  auto loadOnce = [&] { ok = ReadQuestionFile(gBank, path).ok() && ok; };
+  auto loadOnce = [&] { ok = ReadQuestionFile(test::S().bank, path).ok() && ok; };
   auto readOnce = [&] {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     long got = 0, n;
@@ -160,22 +160,22 @@ void LoadFigure() {
   auto watchedOnce = [&] {
     QuestionFileReader qr;
     qr.digest = true;
-    QuestionFileResult r = OpenQuestionFile(qr, gBank, path);
-    if (r.ok()) r = ReadQuestions(qr, gBank);
+    QuestionFileResult r = OpenQuestionFile(qr, test::S().bank, path);
+    if (r.ok()) r = ReadQuestions(qr, test::S().bank);
     ok = r.ok() && r.digested && ok;
-    NoteBankFiled(gBank, &r);
+    NoteBankFiled(test::S().bank, &r);
   };
   // The reader of processors without the wider compares.
   auto narrowOnce = [&] {
     QuestionFileReader qr;
     qr.wideScan = false;
-    ok = OpenQuestionFile(qr, gBank, path).ok() && ReadQuestions(qr, gBank).ok() && ok;
+    ok = OpenQuestionFile(qr, test::S().bank, path).ok() && ReadQuestions(qr, test::S().bank).ok() && ok;
   };
   // Each program's load command, as File, Load runs it once the file is picked.
   auto commandOnce = [&](bool quizedit) {
-    gProgram.watchesUnsavedWork = quizedit;
-    ok = LoadQuestions(path, false) && ok;
-    gProgram.watchesUnsavedWork = false;
+    test::S().program.watchesUnsavedWork = quizedit;
+    ok = LoadQuestions(test::S(), path, false) && ok;
+    test::S().program.watchesUnsavedWork = false;
   };
   auto editOnce = [&] { commandOnce(true); };
   auto takeOnce = [&] { commandOnce(false); };
@@ -191,7 +191,7 @@ void LoadFigure() {
     take = std::min(take, timeOnce(takeOnce));
   }
   SetMachine(nullptr);
-  if (!ok || gBank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
+  if (!ok || test::S().bank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
   PrintFigure("load of a 100-question file of full lines", load * 1e6, "us", read * 1e6, "us read", load / read, "<= 3");
   if (WideScanAvailable())
     PrintFigure("the same load, field ends looked for 16 bytes at a time", narrow * 1e6, "us", read * 1e6,

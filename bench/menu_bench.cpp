@@ -19,9 +19,9 @@ void BM_MenuSession(benchmark::State& state) {
   ScriptedMachine m;
   SetMachine(&m);
   test::ResetBankAndSetup();
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
   m.press(key::Space);
-  TakeStartUp();
+  TakeStartUp(test::S());
 
   // Counted up to the wait that finds the script empty, so the exception that
   // then ends the session is not counted with the program's own allocations.

@@ -103,15 +103,15 @@ struct FullBank {
   ~FullBank() { SetMachine(nullptr); }
 };
 
-void QuestionsAndAnswers() { PrintTest(gBank, gPrint, true); }
+void QuestionsAndAnswers() { PrintTest(test::S().bank, test::S().print, true); }
 
 // The report and one write() of its bytes into `folder`, taken in turns so
 // that whatever the system does in the background weighs on both alike; the
 // best time of each, or false.
 bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFile, double& one) {
   std::string report = folder + "/REPORT.TXT", path = folder + "/ONE.TXT";
-  gPrint.reportFile = report;
-  SetDestination(gPrint, Destination::File);
+  test::S().print.reportFile = report;
+  SetDestination(test::S().print, Destination::File);
   QuestionsAndAnswers();
   bytes = bench::ReadFile(report);
   bool ok = bytes.size() > 100000;
@@ -147,7 +147,7 @@ void FileFigures() {
   PrintFigure("Q&A report, 100 full questions, to a file (disk)", toFile * 1e6, "us", one * 1e6, "us write", toFile / one,
       "<= 3");
 
-  gPrint.reportFile = full.dir.file("REPORT.TXT");
+  test::S().print.reportFile = full.dir.file("REPORT.TXT");
   std::size_t before = bench::AllocationCount();
   QuestionsAndAnswers();
   double allocs = static_cast<double>(bench::AllocationCount() - before);
@@ -157,7 +157,7 @@ void FileFigures() {
 
 void ScreenFigure() {
   FullBank full;
-  SetDestination(gPrint, Destination::Screen);
+  SetDestination(test::S().print, Destination::Screen);
   // A key for every pause, late enough that the polls between lines leave it.
   for (int i = 0; i < 1000; ++i) full.m.press(key::Space, 100000);
   std::size_t before = bench::AllocationCount();
@@ -177,7 +177,7 @@ void ProgramFigures() {
     SetMachine(&m);
     test::ResetBankAndSetup();
     test::FillFullBank();
-    SaveQuestions(dir.file("FULL.QZL"));
+    SaveQuestions(test::S(), dir.file("FULL.QZL"));
     SetMachine(nullptr);
   }
   bench::SharedAllocCounter counter(dir.path() + "/allocs");
@@ -236,13 +236,13 @@ void PrinterFigure() {
     return;
   }
   FullBank full;
-  gPrint.reportFile = full.dir.file("REPORT.TXT");
-  SetDestination(gPrint, Destination::File);
+  test::S().print.reportFile = full.dir.file("REPORT.TXT");
+  SetDestination(test::S().print, Destination::File);
   double toFile = Best(5, QuestionsAndAnswers);
   std::string bytes = full.dir.read("REPORT.TXT");
 
   full.m.realPrinter = true;
-  SetDestination(gPrint, Destination::Printer);
+  SetDestination(test::S().print, Destination::Printer);
   constexpr int kJobs = 5;
   std::atomic<int> arrived{0};
   std::thread drain([&] {

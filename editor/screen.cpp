@@ -6,6 +6,7 @@
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
+#include "ui/program.h"
 
 namespace qz {
 
@@ -25,12 +26,12 @@ void WriteLabel(int col, int row, std::string_view text) {
 
 }  // namespace
 
-void DrawEditorScreen() {
+void DrawEditorScreen(const ProgramDescription& program) {
   Colour bar = gColours.Bar();
   int back = gColours.EditorBackground();
   ClearScreen(bar.fg, bar.bg);
   ClearRect(1, 2, 80, 24, back, back);
-  DrawMenuBar();
+  DrawMenuBar(program);
 
   Colour frame = gColours.EditorFrame();
   DrawFrame(1, 2, 80, 24, FrameStyle::SingleVDoubleH, frame.fg, frame.bg);
@@ -45,7 +46,7 @@ void DrawEditorScreen() {
     WriteLabel(2, kChoiceRows[k], std::string_view(label, 3));
   }
 
-  DrawBottomRow();
+  DrawBottomRow(program);
 }
 
 void DrawEditorSeparator() {
@@ -63,8 +64,7 @@ void BlankEditorAreas() {
   ClearRect(5, 10, 79, 23, gColours.EditorText(), back);
 }
 
-void ShowCurrentQuestion() {
-  QuestionBank& b = gBank;
+void ShowCurrentQuestion(QuestionBank& b) {
   Text<78> blanks78 = Repeat(' ', 78);
   Text<75> blanks75 = Repeat(' ', 75);
   for (int r = 4; r <= 8; ++r) WriteText(2, r, blanks78);
@@ -78,7 +78,7 @@ void ShowCurrentQuestion() {
   for (int i = 0; i < 5; ++i) WriteText(2, 4 + i, q.questionLines[i]);
   WriteText(65, 3, q.answer);
 
-  LoadChoiceLines(gBank);
+  LoadChoiceLines(b);
   for (int k = 1; k <= 5; ++k) {
     WriteText(5, 7 + 3 * k, b.choiceLines[2 * k - 2]);
     WriteText(5, 8 + 3 * k, b.choiceLines[2 * k - 1]);
@@ -89,9 +89,9 @@ void ShowCurrentQuestion() {
   WriteLabel(2, 3, counter);
 }
 
-void ShowEditorFileName() {
+void ShowEditorFileName(const QuestionBank& b) {
   int fg = gColours.EditorStatus(), bg = gColours.EditorBackground();
-  Text<kNameWidth> name{ShownName(BaseName(gBank.fileName))};
+  Text<kNameWidth> name{ShownName(BaseName(b.fileName))};
   name.append(Repeat(' ', kNameWidth - static_cast<int>(name.size())));
   WriteAt(40, 3, fg, bg, name);
 }

@@ -7,7 +7,7 @@ namespace qz {
 
 namespace {
 Machine* gMachine = nullptr;
-EndingHook gEndingHook = nullptr;
+EndingHook* gEndingHook = nullptr;
 }
 
 Machine& M() {
@@ -20,13 +20,13 @@ Machine& M() {
 
 void SetMachine(Machine* m) { gMachine = m; }
 
-void SetEndingHook(EndingHook hook) { gEndingHook = hook; }
+void SetEndingHook(EndingHook* hook) { gEndingHook = hook; }
 bool HasEndingHook() { return gEndingHook != nullptr; }
 
 void RunEndingHook() {
-  EndingHook h = gEndingHook;
+  EndingHook* h = gEndingHook;
   gEndingHook = nullptr;
-  if (h) h();
+  if (h) h->programEnds();
 }
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -55,12 +56,12 @@ class Machine {
   virtual int shownRows() { return kRows; }
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
-  void (*quitRequest)() = nullptr;
+  std::function<void()> quitRequest;
   // Whether ending from the notice would lose work (nullptr: never).  The
   // notice then asks first; Y runs saveRequest, which keeps the work without
   // a word on the screen, before quitRequest.
-  bool (*workUnsaved)() = nullptr;
-  void (*saveRequest)() = nullptr;
+  std::function<bool()> workUnsaved;
+  std::function<void()> saveRequest;
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 
@@ -117,8 +118,14 @@ void SetMachine(Machine* m);
 // calls it once, from the program's own flow (not inside the signal handler)
 // and before the terminal is restored, so it may write files and console
 // lines.  RunEndingHook clears the hook before calling it.
-using EndingHook = void (*)();
-void SetEndingHook(EndingHook hook);
+class EndingHook {
+ public:
+  virtual void programEnds() = 0;
+
+ protected:
+  ~EndingHook() = default;
+};
+void SetEndingHook(EndingHook* hook);  // nullptr: none
 bool HasEndingHook();
 void RunEndingHook();
 

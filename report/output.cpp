@@ -15,7 +15,6 @@
 
 namespace qz {
 
-constinit PrintTarget gPrint{};
 
 namespace {
 
@@ -199,7 +198,7 @@ void SetDestination(PrintTarget& p, Destination d) {
   SetOutputName(p);
 }
 
-int FormLength() { return std::clamp(gSetup.formLength, kMinFormLength, kMaxFormLength); }
+int FormLength(const PrintTarget& p) { return std::clamp(p.setup.formLength, kMinFormLength, kMaxFormLength); }
 
 Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page) {
   Text<80> t = date.substr(0, 17);
@@ -265,7 +264,7 @@ bool OpenOutput(PrintTarget& p, std::string_view header) {
 }
 
 void WriteLine(PrintTarget& p, std::string_view line) {
-  if (!ToScreen(p) && p.lineCount + 1 >= FormLength()) NewPage(p);
+  if (!ToScreen(p) && p.lineCount + 1 >= FormLength(p)) NewPage(p);
   if (ToScreen(p) && p.lineCount >= ScreenLines()) {
     ScreenPause(p);
     if (p.abort) return;  // the screen stays as it was at the pause

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "bank/config.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
@@ -15,6 +16,12 @@ enum class Destination : std::uint8_t { Printer = 1, Screen = 2, File = 3 };
 inline constexpr std::string_view kDefaultReportFile = "REPORT.TXT";
 
 struct PrintTarget {
+  // Pages take the form length of `setup`.
+  explicit PrintTarget(const SetupSettings& s) : setup(s) {}
+  PrintTarget(const PrintTarget&) = delete;
+  PrintTarget& operator=(const PrintTarget&) = delete;
+
+  const SetupSettings& setup;
   Destination destination = Destination::Printer;
   Text<10> printerDevice{"LPT1"};
   Text<10> screenDevice{"CON"};
@@ -35,7 +42,6 @@ struct PrintTarget {
   std::size_t pending = 0;
   char buffer[1 << 18];
 };
-extern PrintTarget gPrint;
 
 // Start-up defaults: Printer, "REPORT.TXT", the printer device as output name,
 // the report date from `today`.
@@ -45,7 +51,7 @@ void SetDestination(PrintTarget& p, Destination d);
 // "20/12/2026".
 Text<10> ReportDateText(Date d);
 // Lines of a printed page: the configured form length kept within 10 to 120.
-int FormLength();
+int FormLength(const PrintTarget& p);
 
 // The first header line: date in 17 columns, the 40-column header, "PAGE "
 // right-justified in 18 columns and two digits of the page number.

@@ -1,11 +1,9 @@
 #include "report/reports.h"
 
 #include "bank/config.h"
-#include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -63,7 +61,7 @@ Text<10> AnswerText(char letter) {
 bool StartsNewPage(const PrintTarget& p, int needed, bool last) {
   if (ToScreen(p) || p.lineCount <= 2) return false;
   int total = needed + p.lineCount;
-  return last ? total > FormLength() : total >= FormLength();
+  return last ? total > FormLength(p) : total >= FormLength(p);
 }
 
 // Calls `fn(last)` for every question of the bank in order, current and with
@@ -260,8 +258,8 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   EndListing(p, true);
 }
 
-void EditReportHeader(QuestionBank& b) {
-  SavedScreen screen(1, ProgramSlotEnd());
+void EditReportHeader(QuestionBank& b, SlotEnd end) {
+  SavedScreen screen(1, end);
   TestOptions& o = b.options;
   Text<40> v = Trim(o.reportHeader);
   PromptText(22, 8, 40, "^Report Header", v.ref());

@@ -7,25 +7,24 @@
 #include "toolkit/draw.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
 
 namespace {
 
-ConfigParts ProgramParts() { return {gBank.options, gColours.screen, gColours.test, gSetup}; }
+ConfigParts ProgramParts(ProgramState& s) { return {s.bank.options, gColours.screen, gColours.test, s.setup}; }
 
 }  // namespace
 
-Text<kPathMax> ConfigPath() { return JoinPath(gStartupDirectory, kConfigName); }
+Text<kPathMax> ConfigPath(const Directories& d) { return JoinPath(d.startup, kConfigName); }
 
-void ReadConfig() {
+void ReadConfig(ProgramState& s) {
   SavedScreen screen(1, SlotEnd::kReleased);
   Text<255> name;
   if (!FindNoCase(kConfigName, name)) {
     ErrorBox(20, 18, "Config file not found.");
   } else {
-    ConfigFileResult r = ReadConfigFile(ProgramParts(), name, gBank.fileBuffer);
+    ConfigFileResult r = ReadConfigFile(ProgramParts(s), name, s.bank.fileBuffer);
     if (r.status == ConfigStatus::TooLarge)
       ErrorBox(8, 12, "Corrupt file.");
     else if (r.status == ConfigStatus::NotConfigFile)
@@ -35,11 +34,11 @@ void ReadConfig() {
   }
 }
 
-void WriteConfig(std::string_view path) {
+void WriteConfig(ProgramState& s, std::string_view path) {
   SavedScreen screen(1, SlotEnd::kKept);
   ShowSavingLine(" Saving Configuration...... (", path);
   CursorOff();
-  FileErrorBox(WriteConfigFile(ProgramParts(), path, gBank.fileBuffer).fileError);
+  FileErrorBox(WriteConfigFile(ProgramParts(s), path, s.bank.fileBuffer).fileError);
   CursorOn();
 }
 

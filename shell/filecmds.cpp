@@ -7,11 +7,8 @@
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
-
-constinit Text<kPathMax> gDirectoryMask{"*.*"};
 
 bool EnterDirectory(Text<kPathMax>& path) {
   path = ExpandHome(path);
@@ -26,10 +23,6 @@ bool EnterDirectory(Text<kPathMax>& path) {
   return true;
 }
 
-void ShowFileName() {
-  if (gProgram.showFileName) gProgram.showFileName();
-}
-
 void ShowSavingLine(std::string_view lead, std::string_view path) {
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
@@ -39,54 +32,54 @@ void ShowSavingLine(std::string_view lead, std::string_view path) {
   WriteAt(1, 25, bar.fg, bar.bg, line);
 }
 
-void NoteFiledBank(const QuestionFileResult& pass) {
-  if (gProgram.watchesUnsavedWork) NoteBankFiled(gBank, &pass);
+void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass) {
+  if (s.program.watchesUnsavedWork) NoteBankFiled(s.bank, &pass);
 }
 
-void ShowLoadOutcome(bool loaded) {
-  if (gProgram.showCurrentQuestion) gProgram.showCurrentQuestion();
-  if (loaded && gProgram.showLoadedCount) gProgram.showLoadedCount();
-  ShowFileName();
+void ShowLoadOutcome(ProgramState& s, bool loaded) {
+  s.showCurrentQuestion();
+  if (loaded) s.showLoadedCount();
+  s.showFileName();
 }
 
-bool LoadQuestions(std::string_view path, bool mayAsk) {
+bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
-  reader.digest = gProgram.watchesUnsavedWork;
-  QuestionFileResult r = OpenQuestionFile(reader, gBank, path);
+  reader.digest = s.program.watchesUnsavedWork;
+  QuestionFileResult r = OpenQuestionFile(reader, s.bank, path);
   if (r.status == FileStatus::NotQuestionFile)
     ErrorBox(8, 12, "Incorrect File.");
   else
     FileErrorBox(r.fileError);
   if (!r.ok()) return false;
-  if (mayAsk && gProgram.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
+  if (mayAsk && s.program.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
 
-  r = ReadQuestions(reader, gBank);
-  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
+  r = ReadQuestions(reader, s.bank);
+  s.blankQuestionArea();
   FileErrorBox(r.fileError);
-  NoteFiledBank(r);
+  NoteFiledBank(s, r);
   return r.ok();
 }
 
-FileStatus SaveQuestions(std::string_view path) {
-  ShowSavingLine(" Saving Questions...... (", gBank.fileName);
+FileStatus SaveQuestions(ProgramState& s, std::string_view path) {
+  ShowSavingLine(" Saving Questions...... (", s.bank.fileName);
   CursorOff();
 
-  QuestionFileResult r = WriteQuestionFile(gBank, path, false, gProgram.watchesUnsavedWork);
+  QuestionFileResult r = WriteQuestionFile(s.bank, path, false, s.program.watchesUnsavedWork);
   FileErrorBox(r.fileError);
-  if (r.ok()) NoteFiledBank(r);
+  if (r.ok()) NoteFiledBank(s, r);
 
   Colour bar = gColours.Bar();
   ClearRow(25, bar.fg, bar.bg);
-  ShowFileName();
-  if (gProgram.afterSave) gProgram.afterSave();
+  s.showFileName();
+  s.afterSave();
   CursorOn();
   return r.status;
 }
 
-void LoadCommand() {
+void LoadCommand(ProgramState& s) {
   bool picked = false, loaded = false;
   {
-    SavedScreen screen(1, ProgramSlotEnd());
+    SavedScreen screen(1, ProgramSlotEnd(s.program));
     Text<kPathMax> mask{"*.QZL"};  // may name a folder
     KeyWord k = PromptText(6, 6, 40, "^Enter File Name", mask.ref());
     if (IsBlank(mask)) mask = "*.QZL";
@@ -94,33 +87,33 @@ void LoadCommand() {
     if (k != key::Esc) {
       Text<kPathMax> chosen;
       picked = PickFile(mask, chosen.ref());
-      if (picked) loaded = LoadQuestions(chosen);
+      if (picked) loaded = LoadQuestions(s, chosen);
     }
   }
   if (picked)
-    ShowLoadOutcome(loaded);
+    ShowLoadOutcome(s, loaded);
   else
-    ShowFileName();
+    s.showFileName();
 }
 
-void DirectoryCommand() {
-  SavedScreen screen(1, ProgramSlotEnd());
-  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", gDirectoryMask.ref());
-  if (IsBlank(gDirectoryMask)) gDirectoryMask = "*.*";
-  gDirectoryMask = ExpandHome(gDirectoryMask);
+void DirectoryCommand(ProgramState& s) {
+  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", s.dirs.mask.ref());
+  if (IsBlank(s.dirs.mask)) s.dirs.mask = "*.*";
+  s.dirs.mask = ExpandHome(s.dirs.mask);
   if (k != key::Esc) {
     Text<kPathMax> unused;
-    PickFile(gDirectoryMask, unused.ref());
+    PickFile(s.dirs.mask, unused.ref());
   }
 }
 
-void ChangeDirCommand() {
-  SavedScreen screen(1, ProgramSlotEnd());
-  KeyWord k = PromptText(6, 6, 40, "^New Directory", gCurrentDirectory.ref());
-  if (k != key::Esc && !IsBlank(gCurrentDirectory)) EnterDirectory(gCurrentDirectory);
+void ChangeDirCommand(ProgramState& s) {
+  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(6, 6, 40, "^New Directory", s.dirs.current.ref());
+  if (k != key::Esc && !IsBlank(s.dirs.current)) EnterDirectory(s.dirs.current);
 }
 
-void NewCommand() {
+void NewCommand(ProgramState& s) {
   bool erase;
   {
     // The box lies inside the question area, which a Yes blanks after it.
@@ -128,11 +121,11 @@ void NewCommand() {
     erase = QuestionBox(15, 5, "Erase all Data.");
   }
   if (!erase) return;
-  NewBank(gBank);  // one empty question, "NONAME.QZL", unnamed
-  NoteFiledBank();
-  gBank.verified = false;
-  if (gProgram.blankQuestionArea) gProgram.blankQuestionArea();
-  ShowFileName();
+  NewBank(s.bank);  // one empty question, "NONAME.QZL", unnamed
+  NoteFiledBank(s);
+  s.bank.verified = false;
+  s.blankQuestionArea();
+  s.showFileName();
 }
 
 namespace {
@@ -141,18 +134,18 @@ constexpr std::string_view kChangedOnDisk = "File changed on disk, Overwrite";
 
 }  // namespace
 
-void SaveCommand() {
-  if (gBank.unnamed) {
-    WriteToCommand();
+void SaveCommand(ProgramState& s) {
+  if (s.bank.unnamed) {
+    WriteToCommand(s);
     return;
   }
   // Another program (another quizedit) wrote the file since: its work is
   // not replaced unasked.
-  if (FileChangedOnDisk(gBank)) {
+  if (FileChangedOnDisk(s.bank)) {
     SavedScreen screen(1, SlotEnd::kKept);
     if (!QuestionBox(20, 7, kChangedOnDisk)) return;
   }
-  SaveQuestions(gBank.fileName);
+  SaveQuestions(s, s.bank.fileName);
 }
 
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
@@ -173,50 +166,50 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
 namespace {
 
 // The prompt and the save of Write to, over the screen kept in slot 1.
-void WriteToPrompt() {
+void WriteToPrompt(ProgramState& s) {
   SavedScreen screen(1, SlotEnd::kKept);
-  PathParts parts = SplitPath(gBank.fileName);
+  PathParts parts = SplitPath(s.bank.fileName);
   // Names keep their case, so only ".QZL" itself is left for WritePath to add.
   Text<kPathMax> entry{parts.name};
   if (parts.ext.view() != ".QZL") entry.append(parts.ext);
 
-  gCurrentDirectory = CurrentDirectory();
+  s.dirs.current = CurrentDirectory();
   KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());
 
-  Text<kPathMax> path = WritePath(gCurrentDirectory, entry);
+  Text<kPathMax> path = WritePath(s.dirs.current, entry);
   PathParts p = SplitPath(path);
 
   // An abandoned Write to leaves the bank's name as it was, so a later Save
   // cannot overwrite a file the user declined to overwrite.
-  Text<kPathMax> oldName{gBank.fileName};
-  bool oldUnnamed = gBank.unnamed;
-  gBank.fileName = path;
+  Text<kPathMax> oldName{s.bank.fileName};
+  bool oldUnnamed = s.bank.unnamed;
+  s.bank.fileName = path;
   bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
-  if (gBank.unnamed && !SameNoCase(p.name, "NONAME")) gBank.unnamed = false;
+  if (s.bank.unnamed && !SameNoCase(p.name, "NONAME")) s.bank.unnamed = false;
 
   // The bank's own file, changed on disk since: that is what the question says.
-  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(gBank);
+  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(s.bank);
   bool saved = false;
   // A link that names no file yet has nothing to overwrite.
   bool exists = StampOf(path).known;
   if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
     saved = true;
-    if (SaveQuestions(path) == FileStatus::NotOpened) {
+    if (SaveQuestions(s, path) == FileStatus::NotOpened) {
       TakeFileError();
       ErrorBox(21, 11, "Path not found.");
     }
   }
   if (!saved) {
-    gBank.fileName = oldName;
-    gBank.unnamed = oldUnnamed;
+    s.bank.fileName = oldName;
+    s.bank.unnamed = oldUnnamed;
   }
 }
 
 }  // namespace
 
-void WriteToCommand() {
-  WriteToPrompt();
-  ShowFileName();
+void WriteToCommand(ProgramState& s) {
+  WriteToPrompt(s);
+  s.showFileName();
 }
 
 }  // namespace qz

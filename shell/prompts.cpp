@@ -7,7 +7,6 @@
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -20,26 +19,26 @@ bool ChoicePrompt(int col1, int row1, int col2, int row2, int col, int row, std:
   return choice == 1;
 }
 
-void SoundPrompt() {
-  SavedScreen screen(1, ProgramSlotEnd());
-  gSetup.sound = ChoicePrompt(38, 14, 60, 16, 40, 15, "Sound  ", "_On_ _Off_", gSetup.sound);
+void SoundPrompt(ProgramState& s) {
+  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  s.setup.sound = ChoicePrompt(38, 14, 60, 16, 40, 15, "Sound  ", "_On_ _Off_", s.setup.sound);
 }
 
-void DataDirectoryPrompt() {
-  SavedScreen screen(1, ProgramSlotEnd());
-  KeyWord k = PromptText(30, 8, 40, "^Default Data Directory", gSetup.dataDirectory.ref());
-  if (k != key::Esc && !IsBlank(gSetup.dataDirectory)) {
-    gSetup.dataDirectory = ExpandHome(gSetup.dataDirectory);
-    gCurrentDirectory = gSetup.dataDirectory;
-    EnterDirectory(gCurrentDirectory);
+void DataDirectoryPrompt(ProgramState& s) {
+  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(30, 8, 40, "^Default Data Directory", s.setup.dataDirectory.ref());
+  if (k != key::Esc && !IsBlank(s.setup.dataDirectory)) {
+    s.setup.dataDirectory = ExpandHome(s.setup.dataDirectory);
+    s.dirs.current = s.setup.dataDirectory;
+    EnterDirectory(s.dirs.current);
   }
 }
 
-void FormLengthPrompt() {
-  SavedScreen screen(1, ProgramSlotEnd());
-  long v = gSetup.formLength;
+void FormLengthPrompt(ProgramState& s) {
+  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  long v = s.setup.formLength;
   PromptNumber(35, 9, 5, "^Enter Page length in lines", v, kMinFormLength, kMaxFormLength);
-  gSetup.formLength = static_cast<int>(v);
+  s.setup.formLength = static_cast<int>(v);
 }
 
 }  // namespace qz

@@ -3,6 +3,8 @@
 #pragma once
 #include <string_view>
 
+#include "shell/state.h"
+
 namespace qz {
 
 // A box with a cleared inside from (col1,row1) to (col2,row2), then the option
@@ -11,8 +13,8 @@ bool ChoicePrompt(int col1, int row1, int col2, int row2, int col, int row, std:
                   std::string_view options, bool on);
 
 // Setup picks.
-void SoundPrompt();
-void DataDirectoryPrompt();
-void FormLengthPrompt();
+void SoundPrompt(ProgramState& s);
+void DataDirectoryPrompt(ProgramState& s);
+void FormLengthPrompt(ProgramState& s);
 
 }  // namespace qz

@@ -8,14 +8,9 @@
 
 namespace qz {
 
-constinit TestTally gTally;
-constinit KeptResults gKept;
-
-void ClearKeptResults() { gKept = KeptResults{}; }
-
 // Called by the run after its last question when it was not aborted.
-void ShowResults() {
-  TestTally& t = gTally;
+void ShowResults(const TestContext& c) {
+  TestTally& t = c.state.tally;
   t.percentage = t.answered > 0 ? static_cast<double>(t.correct) / t.answered * 100 : 0;
 
   Colour frame = gColours.WindowFrame();
@@ -44,13 +39,14 @@ void ShowResults() {
     WriteAt(23, l.row, text.fg, text.bg, s);
   }
 
-  if (gProgram.keepResults) {
-    gKept.available = true;
-    gKept.correct = lines[0].value;
-    gKept.wrong = lines[1].value;
-    gKept.passed = lines[2].value;
-    gKept.answered = lines[3].value;
-    gKept.percentage = pct;
+  if (c.program.keepResults) {
+    KeptResults& k = c.state.kept;
+    k.available = true;
+    k.correct = lines[0].value;
+    k.wrong = lines[1].value;
+    k.passed = lines[2].value;
+    k.answered = lines[3].value;
+    k.percentage = pct;
   }
   WaitKey();
 }

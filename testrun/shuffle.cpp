@@ -9,9 +9,7 @@
 
 namespace qz {
 
-int gQuestionOrder[kMaxQuestions + 1];
-
-void ShuffleQuestionOrder() {
+void ShuffleQuestionOrder(const QuestionBank& b, int order[kMaxQuestions + 1]) {
   SavedScreen screen(3, SlotEnd::kReleased);
   Colour frame = gColours.MessageFrame();
   Colour text = gColours.MessageText();
@@ -21,7 +19,7 @@ void ShuffleQuestionOrder() {
   WriteAt(60, 19, keyc.fg, keyc.bg, "Please Wait");
   M().present();  // shown before the work, not only drawn
   SeedRandom();
-  FillQuestionOrder(gQuestionOrder, gBank.slots, gBank.questionCount);
+  FillQuestionOrder(order, b.slots, b.questionCount);
 }
 
 }  // namespace qz

@@ -24,8 +24,8 @@ bool Report(std::string_view message) {
 
 // Every question checked in the verification window, over the screen kept
 // in the program's slot; the current question is left at the last checked.
-bool CheckQuestions() {
-  SavedScreen screen(gProgram.verifySlot, ProgramSlotEnd());
+bool CheckQuestions(QuestionBank& b, const ProgramDescription& program) {
+  SavedScreen screen(program.verifySlot, ProgramSlotEnd(program));
   CursorOff();
   Colour text = gColours.WindowText();
   Colour frame = gColours.WindowFrame();
@@ -35,29 +35,29 @@ bool CheckQuestions() {
   bool noErrors = true;
   bool aborted = false;
 
-  FirstQuestion(gBank);
+  FirstQuestion(b);
   for (;;) {
-    Text<24> count = NumText(gBank.currentNumber);
+    Text<24> count = NumText(b.currentNumber);
     count += "/";
-    count += NumText(gBank.questionCount);
+    count += NumText(b.questionCount);
     count += "     ";
     WriteAt(22, 10, text.fg, text.bg, "Question: ");
     WriteAt(32, 10, text.fg, text.bg, count);
 
-    LoadChoiceLines(gBank);
+    LoadChoiceLines(b);
     std::string_view messages[4];
-    int n = FaultMessages(FindFaults(gBank.current(), gBank.choiceLines), messages);
+    int n = FaultMessages(FindFaults(b.current(), b.choiceLines), messages);
     for (int i = 0; i < n; ++i) {
       noErrors = false;
       if (Report(messages[i])) aborted = true;
     }
-    if (aborted || gBank.current().nextLink == kLastMark) break;
-    NextQuestion(gBank);
+    if (aborted || b.current().nextLink == kLastMark) break;
+    NextQuestion(b);
   }
 
   if (noErrors) {
     WriteAt(22, 13, text.fg, text.bg, "No Errors Detected");
-    if (gProgram.waitAfterCleanVerify) {
+    if (program.waitAfterCleanVerify) {
       WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key ");
       WaitKey();
     }
@@ -67,15 +67,15 @@ bool CheckQuestions() {
 
 }  // namespace
 
-bool VerifyQuestions() {
-  int savedSlot = gBank.currentSlot;
-  int savedNumber = gBank.currentNumber;
-  bool noErrors = CheckQuestions();
-  gBank.currentSlot = savedSlot;
-  gBank.currentNumber = savedNumber;
+bool VerifyQuestions(QuestionBank& b, const ProgramDescription& program) {
+  int savedSlot = b.currentSlot;
+  int savedNumber = b.currentNumber;
+  bool noErrors = CheckQuestions(b, program);
+  b.currentSlot = savedSlot;
+  b.currentNumber = savedNumber;
   // The work copy must be the current question's again, or a later store
   // would write the last checked question's choices into it.
-  LoadChoiceLines(gBank);
+  LoadChoiceLines(b);
   CursorOn();
   return noErrors;  // an abort comes only after a fault
 }

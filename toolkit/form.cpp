@@ -97,7 +97,7 @@ void MoveTo(int id) {
 }
 
 void CallInsertHook() {
-  if (gForm.insertHook) gForm.insertHook(gState.insert);
+  if (gForm.hooks) gForm.hooks->insertMode(gState.insert);
 }
 
 // Carries on after the key hook built a new form: the same field if the new
@@ -260,10 +260,10 @@ KeyWord Run_Form(int start) {
     gState.waiting = true;
     KeyWord k = WaitKey();
     gState.waiting = false;
-    if (gForm.keyHook) {
+    if (gForm.hooks) {
       int target = gState.field;
       bool refresh = false;
-      gForm.keyHook(k, target, refresh);
+      gForm.hooks->key(k, target, refresh);
       if (gState.generation != generation) {
         generation = gState.generation;
         if (!CarryOn(target)) {

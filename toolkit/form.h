@@ -17,13 +17,21 @@ inline constexpr int kMaxFormFields = 32;  // in one table
 inline constexpr int kMaxFieldLength = 80;
 inline constexpr int kMaxExitKeys = 15;
 
-// The key hook: the key (which it may change; 0 makes the input ignore it),
-// the ID of the field the input goes to next (the current one unless the
-// hook changes it) and a request to draw every field again from its text.
-using Form_Key_Hook = void (*)(KeyWord& key, int& target, bool& refresh);
-// Called with the insert mode when the input starts or carries on with a new
-// form, and after each Insert key.
-using Insert_Mode_Hook = void (*)(bool insert);
+// What the program does while the input runs.
+class Form_Hooks {
+ public:
+  // Sees every key first: the key (which it may change; 0 makes the input
+  // ignore it), the ID of the field the input goes to next (the current one
+  // unless the hook changes it) and a request to draw every field again from
+  // its text.
+  virtual void key(KeyWord& key, int& target, bool& refresh) = 0;
+  // Called with the insert mode when the input starts or carries on with a
+  // new form, and after each Insert key.
+  virtual void insertMode(bool insert) = 0;
+
+ protected:
+  ~Form_Hooks() = default;
+};
 
 struct Form_Settings {
   int editFg = 0, editBg = 7;    // the field being edited
@@ -31,8 +39,7 @@ struct Form_Settings {
   int messageFg = 0, messageBg = 7, messageRow = 25;  // the input's one-line messages
   bool escEnds = true;
   bool beepOnRefused = true;
-  Form_Key_Hook keyHook = nullptr;
-  Insert_Mode_Hook insertHook = nullptr;
+  Form_Hooks* hooks = nullptr;
   KeyList exitKeys;  // keys that end the input as F10 does; at most kMaxExitKeys
 };
 extern Form_Settings gForm;

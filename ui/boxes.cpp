@@ -1,8 +1,5 @@
 #include "ui/boxes.h"
 
-#include <cstdlib>
-#include <exception>
-
 #include "platform/dosfs.h"
 #include "platform/file_error.h"
 #include "platform/machine.h"
@@ -10,8 +7,6 @@
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "ui/colours.h"
-#include "ui/frame.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -65,16 +60,6 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   return k;
 }
 
-// A fatal error that arrives while one is being handled ends the program at once.
-bool gFatalActive = false;
-// Set once the exit itself has begun; nothing is shown after that.
-bool gExiting = false;
-
-void OnTerminate() {
-  if (gExiting) std::abort();
-  FatalError(kFatalTerminate);
-}
-
 }  // namespace
 
 void ErrorBox(int x, int y, std::string_view message) { RunBox(BoxKind::Error, x, y, message); }
@@ -108,63 +93,5 @@ bool FileErrorBox(int code) {
 }
 
 bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
-
-void QuitCommand() {
-  UnsavedWork w = UnsavedWork::kNone;
-  {
-    SavedScreen screen(1, ProgramSlotEnd());
-    // Unsaved work is asked about first; an answer to that ends the program
-    // without the second question.
-    if (gProgram.askToSaveChanges) w = gProgram.askToSaveChanges();
-    if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS"))) ShutDown(0);
-  }
-  if (w == UnsavedWork::kKept && gProgram.showFileName) gProgram.showFileName();
-}
-
-void ShutDown(int code) {
-  if (!gStartupDirectory.empty() && !ChangeDirectory(gStartupDirectory)) FileErrorReport();
-
-  ClearScreen(7, 0);
-  GotoXY(1, 1);
-  M().leaveScreen();
-
-  M().consoleLine(BannerText());
-  M().consoleLine("");
-
-  if (gProgram.releaseStorage) gProgram.releaseStorage();
-  ReleaseSlot(1);
-  M().silence();
-  gFatalActive = false;
-  gExiting = true;
-  M().exitProgram(code);
-  std::abort();  // exitProgram does not return
-}
-
-void InstallFatalHandler() {
-  gFatalActive = false;
-  gExiting = false;
-  std::set_terminate(OnTerminate);
-  M().quitRequest = [] { ShutDown(0); };
-}
-
-void FatalError(int number) {
-  // A fatal error is a failure: the exit code is never 0.
-  int code = number >= 1 && number <= 255 ? number : 1;
-  if (gFatalActive) M().exitProgram(code);
-  gFatalActive = true;
-  // Unsaved work is kept before anything waits for a key.
-  RunEndingHook();
-  // An error before the colours are set must still be readable.
-  Colour t = gColours.MessageText();
-  if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(M().monochrome());
-  Text<40> message{"Fatal System Error ("};
-  message.append(NumText(number)).append(").");
-  ErrorBox(21, 17, message);
-  ShutDown(code);
-}
-
-void FatalCheck(bool ok, int number) {
-  if (!ok) FatalError(number);
-}
 
 }  // namespace qz

@@ -1,5 +1,5 @@
-// Message boxes, the file-name check, the file-error report, Exit to DOS and
-// the fatal-error handler.  No box saves or restores the screen under it.
+// Message boxes, the file-name check and the file-error report.  No box
+// saves or restores the screen under it.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -23,28 +23,5 @@ std::string_view FileErrorText(int code);
 bool FileErrorBox(int code);
 // The same for the pending file-error code, which it reads and clears.
 bool FileErrorReport();
-
-// File, Quit: unsaved work is offered for saving first (the program's
-// askToSaveChanges); with none, asks "Exit to DOS".  Shuts down with exit
-// code 0 once the work is saved or dropped, or on yes.
-void QuitCommand();
-// Steps of the shutdown after the question: back to the start-up directory,
-// screen cleared, banner and an empty line, storage and slot 1 released,
-// speaker off, exit with `code`.
-[[noreturn]] void ShutDown(int code);
-
-// Numbers of the fatal run-time errors the programs raise themselves.
-inline constexpr int kFatalInternalCheck = 201;  // a failed FatalCheck
-inline constexpr int kFatalTerminate = 217;      // std::terminate (uncaught exception)
-
-// Installs the handler that ends the program cleanly on a fatal run-time error
-// (std::terminate, and FatalError from the program's own checks).
-void InstallFatalHandler();
-// A fatal run-time error with its number: the program's ending hook (unsaved
-// work kept), the box "Fatal System Error (n).", Esc, then the shutdown with
-// exit code n (1 when n is outside 1-255).
-[[noreturn]] void FatalError(int number);
-// An internal check: a false `ok` is a fatal run-time error.
-void FatalCheck(bool ok, int number = kFatalInternalCheck);
 
 }  // namespace qz

@@ -92,12 +92,12 @@ void WriteBanner() {
   M().consoleLine(BannerText());
 }
 
-void DrawMenuBar() {
-  if (gProgram.menuBar) DrawBar(1, *gProgram.menuBar);
+void DrawMenuBar(const ProgramDescription& program) {
+  if (program.menuBar) DrawBar(1, *program.menuBar);
 }
 
-void DrawBottomRow() {
-  if (gProgram.bottomRow) DrawBar(kRows, *gProgram.bottomRow);
+void DrawBottomRow(const ProgramDescription& program) {
+  if (program.bottomRow) DrawBar(kRows, *program.bottomRow);
   RefreshLockIndicators();
 }
 
@@ -132,8 +132,6 @@ void ShowAboutPanel() {
   CursorOff();
   WaitKey();
   CursorOn();
-
-  if (gProgram.fillBackground) gProgram.fillBackground();
 }
 
 void ShortTone() {

@@ -44,10 +44,12 @@ consteval BarText BarWithKeys(std::string_view text, std::initializer_list<std::
   return b;
 }
 
-// Row 1 menu bar and row 25 first contents of the running program; the lock
+struct ProgramDescription;
+
+// Row 1 menu bar and row 25 first contents of the program; the lock
 // indicators follow.
-void DrawMenuBar();
-void DrawBottomRow();
+void DrawMenuBar(const ProgramDescription& program);
+void DrawBottomRow(const ProgramDescription& program);
 
 // The menu colours of the scheme: bar and pull-downs in Bar, hot letters in
 // BarKey, the highlighted pick in MenuHighlight, blanks for the pointer marks.
@@ -56,8 +58,8 @@ void MenuColoursFromScheme(MenuSettings& s);
 // The idle routine: the three lock states at the right end of row 25.
 void RefreshLockIndicators();
 
-// The about panel over the main screen; waits for any key, then puts the
-// program's background back where the panel stood.
+// The about panel over the main screen; waits for any key.  The caller puts
+// the program's background back where the panel stood.
 void ShowAboutPanel();
 
 // Tones; callers sound them only while sound is on.

@@ -88,8 +88,8 @@ class StartFile : public ::testing::Test {
     SetMachine(&m);
     ResetBankAndSetup();
     ApplyColourDefaults(false);
-    gSetup.dataDirectory = dir_.file("data");
-    WriteConfig(dir_.file("QUIZLANT.CFG"));
+    test::S().setup.dataDirectory = dir_.file("data");
+    WriteConfig(test::S(), dir_.file("QUIZLANT.CFG"));
     SetMachine(nullptr);
   }
   PtyOptions options(const std::string& program, const std::string& file) const {

@@ -66,14 +66,14 @@ class QuizeditE2E : public ::testing::Test {
     SetMachine(&m);
     ResetBankAndSetup();
     std::string s;
-    if (LoadQuestions(path)) {
-      FirstQuestion(gBank);
-      for (int i = 0; i < gBank.questionCount; ++i) {
-        LoadChoiceLines(gBank);
-        s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
-             std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view()) + ":" +
-             std::string(gBank.current().answer.view());
-        if (i + 1 < gBank.questionCount) NextQuestion(gBank);
+    if (LoadQuestions(test::S(), path)) {
+      FirstQuestion(test::S().bank);
+      for (int i = 0; i < test::S().bank.questionCount; ++i) {
+        LoadChoiceLines(test::S().bank);
+        s += "|" + std::string(test::S().bank.current().questionLines[0].view()) + ":" +
+             std::string(test::S().bank.choiceLines[0].view()) + "," + std::string(test::S().bank.choiceLines[2].view()) + ":" +
+             std::string(test::S().bank.current().answer.view());
+        if (i + 1 < test::S().bank.questionCount) NextQuestion(test::S().bank);
       }
     }
     SetMachine(nullptr);

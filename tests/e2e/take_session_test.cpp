@@ -121,7 +121,7 @@ TEST_F(TakeSession, MonochromeBlackOnBlackStaysBlankWhenTheStatusLineChanges) {
     ResetBankAndSetup();
     ApplyColourDefaults(true);
     gColours.screen[22] = gColours.screen[23] = gColours.screen[24] = 0;  // bar and its letters
-    WriteConfig(dir_.file("quizlant.cfg"));
+    WriteConfig(test::S(), dir_.file("quizlant.cfg"));
     SetMachine(nullptr);
   }
   PtyOptions o = options();

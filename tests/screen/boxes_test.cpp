@@ -20,19 +20,15 @@ namespace {
 
 using test::MachineTest;
 
-bool gReleased = false;
-void NoteRelease() { gReleased = true; }
-
 class Boxes : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gProgram.releaseStorage = nullptr;
-    InstallFatalHandler();
+    InstallFatalHandler(test::S());
     m.idleLimitMs = 200;  // a box left waiting ends the script quickly
   }
   void TearDown() override {
-    gStartupDirectory.clear();
+    test::S().dirs.startup.clear();
     MachineTest::TearDown();
   }
   // Runs `fn` until the script ends; true when it was still waiting for a key.
@@ -188,13 +184,11 @@ TEST_F(Boxes, FileNameCheck) {
 
 TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
   test::TempDir dir;
-  gStartupDirectory = dir.path();
-  gProgram.releaseStorage = NoteRelease;
-  gReleased = false;
+  test::S().dirs.startup = dir.path();
   ASSERT_TRUE(ChangeDirectory("/"));
   WriteAt(1, 1, 15, 1, "program screen");
   m.type("y");
-  EXPECT_EQ(exitCode([] { QuitCommand(); }), 0);
+  EXPECT_EQ(exitCode([] { QuitCommand(test::S()); }), 0);
 
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
   EXPECT_TRUE(m.screenLeft);
@@ -205,21 +199,21 @@ TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
   ASSERT_EQ(m.lineCount(), 2u);
   EXPECT_EQ(m.lineAt(0), BannerText().view());
   EXPECT_EQ(m.lineAt(1), "");
-  EXPECT_TRUE(gReleased);
+  EXPECT_EQ(test::S().bank.slots, nullptr);  // the storage released
   EXPECT_FALSE(test::SlotHoldsScreen(1));
 }
 
 TEST_F(Boxes, QuitNoPutsTheScreenBack) {
   for (bool release : {true, false}) {
-    gProgram.releaseSlots = release;
+    test::S().program.releaseSlots = release;
     ReleaseSlot(1);
     ClearScreen(0, 7);
     WriteAt(30, 18, 14, 1, "under the box");
     Screen before = m.screen();
     m.type("n");
-    QuitCommand();
+    QuitCommand(test::S());
     m.press(key::Esc);
-    QuitCommand();
+    QuitCommand(test::S());
     EXPECT_EQ(m.lineCount(), 0u);
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c) ASSERT_EQ(m.screen().at(c, r), before.at(c, r)) << c << "," << r;
@@ -229,18 +223,18 @@ TEST_F(Boxes, QuitNoPutsTheScreenBack) {
 }
 
 TEST_F(Boxes, ShutDownReportsAFailedReturnAndGoesOn) {
-  gStartupDirectory = "/no/such/folder";
-  EXPECT_TRUE(waits([] { ShutDown(0); }));
+  test::S().dirs.startup = "/no/such/folder";
+  EXPECT_TRUE(waits([] { ShutDown(test::S(), 0); }));
   EXPECT_EQ(textAt(41, 19, 29), " Path not found.  Press ESC. ") << dump();
   EXPECT_EQ(m.lineCount(), 0u);
 
   m.press(key::Esc);
-  EXPECT_EQ(exitCode([] { ShutDown(0); }), 0);
+  EXPECT_EQ(exitCode([] { ShutDown(test::S(), 0); }), 0);
   EXPECT_EQ(m.lineCount(), 2u);
 }
 
 TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
-  EXPECT_TRUE(waits([] { FatalError(200); }));
+  EXPECT_TRUE(waits([] { FatalError(test::S(), 200); }));
   EXPECT_EQ(textAt(22, 18, 39), " Fatal System Error (200).  Press ESC. ") << dump();
   EXPECT_EQ(ch(21, 17), 201);
 
@@ -248,26 +242,26 @@ TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
     int number, code;
   } cases[] = {{200, 200}, {1, 1}, {255, 255}, {0, 1}, {256, 1}, {-3, 1}};
   for (const auto& c : cases) {
-    InstallFatalHandler();
+    InstallFatalHandler(test::S());
     m.clearKeys();
     m.press(CharKey('x'));
     m.press(key::Enter);
     m.press(key::Esc);
-    EXPECT_EQ(exitCode([&] { FatalError(c.number); }), c.code) << c.number;
+    EXPECT_EQ(exitCode([&] { FatalError(test::S(), c.number); }), c.code) << c.number;
     EXPECT_EQ(m.keysLeft(), 0u);
   }
   EXPECT_EQ(m.lineAt(m.lineCount() - 2), BannerText().view());
 
   // Before the colours are set the box still uses readable ones.
-  InstallFatalHandler();
+  InstallFatalHandler(test::S());
   for (auto& b : gColours.screen) b = 0;
-  EXPECT_TRUE(waits([] { FatalError(7); }));
+  EXPECT_TRUE(waits([] { FatalError(test::S(), 7); }));
   EXPECT_NE(fg(22, 18), bg(22, 18));
 
-  InstallFatalHandler();
-  FatalCheck(true);
+  InstallFatalHandler(test::S());
+  FatalCheck(test::S(), true);
   m.press(key::Esc);
-  EXPECT_EQ(exitCode([] { FatalCheck(false); }), kFatalInternalCheck);
+  EXPECT_EQ(exitCode([] { FatalCheck(test::S(), false); }), kFatalInternalCheck);
 }
 
 // A machine that ends the process, so the handler can run inside std::terminate.
@@ -288,7 +282,7 @@ TEST(FatalHandler, AnUncaughtExceptionEndsThroughTheBoxAndTheShutdown) {
         static ExitingMachine em;
         SetMachine(&em);
         ApplyColourDefaults(false);
-        InstallFatalHandler();
+        InstallFatalHandler(test::S());
         em.press(key::Esc);
         MustNotThrow();
       },

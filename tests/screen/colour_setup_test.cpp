@@ -186,10 +186,10 @@ TEST_F(ColourSetupTest, NextTestRunUsesTheNewColours) {
   test::TempDir dir;
   test::ResetBankAndSetup();
   dir.write("ONE.QZL", test::QuestionFileBytes(1));
-  ASSERT_TRUE(LoadQuestions("ONE.QZL"));
+  ASSERT_TRUE(LoadQuestions(test::S(), "ONE.QZL"));
   ASSERT_TRUE(run({key::Enter, K('2'), key::Enter, K('3'), key::Enter, key::Down, key::Enter, K('5'),
                    key::Enter, key::Esc}));
-  EXPECT_FALSE(test::RunScript(RunTest));  // waits for the answer
+  EXPECT_FALSE(test::RunScript([] { RunTest(test::S().testContext()); }));  // waits for the answer
   EXPECT_EQ(fg(1, 2), 2);
   EXPECT_EQ(bg(1, 2), 3);
   EXPECT_EQ(bg(40, 5), 5);

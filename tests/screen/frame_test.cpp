@@ -50,10 +50,10 @@ TEST_F(Frame, BarsOfEachProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    gProgram.menuBar = gProgram.bottomRow = c.bar;
+    test::S().program.menuBar = test::S().program.bottomRow = c.bar;
     ClearScreen(14, 1);
-    if (c.row == 1) DrawMenuBar();
-    else DrawBottomRow();
+    if (c.row == 1) DrawMenuBar(test::S().program);
+    else DrawBottomRow(test::S().program);
     std::string expect = c.text + std::string(80 - c.text.size(), ' ');
     EXPECT_EQ(row(c.row), expect);
     EXPECT_EQ(ch(1, 2), ' ');
@@ -109,7 +109,7 @@ TEST_F(Frame, LockIndicators) {
 
 TEST_F(Frame, AboutPanelWhileItWaits) {
   ClearScreen(0, 7);
-  EXPECT_FALSE(test::RunScript(ShowAboutPanel)) << "returned without a key";
+  EXPECT_FALSE(test::RunScript([] { ShowAboutPanel(); })) << "returned without a key";
   Colour wf = gColours.WindowFrame(), wt = gColours.WindowText();
   EXPECT_EQ(ch(20, 8), 201);
   EXPECT_EQ(ch(60, 16), 188);
@@ -150,7 +150,6 @@ TEST_F(Frame, AboutPanelWhileItWaits) {
 // A key during the typing ends it at once, the panel whole, and is the key
 // that dismisses the panel.
 TEST_F(Frame, AKeyDuringTheTypingEndsItAndDismissesThePanel) {
-  gProgram.fillBackground = nullptr;
   ClearScreen(0, 7);
   long long t0 = m.nowMs();
   m.press(CharKey('q'), 120);  // during the third click
@@ -166,11 +165,13 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
   for (KeyWord k : {key::Esc, key::Enter, CharKey('q')}) {
     for (bool take : {true, false}) {
       SCOPED_TRACE(KeyName(k).view());
-      gProgram.fillBackground = (take ? TakeProgram() : EditProgram()).fillBackground;
+      if (take) test::UseTakeState();
+      else test::UseEditState();
       Colour bar = gColours.Bar();
       ClearScreen(bar.fg, bar.bg);
       m.press(k);
       ShowAboutPanel();
+      test::S().fillUnderPanel();
       EXPECT_EQ(m.keysLeft(), 0u);
       EXPECT_TRUE(m.screen().cursorVisible);
       int back = gColours.EditorBackground();
@@ -270,7 +271,7 @@ TEST_F(Frame, ColoursHandedToTheToolkit) {
 
 TEST_F(Frame, MonochromeMenuBar) {
   ApplyColourDefaults(true);
-  DrawMenuBar();
+  DrawMenuBar(test::S().program);
   EXPECT_EQ(m.screen().attrAt(10, 1), 0x07);  // light grey on black
   EXPECT_EQ(m.screen().attrAt(9, 1), 0x0F);   // white hot letter
 }

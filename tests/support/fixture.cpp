@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "apps/quizedit/shell.h"
@@ -24,12 +25,39 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz::test {
 
+namespace {
+
+// The state of the test that runs now; a test makes it, the next one anew.
+std::unique_ptr<ProgramState> gTestState;
+bool gEditing = false;
+
+void MakeState(bool edit) {
+  gTestState.reset();
+  if (edit) gTestState = std::make_unique<EditState>();
+  else gTestState = std::make_unique<TakeState>();
+  gEditing = edit;
+  ResetBankAndSetup();
+}
+
+}  // namespace
+
+ProgramState& S() {
+  if (!gTestState) MakeState(false);  // a test without MachineTest makes one when it first asks
+  return *gTestState;
+}
+
+EditState& EditS() {
+  if (!gEditing) std::abort();
+  return static_cast<EditState&>(S());
+}
+
+void UseEditState() { MakeState(true); }
+void UseTakeState() { MakeState(false); }
+
 void ResetProgramState() {
-  gProgram = TakeProgram();
   for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
   SetIdleRoutine(nullptr);
   ApplyColourDefaults(false);
@@ -37,13 +65,7 @@ void ResetProgramState() {
   gPicker = PickerSettings{};
   gForm = Form_Settings{};
   Dispose_Tables();
-  ResetBankAndSetup();
-  gTally = TestTally{};
-  gStartupDirectory.clear();
-  gMainPick = 1;
-  gSubPick = 0;
-  gEditMainPick = 1;
-  gEditSubPick = 0;
+  MakeState(gTestState && gEditing);
   TakeFileError();
 }
 
@@ -62,10 +84,14 @@ bool SlotHoldsScreen(int n) {
 
 void MachineTest::SetUp() {
   SetMachine(&m);
+  gTestState.reset();
   ResetProgramState();
 }
 
-void MachineTest::TearDown() { SetMachine(nullptr); }
+void MachineTest::TearDown() {
+  gTestState.reset();
+  SetMachine(nullptr);
+}
 
 std::string MachineTest::textAt(int col, int row, int len) const {
   return std::string(m.screen().textAt(col, row, len).view());
@@ -144,7 +170,7 @@ std::string TempDir::read(std::string_view name) const {
 
 void ShellTest::SetUp() {
   MachineTest::SetUp();
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  WriteConfig(S(), dir.file("QUIZLANT.CFG"));
 }
 
 void ShellTest::TearDown() {

@@ -8,15 +8,29 @@
 #include <string>
 #include <string_view>
 
+#include "apps/quizedit/shell.h"
+#include "apps/quiztake/shell.h"
 #include "platform/keys.h"
 #include "platform/scripted.h"
+#include "shell/ending.h"
+#include "shell/state.h"
 
 namespace qz::test {
 
-// Puts every piece of program state back to a known start: quiztake's
-// description, slots, idle routine, colours, toolkit settings, a new
-// one-question bank with the built-in options and setup, directories and
-// menu picks.
+// The running test's own program state: quiztake's, made fresh for each test
+// by MachineTest (or when a test without it first asks), or quizedit's once
+// the test calls UseEditState.
+ProgramState& S();
+// The same as quizedit's state; only after UseEditState.
+EditState& EditS();
+// The test's state replaced by a fresh one of quizedit or quiztake (with a
+// new one-question bank, as ResetBankAndSetup leaves it).
+void UseEditState();
+void UseTakeState();
+
+// Puts the toolkit back to a known start (slots, idle routine, colours,
+// toolkit settings) and gives the test a fresh program state of the kind it
+// has.
 void ResetProgramState();
 
 // Whether slot n still holds a screen: restoring it changes a screen marked
@@ -53,6 +67,10 @@ bool RunScript(F&& work) {
   } catch (const ScriptEnd&) {
     return false;
   }
+}
+// The same for a command over the test's state.
+inline bool RunScript(void (*command)(ProgramState&)) {
+  return RunScript([command] { command(S()); });
 }
 
 // A file-size limit while it lives: writes beyond `bytes` fail (with SIGXFSZ
@@ -112,9 +130,10 @@ class ShellTest : public MachineTest {
   void SetUp() override;
   void TearDown() override;
   // Start-up with a key for the about panel.
-  void startWith(void (*startUp)()) {
+  template <typename State>
+  void startWith(void (*startUp)(State&)) {
     m.press(key::Space);
-    startUp();
+    startUp(static_cast<State&>(S()));
   }
   TempDir dir;
 };

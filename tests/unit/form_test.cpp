@@ -110,23 +110,26 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
   gSeen = Seen{};
   gFixture = this;
   gOther = "12";
-  gForm.insertHook = [](bool on) {
-    if (gSeen.insertCalls < 4) gSeen.inserts[gSeen.insertCalls] = on;
-    ++gSeen.insertCalls;
-  };
-  gForm.keyHook = [](KeyWord& k, int&, bool&) {
-    if (k == key::F2) {
-      gSeen.boundBefore = gFixture->a.view();
-      Take_Over_Field();
-      gSeen.boundAfter = gFixture->a.view();
+  struct Hooks final : Form_Hooks {
+    void insertMode(bool on) override {
+      if (gSeen.insertCalls < 4) gSeen.inserts[gSeen.insertCalls] = on;
+      ++gSeen.insertCalls;
     }
-    if (k == key::CtrlRight) {  // the same form bound to another text
-      Dispose_fields();
-      Dispose_Tables();
-      gFixture->build();
-      Bind_Field(1, gOther.ref(), "*****");
+    void key(KeyWord& k, int&, bool&) override {
+      if (k == key::F2) {
+        gSeen.boundBefore = gFixture->a.view();
+        Take_Over_Field();
+        gSeen.boundAfter = gFixture->a.view();
+      }
+      if (k == key::CtrlRight) {  // the same form bound to another text
+        Dispose_fields();
+        Dispose_Tables();
+        gFixture->build();
+        Bind_Field(1, gOther.ref(), "*****");
+      }
     }
-  };
+  } hooks;
+  gForm.hooks = &hooks;
   a = "ab";
   ASSERT_TRUE(Add_Exit_Key(AltKey('F')));
   for (KeyWord k : {CharKey('c'), key::F2, key::Insert, CharKey('d'), key::CtrlRight}) m.press(k);
