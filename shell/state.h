@@ -56,6 +56,8 @@ class ProgramState {
 
   TestContext testContext() { return {ui, bank, setup, program, test}; }
 
+  // The whole main screen, at start-up.
+  virtual void drawMainScreen() = 0;
   // The main screen's parts that follow the bank; a program without one
   // leaves it out.
   virtual void blankQuestionArea() {}    // the bank was replaced

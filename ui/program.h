@@ -27,6 +27,7 @@ inline constexpr int kFatalTerminate = 217;      // std::terminate (uncaught exc
 struct ProgramDescription {
   const BarText* menuBar = nullptr;    // row 1
   const BarText* bottomRow = nullptr;  // the first contents of row 25
+  int menuGap = 7;                     // columns between the menu's main picks
 
   // Screen slots: whether a command that restores its slot also gives it
   // back; the slot verification keeps the screen in; the slot kept around

@@ -104,13 +104,6 @@ constexpr TestHelpLines kTestHelp = {
 
 }  // namespace
 
-void BuildEditMenu(ProgramState& s) {
-  FillMenu(s.menu.table, EditCommands());
-  s.menu.settings.row = 1;
-  s.menu.settings.gap = kMenuGap;
-  MenuColoursFromScheme(s.ui.colours, s.menu.settings);
-}
-
 void TimeLimitPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 40, 6, "^Enter Time Limit in seconds", s.bank.options.timeLimit, 600); }
 void HintsPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 38, 12, "^Number of Hints allowed", s.bank.options.hintsAllowed, 100); }
 void RandomizeQuestionsPrompt(ProgramState& s) {
@@ -145,6 +138,7 @@ void EditCommand(ProgramState& s) {
 
 Editing EditState::editing() { return {ui, bank, setup, program, EditMenuKeys(), editor, *this}; }
 
+void EditState::drawMainScreen() { DrawEditorScreen(ui.colours, program); }
 void EditState::blankQuestionArea() { BlankEditorAreas(ui.colours); }
 void EditState::showCurrentQuestion() { ShowCurrentQuestion(ui.colours, bank); }
 void EditState::showFileName() { ShowEditorFileName(ui.colours, bank); }
@@ -177,6 +171,7 @@ ProgramDescription EditProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
   d.bottomRow = &kKeyBar;
+  d.menuGap = kMenuGap;
   d.releaseSlots = false;
   d.verifySlot = 1;
   d.runTestSlot = 0;
@@ -189,35 +184,8 @@ ProgramDescription EditProgram() {
 }
 
 void EditStartUp(EditState& s) {
-  BeginStartUp(s);
-  ApplyBuiltInDefaults(s);
-  // The configuration path follows from the start-up directory (ConfigPath).
-  s.dirs.startup = CurrentDirectory();
-  ObtainStorage(s);
-
-  ReadConfig(s);
-
-  DrawEditorScreen(s.ui.colours, s.program);
-  BuildEditMenu(s);
-  s.menu.mainPick = 1;
-  s.menu.subPick = 0;
-
-  EnterDataDirectory(s);
-
-  s.test.random.seedFromTimeOfDay();
-  ShowAboutPanel(s.ui);
-  s.fillUnderPanel();
-
-  s.dirs.mask = "*.*";
-  HandColoursToToolkit(s.ui);
+  StartUp(s, EditCommands());
   RegisterEditorExitKeys(s.ui.toolkit, EditMenuKeys());
-
-  ClearBank(s.bank);
-  NewBank(s.bank);
-  NoteBankFiled(s.bank);
-  BlankEditorAreas(s.ui.colours);
-  s.showFileName();
-  SetDestination(s.print, s.print.destination);  // the output name is the printer device
   M().endingHook = &s;
   M().workUnsaved = [&s] { return WorkUnsaved(s); };
   M().saveRequest = [&s] { SaveWithoutScreen(s); };

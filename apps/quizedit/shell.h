@@ -23,6 +23,7 @@ class EditState final : public ProgramState, public EditorHost, public EndingHoo
   // What the edit loop works with.
   Editing editing();
 
+  void drawMainScreen() override;
   void blankQuestionArea() override;
   void showCurrentQuestion() override;
   void showFileName() override;
@@ -39,8 +40,6 @@ class EditState final : public ProgramState, public EditorHost, public EndingHoo
 // quizedit's state from the state its commands get: its own table runs only
 // over its own state.
 inline EditState& EditStateOf(ProgramState& s) { return static_cast<EditState&>(s); }
-
-void BuildEditMenu(ProgramState& s);
 
 // Options picks.
 void TimeLimitPrompt(ProgramState& s);
@@ -61,7 +60,8 @@ CommandTable EditCommands();
 // The editor's keys that lead to the menu.
 std::span<const MenuKey> EditMenuKeys();
 
-// Start-up in its order; ends the program when memory is short.
+// Start-up (StartUp), then the editor's keys that end the edit loop and the
+// keeping of unsaved work when the program is ended from outside.
 void EditStartUp(EditState& s);
 // Carries out one menu pick; a combination without a command does nothing.
 void EditDispatch(ProgramState& s, int mainPick, int subPick);

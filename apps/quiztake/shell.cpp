@@ -4,7 +4,6 @@
 #include "bank/config.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
-#include "platform/random.h"
 #include "report/reports.h"
 #include "shell/commands.h"
 #include "shell/configcmds.h"
@@ -28,12 +27,6 @@ constexpr int kMenuGap = 7;
 
 // Longest file name shown after "File: "; the blanks after it reach column 61.
 constexpr int kShownNameWidth = 21;
-
-void SetMenuColours(const ColourScheme& c, MenuSettings& m) {
-  m.row = 1;
-  m.gap = kMenuGap;
-  MenuColoursFromScheme(c, m);
-}
 
 void LoadPick(ProgramState& s) {
   LoadCommand(s);  // shows the file name when it ends
@@ -87,12 +80,8 @@ constexpr TestHelpLines kTestHelp = {
 
 }  // namespace
 
-void BuildTakeMenu(ProgramState& s) {
-  FillMenu(s.menu.table, TakeCommands());
-  SetMenuColours(s.ui.colours, s.menu.settings);
-}
-
-void DrawTakeMainScreen(const ColourScheme& c, const ProgramDescription& program) {
+void TakeState::drawMainScreen() {
+  const ColourScheme& c = ui.colours;
   Colour bar = c.Bar();
   ClearScreen(bar.fg, bar.bg);
   FillBackground(c);
@@ -120,6 +109,7 @@ ProgramDescription TakeProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
   d.bottomRow = &kStatusBar;
+  d.menuGap = kMenuGap;
   d.releaseSlots = true;
   d.verifySlot = 2;
   d.runTestSlot = 6;
@@ -132,35 +122,7 @@ ProgramDescription TakeProgram() {
 
 void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
-void TakeStartUp(ProgramState& s) {
-  BeginStartUp(s);
-  ApplyBuiltInDefaults(s);
-  s.test.kept = KeptResults{};
-  ObtainStorage(s);
-
-  ReadConfig(s);
-
-  DrawTakeMainScreen(s.ui.colours, s.program);
-  BuildTakeMenu(s);
-
-  s.dirs.startup = CurrentDirectory();
-  EnterDataDirectory(s);
-
-  s.test.random.seedFromTimeOfDay();
-  ShowAboutPanel(s.ui);
-  s.fillUnderPanel();
-  DrawMenuBar(s.ui.colours, s.program);
-
-  s.dirs.mask = "*.*";
-  HandColoursToToolkit(s.ui);
-
-  NewBank(s.bank);
-  s.showFileName();
-  SaveSlot(s.ui.toolkit, 6);
-  SetDestination(s.print, s.print.destination);  // the output name is the printer device
-  s.menu.mainPick = 1;
-  s.menu.subPick = 0;
-}
+void TakeStartUp(ProgramState& s) { StartUp(s, TakeCommands()); }
 
 CommandTable TakeCommands() { return kCommands; }
 

@@ -16,18 +16,16 @@ ProgramDescription TakeProgram();
 class TakeState final : public ProgramState {
  public:
   TakeState() : ProgramState(TakeProgram()) {}
+  void drawMainScreen() override;
   void showFileName() override;
   void showLoadedCount() override;
   void fillUnderPanel() override;
 };
 
-void BuildTakeMenu(ProgramState& s);
-void DrawTakeMainScreen(const ColourScheme& c, const ProgramDescription& program);
-
 // quiztake's command table, from which its menu comes.
 CommandTable TakeCommands();
 
-// Start-up in its order; ends the program when memory is short.
+// Start-up (StartUp) with quiztake's commands.
 void TakeStartUp(ProgramState& s);
 // Carries out one menu pick.
 void TakeDispatch(ProgramState& s, int mainPick, int subPick);
