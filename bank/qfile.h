@@ -32,6 +32,7 @@ struct QuestionFileResult {
   // the writer's own form, that reads into the bank as written).
   bool digested = false;
   std::uint64_t digest = 0;
+  FileStamp stamp;  // with the digest of a file read: its state at opening
   bool ok() const { return status == FileStatus::Ok; }
 };
 

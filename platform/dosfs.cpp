@@ -305,6 +305,7 @@ bool OpenRead(DosFile& f, std::string_view path) {
   // A regular file reads alike with or without O_NONBLOCK: the flag stays.
   f.fd = fd;
   f.size = st.st_size;
+  f.stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   f.path = path;
   return true;
 }

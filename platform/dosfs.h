@@ -87,6 +87,7 @@ struct DosFile {
   unsigned mode = 0;          // the file's mode once it is complete
   std::int64_t size = 0;      // reading: the size at opening
   std::int64_t readPos = 0;   // reading: bytes read so far
+  FileStamp stamp;            // reading: the file's state at opening
   Text<kPathMax> path;
   Text<kPathMax> temp;
 
@@ -99,6 +100,7 @@ struct DosFile {
     mode = 0;
     size = 0;
     readPos = 0;
+    stamp = FileStamp();
     path.clear();
     temp.clear();
   }
