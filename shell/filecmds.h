@@ -32,7 +32,7 @@ FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock 
 void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass = {});
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
-void ShowSavingLine(std::string_view lead, std::string_view path);
+void ShowSavingLine(const ColourScheme& c, std::string_view lead, std::string_view path);
 
 void LoadCommand(ProgramState& s);
 void DirectoryCommand(ProgramState& s);
@@ -48,7 +48,7 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
 
 // Moves into the typed `path` ("~" for the home folder) and sets it to the
 // full path reached; "Path not found." when it cannot.
-bool EnterDirectory(Text<kPathMax>& path);
+bool EnterDirectory(Ui& ui, Text<kPathMax>& path);
 
 
 }  // namespace qz

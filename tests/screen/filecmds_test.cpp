@@ -181,7 +181,7 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     m.clearKeys();
-    for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+    for (int n = 1; n <= 10; ++n) ReleaseSlot(test::Tk(), n);
     ClearScreen(7, 0);
     clearField(12);
     m.type(c.entry);
@@ -287,7 +287,7 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   EXPECT_EQ(dump().find("TWO.TXT"), std::string::npos);
 
   m.clearKeys();
-  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+  for (int n = 1; n <= 10; ++n) ReleaseSlot(test::Tk(), n);
   clearField(3);
   m.press(key::Enter);
   EXPECT_FALSE(test::RunScript([] { DirectoryCommand(test::S()); }));
