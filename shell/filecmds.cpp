@@ -60,11 +60,12 @@ bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   return r.ok();
 }
 
-FileStatus SaveQuestions(ProgramState& s, std::string_view path) {
+FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock) {
   ShowSavingLine(s.ui.colours, " Saving Questions...... (", s.bank.fileName);
   CursorOff();
 
   QuestionFileResult r = WriteQuestionFile(s.bank, path, false, s.program.watchesUnsavedWork);
+  if (lock) Unlock(*lock);
   FileErrorBox(s.ui, r.fileError);
   if (r.ok()) NoteFiledBank(s, r);
 
@@ -140,12 +141,22 @@ void SaveCommand(ProgramState& s) {
     return;
   }
   // Another program (another quizedit) wrote the file since: its work is
-  // not replaced unasked.
-  if (FileChangedOnDisk(s.bank)) {
-    SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
-    if (!QuestionBox(s.ui, 20, 7, kChangedOnDisk)) return;
+  // not replaced unasked.  The lock orders two saves at once, so that the
+  // second sees the first; it is not held while the box waits, and after Yes
+  // a file changed again meanwhile is asked about again.
+  SaveLock lock;
+  LockForSave(lock, s.bank.fileName);
+  while (FileChangedOnDisk(s.bank)) {
+    FileStamp asked = StampOf(s.bank.fileName);
+    Unlock(lock);
+    {
+      SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+      if (!QuestionBox(s.ui, 20, 7, kChangedOnDisk)) return;
+    }
+    LockForSave(lock, s.bank.fileName);
+    if (StampOf(s.bank.fileName) == asked) break;
   }
-  SaveQuestions(s, s.bank.fileName);
+  SaveQuestions(s, s.bank.fileName, &lock);
 }
 
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
@@ -187,14 +198,31 @@ void WriteToPrompt(ProgramState& s) {
   bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(s.ui, path);
   if (s.bank.unnamed && !SameNoCase(p.name, "NONAME")) s.bank.unnamed = false;
 
-  // The bank's own file, changed on disk since: that is what the question says.
-  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(s.bank);
+  // Locked from the look at the file to the rename, as Save is, but not
+  // while a box waits.
+  SaveLock lock;
+  bool asking = !refused;
+  bool agreed = false;
+  while (asking) {
+    LockForSave(lock, path);
+    // A link that names no file yet has nothing to overwrite.
+    FileStamp seen = StampOf(path);
+    if (!seen.known) {
+      agreed = true;
+      break;
+    }
+    // The bank's own file, changed on disk since: that is what the question says.
+    bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(s.bank);
+    Unlock(lock);
+    if (!QuestionBox(s.ui, 20, 7, changed ? kChangedOnDisk : "File exists, Overwrite")) break;
+    LockForSave(lock, path);
+    agreed = StampOf(path) == seen;
+    asking = !agreed;  // changed again while the box waited: asked again
+  }
   bool saved = false;
-  // A link that names no file yet has nothing to overwrite.
-  bool exists = StampOf(path).known;
-  if (!refused && (!exists || QuestionBox(s.ui, 20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
+  if (agreed) {
     saved = true;
-    if (SaveQuestions(s, path) == FileStatus::NotOpened) {
+    if (SaveQuestions(s, path, &lock) == FileStatus::NotOpened) {
       TakeFileError();
       ErrorBox(s.ui, 21, 11, "Path not found.");
     }

@@ -22,7 +22,10 @@ void ShowLoadOutcome(ProgramState& s, bool loaded);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
 // box.  NotOpened: the file could not even be created; IoError: a later step
 // failed (the file at the path is then as it was before).
-FileStatus SaveQuestions(ProgramState& s, std::string_view path);
+// `lock`, held for the save, is let go once the file is in place, before
+// any box.
+struct SaveLock;
+FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock = nullptr);
 
 // The bank's file noted as loaded or saved (NoteBankFiled), where the program
 // watches for unsaved work; with the digest `pass` took, if it did.
