@@ -6,8 +6,6 @@
 
 namespace qz {
 
-constinit QuestionBank gBank{};
-
 namespace {
 
 void EmptyRecord(QuestionRecord& r) {

@@ -9,8 +9,6 @@
 
 namespace qz {
 
-constinit SetupSettings gSetup;
-
 namespace {
 
 constexpr std::string_view kConfigSignature = "Quizlantern Config File.";
@@ -72,12 +70,7 @@ void PutNumber(FieldWriter& w, long n, bool last = false) { PutField(w, NumText(
 
 }  // namespace
 
-void ApplySetupDefaults() {
-  gSetup.dataDirectory.clear();
-  gSetup.formLength = 66;
-  gSetup.sound = true;
-  gSetup.printerPort = 1;
-}
+void ApplySetupDefaults(SetupSettings& s) { s = SetupSettings{}; }
 
 ConfigFileResult ReadConfigFile(const ConfigParts& parts, std::string_view path, std::uint8_t* buffer) {
   ConfigFileResult result;

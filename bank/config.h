@@ -21,10 +21,9 @@ struct SetupSettings {
   bool sound = true;
   int printerPort = 1;
 };
-extern SetupSettings gSetup;
 
 // Built-in defaults of the setup (the colours are set apart, by ApplyColourDefaults).
-void ApplySetupDefaults();
+void ApplySetupDefaults(SetupSettings& s);
 
 // Where the program keeps what the file holds: the test options (all but the
 // report header), the colour bytes by position (screen 1-27, test 1-10) and

@@ -7,16 +7,15 @@
 
 namespace qz {
 
-// Digest of `n` bytes continuing from `h`.
-std::uint64_t DigestBlock(std::uint64_t h, const std::uint8_t* b, long n);
-
 // Whether the bank as stored (the work copy of the current question's choices
 // is not looked at) would give a question file other than the one last noted
 // as loaded or saved.
 bool BankDiffersFromFile(QuestionBank& b);
 // Also notes the state of the bank's file on disk, to tell later whether
-// another program (another quizedit) has changed it since.
-void NoteBankFiled(QuestionBank& b);
+// another program (another quizedit) has changed it since.  The digest is
+// the one `pass` (the load or save just done) took, where it has one.
+struct QuestionFileResult;
+void NoteBankFiled(QuestionBank& b, const QuestionFileResult* pass = nullptr);
 // The bank's file is there and is not the one last loaded or saved (or there
 // was none then).
 bool FileChangedOnDisk(QuestionBank& b);

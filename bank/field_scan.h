@@ -75,11 +75,17 @@ void ReadFieldAcross(FieldReader& r, const TextRef& out);
 // the byte after its end lie in the block) without a call.
 [[gnu::always_inline]] inline void TakeField(FieldReader& r, const TextRef& out) {
   *out.len = 0;
-  if (r.ioError || r.endOfData) return;
+  if (r.ioError || r.endOfData) {
+    r.lastEnd = kDataEnd;
+    r.lastLength = 0;
+    return;
+  }
   const std::uint8_t* buf = r.buf;
   long pos = r.pos, got = r.got;
   long p = FindTerminator(buf, pos, got);
   if (p + 1 >= got) return ReadFieldAcross(r, out);
+  r.lastEnd = buf[p];
+  r.lastLength = p - pos;
   long n = std::min(p - pos, static_cast<long>(out.cap));
   CopyShort(out.buf, buf + pos, n);
   *out.len = static_cast<std::uint16_t>(n);
@@ -143,7 +149,8 @@ struct Ends32 {
 // from the cursor, so that finding one field's end need not wait for the
 // last one's.  Fields in the block's last bytes, and those that run past
 // it, go through TakeField; the scan then takes up the reader's place.
-template <class Ends>
+// Watched, it also tells whether every field was in the writer's own form.
+template <class Ends, bool Watch = false>
 class FieldScan {
  public:
   explicit FieldScan(FieldReader& r) : r_(r) { Resume(); }
@@ -152,11 +159,14 @@ class FieldScan {
   FieldScan& operator=(const FieldScan&) = delete;
 
   // TakeField of a text; its room is filled whole, the bytes past the
-  // field being of no account.
+  // field being of no account.  Watched, true for a field cut or not ended
+  // by `end`: one the writer would not write.
   template <std::size_t N>
-  [[gnu::always_inline]] void Take(Text<N>& out) {
+  [[gnu::always_inline]] bool Take(Text<N>& out, std::uint8_t end = kFieldEnd) {
     long p;
     if (pos_ + static_cast<long>(N) <= limit_ && NextEnd(p)) {
+      bool other = false;
+      if constexpr (Watch) other = (p - pos_ > static_cast<long>(N)) | (buf_[p] != end);
       FillRoom<N, Ends::kPiece>(out.buf, buf_ + pos_);
       out.len = static_cast<std::uint16_t>(std::min<long>(p - pos_, N));
       pos_ = p + 1;
@@ -165,11 +175,14 @@ class FieldScan {
         r_.endOfData = true;
         limit_ = -1;
       }
-      return;
+      return other;
     }
     r_.pos = pos_;
     TakeField(r_, out.ref());
+    bool other = false;
+    if constexpr (Watch) other = r_.lastLength > static_cast<long>(N) || r_.lastEnd != end;
     Resume();
+    return other;
   }
 
  private:

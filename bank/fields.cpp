@@ -15,7 +15,9 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   w.pos = 0;
   w.error = false;
   w.fileError = 0;
-  w.digest = 0xCBF29CE484222325ull;
+  w.digesting = false;
+  w.ownForm = true;
+  w.digest = StreamDigest();
   std::memset(buf, 0, kFileBufferSize);
 }
 
@@ -84,13 +86,13 @@ void PutField(FieldWriter& w, std::string_view text, bool last) {
 
 void FlushWriter(FieldWriter& w) {
   if (w.error) return;
+  if (w.digesting || (!w.file && !w.bytes)) w.digest.feed(w.buf, w.pos);
   if (w.bytes) {
     w.bytes->append(reinterpret_cast<const char*>(w.buf), static_cast<std::size_t>(w.pos));
     w.pos = 0;
     return;
   }
   if (!w.file) {
-    w.digest = DigestBlock(w.digest, w.buf, w.pos);
     w.pos = 0;
     return;
   }
@@ -111,6 +113,7 @@ void Refill(FieldReader& r) {
     }
     r.got = n < 0 ? 0 : n;
     if (r.got < kFileBufferSize) r.lastBlock = true;
+    if (r.digesting) r.digest.feed(r.buf, r.got);
   }
   r.pos = 0;
 }
@@ -127,6 +130,10 @@ void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
   r.fileError = 0;
   r.lastBlock = false;
   r.endOfData = false;
+  r.digesting = false;
+  r.digest = StreamDigest();
+  r.lastEnd = 0;
+  r.lastLength = 0;
 }
 
 void SetPosition(FieldReader& r, long pos) {

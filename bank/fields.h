@@ -16,6 +16,17 @@ inline constexpr std::uint8_t kFieldEnd = 0;
 inline constexpr std::uint8_t kGroupEnd = 255;
 inline constexpr std::uint8_t kDataEnd = 26;
 
+// Digest of a stream of bytes fed in any pieces, 32 bytes at a time.
+struct StreamDigest {
+  std::uint64_t acc[16];
+  std::uint8_t carry[32];
+  int carried = 0;
+  long stripes = 0;  // whole 32-byte stripes taken
+  StreamDigest();
+  void feed(const std::uint8_t* b, long n);
+  std::uint64_t finish() const;
+};
+
 struct FieldWriter {
   DosFile* file = nullptr;        // nullptr: the bytes go to `bytes`, or only into `digest`
   std::string* bytes = nullptr;   // the bytes in memory
@@ -23,7 +34,9 @@ struct FieldWriter {
   long pos = 0;
   bool error = false;
   int fileError = 0;  // the code of the first failure
-  std::uint64_t digest = 0;
+  bool digesting = false;  // with a file or bytes: the bytes also go into `digest`
+  bool ownForm = true;     // what was written is also what the digest of the bank sees
+  StreamDigest digest;
 };
 // Zero-fills the buffer and starts at its first byte.
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf);
@@ -59,6 +72,12 @@ struct FieldReader {
   int fileError = 0;  // the code of the failed read
   bool lastBlock = false;
   bool endOfData = false;
+  bool digesting = false;  // each block read also goes into `digest`
+  StreamDigest digest;
+  // The last field taken: the byte that ended it (26 also where the data
+  // ended it) and its length before any cut.
+  std::uint8_t lastEnd = 0;
+  long lastLength = 0;
 };
 // Reads the next block (unless the last one was read).
 void Refill(FieldReader& r);

@@ -10,37 +10,53 @@ namespace qz {
 
 namespace {
 
+template <std::size_t N>
+bool AnswerLetter(const Text<N>& a) {
+  return a.size() == 1 && a[0] >= 'A' && a[0] <= 'E';
+}
+
 // The questions, read while the data lasts, at most `limit`; the number read.
-template <class Ends>
-[[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit) {
-  FieldScan<Ends> scan(r);
+// Watched, `ownForm` is cleared by anything the writer would write otherwise.
+template <class Ends, bool Watch>
+[[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit, bool& ownForm) {
+  FieldScan<Ends, Watch> scan(r);
   int read = 0;
+  bool other = false;  // watched: something the writer would write otherwise
   for (int n = 1; n <= limit && !r.ioError; ++n) {
     if (r.endOfData && n > 1) break;
     QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) scan.Take(l);
-    scan.Take(q.answer);
+    for (auto& l : q.questionLines) other |= scan.Take(l);
+    other |= scan.Take(q.answer);
+    if constexpr (Watch) other |= !AnswerLetter(q.answer);
     if (q.answer.empty()) q.answer = " ";
-    scan.Take(q.hint);
+    other |= scan.Take(q.hint);
     // Straight into the question's pool entries.
+    int c = 0;
     for (auto& e : q.choiceEntries) {
       e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
-      scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
-      scan.Take(has ? b.entry(e).line2 : b.choiceLines[1]);
+      if constexpr (Watch) other |= !has;
+      other |= scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
+      other |= scan.Take(has ? b.entry(e).line2 : b.choiceLines[1], ++c == 5 ? kGroupEnd : kFieldEnd);
     }
     PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);
     q.prevLink = static_cast<std::uint8_t>(n - 1);
     read = n;
   }
+  if constexpr (Watch) ownForm = ownForm && !other;
   return read;
 }
 
-int ReadQuestionTexts16(FieldReader& r, QuestionBank& b, int limit) { return ReadQuestionTexts<Ends16>(r, b, limit); }
+int ReadQuestionTexts16(FieldReader& r, QuestionBank& b, int limit, bool& ownForm, bool watch) {
+  return watch ? ReadQuestionTexts<Ends16, true>(r, b, limit, ownForm)
+               : ReadQuestionTexts<Ends16, false>(r, b, limit, ownForm);
+}
 #ifdef QZ_WIDE_SCAN
-[[gnu::target("avx2")]] int ReadQuestionTexts32(FieldReader& r, QuestionBank& b, int limit) {
-  return ReadQuestionTexts<Ends32>(r, b, limit);
+[[gnu::target("avx2")]] int ReadQuestionTexts32(FieldReader& r, QuestionBank& b, int limit, bool& ownForm,
+                                                bool watch) {
+  return watch ? ReadQuestionTexts<Ends32, true>(r, b, limit, ownForm)
+               : ReadQuestionTexts<Ends32, false>(r, b, limit, ownForm);
 }
 #endif
 
@@ -56,7 +72,8 @@ void PutQuestion(FieldWriter& w, const QuestionBank& b, const QuestionRecord& q)
   for (const auto& l : q.questionLines) PutField(w, l);
   // The editor turns any answer but A to E into "?" as soon as it sees it:
   // for the digest that is no change of the teacher's.
-  bool letter = q.answer.size() == 1 && q.answer[0] >= 'A' && q.answer[0] <= 'E';
+  bool letter = AnswerLetter(q.answer);
+  w.ownForm &= letter;
   PutField(w, w.file || w.bytes || letter ? q.answer.view() : std::string_view("?"));
   PutField(w, q.hint);
   for (int i = 0; i < 10; ++i) PutField(w, b.choiceLines[i], i == 9);
@@ -88,16 +105,24 @@ void PutBank(FieldWriter& w, QuestionBank& b) {
   LoadChoiceLines(b);
 }
 
-QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting) {
+QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting, bool digest) {
   QuestionFileResult result;
   DosFile f;
   FieldWriter w;
   bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer, &b.sweep);
+  w.digesting = digest;
   f.keepExisting = keepExisting;
   PutBank(w, b);
   FinishFile(w, f);
   if (w.error) result.status = created ? FileStatus::IoError : FileStatus::NotOpened;
   result.fileError = w.fileError;
+  // The bytes written are those the digest of the bank sees, unless an
+  // answer was one it reads as "?".
+  result.digested = digest && !w.error && w.ownForm;
+  if (result.digested) result.digest = w.digest.finish();
+  if (!w.error) result.stamp = f.stamp;
+  result.bytesDigested = digest && !w.error;
+  if (result.bytesDigested) result.bytesDigest = w.digest.finish();
   return result;
 }
 
@@ -123,6 +148,7 @@ namespace {
 QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
   QuestionFileResult result;
   FieldReader& r = qr.fields;
+  r.digesting = qr.digest;
   Refill(r);
 
   // Signature, then the count, checked before anything of the bank changes.
@@ -134,6 +160,8 @@ QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
     ReadField(r, field.ref());
     signatureOk = !r.ioError && ParseWholeNumber(field, qr.count) && qr.count >= 1;
     result.offset = 21;
+    qr.ownForm = qr.digest && signatureOk && r.buf[19] == kDataEnd && r.buf[20] == kGroupEnd &&
+                 r.lastEnd == kFieldEnd && field == NumText(qr.count);
   }
   if (r.ioError) {
     result.status = FileStatus::IoError;
@@ -197,19 +225,27 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
 
   Text<78> field;
   TestOptions& o = b.options;
-  TakeField(r, field.ref());
-  o.timeLimit = SmallCount(field);
-  TakeField(r, field.ref());
-  o.randomizeQuestions = field == "T";
-  TakeField(r, field.ref());
-  o.randomizeChoices = field == "T";
-  TakeField(r, field.ref());
-  o.hintsAllowed = SmallCount(field);
-  TakeField(r, field.ref());
-  o.informRightWrong = !(field == "F");
-  TakeField(r, field.ref());
-  o.informCorrectAnswer = !(field == "F");
+  bool& own = qr.ownForm;
+  // Each field as the writer writes it: a count in its shortest form, a flag
+  // as T or F.
+  auto count = [&](int& to) {
+    TakeField(r, field.ref());
+    to = SmallCount(field);
+    own = own && r.lastEnd == kFieldEnd && field == NumText(to);
+  };
+  auto flag = [&](bool& to, bool whenT) {
+    TakeField(r, field.ref());
+    to = whenT ? field == "T" : !(field == "F");
+    own = own && r.lastEnd == kFieldEnd && (field == "T" || field == "F");
+  };
+  count(o.timeLimit);
+  flag(o.randomizeQuestions, true);
+  flag(o.randomizeChoices, true);
+  count(o.hintsAllowed);
+  flag(o.informRightWrong, false);
+  flag(o.informCorrectAnswer, false);
   TakeField(r, o.reportHeader.ref());
+  own = own && r.lastEnd == kGroupEnd && r.lastLength <= static_cast<long>(o.reportHeader.capacity());
 
   // Held as a full path, so that a later save finds the file from any directory.
   if (!path.empty() && path.front() != '/') {
@@ -225,10 +261,15 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   // still gives one (empty) question.
   int limit = static_cast<int>(std::min<long>(qr.count, kMaxQuestions));
 #ifdef QZ_WIDE_SCAN
-  int read = qr.wideScan && WideScanAvailable() ? ReadQuestionTexts32(r, b, limit) : ReadQuestionTexts16(r, b, limit);
+  int read = qr.wideScan && WideScanAvailable() ? ReadQuestionTexts32(r, b, limit, own, qr.digest)
+                                                : ReadQuestionTexts16(r, b, limit, own, qr.digest);
 #else
-  int read = ReadQuestionTexts16(r, b, limit);
+  int read = ReadQuestionTexts16(r, b, limit, own, qr.digest);
 #endif
+  // All of it read, and nothing after the data's end.
+  long size = r.file ? r.file->size : r.size;
+  own = own && read == qr.count && r.endOfData && r.pos + 1 == r.got && r.buf[r.pos] == kDataEnd &&
+        r.base + r.got == size;
 
   if (r.ioError) {
     result.status = FileStatus::IoError;
@@ -244,6 +285,11 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.currentSlot = 1;
     b.currentNumber = 1;
     b.unnamed = false;
+    result.digested = own;
+    if (own) result.digest = r.digest.finish();
+    if (r.file) result.stamp = r.file->stamp;
+    result.bytesDigested = qr.digest && r.file && r.base + r.got == r.file->size;
+    if (result.bytesDigested) result.bytesDigest = r.digest.finish();
   }
   LoadChoiceLines(b);
   CloseFile(qr.file);

@@ -27,14 +27,27 @@ struct QuestionFileResult {
   FileStatus status = FileStatus::Ok;
   int fileError = 0;       // the DOS file-error code of the failure, 0 for none
   long offset = 0;         // a failed read: the file position where it went wrong
+  // Asked for, the digest of unsaved work taken as the bytes went by: set
+  // where they are the file image of the bank as it now stands (a file in
+  // the writer's own form, that reads into the bank as written).
+  bool digested = false;
+  std::uint64_t digest = 0;
+  // The file read (its state at opening) or written (after the rename), and
+  // with the digest asked for, the digest of all its bytes where the pass saw
+  // them all.
+  FileStamp stamp;
+  bool bytesDigested = false;
+  std::uint64_t bytesDigest = 0;
   bool ok() const { return status == FileStatus::Ok; }
 };
 
 // The bank's question file at `path`, written to a temporary file, flushed
 // and renamed over it; on failure the file at the path is as it was.  With
 // `keepExisting` a file already at the path is never replaced (code 5).
-// Shows nothing; the current question and its choice lines are kept.
-QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting = false);
+// Shows nothing; the current question and its choice lines are kept.  With
+// `digest` the result carries the digest of unsaved work where it can.
+QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting = false,
+                                     bool digest = false);
 
 // Reading in two steps, so that a caller may ask before the bank is replaced:
 // OpenQuestionFile checks the signature and the count and leaves the bank as
@@ -73,6 +86,9 @@ struct QuestionFileReader {
   // Field ends looked for 32 bytes at a time rather than 16, where the
   // processor can.
   bool wideScan = WideScanAvailable();
+  // ReadQuestions gives the digest of unsaved work where it can.
+  bool digest = false;
+  bool ownForm = false;  // so far the bytes are in the writer's own form
   QuestionFileReader() = default;
   QuestionFileReader(const QuestionFileReader&) = delete;
   QuestionFileReader& operator=(const QuestionFileReader&) = delete;

@@ -22,7 +22,7 @@ struct FullBank {
     SetMachine(&m);
     test::ResetBankAndSetup();
     test::FillFullBank();
-    gBank.fileName = path;
+    test::S().bank.fileName = path;
   }
   ~FullBank() { SetMachine(nullptr); }
 };
@@ -32,7 +32,7 @@ void BM_SaveFullFile(benchmark::State& state) {
   std::size_t allocations = 0;
   for (auto _ : state) {
     std::size_t before = bench::AllocationCount();
-    SaveQuestions(full.path);
+    SaveQuestions(test::S(), full.path);
     allocations += bench::AllocationCount() - before;
   }
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
@@ -42,15 +42,15 @@ BENCHMARK(BM_SaveFullFile)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFullFile(benchmark::State& state) {
   FullBank full;
-  SaveQuestions(full.path);
+  SaveQuestions(test::S(), full.path);
   std::size_t allocations = 0;
   bool ok = true;
   for (auto _ : state) {
     std::size_t before = bench::AllocationCount();
-    ok = LoadQuestions(full.path) && ok;
+    ok = LoadQuestions(test::S(), full.path) && ok;
     allocations += bench::AllocationCount() - before;
   }
-  if (!ok || gBank.questionCount != kMaxQuestions) state.SkipWithError("load failed");
+  if (!ok || test::S().bank.questionCount != kMaxQuestions) state.SkipWithError("load failed");
   state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadFullFile)->Unit(benchmark::kMicrosecond);

@@ -53,12 +53,12 @@ void BM_ScriptedTestRunAllocations(benchmark::State& state) {
   ScriptedMachine m;
   SetMachine(&m);
   test::ResetBankAndSetup();
-  if (!LoadQuestions(dir.file("TEN.QZL"))) {
+  if (!LoadQuestions(test::S(), dir.file("TEN.QZL"))) {
     state.SkipWithError("the file did not load");
     SetMachine(nullptr);
     return;
   }
-  TestOptions& o = gBank.options;
+  TestOptions& o = test::S().bank.options;
   o.randomizeQuestions = o.randomizeChoices = true;
   o.timeLimit = 60;
   o.hintsAllowed = 100;
@@ -70,9 +70,9 @@ void BM_ScriptedTestRunAllocations(benchmark::State& state) {
         m.press(k);
     m.press(key::Space);  // the results window
     std::size_t before = bench::AllocationCount();
-    RunTestCommand();
+    RunTestCommand(test::S().testContext());
     allocations += bench::AllocationCount() - before;
-    if (gTally.answered != 10 || gTally.hintsUsed != 10) {
+    if (test::S().test.tally.answered != 10 || test::S().test.tally.hintsUsed != 10) {
       state.SkipWithError("the run did not go through every question");
       break;
     }

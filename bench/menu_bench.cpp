@@ -19,19 +19,19 @@ void BM_MenuSession(benchmark::State& state) {
   ScriptedMachine m;
   SetMachine(&m);
   test::ResetBankAndSetup();
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
   m.press(key::Space);
-  TakeStartUp();
+  TakeStartUp(test::S());
 
   // Counted up to the wait that finds the script empty, so the exception that
   // then ends the session is not counted with the program's own allocations.
   static ScriptedMachine* machine;
   static std::size_t atEnd;
   machine = &m;
-  SetIdleRoutine([] {
-    RefreshLockIndicators();
+  test::Tk().idle = [] {
+    RefreshLockIndicators(test::U().colours);
     if (machine->keysLeft() == 0) atEnd = bench::AllocationCount();
-  });
+  };
   std::size_t allocations = 0;
   long moves = 0;
   for (auto _ : state) {

@@ -77,19 +77,24 @@ class BenchMachine : public ScriptedMachine {
   PrinterFacts printerFacts() override {
     return realPrinter ? Counted([] { return CupsPrinterFacts(); }) : ScriptedMachine::printerFacts();
   }
-  JobStart printerStart() override { return realPrinter ? Counted(CupsJobStart) : ScriptedMachine::printerStart(); }
-  bool printerWrite(const char* b, std::size_t n) override {
-    return realPrinter ? Counted([&] { return CupsJobWrite(b, n); }) : ScriptedMachine::printerWrite(b, n);
+  JobStart printerStart() override {
+    return realPrinter ? Counted([this] { return job_.start(); }) : ScriptedMachine::printerStart();
   }
-  bool printerEnd() override { return realPrinter ? Counted(CupsJobEnd) : ScriptedMachine::printerEnd(); }
+  bool printerWrite(const char* b, std::size_t n) override {
+    return realPrinter ? Counted([&] { return job_.write(b, n); }) : ScriptedMachine::printerWrite(b, n);
+  }
+  bool printerEnd() override {
+    return realPrinter ? Counted([this] { return job_.end(); }) : ScriptedMachine::printerEnd();
+  }
   void printerAbandon() override {
-    if (realPrinter) Counted([] { CupsJobAbandon(); return 0; });
+    if (realPrinter) Counted([this] { job_.abandon(); return 0; });
     else ScriptedMachine::printerAbandon();
   }
 
  private:
   int idle_[2];
   PollPace pace_;
+  CupsJob job_;
 };
 
 struct FullBank {
@@ -103,15 +108,15 @@ struct FullBank {
   ~FullBank() { SetMachine(nullptr); }
 };
 
-void QuestionsAndAnswers() { PrintTest(gBank, gPrint, true); }
+void QuestionsAndAnswers() { PrintTest(test::S().bank, test::S().print, true); }
 
 // The report and one write() of its bytes into `folder`, taken in turns so
 // that whatever the system does in the background weighs on both alike; the
 // best time of each, or false.
 bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFile, double& one) {
   std::string report = folder + "/REPORT.TXT", path = folder + "/ONE.TXT";
-  gPrint.reportFile = report;
-  SetDestination(gPrint, Destination::File);
+  test::S().print.reportFile = report;
+  SetDestination(test::S().print, Destination::File);
   QuestionsAndAnswers();
   bytes = bench::ReadFile(report);
   bool ok = bytes.size() > 100000;
@@ -147,7 +152,7 @@ void FileFigures() {
   PrintFigure("Q&A report, 100 full questions, to a file (disk)", toFile * 1e6, "us", one * 1e6, "us write", toFile / one,
       "<= 3");
 
-  gPrint.reportFile = full.dir.file("REPORT.TXT");
+  test::S().print.reportFile = full.dir.file("REPORT.TXT");
   std::size_t before = bench::AllocationCount();
   QuestionsAndAnswers();
   double allocs = static_cast<double>(bench::AllocationCount() - before);
@@ -157,7 +162,7 @@ void FileFigures() {
 
 void ScreenFigure() {
   FullBank full;
-  SetDestination(gPrint, Destination::Screen);
+  SetDestination(test::S().print, Destination::Screen);
   // A key for every pause, late enough that the polls between lines leave it.
   for (int i = 0; i < 1000; ++i) full.m.press(key::Space, 100000);
   std::size_t before = bench::AllocationCount();
@@ -177,7 +182,7 @@ void ProgramFigures() {
     SetMachine(&m);
     test::ResetBankAndSetup();
     test::FillFullBank();
-    SaveQuestions(dir.file("FULL.QZL"));
+    SaveQuestions(test::S(), dir.file("FULL.QZL"));
     SetMachine(nullptr);
   }
   bench::SharedAllocCounter counter(dir.path() + "/allocs");
@@ -236,13 +241,13 @@ void PrinterFigure() {
     return;
   }
   FullBank full;
-  gPrint.reportFile = full.dir.file("REPORT.TXT");
-  SetDestination(gPrint, Destination::File);
+  test::S().print.reportFile = full.dir.file("REPORT.TXT");
+  SetDestination(test::S().print, Destination::File);
   double toFile = Best(5, QuestionsAndAnswers);
   std::string bytes = full.dir.read("REPORT.TXT");
 
   full.m.realPrinter = true;
-  SetDestination(gPrint, Destination::Printer);
+  SetDestination(test::S().print, Destination::Printer);
   constexpr int kJobs = 5;
   std::atomic<int> arrived{0};
   std::thread drain([&] {

@@ -16,7 +16,6 @@
 #include "shell/configcmds.h"
 #include "shell/filecmds.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz::fuzz {
 
@@ -26,14 +25,14 @@ namespace {
 // starts from a new bank and the built-in settings.
 struct Bench {
   ScriptedMachine m;
+  TakeState state;
   std::string dir;
   Bench() {
     char tmpl[] = "/tmp/qzfuzz-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     SetMachine(&m);
-    gProgram = TakeProgram();
-    if (!AllocateBank(gBank)) std::abort();
+    if (!AllocateBank(state.bank)) std::abort();
   }
   ~Bench() {
     for (const char* name : {"/IN.QZL", "/QUIZLANT.CFG"}) unlink((dir + name).c_str());
@@ -41,10 +40,10 @@ struct Bench {
   }
   void start() {
     SetMachine(&m);
-    ApplyColourDefaults(false);
-    NewBank(gBank);
-    gBank.options = DefaultTestOptions();
-    ApplySetupDefaults();
+    ApplyColourDefaults(state.ui.colours, false);
+    NewBank(state.bank);
+    state.bank.options = DefaultTestOptions();
+    ApplySetupDefaults(state.setup);
     m.clearKeys();
     // Answers for whatever box the input brings up.
     for (int i = 0; i < 8; ++i) m.press(key::Esc);
@@ -70,9 +69,8 @@ bool Fits(const Text<N>& t) {
 }
 
 // What a loaded bank must be, whatever the file held.
-const char* BankBroken() {
-  QuestionBank& b = gBank;
-  if (!BankConsistent(gBank)) return "the question chain or the free stacks";
+const char* BankBroken(const QuestionBank& b) {
+  if (!BankConsistent(b)) return "the question chain or the free stacks";
   const TestOptions& o = b.options;
   if (o.timeLimit < 0 || o.timeLimit > 32767 || o.hintsAllowed < 0 || o.hintsAllowed > 32767)
     return "an option out of range";
@@ -95,17 +93,17 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size) {
   b.start();
   if (!b.write("/IN.QZL", data, size)) return nullptr;  // no room to try it
   // The reader alone, then the load command over it.
-  ReadQuestionFile(gBank, b.dir + "/IN.QZL");
+  ReadQuestionFile(b.state.bank, b.dir + "/IN.QZL");
   if (PeekFileError() != 0) return "a file-error code left behind by the reader";
-  if (const char* broken = BankBroken()) return broken;
-  NewBank(gBank);
+  if (const char* broken = BankBroken(b.state.bank)) return broken;
+  NewBank(b.state.bank);
   try {
-    LoadQuestions(b.dir + "/IN.QZL");
+    LoadQuestions(b.state, b.dir + "/IN.QZL");
   } catch (const ScriptEnd&) {
     return "a box waited for more keys than any load needs";
   }
   TakeFileError();
-  return BankBroken();
+  return BankBroken(b.state.bank);
 }
 
 const char* ConfigFileInput(const std::uint8_t* data, std::size_t size) {
@@ -114,20 +112,20 @@ const char* ConfigFileInput(const std::uint8_t* data, std::size_t size) {
   if (!b.write("/QUIZLANT.CFG", data, size)) return nullptr;
   Text<kPathMax> here = CurrentDirectory();
   if (!ChangeDirectory(b.dir)) return nullptr;
-  gStartupDirectory = b.dir;
+  b.state.dirs.startup = b.dir;
   const char* broken = nullptr;
   try {
-    ReadConfig();
+    ReadConfig(b.state);
   } catch (const ScriptEnd&) {
     broken = "a box waited for more keys than any read needs";
   }
   ChangeDirectory(here);
   TakeFileError();
   if (broken) return broken;
-  if (!Fits(gSetup.dataDirectory)) return "the data directory longer than its field";
-  const TestOptions& o = gBank.options;
+  if (!Fits(b.state.setup.dataDirectory)) return "the data directory longer than its field";
+  const TestOptions& o = b.state.bank.options;
   if (o.timeLimit < 0 || o.hintsAllowed < 0) return "a negative count";
-  return BankBroken();
+  return BankBroken(b.state.bank);
 }
 
 const char* KeyInput(const std::uint8_t* data, std::size_t size) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -21,6 +22,15 @@ struct Date {
 };
 struct LockStates {
   bool caps = false, num = false, scroll = false;
+};
+
+// The program's last word when a signal ends it (Machine::endingHook).
+class EndingHook {
+ public:
+  virtual void programEnds() = 0;
+
+ protected:
+  ~EndingHook() = default;
 };
 
 class Machine {
@@ -55,12 +65,22 @@ class Machine {
   virtual int shownRows() { return kRows; }
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
-  void (*quitRequest)() = nullptr;
+  std::function<void()> quitRequest;
   // Whether ending from the notice would lose work (nullptr: never).  The
   // notice then asks first; Y runs saveRequest, which keeps the work without
   // a word on the screen, before quitRequest.
-  bool (*workUnsaved)() = nullptr;
-  void (*saveRequest)() = nullptr;
+  std::function<bool()> workUnsaved;
+  std::function<void()> saveRequest;
+  // The program's last word when a hang-up or SIGTERM ends it: the real
+  // machine runs it once, from the program's own flow (not inside the signal
+  // handler) and before the terminal is restored, so it may write files and
+  // console lines.  runEndingHook clears the hook before calling it.
+  EndingHook* endingHook = nullptr;
+  void runEndingHook() {
+    EndingHook* h = endingHook;
+    endingHook = nullptr;
+    if (h) h->programEnds();
+  }
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 
@@ -109,17 +129,12 @@ class Machine {
   Screen screen_;
 };
 
-// The machine the programs run on; set once at start-up (or by a test).
+// The machine the programs run on; set once by main (or by a test) before
+// anything is drawn, and the same for the whole run.  It stays reachable here
+// rather than passed: it is the one seam every drawing routine writes through,
+// and the ways out that get no parameters (the std::terminate handler, the
+// ending by a signal) must reach the same machine to put the terminal back.
 Machine& M();
 void SetMachine(Machine* m);
-
-// The program's last word when a hang-up or SIGTERM ends it: the real machine
-// calls it once, from the program's own flow (not inside the signal handler)
-// and before the terminal is restored, so it may write files and console
-// lines.  RunEndingHook clears the hook before calling it.
-using EndingHook = void (*)();
-void SetEndingHook(EndingHook hook);
-bool HasEndingHook();
-void RunEndingHook();
 
 }  // namespace qz

@@ -12,13 +12,16 @@
 
 namespace qz {
 
-struct Settings {};
+struct Settings {
+  // Where attempts are kept: a path (SQLite) or a postgresql:// URI; empty
+  // for the default.  --results and QUIZLANTERN_RESULTS come first.
+  std::string results;
+};
 
-// No keys yet; with the first it becomes an array of rows:
-//   inline constexpr SettingKey<Settings> kSettingKeys[] = {
-//       YesNoSetting("name", &Settings::member, byDefault),
-//   };
-inline constexpr std::span<const SettingKey<Settings>> kSettingKeys{};
+inline constexpr SettingKey<Settings> kSettingRows[] = {
+    TextSetting("results", &Settings::results, ""),
+};
+inline constexpr std::span<const SettingKey<Settings>> kSettingKeys{kSettingRows};
 
 // The defaults, then the files of SettingsFilePaths(), then the command-line
 // options that stand for settings; what could not be used is in `warnings`.

@@ -4,17 +4,28 @@
 #include <cstddef>
 #include <string_view>
 
+#include "bank/config.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 
 namespace qz {
 
+struct Ui;
+
 enum class Destination : std::uint8_t { Printer = 1, Screen = 2, File = 3 };
 
 inline constexpr std::string_view kDefaultReportFile = "REPORT.TXT";
 
 struct PrintTarget {
+  // Pages take the form length of `setup`; the boxes and the screen pauses
+  // are drawn with `u`.
+  PrintTarget(Ui& u, const SetupSettings& s) : ui(u), setup(s) {}
+  PrintTarget(const PrintTarget&) = delete;
+  PrintTarget& operator=(const PrintTarget&) = delete;
+
+  Ui& ui;
+  const SetupSettings& setup;
   Destination destination = Destination::Printer;
   Text<10> printerDevice{"LPT1"};
   Text<10> screenDevice{"CON"};
@@ -35,7 +46,6 @@ struct PrintTarget {
   std::size_t pending = 0;
   char buffer[1 << 18];
 };
-extern PrintTarget gPrint;
 
 // Start-up defaults: Printer, "REPORT.TXT", the printer device as output name,
 // the report date from `today`.
@@ -45,7 +55,7 @@ void SetDestination(PrintTarget& p, Destination d);
 // "20/12/2026".
 Text<10> ReportDateText(Date d);
 // Lines of a printed page: the configured form length kept within 10 to 120.
-int FormLength();
+int FormLength(const PrintTarget& p);
 
 // The first header line: date in 17 columns, the 40-column header, "PAGE "
 // right-justified in 18 columns and two digits of the page number.
@@ -55,7 +65,7 @@ Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page
 // message when it is not ready.  Other destinations pass.
 bool PrinterCheck(const PrintTarget& p);
 // The status message of a printer that is not ready (screen kept in slot 4).
-void ShowPrinterStatus(int code);
+void ShowPrinterStatus(Ui& ui, int code);
 
 // Opens the output and writes the page header with `header`; false (after
 // showing why) when the output could not be opened.

@@ -1,11 +1,10 @@
 #include "report/reports.h"
 
 #include "bank/config.h"
-#include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
-#include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -63,7 +62,7 @@ Text<10> AnswerText(char letter) {
 bool StartsNewPage(const PrintTarget& p, int needed, bool last) {
   if (ToScreen(p) || p.lineCount <= 2) return false;
   int total = needed + p.lineCount;
-  return last ? total > FormLength() : total >= FormLength();
+  return last ? total > FormLength(p) : total >= FormLength(p);
 }
 
 // Calls `fn(last)` for every question of the bank in order, current and with
@@ -229,8 +228,8 @@ void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
 
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   if (!k.available) {
-    SavedScreen screen(1, SlotEnd::kReleased);
-    ErrorBox(35, 12, "No Results Avaiable.");
+    SavedScreen screen(p.ui.toolkit, 1, SlotEnd::kReleased);
+    ErrorBox(p.ui, 35, 12, "No Results Avaiable.");
     return;
   }
   if (!Begin(b, p)) return;
@@ -260,12 +259,12 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   EndListing(p, true);
 }
 
-void EditReportHeader(QuestionBank& b) {
-  SavedScreen screen(1, ProgramSlotEnd());
+void EditReportHeader(Toolkit& tk, QuestionBank& b, SlotEnd end) {
+  SavedScreen screen(tk, 1, end);
   TestOptions& o = b.options;
   Text<40> v = Trim(o.reportHeader);
-  PromptText(22, 8, 40, "^Report Header", v.ref());
-  if (!LastKeyWasEsc()) o.reportHeader = CentreHeader(v);
+  PromptText(tk, 22, 8, 40, "^Report Header", v.ref());
+  if (!LastKeyWasEsc(tk)) o.reportHeader = CentreHeader(v);
 }
 
 }  // namespace qz

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "bank/bank.h"
+#include "bank/kept.h"
 #include "platform/text.h"
 #include "report/output.h"
+#include "toolkit/draw.h"
 
 namespace qz {
 
-struct KeptResults;
+struct Toolkit;
 
 // Printing picks.
 // The question being edited, with its answer.
@@ -26,8 +28,9 @@ void PrintHints(QuestionBank& b, PrintTarget& p);
 void PrintAnswerSheet(QuestionBank& b, PrintTarget& p);
 // The kept results under the bank's header, or "No Results Avaiable.".
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p);
-// The centred header kept in the question file.
-void EditReportHeader(QuestionBank& b);
+// The centred header kept in the question file, over the screen kept in
+// slot 1 (given back or kept as `end` says).
+void EditReportHeader(Toolkit& tk, QuestionBank& b, SlotEnd end);
 // The Setup picks Printer Output and Form Feed are PrinterOutputPick and
 // FormFeedPick of report/output.h.
 

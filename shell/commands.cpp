@@ -26,9 +26,9 @@ const Command* CommandAt(CommandTable table, int mainPick, int subPick) {
   return nullptr;
 }
 
-void DispatchPick(CommandTable table, int mainPick, int subPick) {
+void DispatchPick(CommandTable table, int mainPick, int subPick, ProgramState& s) {
   const Command* c = CommandAt(table, mainPick, subPick);
-  if (c && c->run) c->run();
+  if (c && c->run) c->run(s);
 }
 
 }  // namespace qz

@@ -10,17 +10,18 @@
 #include <span>
 #include <string_view>
 
+#include "editor/editor.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "shell/state.h"
 #include "toolkit/widgets.h"
 #include "ui/frame.h"
-#include "ui/program.h"
 
 namespace qz {
 
 struct Command {
   std::string_view text;    // the menu name; "\Name" is a main pick
-  void (*run)() = nullptr;  // none on a main pick with a pull-down
+  void (*run)(ProgramState&) = nullptr;  // none on a main pick with a pull-down
   KeyWord shortcut = 0;           // the key that gives it outside the menu; 0: none
   AfterKey after = AfterKey::kGoesOn;  // what follows it in the editor
   int width = 0;  // a main pick: how wide its pull-down's lines are
@@ -37,7 +38,7 @@ constexpr char HotLetter(const Command& c) {
   int i = MenuHotIndex(name);
   return i < 0 ? 0 : name[static_cast<std::size_t>(i)];
 }
-// Function keys name the commands they give on the key bar.
+// F1 to F10: the key bar names the command such a key gives.
 constexpr bool IsFunctionKey(KeyWord k) { return CharOf(k) == 0 && k >= key::F1 && k <= key::F10; }
 
 // The table with each entry's place: a main pick is the next one on the bar,
@@ -53,6 +54,7 @@ consteval std::array<Command, N> Placed(const Command (&table)[N]) {
       ++mainPick;
       subPick = 0;
       width = c.width;
+      if (width > static_cast<int>(Text<30>::capacity())) throw "pull-down wider than a menu text";
     } else {
       if (mainPick == 0) throw "a menu line before the first main pick";
       ++subPick;
@@ -76,7 +78,7 @@ void FillMenu(MenuTable& menu, CommandTable table);
 // The entry at a place; nullptr when there is none.
 const Command* CommandAt(CommandTable table, int mainPick, int subPick);
 // Carries out the command at a place; a place without one does nothing.
-void DispatchPick(CommandTable table, int mainPick, int subPick);
+void DispatchPick(CommandTable table, int mainPick, int subPick, ProgramState& s);
 
 // A bar's characters and its hot texts, kept for the BarText that shows them.
 struct BarChars {
@@ -174,9 +176,10 @@ consteval MenuKeyList<N> MenuKeysOf(const std::array<Command, N>& table) {
     const Command& c = table[i];
     if (IsMainPick(c) && HotLetter(c)) {
       bool pullDown = i + 1 < N && !IsMainPick(table[i + 1]);
-      k.keys[k.count++] = {AltKey(HotLetter(c)), nullptr, c.mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
+      k.keys[k.count++] = {AltKey(HotLetter(c)), false, c.mainPick, pullDown ? 1 : 0, AfterKey::kEnds};
     }
-    if (c.shortcut) k.keys[k.count++] = {c.shortcut, c.run, c.mainPick, c.subPick, c.after};
+    // The pick's command, if any, is carried out through the dispatch.
+    if (c.shortcut) k.keys[k.count++] = {c.shortcut, true, c.mainPick, c.subPick, c.after};
   }
   return k;
 }

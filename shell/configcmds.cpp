@@ -7,39 +7,38 @@
 #include "toolkit/draw.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz {
 
 namespace {
 
-ConfigParts ProgramParts() { return {gBank.options, gColours.screen, gColours.test, gSetup}; }
+ConfigParts ProgramParts(ProgramState& s) { return {s.bank.options, s.ui.colours.screen, s.ui.colours.test, s.setup}; }
 
 }  // namespace
 
-Text<kPathMax> ConfigPath() { return JoinPath(gStartupDirectory, kConfigName); }
+Text<kPathMax> ConfigPath(const Directories& d) { return JoinPath(d.startup, kConfigName); }
 
-void ReadConfig() {
-  SavedScreen screen(1, SlotEnd::kReleased);
+void ReadConfig(ProgramState& s) {
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kReleased);
   Text<255> name;
   if (!FindNoCase(kConfigName, name)) {
-    ErrorBox(20, 18, "Config file not found.");
+    ErrorBox(s.ui, 20, 18, "Config file not found.");
   } else {
-    ConfigFileResult r = ReadConfigFile(ProgramParts(), name, gBank.fileBuffer);
+    ConfigFileResult r = ReadConfigFile(ProgramParts(s), name, s.bank.fileBuffer);
     if (r.status == ConfigStatus::TooLarge)
-      ErrorBox(8, 12, "Corrupt file.");
+      ErrorBox(s.ui, 8, 12, "Corrupt file.");
     else if (r.status == ConfigStatus::NotConfigFile)
-      ErrorBox(8, 12, "Incorrect Config File.");
+      ErrorBox(s.ui, 8, 12, "Incorrect Config File.");
     else
-      FileErrorBox(r.fileError);
+      FileErrorBox(s.ui, r.fileError);
   }
 }
 
-void WriteConfig(std::string_view path) {
-  SavedScreen screen(1, SlotEnd::kKept);
-  ShowSavingLine(" Saving Configuration...... (", path);
+void WriteConfig(ProgramState& s, std::string_view path) {
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+  ShowSavingLine(s.ui.colours, " Saving Configuration...... (", path);
   CursorOff();
-  FileErrorBox(WriteConfigFile(ProgramParts(), path, gBank.fileBuffer).fileError);
+  FileErrorBox(s.ui, WriteConfigFile(ProgramParts(s), path, s.bank.fileBuffer).fileError);
   CursorOn();
 }
 

@@ -5,6 +5,7 @@
 
 #include "bank/qfile.h"
 #include "platform/text.h"
+#include "shell/state.h"
 
 namespace qz {
 
@@ -13,32 +14,33 @@ namespace qz {
 // sure"; shows every failure in its box.  Meant to run over a saved screen:
 // the caller shows the outcome (ShowLoadOutcome) once that is restored.
 // True when the bank now holds the file.
-bool LoadQuestions(std::string_view path, bool mayAsk = true);
+bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk = true);
 // The outcome of a load, over the screen restored after it: the bank as it
 // now stands (a read that failed part-way leaves a new one), the count when
 // `loaded`, the file name.
-void ShowLoadOutcome(bool loaded);
+void ShowLoadOutcome(ProgramState& s, bool loaded);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
 // box.  NotOpened: the file could not even be created; IoError: a later step
 // failed (the file at the path is then as it was before).
-FileStatus SaveQuestions(std::string_view path);
+// `lock`, held for the save, is let go once the file is in place, before
+// any box.
+struct SaveLock;
+FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock = nullptr);
 
 // The bank's file noted as loaded or saved (NoteBankFiled), where the program
-// watches for unsaved work.
-void NoteFiledBank();
+// watches for unsaved work; with the digest `pass` took, if it did.
+void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass = {});
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
-void ShowSavingLine(std::string_view lead, std::string_view path);
+void ShowSavingLine(const ColourScheme& c, std::string_view lead, std::string_view path);
 
-extern Text<kPathMax> gDirectoryMask;  // kept between uses of Directory
-
-void LoadCommand();
-void DirectoryCommand();
-void ChangeDirCommand();
+void LoadCommand(ProgramState& s);
+void DirectoryCommand(ProgramState& s);
+void ChangeDirCommand(ProgramState& s);
 // Authoring program only.
-void NewCommand();
-void SaveCommand();
-void WriteToCommand();
+void NewCommand(ProgramState& s);
+void SaveCommand(ProgramState& s);
+void WriteToCommand(ProgramState& s);
 
 // Write to's path: the entry inside `directory`, ".QZL" when it has no
 // extension of its own.
@@ -46,9 +48,7 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
 
 // Moves into the typed `path` ("~" for the home folder) and sets it to the
 // full path reached; "Path not found." when it cannot.
-bool EnterDirectory(Text<kPathMax>& path);
+bool EnterDirectory(Ui& ui, Text<kPathMax>& path);
 
-// The running program's file name display.
-void ShowFileName();
 
 }  // namespace qz

@@ -5,7 +5,6 @@
 #include "shell/filecmds.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
-#include "ui/program.h"
 
 namespace qz {
 
@@ -37,22 +36,22 @@ std::string StartFileFault(std::string_view file) {
   return "'" + std::string(file) + "' names a folder, not a question file";
 }
 
-void LoadStartFile(std::string_view path, bool newWhenMissing) {
+void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing) {
   // A link that names no file yet starts the bank too: a save makes the file.
   if (newWhenMissing && !StampOf(path).known) {
-    gBank.fileName = path;
-    gBank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
+    s.bank.fileName = path;
+    s.bank.unnamed = SameNoCase(SplitPath(path).name, "NONAME");
     // No file yet: one that appears before a save is another program's.
-    NoteFiledBank();
-    ShowFileName();
+    NoteFiledBank(s);
+    s.showFileName();
     return;
   }
   bool loaded;
   {
-    SavedScreen screen(1, ProgramSlotEnd());
-    loaded = LoadQuestions(path, false);  // nothing is lost yet
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+    loaded = LoadQuestions(s, path, false);  // nothing is lost yet
   }
-  ShowLoadOutcome(loaded);
+  ShowLoadOutcome(s, loaded);
 }
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "shell/state.h"
 
 namespace qz {
 
@@ -20,6 +21,6 @@ std::string StartFileFault(std::string_view file);
 // Loads `path` as File, Load does once a file is chosen, with its messages
 // and error boxes but without "Are you sure".  With `newWhenMissing`, a path
 // where nothing exists gives the bank that name instead, unsaved.
-void LoadStartFile(std::string_view path, bool newWhenMissing);
+void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing);
 
 }  // namespace qz

@@ -1,30 +1,24 @@
-// Steps both programs take at start-up, each called at its place in the
-// program's own order, and the menu loop they share.
+// The start-up both programs share, each program's parts taken from its
+// state and its description, and the menu loop.
 #pragma once
-#include <span>
-#include <string_view>
-
-#include "toolkit/widgets.h"
-#include "ui/program.h"
+#include "shell/commands.h"
+#include "shell/state.h"
 
 namespace qz {
 
-// The program's description in force, the fatal-error handler, the banner on
-// standard output and the colour defaults for the display.
-void BeginStartUp(const ProgramDescription& program);
-// The built-in test options and setup, the verified mark off, an empty
-// current directory text, the bank "NONAME" and unnamed.
-void ApplyBuiltInDefaults();
-// Cursor off and the bank's storage obtained once; too little memory ends the
-// program here.  The lock indicators become the idle routine.
-void ObtainStorage();
-// Into the configured data directory, if any; "Invalid Data Directory." when
-// it cannot be entered.  The current directory text becomes the full path
-// reached, or the configured text when it was not reached.
-void EnterDataDirectory();
+// Start-up: the fatal-error handler, the banner on standard output, the
+// colour defaults; the built-in options and setup and the start-up
+// directory (which the configuration path follows); the bank's storage
+// (too little memory ends the program here); the configuration file; the
+// main screen and the menu of `commands`; the data directory; the about
+// panel and the screen under it; the toolkit's colours; a new bank and its
+// file name; the print target's output name.
+void StartUp(ProgramState& s, CommandTable commands);
+
+// The menu of `commands` in the menu colours, opening at its first pick.
+void BuildMenu(ProgramState& s, CommandTable commands);
 
 // The menu over the screen and the pick carried out, until the program ends.
-[[noreturn]] void MenuLoop(const MenuTable& table, const MenuSettings& settings, int& mainPick, int& subPick,
-                           void (*dispatch)(int mainPick, int subPick));
+[[noreturn]] void MenuLoop(ProgramState& s, CommandTable commands);
 
 }  // namespace qz

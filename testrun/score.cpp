@@ -5,21 +5,17 @@
 #include "toolkit/keyboard.h"
 #include "ui/colours.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
-constinit TestTally gTally;
-constinit KeptResults gKept;
-
-void ClearKeptResults() { gKept = KeptResults{}; }
-
 // Called by the run after its last question when it was not aborted.
-void ShowResults() {
-  TestTally& t = gTally;
+void ShowResults(const TestContext& c) {
+  TestTally& t = c.state.tally;
   t.percentage = t.answered > 0 ? static_cast<double>(t.correct) / t.answered * 100 : 0;
 
-  Colour frame = gColours.WindowFrame();
-  Colour text = gColours.WindowText();
+  Colour frame = c.ui.colours.WindowFrame();
+  Colour text = c.ui.colours.WindowText();
   DrawBox(20, 8, 60, 18, FrameStyle::Double, frame.fg, frame.bg);
   ClearRect(21, 9, 59, 17, text.fg, text.bg);
   WriteCentred(20, 60, 9, frame.fg, frame.bg, "Test Results");
@@ -44,15 +40,16 @@ void ShowResults() {
     WriteAt(23, l.row, text.fg, text.bg, s);
   }
 
-  if (gProgram.keepResults) {
-    gKept.available = true;
-    gKept.correct = lines[0].value;
-    gKept.wrong = lines[1].value;
-    gKept.passed = lines[2].value;
-    gKept.answered = lines[3].value;
-    gKept.percentage = pct;
+  if (c.program.keepResults) {
+    KeptResults& k = c.state.kept;
+    k.available = true;
+    k.correct = lines[0].value;
+    k.wrong = lines[1].value;
+    k.passed = lines[2].value;
+    k.answered = lines[3].value;
+    k.percentage = pct;
   }
-  WaitKey();
+  WaitKey(c.ui.toolkit);
 }
 
 }  // namespace qz

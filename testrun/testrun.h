@@ -4,46 +4,85 @@
 #include <string_view>
 
 #include "bank/bank.h"
+#include "bank/config.h"
+#include "bank/kept.h"
 #include "platform/machine.h"
+#include "platform/random.h"
 #include "platform/text.h"
-#include "ui/program.h"
 
 namespace qz {
+
+struct ProgramDescription;
+struct Ui;
 
 struct TestTally {
   int correct = 0, wrong = 0, passed = 0, answered = 0, hintsUsed = 0;
   double percentage = 0;
 };
-extern TestTally gTally;
 
-// quiztake's kept results of the last completed run, as the results window
-// shows them (the percentage without its "%").
-struct KeptResults {
-  bool available = false;
-  Text<8> correct, wrong, passed, answered, percentage;
+// The time of day at which a question's time of `seconds` is up.
+struct Deadline {
+  int hour = 0, minute = 0, second = 0;
 };
-extern KeptResults gKept;
 
-// Drops the kept results (start-up and every Load).
-void ClearKeptResults();
+// Where a run stands.
+struct RunProgress {
+  int orderIndex = 0;
+  int shown = 0;
+  char correct = 'A';
+  int highlight = 1;
+  bool passed = false;
+  bool aborted = false;
+  bool timeUp = false;
+  int limit = 0;
+  Deadline deadline;
+  bool frozen = false;  // the screen cannot be shown: the time stands still
+  int secondsLeft = 0;
+  std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
+  // While a run is on: the question before it, and whether the one on screen
+  // has its choices shuffled.
+  bool active = false;
+  bool shuffled = false;
+  int savedSlot = 0, savedNumber = 0;
+};
+
+// The program's test runs: the last run's tally and progress, the question
+// order of a randomized run, and (quiztake) the results kept for printing.
+struct TestRunState {
+  TestTally tally;
+  RunProgress run;
+  // Entries 1 to questionCount are slots.
+  int questionOrder[kMaxQuestions + 1] = {};
+  KeptResults kept;
+  RandomSource random;  // the shuffles' source
+};
+
+// What a run works with, from the program that holds it.
+struct TestContext {
+  Ui& ui;
+  QuestionBank& bank;
+  const SetupSettings& setup;
+  const ProgramDescription& program;
+  TestRunState& state;
+};
 
 // Checks every question; true when no fault was found and the checking was
 // not stopped with Esc.
-bool VerifyQuestions();
+bool VerifyQuestions(Ui& ui, QuestionBank& b, const ProgramDescription& program);
 // The test itself over the verified bank.
-void RunTest();
+void RunTest(const TestContext& t);
 // Puts the bank back as it was before a run that is still on (the program is
 // ending in the middle of it): the shuffled choices and the current question.
-void AbandonTestRun();
-bool TestRunActive();
+void AbandonTestRun(QuestionBank& b, TestRunState& s);
+bool TestRunActive(const TestRunState& s);
 
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.
-void RunTestCommand();
+void RunTestCommand(const TestContext& t);
 
 // The results window at the end of a run that was not aborted: sets the
 // percentage, shows the counts, waits for a key (quiztake keeps them).
-void ShowResults();
+void ShowResults(const TestContext& t);
 
 // "66.67": two decimals, halves rounded up.
 Text<16> PercentText(double percentage);
@@ -64,10 +103,7 @@ QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines);
 // how many (0 to 4).
 int FaultMessages(QuestionFindings f, std::string_view out[4]);
 
-// The time of day at which a question's time of `seconds` is up.
-struct Deadline {
-  int hour = 0, minute = 0, second = 0;
-};
+// The deadline `seconds` after `now`.
 Deadline DeadlineAfter(TimeOfDay now, int seconds);
 // True at the deadline second and within the hour after it (a poll that came
 // late still ends the question).
@@ -75,16 +111,14 @@ bool TimeIsUp(TimeOfDay now, Deadline d);
 // Whole seconds from `now` to the deadline second; 0 once the time is up.
 int SecondsLeft(TimeOfDay now, Deadline d);
 
-// Question order of a randomized run: entries 1 to questionCount are slots.
-extern int gQuestionOrder[kMaxQuestions + 1];
 // Fills the order from the slots 1 to 100 of `slots` (a slot is in use when
 // its first choice entry is set); no screen work, the seeding is the caller's.
-void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count);
-// The shuffle of a run: notice in slot 3, seed, fill gQuestionOrder.
-void ShuffleQuestionOrder();
+void FillQuestionOrder(RandomSource& random, int order[kMaxQuestions + 1], const QuestionRecord* slots, int count);
+// The shuffle of a run: notice in slot 3, seed, fill `order` from the bank.
+void ShuffleQuestionOrder(Ui& ui, RandomSource& random, const QuestionBank& b, int order[kMaxQuestions + 1]);
 
 // Permutes the first m choice entries of q, copying all five into `saved`
 // first; returns the letter under which the correct choice now stands.
-char ShuffleChoices(QuestionRecord& q, int m, char correct, std::int16_t saved[5]);
+char ShuffleChoices(RandomSource& random, QuestionRecord& q, int m, char correct, std::int16_t saved[5]);
 
 }  // namespace qz

@@ -164,25 +164,25 @@ bool ParseSource(const std::string& file, Source& src) {
 }
 
 // The bank of the source's questions in order.
-void FillBank(const Source& src) {
-  NewBank(gBank);
-  for (std::size_t i = 1; i < src.questions.size(); ++i) InsertQuestion(gBank);
-  FirstQuestion(gBank);
+void FillBank(QuestionBank& bank, const Source& src) {
+  NewBank(bank);
+  for (std::size_t i = 1; i < src.questions.size(); ++i) InsertQuestion(bank);
+  FirstQuestion(bank);
   for (std::size_t i = 0; i < src.questions.size(); ++i) {
     const SourceQuestion& sq = src.questions[i];
-    QuestionRecord& r = gBank.current();
+    QuestionRecord& r = bank.current();
     for (std::size_t l = 0; l < sq.lines.size(); ++l) r.questionLines[l] = sq.lines[l];
     r.answer = sq.answer;
     r.hint = sq.hint;
     for (int k = 0; k < 5; ++k) {
-      gBank.choiceLines[2 * k] = sq.choices[k][0];
-      gBank.choiceLines[2 * k + 1] = sq.choices[k][1];
+      bank.choiceLines[2 * k] = sq.choices[k][0];
+      bank.choiceLines[2 * k + 1] = sq.choices[k][1];
     }
-    StoreChoiceLines(gBank);
-    if (i + 1 < src.questions.size()) NextQuestion(gBank);
+    StoreChoiceLines(bank);
+    if (i + 1 < src.questions.size()) NextQuestion(bank);
   }
-  FirstQuestion(gBank);
-  gBank.options = src.options;
+  FirstQuestion(bank);
+  bank.options = src.options;
 }
 
 // "PATH: cannot write (file error N)".
@@ -199,7 +199,9 @@ int main(int argc, char** argv) {
   }
   ScriptedMachine machine;  // no terminal
   SetMachine(&machine);
-  if (!AllocateBank(gBank)) return 1;
+  QuestionBank bank;
+  SetupSettings setup;
+  if (!AllocateBank(bank)) return 1;
   std::string srcDir = argv[1], outDir = argv[2];
 
   std::vector<std::filesystem::path> sources;
@@ -215,33 +217,35 @@ int main(int argc, char** argv) {
   for (const auto& s : sources) {
     Source src;
     if (!ParseSource(s.string(), src)) return 1;
-    FillBank(src);
+    FillBank(bank, src);
     std::string path = outDir + "/" + s.stem().string() + ".QZL";
-    gBank.fileName = path;
-    if (QuestionFileResult w = WriteQuestionFile(gBank, path); !w.ok()) {
+    bank.fileName = path;
+    if (QuestionFileResult w = WriteQuestionFile(bank, path); !w.ok()) {
       std::fprintf(stderr, "makesamples: %s\n", CannotWrite(path, w.fileError).c_str());
       return 1;
     }
     // Read back through the program's own reader.
-    NewBank(gBank);
-    QuestionFileResult r = ReadQuestionFile(gBank, path);
-    if (!r.ok() || gBank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent(gBank)) {
+    NewBank(bank);
+    QuestionFileResult r = ReadQuestionFile(bank, path);
+    if (!r.ok() || bank.questionCount != static_cast<int>(src.questions.size()) || !BankConsistent(bank)) {
       std::fprintf(stderr, "makesamples: %s does not read back\n", path.c_str());
       return 1;
     }
-    std::printf("%s: %d questions\n", path.c_str(), gBank.questionCount);
+    std::printf("%s: %d questions\n", path.c_str(), bank.questionCount);
   }
 
-  ApplySetupDefaults();
-  ApplyColourDefaults(false);
-  gBank.options = DefaultTestOptions();
+  ApplySetupDefaults(setup);
+  ColourScheme colours{};
+  ApplyColourDefaults(colours, false);
+  bank.options = DefaultTestOptions();
   std::string cfg = outDir + "/" + std::string(kConfigName);
-  ConfigParts parts{gBank.options, gColours.screen, gColours.test, gSetup};
-  if (ConfigFileResult w = WriteConfigFile(parts, cfg, gBank.fileBuffer); !w.ok()) {
+  ConfigParts parts{bank.options, colours.screen, colours.test, setup};
+  if (ConfigFileResult w = WriteConfigFile(parts, cfg, bank.fileBuffer); !w.ok()) {
     std::fprintf(stderr, "makesamples: %s\n", CannotWrite(cfg, w.fileError).c_str());
     return 1;
   }
   std::printf("%s\n", cfg.c_str());
+  ReleaseBank(bank);
   SetMachine(nullptr);
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "apps/quizedit/recovery.h"
+#include "apps/quizedit/shell.h"
 
 #include "bank/bank.h"
 #include "bank/qfile.h"
@@ -18,11 +19,11 @@ constexpr int kMaxTries = 1000;
 
 // Under the first free recovery name of `fileName`; false with the file-error
 // code of the last try.
-bool WriteCopy(std::string_view fileName, Text<kPathMax>& path) {
+bool WriteCopy(QuestionBank& bank, std::string_view fileName, Text<kPathMax>& path) {
   for (int n = 0; n < kMaxTries; ++n) {
     path = RecoveryName(fileName, n);
     if (FileExists(path)) continue;
-    QuestionFileResult written = WriteQuestionFile(gBank, path, true);
+    QuestionFileResult written = WriteQuestionFile(bank, path, true);
     if (written.ok()) return true;
     SetFileError(written.fileError);
     // Another file took the name meanwhile: the next one.
@@ -46,42 +47,44 @@ namespace {
 // The field being typed in taken over, the current question's choices stored.
 // A command of the editor (F9, F2) stored the question before it began and
 // may have another one current meanwhile: then the field is not taken over.
-void TakeOverTyping() {
-  if (Form_Waits_For_Key()) Take_Over_Field();
-  TakeOverHintBeingTyped();
-  StoreChoiceLines(gBank);
+void TakeOverTyping(EditState& s) {
+  if (Form_Waits_For_Key(s.ui.toolkit)) Take_Over_Field(s.ui.toolkit);
+  TakeOverHintBeingTyped(s.ui.toolkit, s.editor);
+  StoreChoiceLines(s.bank);
 }
 
 }  // namespace
 
-bool WorkUnsaved() {
-  if (TestRunActive()) return true;
-  TakeOverTyping();
-  return BankDiffersFromFile(gBank);
+bool WorkUnsaved(EditState& s) {
+  if (TestRunActive(s.test)) return true;
+  TakeOverTyping(s);
+  return BankDiffersFromFile(s.bank);
 }
 
-void SaveWithoutScreen() {
-  AbandonTestRun();
-  TakeOverTyping();
-  if (!gBank.unnamed && !FileChangedOnDisk(gBank) && WriteQuestionFile(gBank, gBank.fileName).ok()) {
-    NoteBankFiled(gBank);
-    return;
+void SaveWithoutScreen(EditState& s) {
+  AbandonTestRun(s.bank, s.test);
+  TakeOverTyping(s);
+  if (!s.bank.unnamed && !FileChangedOnDisk(s.bank)) {
+    if (QuestionFileResult r = WriteQuestionFile(s.bank, s.bank.fileName, false, true); r.ok()) {
+      NoteBankFiled(s.bank, &r);
+      return;
+    }
   }
-  KeepUnsavedWork();
+  KeepUnsavedWork(s);
 }
 
-void KeepUnsavedWork() {
+void KeepUnsavedWork(EditState& s) {
   // The bank as the editor shows it: a run cut short undone, the typing taken over.
-  AbandonTestRun();
-  TakeOverTyping();
-  if (!BankDiffersFromFile(gBank)) return;
+  AbandonTestRun(s.bank, s.test);
+  TakeOverTyping(s);
+  if (!BankDiffersFromFile(s.bank)) return;
 
   // Beside the question file; else in the current directory (first for a
   // bank that never had a file), the home folder, the temporary folder.
-  Text<255> base = BaseName(gBank.fileName);
+  Text<255> base = BaseName(s.bank.fileName);
   Text<kPathMax> places[5];
   int count = 0;
-  if (!gBank.unnamed) places[count++] = gBank.fileName;
+  if (!s.bank.unnamed) places[count++] = s.bank.fileName;
   places[count++] = JoinPath(CurrentDirectory(), base);
   if (Text<kPathMax> home = HomeFolder(); !home.empty()) places[count++] = JoinPath(home, base);
   places[count++] = JoinPath(TempFolder(), base);
@@ -92,7 +95,7 @@ void KeepUnsavedWork() {
     for (int j = 0; j < i; ++j) tried = tried || places[j].view() == places[i].view();
     if (tried) continue;
     TakeFileError();
-    ok = WriteCopy(places[i], path);
+    ok = WriteCopy(s.bank, places[i], path);
   }
   Text<kPathMax + 64> line;
   if (ok) {

@@ -7,7 +7,10 @@
 
 #include "platform/text.h"
 
+
 namespace qz {
+
+class EditState;
 
 // The n-th name tried for the copy of `fileName`: ".save" added, then
 // ".save.1", ".save.2", ...
@@ -16,14 +19,14 @@ Text<kPathMax> RecoveryName(std::string_view fileName, int n);
 // The ending hook of quizedit.  When the bank differs from what was last
 // loaded or saved, writes it under the first recovery name that names no file
 // and says where on the terminal's normal screen.
-void KeepUnsavedWork();
+void KeepUnsavedWork(EditState& s);
 
 // For Ctrl-Q at the too-small notice, where no box can be shown: whether the
 // bank differs from its file (the line being typed taken over; always during
 // a test run, whose shuffled bank cannot be compared), and the save after Y,
 // which shows nothing: the bank's own file when it has one that nobody
 // changed on disk, the recovery copy otherwise.
-bool WorkUnsaved();
-void SaveWithoutScreen();
+bool WorkUnsaved(EditState& s);
+void SaveWithoutScreen(EditState& s);
 
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include "report/reports.h"
 #include "shell/commands.h"
 #include "shell/configcmds.h"
+#include "shell/ending.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
@@ -25,27 +26,24 @@
 
 namespace qz {
 
-constinit MenuTable gEditMenu;
-constinit MenuSettings gEditMenuSettings;
-int gEditMainPick = 1, gEditSubPick = 0;
-
 namespace {
 
 // A number option kept in the bank's options, in its prompt box.
-void NumberPrompt(int col, int row, std::string_view caption, int& setting, long max) {
-  SavedScreen screen(1, SlotEnd::kKept);
+void NumberPrompt(Toolkit& tk, int col, int row, std::string_view caption, int& setting, long max) {
+  SavedScreen screen(tk, 1, SlotEnd::kKept);
   long v = setting;
-  PromptNumber(col, row, 5, caption, v, 0, max);
+  PromptNumber(tk, col, row, 5, caption, v, 0, max);
   setting = static_cast<int>(v);
 }
 
-void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
-  SavedScreen screen(1, SlotEnd::kKept);
-  setting = ChoicePrompt(col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
+void YesNoPrompt(Ui& ui, int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
+  SavedScreen screen(ui.toolkit, 1, SlotEnd::kKept);
+  setting = ChoicePrompt(ui, col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
 }
 
-void PrintTestPick() { PrintTest(gBank, gPrint, false); }
-void PrintQuestionsAndAnswersPick() { PrintTest(gBank, gPrint, true); }
+void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
+void PrintQuestionsAndAnswersPick(ProgramState& s) { PrintTest(s.bank, s.print, true); }
+void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
 
 constexpr int kMenuGap = 6;
 
@@ -70,22 +68,22 @@ constexpr Command kEntries[] = {
     {"Inform Right/Wrong", InformRightWrongPrompt},
     {"Display Correct", DisplayCorrectPrompt},
     {"Verify Test", VerifyTestCommand},
-    {"\\Run Test", RunTestCommand, key::F9, AfterKey::kEnds},
+    {"\\Run Test", RunTestPick, key::F9, AfterKey::kEnds},
     {.text = "\\Printing", .width = 19},
-    {"Current Question", [] { PrintCurrentQuestion(gBank, gPrint); }},
+    {"Current Question", [](ProgramState& s) { PrintCurrentQuestion(s.bank, s.print); }},
     {"Test", PrintTestPick},
     {"Questions & Answers", PrintQuestionsAndAnswersPick},
-    {"Answers", [] { PrintAnswers(gBank, gPrint); }},
-    {"Hints", [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Report Header", [] { EditReportHeader(gBank); }},
+    {"Answers", [](ProgramState& s) { PrintAnswers(s.bank, s.print); }},
+    {"Hints", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
+    {"Answer Sheet", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
+    {"Report Header", [](ProgramState& s) { EditReportHeader(s.ui.toolkit, s.bank, ProgramSlotEnd(s.program)); }},
     {.text = "\\Setup", .width = 17},
     {"Test Colours", TestColoursCommand},
     {"Data directory", DataDirectoryPrompt},
     {"Sound", SoundPrompt},
     {"Form length", FormLengthPrompt},
-    {"Form Feed", [] { FormFeedPick(gPrint); }},
-    {"Printer Output", [] { PrinterOutputPick(gPrint); }},
+    {"Form Feed", [](ProgramState& s) { FormFeedPick(s.print); }},
+    {"Printer Output", [](ProgramState& s) { PrinterOutputPick(s.print); }},
     {"Update Config", UpdateConfigCommand},
 };
 constexpr auto kCommands = Placed(kEntries);
@@ -104,73 +102,76 @@ constexpr TestHelpLines kTestHelp = {
     "to the editor.",
 };
 
-// Where the about panel stood: the editor's background with its separator on row 9.
-void FillUnderPanel() {
-  int back = gColours.EditorBackground();
-  ClearRect(20, 8, 61, 17, back, back);
-  DrawEditorSeparator();
-}
-
 }  // namespace
 
-void BuildEditMenu() {
-  FillMenu(gEditMenu, EditCommands());
-  gEditMenuSettings.row = 1;
-  gEditMenuSettings.gap = kMenuGap;
-  MenuColoursFromScheme(gEditMenuSettings);
+void TimeLimitPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 40, 6, "^Enter Time Limit in seconds", s.bank.options.timeLimit, 600); }
+void HintsPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 38, 12, "^Number of Hints allowed", s.bank.options.hintsAllowed, 100); }
+void RandomizeQuestionsPrompt(ProgramState& s) {
+  YesNoPrompt(s.ui, 38, 7, 74, 9, "Randomize Questions ?  ", s.bank.options.randomizeQuestions);
+}
+void RandomizeChoicesPrompt(ProgramState& s) {
+  YesNoPrompt(s.ui, 38, 8, 72, 10, "Randomize Choices ?  ", s.bank.options.randomizeChoices);
+}
+void InformRightWrongPrompt(ProgramState& s) {
+  YesNoPrompt(s.ui, 38, 9, 74, 11, "Inform Right/Wrong ? ", s.bank.options.informRightWrong);
+}
+void DisplayCorrectPrompt(ProgramState& s) {
+  YesNoPrompt(s.ui, 38, 10, 75, 12, "Inform Correct Answer ? ", s.bank.options.informCorrectAnswer);
 }
 
-void TimeLimitPrompt() { NumberPrompt(40, 6, "^Enter Time Limit in seconds", gBank.options.timeLimit, 600); }
-void HintsPrompt() { NumberPrompt(38, 12, "^Number of Hints allowed", gBank.options.hintsAllowed, 100); }
-void RandomizeQuestionsPrompt() {
-  YesNoPrompt(38, 7, 74, 9, "Randomize Questions ?  ", gBank.options.randomizeQuestions);
-}
-void RandomizeChoicesPrompt() {
-  YesNoPrompt(38, 8, 72, 10, "Randomize Choices ?  ", gBank.options.randomizeChoices);
-}
-void InformRightWrongPrompt() {
-  YesNoPrompt(38, 9, 74, 11, "Inform Right/Wrong ? ", gBank.options.informRightWrong);
-}
-void DisplayCorrectPrompt() {
-  YesNoPrompt(38, 10, 75, 12, "Inform Correct Answer ? ", gBank.options.informCorrectAnswer);
+void VerifyTestCommand(ProgramState& s) { s.bank.verified = VerifyQuestions(s.ui, s.bank, s.program); }
+
+void TestColoursCommand(ProgramState& s) {
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+  Colour bar = s.ui.colours.Bar();
+  Colour hi = s.ui.colours.MenuHighlight();
+  ColourSetup(s.ui, bar.fg, bar.bg, hi.fg, hi.bg, s.ui.colours.BarKey());
+  HandColoursToToolkit(s.ui);
 }
 
-void VerifyTestCommand() { gBank.verified = VerifyQuestions(); }
+void UpdateConfigCommand(ProgramState& s) { WriteConfig(s, ConfigPath(s.dirs)); }
 
-void TestColoursCommand() {
-  SavedScreen screen(1, SlotEnd::kKept);
-  Colour bar = gColours.Bar();
-  Colour hi = gColours.MenuHighlight();
-  ColourSetup(bar.fg, bar.bg, hi.fg, hi.bg, gColours.BarKey());
-  HandColoursToToolkit();
+void EditCommand(ProgramState& s) {
+  s.bank.verified = false;
+  EditLoop(EditStateOf(s).editing(), s.menu.mainPick, s.menu.subPick);
 }
 
-void UpdateConfigCommand() { WriteConfig(ConfigPath()); }
+Editing EditState::editing() { return {ui, bank, setup, program, EditMenuKeys(), editor, *this}; }
 
-void EditCommand() {
-  gBank.verified = false;
-  EditLoop(gEditMainPick, gEditSubPick);
+void EditState::drawMainScreen() { DrawEditorScreen(ui.colours, program); }
+void EditState::blankQuestionArea() { BlankEditorAreas(ui.colours); }
+void EditState::showCurrentQuestion() { ShowCurrentQuestion(ui.colours, bank); }
+void EditState::showFileName() { ShowEditorFileName(ui.colours, bank); }
+void EditState::afterSave() { DrawBottomRow(ui.colours, program); }
+// Where the about panel stood: the editor's background with its separator on row 9.
+void EditState::fillUnderPanel() {
+  int back = ui.colours.EditorBackground();
+  ClearRect(20, 8, 61, 17, back, back);
+  DrawEditorSeparator(ui.colours);
 }
+void EditState::runMenuCommand(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick, *this); }
+void EditState::fatalError(int number) { FatalError(*this, number); }
+void EditState::programEnds() { KeepUnsavedWork(*this); }
 
 // Before the program ends: a bank that differs from its file is offered for
 // saving first.  Y saves (Write to for a bank without a name); a save that
 // did not happen keeps the program running.
-UnsavedWork AskToSaveChanges() {
-  StoreChoiceLines(gBank);
-  if (!BankDiffersFromFile(gBank)) return UnsavedWork::kNone;
-  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+UnsavedWork EditState::askToSaveChanges() {
+  StoreChoiceLines(bank);
+  if (!BankDiffersFromFile(bank)) return UnsavedWork::kNone;
+  Answer a = QuestionBoxWithBack(ui, 34, 17, "Save changes");
   if (a == Answer::kNo) return UnsavedWork::kSavedOrDropped;
   if (a == Answer::kBack) return UnsavedWork::kKept;
-  RestoreSlot(1);  // the screen without the box, for Write to's prompt
-  SaveCommand();
-  return BankDiffersFromFile(gBank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
+  RestoreSlot(ui.toolkit, 1);  // the screen without the box, for Write to's prompt
+  SaveCommand(*this);
+  return BankDiffersFromFile(bank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
 }
 
 ProgramDescription EditProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
   d.bottomRow = &kKeyBar;
-  d.fillBackground = FillUnderPanel;
+  d.menuGap = kMenuGap;
   d.releaseSlots = false;
   d.verifySlot = 1;
   d.runTestSlot = 0;
@@ -179,65 +180,35 @@ ProgramDescription EditProgram() {
   d.keepResults = false;
   d.watchesUnsavedWork = true;
   d.testHelp = &kTestHelp;
-  d.menuKeys = kMenuKeys.view();
-  d.blankQuestionArea = BlankEditorAreas;
-  d.showCurrentQuestion = ShowCurrentQuestion;
-  d.showFileName = ShowEditorFileName;
-  d.afterSave = DrawBottomRow;
-  d.releaseStorage = [] { ReleaseBank(gBank); };
-  d.askToSaveChanges = AskToSaveChanges;
   return d;
 }
 
-void EditStartUp() {
-  BeginStartUp(EditProgram());
-  ApplyBuiltInDefaults();
-  // The configuration path follows from the start-up directory (ConfigPath).
-  gStartupDirectory = CurrentDirectory();
-  ObtainStorage();
-
-  ReadConfig();
-
-  DrawEditorScreen();
-  BuildEditMenu();
-  gEditMainPick = 1;
-  gEditSubPick = 0;
-
-  EnterDataDirectory();
-
-  SeedRandom();
-  ShowAboutPanel();
-
-  gDirectoryMask = "*.*";
-  HandColoursToToolkit();
-  RegisterEditorExitKeys();
-
-  ClearBank(gBank);
-  NewBank(gBank);
-  NoteBankFiled(gBank);
-  BlankEditorAreas();
-  ShowFileName();
-  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
-  SetEndingHook(KeepUnsavedWork);
-  M().workUnsaved = WorkUnsaved;
-  M().saveRequest = SaveWithoutScreen;
+void EditStartUp(EditState& s) {
+  StartUp(s, EditCommands());
+  RegisterEditorExitKeys(s.ui.toolkit, EditMenuKeys());
+  M().endingHook = &s;
+  M().workUnsaved = [&s] { return WorkUnsaved(s); };
+  M().saveRequest = [&s] { SaveWithoutScreen(s); };
 }
 
 CommandTable EditCommands() { return kCommands; }
 
-void EditDispatch(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick); }
+std::span<const MenuKey> EditMenuKeys() { return kMenuKeys.view(); }
 
-void EditMainLoop() { MenuLoop(gEditMenu, gEditMenuSettings, gEditMainPick, gEditSubPick, EditDispatch); }
+void EditDispatch(ProgramState& s, int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick, s); }
 
-// No setting is read by the start-up or the menus yet.
-void RunQuizedit(std::string_view file, const Settings& /*settings*/) {
+void EditMainLoop(ProgramState& s) { MenuLoop(s, EditCommands()); }
+
+void RunQuizedit(std::string_view file, const Settings& settings) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
-  EditStartUp();
-  if (!file.empty()) LoadStartFile(path, true);
-  EditMainLoop();
+  EditState state;  // for the whole run, which ends only through the exit
+  state.settings = settings;
+  EditStartUp(state);
+  if (!file.empty()) LoadStartFile(state, path, true);
+  EditMainLoop(state);
 }
 
 }  // namespace qz

@@ -4,10 +4,10 @@
 #include "bank/config.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
-#include "platform/random.h"
 #include "report/reports.h"
 #include "shell/commands.h"
 #include "shell/configcmds.h"
+#include "shell/ending.h"
 #include "shell/filecmds.h"
 #include "shell/prompts.h"
 #include "shell/startfile.h"
@@ -15,16 +15,11 @@
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
-#include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
 #include "ui/program.h"
 
 namespace qz {
-
-constinit MenuTable gTakeMenu;
-constinit MenuSettings gTakeMenuSettings;
-int gMainPick = 1, gSubPick = 0;
 
 namespace {
 
@@ -33,18 +28,13 @@ constexpr int kMenuGap = 7;
 // Longest file name shown after "File: "; the blanks after it reach column 61.
 constexpr int kShownNameWidth = 21;
 
-void SetMenuColours() {
-  gTakeMenuSettings.row = 1;
-  gTakeMenuSettings.gap = kMenuGap;
-  MenuColoursFromScheme(gTakeMenuSettings);
+void LoadPick(ProgramState& s) {
+  LoadCommand(s);  // shows the file name when it ends
+  s.test.kept = KeptResults{};
 }
 
-void LoadPick() {
-  LoadCommand();  // shows the file name when it ends
-  ClearKeptResults();
-}
-
-void PrintTestPick() { PrintTest(gBank, gPrint, false); }
+void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
+void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
 
 // Each menu line in menu order with its command; a main pick with a
 // pull-down gives the width of its lines.
@@ -54,27 +44,27 @@ constexpr Command kEntries[] = {
     {"Directory", DirectoryCommand},
     {"Change dir", ChangeDirCommand},
     {"Quit", QuitCommand},
-    {"\\Run Test", RunTestCommand},
+    {"\\Run Test", RunTestPick},
     {.text = "\\Printing", .width = 19},
     {"Test", PrintTestPick},
-    {"Hints", [] { PrintHints(gBank, gPrint); }},
-    {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }},
-    {"Results", [] { PrintResults(gKept, gBank, gPrint); }},
+    {"Hints", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
+    {"Answer Sheet", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
+    {"Results", [](ProgramState& s) { PrintResults(s.test.kept, s.bank, s.print); }},
     {.text = "\\Setup", .width = 17},
     {"Sound", SoundPrompt},
     {"Data directory", DataDirectoryPrompt},
     {"Form length", FormLengthPrompt},
-    {"Form Feed", [] { FormFeedPick(gPrint); }},
-    {"Printer Output", [] { PrinterOutputPick(gPrint); }},
+    {"Form Feed", [](ProgramState& s) { FormFeedPick(s.print); }},
+    {"Printer Output", [](ProgramState& s) { PrinterOutputPick(s.print); }},
 };
 constexpr auto kCommands = Placed(kEntries);
 constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
-void FillBackground() {
+void FillBackground(const ColourScheme& c) {
   Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, c.EditorText(), c.EditorBackground(), shade);
 }
 
 constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
@@ -90,31 +80,27 @@ constexpr TestHelpLines kTestHelp = {
 
 }  // namespace
 
-void BuildTakeMenu() {
-  FillMenu(gTakeMenu, TakeCommands());
-  SetMenuColours();
-}
-
-void DrawTakeMainScreen() {
-  Colour bar = gColours.Bar();
+void TakeState::drawMainScreen() {
+  const ColourScheme& c = ui.colours;
+  Colour bar = c.Bar();
   ClearScreen(bar.fg, bar.bg);
-  FillBackground();
-  DrawMenuBar();
-  DrawBottomRow();
+  FillBackground(c);
+  DrawMenuBar(c, program);
+  DrawBottomRow(c, program);
 }
 
-void ShowTakeFileName() {
-  Colour bar = gColours.Bar();
-  WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
-  Text<255> name = ShownName(BaseName(gBank.fileName));
+void TakeState::showFileName() {
+  Colour bar = ui.colours.Bar();
+  WriteAt(35, 25, ui.colours.BarKey(), bar.bg, "File: ");
+  Text<255> name = ShownName(BaseName(bank.fileName));
   Text<kShownNameWidth> field{name};
   field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
   WriteAt(41, 25, bar.fg, bar.bg, field);
 }
 
-void ShowTakeLoadedCount() {
-  Colour bar = gColours.Bar();
-  Text<40> t{NumText(gBank.questionCount)};
+void TakeState::showLoadedCount() {
+  Colour bar = ui.colours.Bar();
+  Text<40> t{NumText(bank.questionCount)};
   t.append(" Question(s) Loaded   ");
   WriteAt(10, 25, bar.fg, bar.bg, t);
 }
@@ -123,7 +109,7 @@ ProgramDescription TakeProgram() {
   ProgramDescription d;
   d.menuBar = &kMenuBar;
   d.bottomRow = &kStatusBar;
-  d.fillBackground = FillBackground;
+  d.menuGap = kMenuGap;
   d.releaseSlots = true;
   d.verifySlot = 2;
   d.runTestSlot = 6;
@@ -131,56 +117,29 @@ ProgramDescription TakeProgram() {
   d.waitAfterCleanVerify = false;
   d.keepResults = true;
   d.testHelp = &kTestHelp;
-  d.showFileName = ShowTakeFileName;
-  d.showLoadedCount = ShowTakeLoadedCount;
-  d.releaseStorage = [] { ReleaseBank(gBank); };
   return d;
 }
 
-void TakeStartUp() {
-  BeginStartUp(TakeProgram());
-  ApplyBuiltInDefaults();
-  ClearKeptResults();
-  ObtainStorage();
+void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
-  ReadConfig();
-
-  DrawTakeMainScreen();
-  BuildTakeMenu();
-
-  gStartupDirectory = CurrentDirectory();
-  EnterDataDirectory();
-
-  SeedRandom();
-  ShowAboutPanel();
-  DrawMenuBar();
-
-  gDirectoryMask = "*.*";
-  HandColoursToToolkit();
-
-  NewBank(gBank);
-  ShowFileName();
-  SaveSlot(6);
-  SetDestination(gPrint, gPrint.destination);  // the output name is the printer device
-  gMainPick = 1;
-  gSubPick = 0;
-}
+void TakeStartUp(ProgramState& s) { StartUp(s, TakeCommands()); }
 
 CommandTable TakeCommands() { return kCommands; }
 
-void TakeDispatch(int mainPick, int subPick) { DispatchPick(TakeCommands(), mainPick, subPick); }
+void TakeDispatch(ProgramState& s, int mainPick, int subPick) { DispatchPick(TakeCommands(), mainPick, subPick, s); }
 
-void TakeMainLoop() { MenuLoop(gTakeMenu, gTakeMenuSettings, gMainPick, gSubPick, TakeDispatch); }
+void TakeMainLoop(ProgramState& s) { MenuLoop(s, TakeCommands()); }
 
-// No setting is read by the start-up or the menus yet.
-void RunQuiztake(std::string_view file, const Settings& /*settings*/) {
+void RunQuiztake(std::string_view file, const Settings& settings) {
   // A relative name is taken from where the command was typed, before the
   // data directory is entered.
   Text<kPathMax> path;
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
-  TakeStartUp();
-  if (!file.empty()) LoadStartFile(path, false);
-  TakeMainLoop();
+  TakeState state;  // for the whole run, which ends only through the exit
+  state.settings = settings;
+  TakeStartUp(state);
+  if (!file.empty()) LoadStartFile(state, path, false);
+  TakeMainLoop(state);
 }
 
 }  // namespace qz

@@ -1,35 +1,36 @@
-// quiztake's shell: start-up, the main screen, the menu and its dispatch.
+// quiztake's shell: its state, start-up, the main screen, the menu and its
+// dispatch.
 #pragma once
 #include <string_view>
 
 #include "platform/settings.h"
 #include "shell/commands.h"
-#include "toolkit/widgets.h"
-#include "ui/program.h"
+#include "shell/state.h"
 
 namespace qz {
-
-extern MenuTable gTakeMenu;
-extern MenuSettings gTakeMenuSettings;
-extern int gMainPick, gSubPick;
-
-void BuildTakeMenu();
-void DrawTakeMainScreen();
-void ShowTakeFileName();
-void ShowTakeLoadedCount();
 
 // quiztake's description, which the shared code reads.
 ProgramDescription TakeProgram();
 
+// quiztake's state: its main screen shows the status line and the file name.
+class TakeState final : public ProgramState {
+ public:
+  TakeState() : ProgramState(TakeProgram()) {}
+  void drawMainScreen() override;
+  void showFileName() override;
+  void showLoadedCount() override;
+  void fillUnderPanel() override;
+};
+
 // quiztake's command table, from which its menu comes.
 CommandTable TakeCommands();
 
-// Start-up in its order; ends the program when memory is short.
-void TakeStartUp();
+// Start-up (StartUp) with quiztake's commands.
+void TakeStartUp(ProgramState& s);
 // Carries out one menu pick.
-void TakeDispatch(int mainPick, int subPick);
+void TakeDispatch(ProgramState& s, int mainPick, int subPick);
 // The menu loop; returns only through the end of the program.
-[[noreturn]] void TakeMainLoop();
+[[noreturn]] void TakeMainLoop(ProgramState& s);
 // With `file` (from the command line) loaded at the end of start-up, under
 // the settings read from the settings files and the command line.
 [[noreturn]] void RunQuiztake(std::string_view file, const Settings& settings);

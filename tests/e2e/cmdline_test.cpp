@@ -87,9 +87,9 @@ class StartFile : public ::testing::Test {
     ScriptedMachine m;
     SetMachine(&m);
     ResetBankAndSetup();
-    ApplyColourDefaults(false);
-    gSetup.dataDirectory = dir_.file("data");
-    WriteConfig(dir_.file("QUIZLANT.CFG"));
+    ApplyColourDefaults(test::U().colours, false);
+    test::S().setup.dataDirectory = dir_.file("data");
+    WriteConfig(test::S(), dir_.file("QUIZLANT.CFG"));
     SetMachine(nullptr);
   }
   PtyOptions options(const std::string& program, const std::string& file) const {

@@ -48,14 +48,18 @@ TEST(ManPages, EachRendersWithoutWarnings) {
 
 TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
   TempDir dest;
+  // A folder that was there before the install, with another package's file.
+  fs::create_directories(dest.path() + "/usr/local/bin");
+  dest.write("usr/local/bin/other", "x");
   std::vector<std::string> env = {"DESTDIR=" + dest.path()};
-  RunResult in = RunProgram({"/usr/bin/cmake", "--install", QZ_BUILD_DIR, "--prefix", "/usr/local"}, {}, env);
+  RunResult in = RunProgram({"/bin/sh", QZ_SOURCE_DIR "/scripts/install.sh", QZ_BUILD_DIR, "/usr/local"}, {}, env);
   ASSERT_TRUE(ExitedWith(in.status, 0)) << in.out << in.err;
 
   fs::path root = dest.path() + "/usr/local";
   std::set<std::string> files = Files(root);
-  for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "share/man/man1/quizedit.1.gz",
-                        "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz",
+  files.erase("share/doc/quizlantern/.folders-made");
+  for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "bin/quizresults", "share/man/man1/quizedit.1.gz",
+                        "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz", "share/man/man1/quizresults.1.gz",
                         "share/man/man5/quizlantern.5.gz", "share/man/man5/quizlantern.conf.5.gz",
                         "share/doc/quizlantern/README.md",
                         "share/doc/quizlantern/examples/MATHS.QZL", "share/doc/quizlantern/examples/QUIZLANT.CFG"})
@@ -87,11 +91,16 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
     EXPECT_TRUE(s.waitForText("Question(s) Loaded")) << s.dump();
   }
 
+  // A file another program put into a folder the install made keeps it.
+  dest.write("usr/local/share/man/man5/foreign.5", "x");
   RunResult out = RunProgram({"/bin/sh", QZ_SOURCE_DIR "/scripts/uninstall.sh", QZ_BUILD_DIR, "/usr/local"}, {}, env);
   ASSERT_TRUE(ExitedWith(out.status, 0)) << out.out << out.err;
-  EXPECT_EQ(Files(dest.path()), std::set<std::string>{});
-  EXPECT_FALSE(fs::exists(root / "share/doc/quizlantern"));
-  EXPECT_TRUE(fs::exists(root / "bin"));  // folders shared with other packages stay
+  EXPECT_EQ(Files(dest.path()), (std::set<std::string>{"usr/local/bin/other", "usr/local/share/man/man5/foreign.5"}));
+  // The folders the install made go, deepest first; those it found stay.
+  EXPECT_FALSE(fs::exists(root / "share/doc"));
+  EXPECT_FALSE(fs::exists(root / "share/man/man1"));
+  EXPECT_TRUE(fs::exists(root / "share/man/man5"));
+  EXPECT_TRUE(fs::exists(root / "bin"));
 }
 
 }  // namespace

@@ -47,15 +47,15 @@ class PrintingE2E : public ::testing::Test {
 std::string ExpectedTest(const std::string& path) {
   ScriptedMachine m;
   SetMachine(&m);
-  ResetProgramState();
+  NewProgramState();
   time_t now = time(nullptr);
   tm t{};
   localtime_r(&now, &t);
   Date today{t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
   m.setDate(today);
-  ApplyPrintDefaults(gPrint, today);
-  EXPECT_TRUE(LoadQuestions(path));
-  PrintTest(gBank, gPrint, false);
+  ApplyPrintDefaults(test::S().print, today);
+  EXPECT_TRUE(LoadQuestions(test::S(), path));
+  PrintTest(test::S().bank, test::S().print, false);
   std::string bytes = m.jobCount() == 1 ? std::string(m.job(0)) : "";
   SetMachine(nullptr);
   return bytes;

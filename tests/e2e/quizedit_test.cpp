@@ -66,14 +66,14 @@ class QuizeditE2E : public ::testing::Test {
     SetMachine(&m);
     ResetBankAndSetup();
     std::string s;
-    if (LoadQuestions(path)) {
-      FirstQuestion(gBank);
-      for (int i = 0; i < gBank.questionCount; ++i) {
-        LoadChoiceLines(gBank);
-        s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
-             std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view()) + ":" +
-             std::string(gBank.current().answer.view());
-        if (i + 1 < gBank.questionCount) NextQuestion(gBank);
+    if (LoadQuestions(test::S(), path)) {
+      FirstQuestion(test::S().bank);
+      for (int i = 0; i < test::S().bank.questionCount; ++i) {
+        LoadChoiceLines(test::S().bank);
+        s += "|" + std::string(test::S().bank.current().questionLines[0].view()) + ":" +
+             std::string(test::S().bank.choiceLines[0].view()) + "," + std::string(test::S().bank.choiceLines[2].view()) + ":" +
+             std::string(test::S().bank.current().answer.view());
+        if (i + 1 < test::S().bank.questionCount) NextQuestion(test::S().bank);
       }
     }
     SetMachine(nullptr);
@@ -265,6 +265,29 @@ TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
     EXPECT_EQ(now.find("First") != std::string::npos, *answer == 'n') << now;
     EXPECT_EQ(now.find("Second") != std::string::npos, *answer == 'y') << now;
   }
+}
+
+// Two quizedit on one file pressing F2 in the same millisecond: one saves,
+// the other is asked, every time.  Each trial starts both afresh on the file.
+TEST_F(QuizeditE2E, TwoSavesAtTheSameMomentAskTheSecond) {
+  constexpr int kTrials = 8;
+  int asked = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    dir_.write("Q.QZL", QuestionFileBytes(2));
+    PtyOptions o = options();
+    o.args = {"Q.QZL"};
+    PtySession first(o), second(o);
+    for (PtySession* s : {&first, &second}) ToEditor(*s, "Q.QZL");
+    first.send(kF2);
+    second.send(kF2);
+    auto box = [](PtySession& s) { return s.contains("File changed on disk, Overwrite  (Y/N) ?"); };
+    // Each either saved (its saving line came and went) or asks.
+    for (PtySession* s : {&first, &second}) ASSERT_TRUE(s->waitQuiet(200)) << s->dump();
+    int boxes = box(first) + box(second);
+    EXPECT_EQ(boxes, 1) << "trial " << trial << "\n" << first.dump() << second.dump();
+    asked += boxes == 1;
+  }
+  EXPECT_EQ(asked, kTrials);
 }
 
 // Ctrl-Q at the too-small notice over unsaved work asks first, on the notice

@@ -23,10 +23,7 @@ struct Known {
   std::string_view rule;
   std::string_view why;
 };
-const std::vector<Known> kKnown = {
-    {"report/reports.cpp", kIncludeUp, "takes KeptResults from testrun/"},
-    {"report/CMakeLists.txt", kLinkUp, "links qz_testrun for KeptResults"},
-};
+const std::vector<Known> kKnown = {};
 
 }  // namespace
 

@@ -20,19 +20,15 @@ namespace {
 
 using test::MachineTest;
 
-bool gReleased = false;
-void NoteRelease() { gReleased = true; }
-
 class Boxes : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gProgram.releaseStorage = nullptr;
-    InstallFatalHandler();
+    InstallFatalHandler(test::S());
     m.idleLimitMs = 200;  // a box left waiting ends the script quickly
   }
   void TearDown() override {
-    gStartupDirectory.clear();
+    test::S().dirs.startup.clear();
     MachineTest::TearDown();
   }
   // Runs `fn` until the script ends; true when it was still waiting for a key.
@@ -55,9 +51,9 @@ class Boxes : public MachineTest {
 enum Kind { kError, kQuestion, kNotice };
 
 void Show(Kind k, int x, int y, std::string_view text) {
-  if (k == kError) ErrorBox(x, y, text);
-  if (k == kQuestion) QuestionBox(x, y, text);
-  if (k == kNotice) NoticeBox(x, y, text);
+  if (k == kError) ErrorBox(test::U(), x, y, text);
+  if (k == kQuestion) QuestionBox(test::U(), x, y, text);
+  if (k == kNotice) NoticeBox(test::U(), x, y, text);
 }
 
 TEST_F(Boxes, GeometryAndColours) {
@@ -74,8 +70,8 @@ TEST_F(Boxes, GeometryAndColours) {
       // Bytes from files are shown as they are, control codes included.
       {kError, 2, 2, "a\x07\x1b" "b", " a\x07\x1b" "b  Press ESC. ", " Error ", 21, 16, "ESC"},
   };
-  Colour frame = gColours.MessageFrame(), title = gColours.MessageTitle();
-  Colour text = gColours.MessageText(), keyc = gColours.MessageKey();
+  Colour frame = test::U().colours.MessageFrame(), title = test::U().colours.MessageTitle();
+  Colour text = test::U().colours.MessageText(), keyc = test::U().colours.MessageKey();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     ClearScreen(7, 0);
@@ -131,7 +127,7 @@ TEST_F(Boxes, OnlyTheirOwnKeysCloseThem) {
     for (KeyWord k : c.keys) m.press(k);
     m.press(CharKey('z'));  // must be left for the caller
     bool yes = false;
-    if (c.kind == kQuestion) yes = QuestionBox(34, 17, "Exit to DOS");
+    if (c.kind == kQuestion) yes = QuestionBox(test::U(), 34, 17, "Exit to DOS");
     else Show(c.kind, 10, 10, "Message");
     EXPECT_EQ(m.keysLeft(), 1u) << KeyName(c.keys.back()).view();
     EXPECT_EQ(yes, c.yes) << KeyName(c.keys.back()).view();
@@ -157,16 +153,16 @@ TEST_F(Boxes, FileErrorTexts) {
 }
 
 TEST_F(Boxes, FileErrorReportShowsAndClearsTheCode) {
-  EXPECT_FALSE(FileErrorReport());
+  EXPECT_FALSE(FileErrorReport(test::U()));
   EXPECT_EQ(row(18), std::string(80, ' '));
 
   SetFileError(152);
   m.press(key::Esc);
-  EXPECT_TRUE(FileErrorReport());
+  EXPECT_TRUE(FileErrorReport(test::U()));
   EXPECT_EQ(textAt(41, 19, 30), " Drive not ready.  Press ESC. ");
   EXPECT_EQ(ch(40, 18), 201);
   EXPECT_EQ(PeekFileError(), 0);
-  EXPECT_FALSE(FileErrorReport());
+  EXPECT_FALSE(FileErrorReport(test::U()));
 }
 
 TEST_F(Boxes, FileNameCheck) {
@@ -180,7 +176,7 @@ TEST_F(Boxes, FileNameCheck) {
     ClearScreen(7, 0);
     m.clearKeys();
     m.press(key::Esc);
-    EXPECT_EQ(FileNameInvalid(c.path), c.invalid) << c.path;
+    EXPECT_EQ(FileNameInvalid(test::U(), c.path), c.invalid) << c.path;
     EXPECT_EQ(m.keysLeft(), c.invalid ? 0u : 1u) << c.path;
     EXPECT_EQ(textAt(27, 11, 32) == " Invalid File Name.  Press ESC. ", c.invalid) << c.path;
   }
@@ -188,13 +184,11 @@ TEST_F(Boxes, FileNameCheck) {
 
 TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
   test::TempDir dir;
-  gStartupDirectory = dir.path();
-  gProgram.releaseStorage = NoteRelease;
-  gReleased = false;
+  test::S().dirs.startup = dir.path();
   ASSERT_TRUE(ChangeDirectory("/"));
   WriteAt(1, 1, 15, 1, "program screen");
   m.type("y");
-  EXPECT_EQ(exitCode([] { QuitCommand(); }), 0);
+  EXPECT_EQ(exitCode([] { QuitCommand(test::S()); }), 0);
 
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
   EXPECT_TRUE(m.screenLeft);
@@ -205,21 +199,21 @@ TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
   ASSERT_EQ(m.lineCount(), 2u);
   EXPECT_EQ(m.lineAt(0), BannerText().view());
   EXPECT_EQ(m.lineAt(1), "");
-  EXPECT_TRUE(gReleased);
+  EXPECT_EQ(test::S().bank.slots, nullptr);  // the storage released
   EXPECT_FALSE(test::SlotHoldsScreen(1));
 }
 
 TEST_F(Boxes, QuitNoPutsTheScreenBack) {
   for (bool release : {true, false}) {
-    gProgram.releaseSlots = release;
-    ReleaseSlot(1);
+    test::S().program.releaseSlots = release;
+    ReleaseSlot(test::Tk(), 1);
     ClearScreen(0, 7);
     WriteAt(30, 18, 14, 1, "under the box");
     Screen before = m.screen();
     m.type("n");
-    QuitCommand();
+    QuitCommand(test::S());
     m.press(key::Esc);
-    QuitCommand();
+    QuitCommand(test::S());
     EXPECT_EQ(m.lineCount(), 0u);
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kCols; ++c) ASSERT_EQ(m.screen().at(c, r), before.at(c, r)) << c << "," << r;
@@ -229,18 +223,18 @@ TEST_F(Boxes, QuitNoPutsTheScreenBack) {
 }
 
 TEST_F(Boxes, ShutDownReportsAFailedReturnAndGoesOn) {
-  gStartupDirectory = "/no/such/folder";
-  EXPECT_TRUE(waits([] { ShutDown(0); }));
+  test::S().dirs.startup = "/no/such/folder";
+  EXPECT_TRUE(waits([] { ShutDown(test::S(), 0); }));
   EXPECT_EQ(textAt(41, 19, 29), " Path not found.  Press ESC. ") << dump();
   EXPECT_EQ(m.lineCount(), 0u);
 
   m.press(key::Esc);
-  EXPECT_EQ(exitCode([] { ShutDown(0); }), 0);
+  EXPECT_EQ(exitCode([] { ShutDown(test::S(), 0); }), 0);
   EXPECT_EQ(m.lineCount(), 2u);
 }
 
 TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
-  EXPECT_TRUE(waits([] { FatalError(200); }));
+  EXPECT_TRUE(waits([] { FatalError(test::S(), 200); }));
   EXPECT_EQ(textAt(22, 18, 39), " Fatal System Error (200).  Press ESC. ") << dump();
   EXPECT_EQ(ch(21, 17), 201);
 
@@ -248,26 +242,26 @@ TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
     int number, code;
   } cases[] = {{200, 200}, {1, 1}, {255, 255}, {0, 1}, {256, 1}, {-3, 1}};
   for (const auto& c : cases) {
-    InstallFatalHandler();
+    InstallFatalHandler(test::S());
     m.clearKeys();
     m.press(CharKey('x'));
     m.press(key::Enter);
     m.press(key::Esc);
-    EXPECT_EQ(exitCode([&] { FatalError(c.number); }), c.code) << c.number;
+    EXPECT_EQ(exitCode([&] { FatalError(test::S(), c.number); }), c.code) << c.number;
     EXPECT_EQ(m.keysLeft(), 0u);
   }
   EXPECT_EQ(m.lineAt(m.lineCount() - 2), BannerText().view());
 
   // Before the colours are set the box still uses readable ones.
-  InstallFatalHandler();
-  for (auto& b : gColours.screen) b = 0;
-  EXPECT_TRUE(waits([] { FatalError(7); }));
+  InstallFatalHandler(test::S());
+  for (auto& b : test::U().colours.screen) b = 0;
+  EXPECT_TRUE(waits([] { FatalError(test::S(), 7); }));
   EXPECT_NE(fg(22, 18), bg(22, 18));
 
-  InstallFatalHandler();
-  FatalCheck(true);
+  InstallFatalHandler(test::S());
+  FatalCheck(test::S(), true);
   m.press(key::Esc);
-  EXPECT_EQ(exitCode([] { FatalCheck(false); }), kFatalInternalCheck);
+  EXPECT_EQ(exitCode([] { FatalCheck(test::S(), false); }), kFatalInternalCheck);
 }
 
 // A machine that ends the process, so the handler can run inside std::terminate.
@@ -287,8 +281,8 @@ TEST(FatalHandler, AnUncaughtExceptionEndsThroughTheBoxAndTheShutdown) {
       {
         static ExitingMachine em;
         SetMachine(&em);
-        ApplyColourDefaults(false);
-        InstallFatalHandler();
+        ApplyColourDefaults(test::U().colours, false);
+        InstallFatalHandler(test::S());
         em.press(key::Esc);
         MustNotThrow();
       },

@@ -24,6 +24,7 @@ struct Program {
   const char* name;
   CommandTable table;
   ProgramDescription description;
+  std::span<const MenuKey> menuKeys;
   int gap;
   // Lines whose hot letter an earlier line of the same pull-down has: the
   // menu picks the earlier one, these are reached with the arrow keys.
@@ -32,8 +33,8 @@ struct Program {
 
 std::vector<Program> Programs() {
   return {
-      {"quizedit", EditCommands(), EditProgram(), 6, {"Answer Sheet       ", "Form Feed        "}},
-      {"quiztake", TakeCommands(), TakeProgram(), 7, {"Form Feed        "}},
+      {"quizedit", EditCommands(), EditProgram(), EditMenuKeys(), 6, {"Answer Sheet       ", "Form Feed        "}},
+      {"quiztake", TakeCommands(), TakeProgram(), {}, 7, {"Form Feed        "}},
   };
 }
 
@@ -61,7 +62,7 @@ class CommandTableTest : public test::MachineTest {
     m.clearKeys();
     for (KeyWord k : keys) m.press(k);
     int mainPick = 1, subPick = 0;
-    EXPECT_TRUE(test::RunScript([&] { RunMenu(menu, s, mainPick, subPick); }));
+    EXPECT_TRUE(test::RunScript([&] { RunMenu(test::Tk(), menu, s, mainPick, subPick); }));
     return {mainPick, subPick};
   }
 };
@@ -115,7 +116,7 @@ TEST_F(CommandTableTest, ShortcutsAreTheKeysTheScreenNames) {
   for (const Program& p : Programs()) {
     SCOPED_TRACE(p.name);
     std::set<KeyWord> keys;
-    for (const MenuKey& k : p.description.menuKeys) EXPECT_TRUE(keys.insert(k.key).second) << Named(k.key);
+    for (const MenuKey& k : p.menuKeys) EXPECT_TRUE(keys.insert(k.key).second) << Named(k.key);
 
     // The key bar's "F2-Save": the key of the command of that name.
     std::vector<std::pair<std::string, std::string>> named;

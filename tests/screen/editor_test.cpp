@@ -29,37 +29,37 @@ class Editor : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     m.idleLimitMs = 100;
-    gProgram = EditProgram();
-    NoteBankFiled(gBank);
-    HandColoursToToolkit();
-    DrawEditorScreen();
-    RegisterEditorExitKeys();
-    BlankEditorAreas();
-    ShowEditorFileName();
+    test::UseEditState();
+    NoteBankFiled(test::S().bank);
+    HandColoursToToolkit(test::U());
+    DrawEditorScreen(test::U().colours, test::S().program);
+    RegisterEditorExitKeys(test::Tk(), EditMenuKeys());
+    BlankEditorAreas(test::U().colours);
+    ShowEditorFileName(test::U().colours, test::S().bank);
   }
   // Runs the edit loop on the queued keys; true when it ended by itself.
   bool edit() {
-    return test::RunScript([&] { EditLoop(mainPick, subPick); });
+    return test::RunScript([&] { EditLoop(test::EditS().editing(), mainPick, subPick); });
   }
   void keys(std::initializer_list<KeyWord> ks) {
     for (KeyWord k : ks) m.press(k);
   }
   // A bank of questions "Q1".."Qn" in order, question `current` current.
   static void make(int n, int current = 1) {
-    NewBank(gBank);
-    gBank.current().questionLines[0] = "Q" + std::to_string(n);
+    NewBank(test::S().bank);
+    test::S().bank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion(gBank);
-      gBank.current().questionLines[0] = "Q" + std::to_string(i);
+      InsertQuestion(test::S().bank);
+      test::S().bank.current().questionLines[0] = "Q" + std::to_string(i);
     }
     for (int i = 1; i < n; ++i) {
-      gBank.current().answer = "A";
-      NextQuestion(gBank);
+      test::S().bank.current().answer = "A";
+      NextQuestion(test::S().bank);
     }
-    gBank.current().answer = "A";
-    FirstQuestion(gBank);
-    for (int i = 1; i < current; ++i) NextQuestion(gBank);
-    LoadChoiceLines(gBank);
+    test::S().bank.current().answer = "A";
+    FirstQuestion(test::S().bank);
+    for (int i = 1; i < current; ++i) NextQuestion(test::S().bank);
+    LoadChoiceLines(test::S().bank);
   }
   std::string counter() const { return textAt(2, 3, 16); }
   std::pair<int, int> cursor() const { return {m.screen().cursorCol, m.screen().cursorRow}; }
@@ -68,13 +68,13 @@ class Editor : public MachineTest {
 
 TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
   EXPECT_EQ(row(1).substr(0, 73), "       File      Edit      Options      Run Test      Printing      Setup");
-  EXPECT_EQ(fg(8, 1), gColours.BarKey());
+  EXPECT_EQ(fg(8, 1), test::U().colours.BarKey());
   EXPECT_EQ(textAt(1, 2, 3), "\xD5\xCD\xCD");
   EXPECT_EQ(ch(80, 2), 184);
   EXPECT_EQ(textAt(38, 2, 6), " Edit ");
   EXPECT_EQ(counter(), "Question 1/1    ");
   EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
-  EXPECT_EQ(fg(40, 3), gColours.EditorStatus());
+  EXPECT_EQ(fg(40, 3), test::U().colours.EditorStatus());
   EXPECT_EQ(textAt(57, 3, 7), "Answer:");
   EXPECT_EQ(textAt(65, 3, 1), " ");
   EXPECT_EQ(textAt(73, 3, 6), "Insert");
@@ -86,8 +86,8 @@ TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
   EXPECT_EQ(textAt(1, 24, 2), "\xD4\xCD");
   EXPECT_EQ(ch(80, 24), 190);
   EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
-  EXPECT_EQ(fg(2, 25), gColours.BarKey());
-  EXPECT_EQ(bg(40, 12), gColours.EditorBackground());
+  EXPECT_EQ(fg(2, 25), test::U().colours.BarKey());
+  EXPECT_EQ(bg(40, 12), test::U().colours.EditorBackground());
 
   EXPECT_FALSE(edit());
   EXPECT_EQ(cursor(), std::make_pair(2, 4));
@@ -105,7 +105,7 @@ TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
   keys({key::Enter, key::Right});
   EXPECT_FALSE(edit());
   EXPECT_EQ(textAt(65, 3, 1), "F");
-  EXPECT_EQ(gBank.current().answer.view(), "?");
+  EXPECT_EQ(test::S().bank.current().answer.view(), "?");
 
   // Esc does nothing; F10 ends and leaves the pick on Edit.
   m.clearKeys();
@@ -130,7 +130,7 @@ TEST_F(Editor, MenuKeysEndTheLoopWithTheirPick) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KeyName(c.key).view());
-    gBank.current().questionLines[0].clear();
+    test::S().bank.current().questionLines[0].clear();
     mainPick = 2;
     subPick = 0;
     m.clearKeys();
@@ -139,7 +139,7 @@ TEST_F(Editor, MenuKeysEndTheLoopWithTheirPick) {
     EXPECT_TRUE(edit());
     EXPECT_EQ(mainPick, c.mainPick);
     EXPECT_EQ(subPick, c.subPick);
-    EXPECT_EQ(gBank.current().questionLines[0].view(), "typed");
+    EXPECT_EQ(test::S().bank.current().questionLines[0].view(), "typed");
   }
   // F3 leaves File, Load as the pick and editing goes on.
   m.clearKeys();
@@ -152,7 +152,7 @@ TEST_F(Editor, MenuKeysEndTheLoopWithTheirPick) {
 
 TEST_F(Editor, QuestionTypedIsCarriedToTheNextQuestionAndBack) {
   make(2);
-  gBank.current().questionLines[0].clear();
+  test::S().bank.current().questionLines[0].clear();
   m.type("What is 2+2?");
   for (int i = 0; i < 5; ++i) m.press(key::Down);
   m.type("Four");
@@ -168,8 +168,8 @@ TEST_F(Editor, QuestionTypedIsCarriedToTheNextQuestionAndBack) {
   EXPECT_EQ(counter(), "Question 1/2    ");
   EXPECT_EQ(textAt(2, 4, 13), "What is 2+2? ");
   EXPECT_EQ(textAt(5, 10, 5), "Four ");
-  EXPECT_EQ(gBank.current().questionLines[0].view(), "What is 2+2?");
-  EXPECT_EQ(gBank.entry(gBank.current().choiceEntries[0]).line1.view(), "Four");
+  EXPECT_EQ(test::S().bank.current().questionLines[0].view(), "What is 2+2?");
+  EXPECT_EQ(test::S().bank.entry(test::S().bank.current().choiceEntries[0]).line1.view(), "Four");
 }
 
 TEST_F(Editor, MovesBetweenQuestionsAndTheirRefusalAtTheEnds) {
@@ -231,42 +231,42 @@ TEST_F(Editor, InsertAddAndDeleteWithTheCounterAndTheCursor) {
     EXPECT_FALSE(edit());
     EXPECT_EQ(counter(), c.counter);
     EXPECT_EQ(textAt(2, 4, 2), c.line);
-    const QuestionRecord& q = gBank.current();
-    EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(gBank.slot(q.nextLink).questionLines[0].view()),
+    const QuestionRecord& q = test::S().bank.current();
+    EXPECT_EQ(q.nextLink == kLastMark ? std::string() : std::string(test::S().bank.slot(q.nextLink).questionLines[0].view()),
               c.next);
     EXPECT_EQ(cursor(), std::make_pair(c.cursorRow == 4 ? 2 : 5, c.cursorRow));
-    EXPECT_TRUE(BankConsistent(gBank));
+    EXPECT_TRUE(BankConsistent(test::S().bank));
   }
 }
 
 TEST_F(Editor, DeletingTheOnlyQuestionEmptiesIt) {
-  QuestionRecord& q = gBank.current();
+  QuestionRecord& q = test::S().bank.current();
   q.questionLines[0] = "Only";
   q.questionLines[4] = "line 5";
   q.hint = "hint";
   q.answer = "B";
-  for (auto& l : gBank.choiceLines) l = "choice";
-  StoreChoiceLines(gBank);
+  for (auto& l : test::S().bank.choiceLines) l = "choice";
+  StoreChoiceLines(test::S().bank);
   m.press(AltKey('D'));
   EXPECT_FALSE(edit());
   EXPECT_EQ(counter(), "Question 1/1    ");
   EXPECT_EQ(textAt(65, 3, 1), "?");
   EXPECT_EQ(textAt(2, 4, 4), "    ");
   EXPECT_EQ(textAt(5, 23, 6), "      ");
-  EXPECT_EQ(gBank.questionCount, 1);
+  EXPECT_EQ(test::S().bank.questionCount, 1);
   for (auto& l : q.questionLines) EXPECT_TRUE(l.empty());
-  for (auto e : q.choiceEntries) EXPECT_TRUE(gBank.entry(e).line1.empty() && gBank.entry(e).line2.empty());
+  for (auto e : q.choiceEntries) EXPECT_TRUE(test::S().bank.entry(e).line1.empty() && test::S().bank.entry(e).line2.empty());
   EXPECT_TRUE(q.hint.empty());
   EXPECT_EQ(q.answer.view(), "?");
 }
 
 TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
-  QuestionRecord& q = gBank.current();
+  QuestionRecord& q = test::S().bank.current();
   q.questionLines[0] = "Keep";
   q.answer = "B";
   q.hint = "hint";
-  gBank.choiceLines[9] = "last";
-  StoreChoiceLines(gBank);
+  test::S().bank.choiceLines[9] = "last";
+  StoreChoiceLines(test::S().bank);
   std::string bottom = row(25);
 
   keys({AltKey('C'), CharKey('n'), key::F10});
@@ -274,7 +274,7 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   EXPECT_EQ(row(25), bottom);
   EXPECT_EQ(q.questionLines[0].view(), "Keep");
   EXPECT_EQ(q.answer.view(), "B");
-  EXPECT_EQ(gBank.entry(q.choiceEntries[4]).line2.view(), "last");
+  EXPECT_EQ(test::S().bank.entry(q.choiceEntries[4]).line2.view(), "last");
 
   keys({key::Down, AltKey('C'), CharKey('Y')});
   EXPECT_FALSE(edit());
@@ -284,7 +284,7 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   EXPECT_EQ(textAt(65, 3, 1), " ");
   EXPECT_EQ(row(25), bottom);
   EXPECT_TRUE(q.questionLines[0].empty());
-  EXPECT_TRUE(gBank.choiceLines[9].empty());
+  EXPECT_TRUE(test::S().bank.choiceLines[9].empty());
   m.clearKeys();
   keys({key::F10});
   EXPECT_TRUE(edit());
@@ -296,26 +296,26 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   EXPECT_FALSE(edit());
   std::string ask = "Erase all entries!  Are you sure? (Y/N)";
   EXPECT_EQ(textAt(21, 25, static_cast<int>(ask.size())), ask);
-  EXPECT_EQ(fg(21, 25), gColours.Bar().fg);
-  EXPECT_EQ(bg(21, 25), gColours.Bar().bg);
+  EXPECT_EQ(fg(21, 25), test::U().colours.Bar().fg);
+  EXPECT_EQ(bg(21, 25), test::U().colours.Bar().bg);
 }
 
 TEST_F(Editor, HintEntry) {
   std::string before = dump();
-  gBank.options.hintsAllowed = 0;
+  test::S().bank.options.hintsAllowed = 0;
   m.press(AltKey('H'));
   EXPECT_FALSE(edit());
   ASSERT_EQ(m.toneCount(), 1u);
   EXPECT_EQ(m.toneAt(0).hz, 500);
   EXPECT_EQ(m.toneAt(0).ms, 50);
   EXPECT_EQ(dump(), before);  // nothing opened
-  gSetup.sound = false;
+  test::S().setup.sound = false;
   m.clearKeys();
   m.press(AltKey('H'));
   EXPECT_FALSE(edit());
   EXPECT_EQ(m.toneCount(), 1u);
 
-  gBank.options.hintsAllowed = 2;
+  test::S().bank.options.hintsAllowed = 2;
   struct Case {
     const char* start;
     std::string typed;
@@ -329,13 +329,13 @@ TEST_F(Editor, HintEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    gBank.current().hint = c.start;
+    test::S().bank.current().hint = c.start;
     m.clearKeys();
     m.press(AltKey('H'));
     m.type(c.typed);
     m.press(c.end);
     EXPECT_FALSE(edit());
-    EXPECT_EQ(gBank.current().hint.view(), c.hint);
+    EXPECT_EQ(test::S().bank.current().hint.view(), c.hint);
     EXPECT_EQ(textAt(11, 15, 4), "    ");  // the screen is back
   }
   m.clearKeys();
@@ -392,7 +392,7 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
     EXPECT_EQ(textAt(18, 8, 47), std::string(46, '-') + " ");
     for (auto& [r, t] : p.lines) EXPECT_EQ(textAt(18, r, 47), t + std::string(47 - t.size(), ' '));
     EXPECT_EQ(textAt(60, 22, 4), p.key);
-    EXPECT_EQ(fg(30, 12), gColours.WindowText().fg);
+    EXPECT_EQ(fg(30, 12), test::U().colours.WindowText().fg);
     EXPECT_FALSE(m.screen().cursorVisible);
   };
   struct Step {
@@ -427,7 +427,7 @@ TEST(EditorKeys, HelpLinesNameTheirKeys) {
     EXPECT_EQ(named, own) << e.help;
   }
   // A key of the editor and a key of the program's menu: the editor's would win.
-  for (const MenuKey& m : EditProgram().menuKeys) EXPECT_FALSE(seen.count(m.key)) << KeyName(m.key).view();
+  for (const MenuKey& m : EditMenuKeys()) EXPECT_FALSE(seen.count(m.key)) << KeyName(m.key).view();
 }
 
 // Every key on the help pages does something where it can: over the middle
@@ -437,7 +437,7 @@ TEST_F(Editor, EveryKeyOnTheHelpPagesActs) {
     std::string s = dump();
     s += std::to_string(cursor().first) + "," + std::to_string(cursor().second);
     std::string bytes;
-    EncodeQuestionFile(gBank, bytes);
+    EncodeQuestionFile(test::S().bank, bytes);
     return s + bytes;
   };
   for (const EditorKey& e : EditorKeys()) {
@@ -447,9 +447,9 @@ TEST_F(Editor, EveryKeyOnTheHelpPagesActs) {
       SCOPED_TRACE(KeyName(k).view());
       auto begin = [&] {
         make(3, 2);
-        gBank.options.hintsAllowed = 1;
-        DrawEditorScreen();
-        BlankEditorAreas();
+        test::S().bank.options.hintsAllowed = 1;
+        DrawEditorScreen(test::U().colours, test::S().program);
+        BlankEditorAreas(test::U().colours);
         m.clearKeys();
         keys({key::End, key::Left});  // inside "Q2"
       };
@@ -472,7 +472,7 @@ TEST_F(Editor, SaveOnAnUnnamedBankAsksForTheNameAndSavesTheLineBeingTyped) {
   EXPECT_EQ(textAt(7, 6, 7), "NONAME ") << dump();
 
   m.clearKeys();
-  gBank.current().questionLines[0].clear();
+  test::S().bank.current().questionLines[0].clear();
   m.type("Typed, not carried");
   m.press(key::F2);
   m.type("MATHS");
@@ -481,7 +481,7 @@ TEST_F(Editor, SaveOnAnUnnamedBankAsksForTheNameAndSavesTheLineBeingTyped) {
   EXPECT_EQ(textAt(40, 3, 12), "MATHS.QZL   ");
   EXPECT_EQ(textAt(2, 4, 19), "Typed, not carried ");  // editing goes on
   EXPECT_EQ(cursor(), std::make_pair(20, 4));
-  EXPECT_FALSE(gBank.unnamed);
+  EXPECT_FALSE(test::S().bank.unnamed);
   std::string bytes = dir.read("MATHS.QZL");
   EXPECT_NE(bytes.find("Typed, not carried"), std::string::npos);
 }
@@ -496,13 +496,13 @@ TEST_F(Editor, RunTestOnAFaultyBankShowsTheFaultsAndLeavesRunTestAsThePick) {
   EXPECT_TRUE(edit());
   EXPECT_EQ(mainPick, 4);
   EXPECT_EQ(subPick, 0);
-  EXPECT_FALSE(gBank.verified);
-  EXPECT_EQ(gTally.answered, 0);
+  EXPECT_FALSE(test::S().bank.verified);
+  EXPECT_EQ(test::S().test.tally.answered, 0);
 
   // The line being typed is what is verified: with it the bank passes.
-  for (int i = 0; i < 2; ++i) gBank.choiceLines[2 * i] = i == 0 ? "Yes" : "No";
-  gBank.current().answer = "A";
-  StoreChoiceLines(gBank);
+  for (int i = 0; i < 2; ++i) test::S().bank.choiceLines[2 * i] = i == 0 ? "Yes" : "No";
+  test::S().bank.current().answer = "A";
+  StoreChoiceLines(test::S().bank);
   m.clearKeys();
   m.type("Typed");
   m.press(key::F9);
@@ -515,14 +515,14 @@ TEST_F(Editor, InsertModeIsOnAgainAfterAQuestionChange) {
   m.press(key::Insert);
   EXPECT_FALSE(edit());
   EXPECT_EQ(textAt(73, 3, 6), "      ");
-  EXPECT_EQ(fg(73, 3), gColours.EditorBackground());
+  EXPECT_EQ(fg(73, 3), test::U().colours.EditorBackground());
 
   m.clearKeys();
   keys({key::Insert, key::CtrlRight, key::Home});
   m.type("ab");
   EXPECT_FALSE(edit());
   EXPECT_EQ(textAt(73, 3, 6), "Insert");
-  EXPECT_EQ(fg(73, 3), gColours.EditorStatus());
+  EXPECT_EQ(fg(73, 3), test::U().colours.EditorStatus());
   EXPECT_EQ(textAt(2, 4, 5), "abQ2 ");
 }
 
@@ -540,10 +540,10 @@ TEST_F(Editor, PastedLongTextLosesNoKeyAndOverflowsNothing) {
   m.type("abcde");
   m.press(key::F10);
   EXPECT_TRUE(edit());
-  const QuestionRecord& q = gBank.current();
+  const QuestionRecord& q = test::S().bank.current();
   EXPECT_EQ(q.questionLines[0].view(), longText.substr(0, 78));
   EXPECT_EQ(q.questionLines[1].view(), "next");
-  EXPECT_EQ(gBank.entry(q.choiceEntries[0]).line1.view(), longText.substr(0, 75));
+  EXPECT_EQ(test::S().bank.entry(q.choiceEntries[0]).line1.view(), longText.substr(0, 75));
   EXPECT_EQ(q.answer.view(), "E");
   EXPECT_EQ(ch(80, 4), 179);
   EXPECT_EQ(ch(80, 10), 179);
@@ -573,7 +573,7 @@ TEST_F(Editor, AnyKeysKeepTheBankWholeAndTheFieldsInsideTheFrame) {
     for (int i = 0; i < 3000; ++i) m.press(pool[rng() % pool.size()]);
     m.press(key::F10);
     ASSERT_TRUE(edit()) << dump();
-    ASSERT_TRUE(BankConsistent(gBank));
+    ASSERT_TRUE(BankConsistent(test::S().bank));
     for (int r = 4; r <= 23; ++r) {
       ASSERT_EQ(ch(80, r), r == 9 ? 180 : 179) << r;
       ASSERT_EQ(ch(1, r), r == 9 ? 195 : 179) << r;

@@ -83,23 +83,25 @@ class Folded : public ::testing::Test {
     m->termRows = termRows;
     m->idleLimitMs = 100;
     SetMachine(m.get());
-    test::ResetProgramState();
+    test::NewProgramState();
+    if (s.edit) test::UseEditState();
+    else test::UseTakeState();
     // One folder name for both runs: the picker shows it.
     std::filesystem::path dir = std::filesystem::path(top_.path()) / "class";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
     std::filesystem::current_path(dir);
-    WriteConfig((dir / "QUIZLANT.CFG").string());
+    WriteConfig(test::S(), (dir / "QUIZLANT.CFG").string());
     top_.write("class/MATHS.QZL", test::QuestionFileBytes(3));
     if (!s.about) m->press(key::Space);
     for (KeyWord k : s.keys) m->press(k);
     test::RunScript([&] {
       if (s.edit) {
-        EditStartUp();
-        EditMainLoop();
+        EditStartUp(test::EditS());
+        EditMainLoop(test::S());
       } else {
-        TakeStartUp();
-        TakeMainLoop();
+        TakeStartUp(test::S());
+        TakeMainLoop(test::S());
       }
     });
     SetMachine(nullptr);

@@ -27,28 +27,28 @@ class Recovery : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gProgram = EditProgram();
-    gProgram.confirmLoad = false;
-    NoteBankFiled(gBank);
+    test::UseEditState();
+    test::S().program.confirmLoad = false;
+    NoteBankFiled(test::S().bank);
   }
   std::string lastLine() const { return m.lineCount() ? std::string(m.lineAt(m.lineCount() - 1)) : ""; }
   // The questions' first lines and first choices of a question file, loaded afresh.
   std::string contents(const std::string& path) {
-    EXPECT_TRUE(LoadQuestions(path));
-    std::string s = std::to_string(gBank.options.timeLimit);
-    FirstQuestion(gBank);
-    for (int i = 0; i < gBank.questionCount; ++i) {
-      LoadChoiceLines(gBank);
-      s += "|" + std::string(gBank.current().questionLines[0].view()) + ":" +
-           std::string(gBank.choiceLines[0].view()) + "," + std::string(gBank.choiceLines[2].view());
-      if (i + 1 < gBank.questionCount) NextQuestion(gBank);
+    EXPECT_TRUE(LoadQuestions(test::S(), path));
+    std::string s = std::to_string(test::S().bank.options.timeLimit);
+    FirstQuestion(test::S().bank);
+    for (int i = 0; i < test::S().bank.questionCount; ++i) {
+      LoadChoiceLines(test::S().bank);
+      s += "|" + std::string(test::S().bank.current().questionLines[0].view()) + ":" +
+           std::string(test::S().bank.choiceLines[0].view()) + "," + std::string(test::S().bank.choiceLines[2].view());
+      if (i + 1 < test::S().bank.questionCount) NextQuestion(test::S().bank);
     }
     return s;
   }
   void showEditor() {
-    HandColoursToToolkit();
-    DrawEditorScreen();
-    RegisterEditorExitKeys();
+    HandColoursToToolkit(test::U());
+    DrawEditorScreen(test::U().colours, test::S().program);
+    RegisterEditorExitKeys(test::Tk(), EditMenuKeys());
   }
   // Edits over the keys queued; the program is told to end (the ending hook
   // runs) at the first wait at which `text` stands at col, row.  True when it was.
@@ -63,36 +63,36 @@ class Recovery : public test::MachineTest {
     r = row;
     want = text;
     ended = false;
-    SetIdleRoutine([] {
+    test::Tk().idle = [] {
       if (ended || machine->screen().textAt(c, r, static_cast<int>(want.size())).view() != want) return;
       ended = true;
-      KeepUnsavedWork();
-    });
+      KeepUnsavedWork(test::EditS());
+    };
     int mainPick = 2, subPick = 0;
-    test::RunScript([&] { EditLoop(mainPick, subPick); });
+    test::RunScript([&] { EditLoop(test::EditS().editing(), mainPick, subPick); });
     return ended;
   }
   test::TempDir dir;
 };
 
 TEST_F(Recovery, NothingChangedKeepsNothing) {
-  gBank.current().answer = "?";  // what the editor makes of a blank answer
-  KeepUnsavedWork();
+  test::S().bank.current().answer = "?";  // what the editor makes of a blank answer
+  KeepUnsavedWork(test::EditS());
   dir.write("Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  StoreChoiceLines(gBank);
-  KeepUnsavedWork();
-  gBank.options.timeLimit = 20;
-  SaveQuestions(gBank.fileName);
-  KeepUnsavedWork();
+  ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+  StoreChoiceLines(test::S().bank);
+  KeepUnsavedWork(test::EditS());
+  test::S().bank.options.timeLimit = 20;
+  SaveQuestions(test::S(), test::S().bank.fileName);
+  KeepUnsavedWork(test::EditS());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << lastLine();
   EXPECT_EQ(m.lineCount(), 0u);
 }
 
 TEST_F(Recovery, UnsavedBankGoesToTheCurrentDirectoryNeverOverAFile) {
-  gBank.current().questionLines[0] = "Typed but never saved";
-  gBank.choiceLines[0] = "still in the work copy";
-  KeepUnsavedWork();
+  test::S().bank.current().questionLines[0] = "Typed but never saved";
+  test::S().bank.choiceLines[0] = "still in the work copy";
+  KeepUnsavedWork(test::EditS());
   std::string first = dir.file("NONAME.QZL.save");
   ASSERT_TRUE(fs::exists(first)) << lastLine();
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + first);
@@ -100,8 +100,8 @@ TEST_F(Recovery, UnsavedBankGoesToTheCurrentDirectoryNeverOverAFile) {
 
   // Later copies take the next free names.
   dir.write("NONAME.QZL.save.1", "someone else's");
-  gBank.options.timeLimit = 45;
-  KeepUnsavedWork();
+  test::S().bank.options.timeLimit = 45;
+  KeepUnsavedWork(test::EditS());
   EXPECT_EQ(dir.read("NONAME.QZL.save"), bytes);
   EXPECT_EQ(dir.read("NONAME.QZL.save.1"), "someone else's");
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("NONAME.QZL.save.2"));
@@ -114,48 +114,48 @@ TEST_F(Recovery, ChangedFileIsKeptBesideItOrHereWhenItsFolderIsGone) {
   fs::create_directory(dir.file("sub"));
   dir.write("sub/Maths.QZL", test::QuestionFileBytes(3));
   std::string original = dir.read("sub/Maths.QZL");
-  ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
-  NextQuestion(gBank);
-  LoadChoiceLines(gBank);
-  gBank.choiceLines[2] = "Changed 2";
-  KeepUnsavedWork();
+  ASSERT_TRUE(LoadQuestions(test::S(), "sub/Maths.QZL"));
+  NextQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
+  test::S().bank.choiceLines[2] = "Changed 2";
+  KeepUnsavedWork(test::EditS());
   EXPECT_EQ(dir.read("sub/Maths.QZL"), original);
   EXPECT_EQ(contents(dir.file("sub/Maths.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Changed 2|Question 3:Right 3,Wrong 3");
 
-  ASSERT_TRUE(LoadQuestions("sub/Maths.QZL"));
-  DeleteQuestion(gBank);
-  LoadChoiceLines(gBank);
+  ASSERT_TRUE(LoadQuestions(test::S(), "sub/Maths.QZL"));
+  DeleteQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
   fs::remove_all(dir.file("sub"));
-  KeepUnsavedWork();
+  KeepUnsavedWork(test::EditS());
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("Maths.QZL.save"));
   EXPECT_EQ(contents(dir.file("Maths.QZL.save")), "0|Question 2:Right 2,Wrong 2|Question 3:Right 3,Wrong 3");
 }
 
 TEST_F(Recovery, TestRunCutShortLeavesTheChoicesInTheirOrder) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  gBank.options.randomizeChoices = true;
-  gBank.options.randomizeQuestions = true;
+  ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+  test::S().bank.options.randomizeChoices = true;
+  test::S().bank.options.randomizeQuestions = true;
   // Runs until it waits for the answer; then the program is told to end.
   for (int seed = 0; seed < 8; ++seed) {
     m.clearKeys();
-    EXPECT_FALSE(test::RunScript(RunTest));
-    KeepUnsavedWork();
+    EXPECT_FALSE(test::RunScript([] { RunTest(test::S().testContext()); }));
+    KeepUnsavedWork(test::EditS());
   }
   EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
   EXPECT_EQ(contents(dir.file("Q.QZL.save.7")), "0|Question 1:Right 1,Wrong 1|Question 2:Right 2,Wrong 2");
-  EXPECT_TRUE(gBank.options.randomizeChoices);
+  EXPECT_TRUE(test::S().bank.options.randomizeChoices);
 }
 
 // The program told to end while F9's verification shows the second question:
 // the choice typed in the first is in the copy, the second is as it was.
 TEST_F(Recovery, EndingInsideAnEditorCommandKeepsEachQuestionItsOwn) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  NextQuestion(gBank);
-  gBank.current().questionLines[0].clear();  // a fault, so verification stops here
-  FirstQuestion(gBank);
-  LoadChoiceLines(gBank);
+  ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+  NextQuestion(test::S().bank);
+  test::S().bank.current().questionLines[0].clear();  // a fault, so verification stops here
+  FirstQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
   for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
   m.type("X");
   m.press(key::F9);
@@ -180,30 +180,30 @@ TEST_F(Recovery, EndingUnderAWindowOfTheEditorKeepsTheLineBeingTyped) {
   for (const Case& c : cases) {
     dir.write("Q.QZL", test::QuestionFileBytes(2));
     fs::remove(dir.file("Q.QZL.save"));
-    ASSERT_TRUE(LoadQuestions("Q.QZL"));
-    gBank.options.hintsAllowed = 1;
+    ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+    test::S().bank.options.hintsAllowed = 1;
     showEditor();
     m.clearKeys();
     for (int i = 0; i < 5; ++i) m.press(key::Enter);  // to choice A
     m.type("X");
     m.press(c.key);
     int mainPick = 2, subPick = 0;
-    ASSERT_FALSE(test::RunScript([&] { EditLoop(mainPick, subPick); }));
+    ASSERT_FALSE(test::RunScript([&] { EditLoop(test::EditS().editing(), mainPick, subPick); }));
     ASSERT_EQ(textAt(c.col, c.row, static_cast<int>(c.shows.size())), c.shows) << c.what << "\n" << dump();
-    KeepUnsavedWork();
+    KeepUnsavedWork(test::EditS());
     EXPECT_EQ(contents(dir.file("Q.QZL.save")), "0|Question 1:Right 1X,Wrong 1|Question 2:Right 2,Wrong 2") << c.what;
   }
 }
 
 TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  gBank.options.hintsAllowed = 1;
+  ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+  test::S().bank.options.hintsAllowed = 1;
   m.press(AltKey('H'));
   m.type("half a hint");  // not yet entered: told to end while the prompt waits
   ASSERT_TRUE(editUntilShown(11, 16, "half a hint ")) << dump();
-  ASSERT_TRUE(LoadQuestions(dir.file("Q.QZL.save")));
-  EXPECT_EQ(gBank.current().hint.view(), "half a hint");
+  ASSERT_TRUE(LoadQuestions(test::S(), dir.file("Q.QZL.save")));
+  EXPECT_EQ(test::S().bank.current().hint.view(), "half a hint");
 }
 
 // Neither the file's folder nor the current one takes the copy: it goes to the
@@ -212,8 +212,8 @@ TEST_F(Recovery, HintBeingTypedIsInTheCopy) {
 TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
   fs::create_directory(dir.file("sub"));
   dir.write("sub/Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("sub/Q.QZL"));
-  gBank.options.timeLimit = 30;
+  ASSERT_TRUE(LoadQuestions(test::S(), "sub/Q.QZL"));
+  test::S().bank.options.timeLimit = 30;
   for (const char* d : {"home", "tmp"}) {
     fs::create_directory(dir.file(d));
     chmod(dir.file(d).c_str(), 0777);
@@ -225,7 +225,7 @@ TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
   test::EnvVar home("HOME", dir.file("home")), tmp("TMPDIR", dir.file("tmp"));
   auto keptIn = [&](const std::string& folder) {
     auto check = [&] {
-      KeepUnsavedWork();
+      KeepUnsavedWork(test::EditS());
       return lastLine() == "Unsaved questions kept in " + dir.file(folder + "/Q.QZL.save") ? 0 : 1;
     };
     return geteuid() == 0 ? test::RunWithoutRights(check) : check();
@@ -245,24 +245,24 @@ TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
 }
 
 TEST_F(Recovery, FatalErrorKeepsTheCopyBeforeItsBox) {
-  InstallFatalHandler();
-  SetEndingHook(KeepUnsavedWork);
-  gBank.current().questionLines[0] = "Typed before the fault";
-  EXPECT_FALSE(test::RunScript([] { FatalError(200); }));
+  InstallFatalHandler(test::S());
+  M().endingHook = &test::EditS();
+  test::S().bank.current().questionLines[0] = "Typed before the fault";
+  EXPECT_FALSE(test::RunScript([] { FatalError(test::S(), 200); }));
   EXPECT_EQ(textAt(22, 18, 26), " Fatal System Error (200).") << dump();
-  EXPECT_FALSE(HasEndingHook());
+  EXPECT_FALSE(M().endingHook != nullptr);
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("NONAME.QZL.save"));
   EXPECT_EQ(contents(dir.file("NONAME.QZL.save")), "0|Typed before the fault:,");
-  InstallFatalHandler();
+  InstallFatalHandler(test::S());
 }
 
 TEST_F(Recovery, CopyThatCannotBeWrittenIsReportedAndLeavesNothing) {
   dir.write("Q.QZL", test::QuestionFileBytes(2));
-  ASSERT_TRUE(LoadQuestions("Q.QZL"));
-  gBank.options.timeLimit = 5;
+  ASSERT_TRUE(LoadQuestions(test::S(), "Q.QZL"));
+  test::S().bank.options.timeLimit = 5;
   {
     test::FileSizeLimit full(16);  // beside the file and here alike
-    KeepUnsavedWork();
+    KeepUnsavedWork(test::EditS());
   }
   EXPECT_EQ(lastLine(), "Unsaved questions could not be kept: Disk Write Error.");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);

@@ -90,8 +90,8 @@ class Report : public test::MachineTest {
     return m.jobCount() ? std::string(m.job(m.jobCount() - 1)) : "";
   }
   void toFile(std::string_view name) {
-    gPrint.reportFile = name;
-    SetDestination(gPrint, Destination::File);
+    test::S().print.reportFile = name;
+    SetDestination(test::S().print, Destination::File);
   }
   test::TempDir dir;
 };
@@ -117,18 +117,18 @@ TEST_F(Report, QuestionsAndAnswersRenumberedToPrinterAndFileAlike) {
       "A. Yes", "", "B. No", "",
       "Answer: B", "", "",
       "\f"});
-  PrintTest(gBank, gPrint, true);
+  PrintTest(test::S().bank, test::S().print, true);
   EXPECT_EQ(job(), expected);
   EXPECT_FALSE(m.jobAbandoned(0));
 
   toFile("out.txt");
-  PrintTest(gBank, gPrint, true);
+  PrintTest(test::S().bank, test::S().print, true);
   EXPECT_EQ(dir.read("out.txt"), expected);
 
   // Without answers the same report leaves out the answer lines.
   m.clearJobs();
-  SetDestination(gPrint, Destination::Printer);
-  PrintTest(gBank, gPrint, false);
+  SetDestination(test::S().print, Destination::Printer);
+  PrintTest(test::S().bank, test::S().print, false);
   std::vector<std::string> lines = Lines(job());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Answer: B"), 0);
   EXPECT_EQ(lines.size(), Lines(expected).size() - 4);
@@ -144,7 +144,7 @@ TEST_F(Report, EveryByteLeavesAsTheGlyphTheScreenShows) {
       qs[0].hint = hint;
       test::FillBank(qs);
       m.clearJobs();
-      PrintHints(gBank, gPrint);
+      PrintHints(test::S().bank, test::S().print);
       std::string want = "   1. ";
       for (char c : hint) {
         const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
@@ -195,15 +195,15 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
     want.insert(want.end(), {"Answer: E", "", ""});
   }
   test::FillBank(qs);
-  gSetup.formLength = 120;
-  ASSERT_TRUE(test::RunScript([] { PrintTest(gBank, gPrint, true); })) << dump();
+  test::S().setup.formLength = 120;
+  ASSERT_TRUE(test::RunScript([] { PrintTest(test::S().bank, test::S().print, true); })) << dump();
   const std::string printed = job();
   toFile("full.txt");
-  PrintTest(gBank, gPrint, true);
+  PrintTest(test::S().bank, test::S().print, true);
   const std::string filed = dir.read("full.txt");
   EXPECT_EQ(filed.size(), printed.size());
   EXPECT_TRUE(filed == printed) << "the file and the printer got different bytes";
-  EXPECT_GT(filed.size(), sizeof gPrint.buffer);
+  EXPECT_GT(filed.size(), sizeof test::S().print.buffer);
   // No control byte reaches a printer but the line ends and form feeds.
   EXPECT_TRUE(std::none_of(filed.begin(), filed.end(), [](char c) {
     auto b = static_cast<unsigned char>(c);
@@ -230,13 +230,13 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
   {
     test::FileSizeLimit full(100000);
     m.press(key::Esc, 100000);
-    EXPECT_TRUE(test::RunScript([] { PrintTest(gBank, gPrint, true); }));
+    EXPECT_TRUE(test::RunScript([] { PrintTest(test::S().bank, test::S().print, true); }));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("full.txt")));
   m.clearKeys();
   {
     test::FileSizeLimit full(100000);
-    EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, true); }));
+    EXPECT_FALSE(test::RunScript([] { PrintTest(test::S().bank, test::S().print, true); }));
     EXPECT_EQ(textAt(41, 19, 31), " Disk Write Error.  Press ESC. ") << dump();
   }
 }
@@ -244,9 +244,9 @@ TEST_F(Report, FullBankOfFullLinesInEveryByteArrivesWhole) {
 TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
   for (int formLength : {66, 10}) {
     test::FillBank(PlainBank(100));
-    gSetup.formLength = formLength;
+    test::S().setup.formLength = formLength;
     m.clearJobs();
-    PrintHints(gBank, gPrint);
+    PrintHints(test::S().bank, test::S().print);
     auto pages = Pages(job());
     ASSERT_GE(pages.size(), 3u);
     EXPECT_TRUE(pages.back().empty()) << "the report ends with a form feed";
@@ -272,7 +272,7 @@ TEST_F(Report, PagesHoldOneLineLessThanTheFormLength) {
 TEST_F(Report, QuestionThatDoesNotFitStartsANewPage) {
   // Each question takes 11 lines and asks for 12 with answers.
   test::FillBank(PlainBank(12));
-  PrintTest(gBank, gPrint, true);
+  PrintTest(test::S().bank, test::S().print, true);
   auto pages = Pages(job());
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[0].size(), 2u + 5 * 11);
@@ -283,9 +283,9 @@ TEST_F(Report, QuestionThatDoesNotFitStartsANewPage) {
 
   // A form of 10 lines: questions longer than a page run over, but no page
   // holds only its header.
-  gSetup.formLength = 10;
+  test::S().setup.formLength = 10;
   m.clearJobs();
-  PrintTest(gBank, gPrint, false);
+  PrintTest(test::S().bank, test::S().print, false);
   for (const auto& page : Pages(job())) EXPECT_NE(page.size(), 2u);
 }
 
@@ -306,7 +306,7 @@ TEST_F(Report, AnswersTwoToALine) {
     }
     test::FillBank(qs);
     m.clearJobs();
-    PrintAnswers(gBank, gPrint);
+    PrintAnswers(test::S().bank, test::S().print);
     std::vector<std::string> want = {kHeader + "01", " ", " ", "Answers:", " "};
     want.insert(want.end(), c.lines.begin(), c.lines.end());
     want.push_back("\f");
@@ -319,11 +319,11 @@ TEST_F(Report, HintsAndAnswerSheetColumns) {
   qs[1].hint = "   ";
   qs[2].choices = {"", "", "b", "", "", "", "d", "", "e"};
   test::FillBank(qs);
-  PrintHints(gBank, gPrint);
+  PrintHints(test::S().bank, test::S().print);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Hints:", " ", "   1. Hint 1", "   3. Hint 3", "\f"}));
 
   m.clearJobs();
-  PrintAnswerSheet(gBank, gPrint);
+  PrintAnswerSheet(test::S().bank, test::S().print);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Answer Sheet.",
                          "Circle the letter of the answer you think is correct.", " ",
                          " ", " ", "   1.         A     B",
@@ -336,41 +336,41 @@ TEST_F(Report, CurrentQuestionHasItsAnswerAndNoPageEnd) {
   qs[1].choices = {"", "", "Wrong", "", "Right"};
   qs[1].answer = 'C';
   test::FillBank(qs);
-  NextQuestion(gBank);
-  LoadChoiceLines(gBank);
-  PrintCurrentQuestion(gBank, gPrint);
+  NextQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
+  PrintCurrentQuestion(test::S().bank, test::S().print);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "Question text 2", "", "A. Wrong", "", "B. Right", "",
                          "Answer: B", ""}));
 }
 
 TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   test::FillBank(PlainBank(12));
-  for (int i = 1; i < 5; ++i) NextQuestion(gBank);
-  LoadChoiceLines(gBank);
-  int slot = gBank.currentSlot;
-  for (auto report : {+[] { PrintTest(gBank, gPrint, false); }, +[] { PrintAnswers(gBank, gPrint); }, +[] { PrintHints(gBank, gPrint); },
-                      +[] { PrintAnswerSheet(gBank, gPrint); }}) {
-    gBank.choiceLines[0] = "scratch";
+  for (int i = 1; i < 5; ++i) NextQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
+  int slot = test::S().bank.currentSlot;
+  for (auto report : {+[] { PrintTest(test::S().bank, test::S().print, false); }, +[] { PrintAnswers(test::S().bank, test::S().print); }, +[] { PrintHints(test::S().bank, test::S().print); },
+                      +[] { PrintAnswerSheet(test::S().bank, test::S().print); }}) {
+    test::S().bank.choiceLines[0] = "scratch";
     report();
-    EXPECT_EQ(gBank.currentSlot, slot);
-    EXPECT_EQ(gBank.currentNumber, 5);
-    EXPECT_EQ(gBank.choiceLines[0].view(), "Right 5");
+    EXPECT_EQ(test::S().bank.currentSlot, slot);
+    EXPECT_EQ(test::S().bank.currentNumber, 5);
+    EXPECT_EQ(test::S().bank.choiceLines[0].view(), "Right 5");
   }
   // Also when Esc stopped the report.
   m.press(key::Esc);
-  PrintTest(gBank, gPrint, true);
-  EXPECT_EQ(gBank.currentNumber, 5);
-  EXPECT_EQ(gBank.choiceLines[2].view(), "Wrong 5");
+  PrintTest(test::S().bank, test::S().print, true);
+  EXPECT_EQ(test::S().bank.currentNumber, 5);
+  EXPECT_EQ(test::S().bank.choiceLines[2].view(), "Wrong 5");
 }
 
 TEST_F(Report, ResultsOfTheKeptRun) {
-  gKept.available = true;
-  gKept.correct = "7";
-  gKept.wrong = "2";
-  gKept.passed = "1";
-  gKept.answered = "10";
-  gKept.percentage = "77.78";
-  PrintResults(gKept, gBank, gPrint);
+  test::S().test.kept.available = true;
+  test::S().test.kept.correct = "7";
+  test::S().test.kept.wrong = "2";
+  test::S().test.kept.passed = "1";
+  test::S().test.kept.answered = "10";
+  test::S().test.kept.percentage = "77.78";
+  PrintResults(test::S().test.kept, test::S().bank, test::S().print);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Test Results:", " ",
                          " ", "         Questions Correct: 7",
                          " ", "           Questions Wrong: 2",
@@ -378,8 +378,8 @@ TEST_F(Report, ResultsOfTheKeptRun) {
                          " ", "           Total Questions: 10",
                          " ", "                Percentage: 77.78%", "\f"}));
 
-  gKept.available = false;
-  EXPECT_FALSE(test::RunScript([] { PrintResults(gKept, gBank, gPrint); }));
+  test::S().test.kept.available = false;
+  EXPECT_FALSE(test::RunScript([] { PrintResults(test::S().test.kept, test::S().bank, test::S().print); }));
   EXPECT_EQ(textAt(36, 13, 34), " No Results Avaiable.  Press ESC. ") << dump();
   EXPECT_EQ(m.jobCount(), 1u);
 }
@@ -388,7 +388,7 @@ TEST_F(Report, EscWhilePrintingStopsAfterTheLineAndStillEndsThePage) {
   test::FillBank(PlainBank(3));
   // Another key is swallowed and changes nothing.
   m.press(CharKey('x'));
-  PrintAnswerSheet(gBank, gPrint);
+  PrintAnswerSheet(test::S().bank, test::S().print);
   EXPECT_EQ(m.keysLeft(), 0u);
   EXPECT_EQ(Lines(job()).size(), 16u);
 
@@ -396,14 +396,14 @@ TEST_F(Report, EscWhilePrintingStopsAfterTheLineAndStillEndsThePage) {
   // (they are not tested), and the sheet stops after the question under way.
   m.clearJobs();
   m.press(key::Esc);
-  PrintAnswerSheet(gBank, gPrint);
+  PrintAnswerSheet(test::S().bank, test::S().print);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Answer Sheet.",
                          "Circle the letter of the answer you think is correct.", " ", " ", " ",
                          "   1.         A     B", "\f"}));
 
   m.clearJobs();
   m.press(key::Esc);
-  PrintTest(gBank, gPrint, false);
+  PrintTest(test::S().bank, test::S().print, false);
   EXPECT_EQ(job(), Join({kHeader + "01", " ", "\f"}));
 }
 
@@ -416,18 +416,18 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
     void (*report)();
     bool endsPage, pausesOnScreen;
   } cases[] = {
-      {"Current Question", [] { PrintCurrentQuestion(gBank, gPrint); }, false, true},
-      {"Test", [] { PrintTest(gBank, gPrint, false); }, true, false},
-      {"Questions & Answers", [] { PrintTest(gBank, gPrint, true); }, true, false},
-      {"Answers", [] { PrintAnswers(gBank, gPrint); }, true, true},
-      {"Hints", [] { PrintHints(gBank, gPrint); }, true, false},
-      {"Answer Sheet", [] { PrintAnswerSheet(gBank, gPrint); }, true, false},
-      {"Results", [] { PrintResults(gKept, gBank, gPrint); }, true, true},
+      {"Current Question", [] { PrintCurrentQuestion(test::S().bank, test::S().print); }, false, true},
+      {"Test", [] { PrintTest(test::S().bank, test::S().print, false); }, true, false},
+      {"Questions & Answers", [] { PrintTest(test::S().bank, test::S().print, true); }, true, false},
+      {"Answers", [] { PrintAnswers(test::S().bank, test::S().print); }, true, true},
+      {"Hints", [] { PrintHints(test::S().bank, test::S().print); }, true, false},
+      {"Answer Sheet", [] { PrintAnswerSheet(test::S().bank, test::S().print); }, true, false},
+      {"Results", [] { PrintResults(test::S().test.kept, test::S().bank, test::S().print); }, true, true},
   };
   for (const Case& c : cases) {
     test::FillBank(PlainBank(3));
-    gKept.available = true;
-    SetDestination(gPrint, Destination::Printer);
+    test::S().test.kept.available = true;
+    SetDestination(test::S().print, Destination::Printer);
     m.clearJobs();
     m.clearKeys();
     m.press(key::Esc);
@@ -436,7 +436,7 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
     EXPECT_EQ(!bytes.empty() && bytes.back() == '\f', c.endsPage) << c.name;
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), c.endsPage ? 1 : 0) << c.name;
 
-    SetDestination(gPrint, Destination::Screen);
+    SetDestination(test::S().print, Destination::Screen);
     m.screen().clear(0x1E);
     const std::string before = dump();
     m.clearKeys();
@@ -452,23 +452,23 @@ TEST_F(Report, EachReportEndsAfterEscAsItsOwnRuleSays) {
     }
     EXPECT_EQ(dump(), before) << c.name;
     EXPECT_FALSE(test::SlotHoldsScreen(3)) << c.name;
-    EXPECT_EQ(gBank.currentNumber, 1) << c.name;
+    EXPECT_EQ(test::S().bank.currentNumber, 1) << c.name;
   }
 }
 
 TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   test::FillBank(PlainBank(60));
-  SetDestination(gPrint, Destination::Screen);
+  SetDestination(test::S().print, Destination::Screen);
   m.screen().clear(0x1E);
   const std::string before = dump();
 
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));  // waits at the first pause
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));  // waits at the first pause
   EXPECT_EQ(row(1), kHeader + "01   ");
   EXPECT_EQ(textAt(1, 4, 6), "Hints:");
   EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
   EXPECT_EQ(row(25), "                    Press any key to continue, ESC to Abort                     ");
-  EXPECT_EQ(fg(30, 25), gColours.Bar().fg);
-  EXPECT_EQ(bg(30, 25), gColours.Bar().bg);
+  EXPECT_EQ(fg(30, 25), test::U().colours.Bar().fg);
+  EXPECT_EQ(bg(30, 25), test::U().colours.Bar().bg);
   EXPECT_EQ(m.screen().cursorCol, 62);
   EXPECT_EQ(m.screen().cursorRow, 25);
 
@@ -476,7 +476,7 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   // for a pause come late, so the Esc polls between lines do not take them.
   m.screen().clear(0x1E);
   m.press(key::Space, 100000);
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(textAt(1, 1, 14), "  20. Hint 20 ");
   EXPECT_EQ(textAt(1, 24, 14), "  43. Hint 43 ");
   EXPECT_EQ(textAt(1, 25, 30), std::string(20, ' ') + "Press any ");
@@ -484,21 +484,21 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   // Esc at a pause stops the report and the screen comes back.
   m.screen().clear(0x1E);
   m.press(key::Esc, 100000);
-  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(dump(), before);
   EXPECT_FALSE(test::SlotHoldsScreen(3));
 
   // Esc while the lines are written: no pause, the screen comes back.
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
   test::FillBank(PlainBank(60));
-  SetDestination(gPrint, Destination::Screen);
+  SetDestination(test::S().print, Destination::Screen);
   m.termRows = 24;
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  18. Hint 18 ");
   EXPECT_EQ(row(24), std::string(80, ' '));  // the row folded away stays empty
   EXPECT_EQ(std::string(m.shownText(1, 24, 80).view()),
@@ -516,7 +516,7 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
     m.clearKeys();
     m.press(key::Space, 100000);
     m.resizeAt(m.nowMs() + 50000, c.rowsAtPause);
-    EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+    EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
     EXPECT_EQ(textAt(1, 1, 14), "  19. Hint 19 ");
     EXPECT_EQ(textAt(1, c.lastRow, 14), c.last);
     EXPECT_EQ(std::string(m.shownText(1, c.rowsAtPause, 30).view()), std::string(20, ' ') + "Press any ");
@@ -528,9 +528,9 @@ TEST_F(Report, OnTwentyFourRowsTheScreenPausesALineEarlierAndLosesNoLine) {
 // grown back, the page is shown as written.
 TEST_F(Report, APageAtItsPauseKeepsItsLastLineInSightWhenTheTerminalShrinks) {
   test::FillBank(PlainBank(60));
-  SetDestination(gPrint, Destination::Screen);
+  SetDestination(test::S().print, Destination::Screen);
   m.resizeAt(m.nowMs() + 1000, 24);
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));  // waits at the first pause
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));  // waits at the first pause
   EXPECT_EQ(std::string(m.shownText(1, 22, 14).view()), "  18. Hint 18 ");
   EXPECT_EQ(std::string(m.shownText(1, 23, 14).view()), "  19. Hint 19 ");
   EXPECT_EQ(std::string(m.shownText(1, 24, 30).view()), std::string(20, ' ') + "Press any ");
@@ -539,22 +539,22 @@ TEST_F(Report, APageAtItsPauseKeepsItsLastLineInSightWhenTheTerminalShrinks) {
 
   m.clearKeys();
   m.resizeAt(m.nowMs() + 1000, 25);
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(row(1), kHeader + "01   ");
   EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
 }
 
 TEST_F(Report, TestOnTheScreenPausesAfterEveryQuestion) {
   test::FillBank(PlainBank(3));
-  SetDestination(gPrint, Destination::Screen);
-  EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, false); }));
+  SetDestination(test::S().print, Destination::Screen);
+  EXPECT_FALSE(test::RunScript([] { PrintTest(test::S().bank, test::S().print, false); }));
   EXPECT_EQ(textAt(1, 3, 10), "Question 1");
   EXPECT_EQ(textAt(1, 9, 10), "B. Wrong 1");
   EXPECT_EQ(row(12), std::string(80, ' '));
   EXPECT_EQ(textAt(21, 25, 9), "Press any");
 
   m.press(key::Space, 100000);
-  EXPECT_FALSE(test::RunScript([] { PrintTest(gBank, gPrint, false); }));
+  EXPECT_FALSE(test::RunScript([] { PrintTest(test::S().bank, test::S().print, false); }));
   EXPECT_EQ(textAt(1, 1, 10), "Question 2");
   EXPECT_EQ(m.jobCount(), 0u);
 }
@@ -575,11 +575,11 @@ TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   SetMachine(snap.get());
   m.screen().clear(0x1E);
   snap->screen().clear(0x1E);
-  PrintHints(gBank, gPrint);
+  PrintHints(test::S().bank, test::S().print);
   const Screen& s = snap->atStart;
   EXPECT_EQ(std::string(s.textAt(45, 19, 25).view()), "Printing.... ESC to Abort");
-  EXPECT_EQ(s.fgAt(45, 19), gColours.MessageText().fg);
-  EXPECT_EQ(s.fgAt(58, 19), gColours.MessageKey().fg);
+  EXPECT_EQ(s.fgAt(45, 19), test::U().colours.MessageText().fg);
+  EXPECT_EQ(s.fgAt(58, 19), test::U().colours.MessageKey().fg);
   EXPECT_EQ(s.at(43, 18).ch, 201);
   EXPECT_EQ(s.at(71, 20).ch, 188);
   EXPECT_FALSE(s.cursorVisible);
@@ -612,10 +612,10 @@ TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {
     m.screen().clear();
     toFile(c.name);
     std::string shown = " " + c.message + "  Press ESC. ";
-    bool waits = !test::RunScript([] { PrintHints(gBank, gPrint); }) && textAt(41, 19, static_cast<int>(shown.size())) == shown;
+    bool waits = !test::RunScript([] { PrintHints(test::S().bank, test::S().print); }) && textAt(41, 19, static_cast<int>(shown.size())) == shown;
     m.screen().clear();
     m.press(key::Esc, 100000);
-    return waits && test::RunScript([] { PrintHints(gBank, gPrint); }) && row(19) == std::string(80, ' ');
+    return waits && test::RunScript([] { PrintHints(test::S().bank, test::S().print); }) && row(19) == std::string(80, ' ');
   };
   for (const Case& c : cases) {
     if (c.name.starts_with("locked") && geteuid() == 0) {
@@ -652,7 +652,7 @@ TEST_F(Report, PrinterNotReadyStopsEveryReportBeforeItStarts) {
     m.printer.accepting = c.accepting;
     m.screen().clear();
     const std::string before = dump();
-    for (auto pick : {+[] { PrintTest(gBank, gPrint, true); }, +[] { FormFeedPick(gPrint); }}) {
+    for (auto pick : {+[] { PrintTest(test::S().bank, test::S().print, true); }, +[] { FormFeedPick(test::S().print); }}) {
       m.clearKeys();
       EXPECT_FALSE(test::RunScript(pick));
       std::string shown = " " + std::string(c.message) + "  Press ESC. ";
@@ -665,20 +665,20 @@ TEST_F(Report, PrinterNotReadyStopsEveryReportBeforeItStarts) {
     }
   }
   m.printer.answer = PrinterAnswer::Busy;
-  EXPECT_FALSE(test::RunScript([] { FormFeedPick(gPrint); }));
+  EXPECT_FALSE(test::RunScript([] { FormFeedPick(test::S().print); }));
   EXPECT_EQ(textAt(13, 13, 14), " Printer Busy.");
   EXPECT_EQ(m.jobCount(), 0u);
 
   // The other destinations do not ask the printer.
-  SetDestination(gPrint, Destination::File);
-  gPrint.outputName = "r.txt";
-  PrintHints(gBank, gPrint);
+  SetDestination(test::S().print, Destination::File);
+  test::S().print.outputName = "r.txt";
+  PrintHints(test::S().bank, test::S().print);
   EXPECT_TRUE(std::filesystem::exists(dir.file("r.txt")));
 }
 
 TEST_F(Report, FormFeedIsAJobOfTheFormFeedAlone) {
-  SetDestination(gPrint, Destination::Screen);  // plays no part
-  FormFeedPick(gPrint);
+  SetDestination(test::S().print, Destination::Screen);  // plays no part
+  FormFeedPick(test::S().print);
   EXPECT_EQ(job(), "\f");
   EXPECT_TRUE(m.screen().cursorVisible);
 }
@@ -686,10 +686,10 @@ TEST_F(Report, FormFeedIsAJobOfTheFormFeedAlone) {
 TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
   test::FillBank(PlainBank(2));
   m.printerFailAfter = 10;
-  EXPECT_FALSE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_FALSE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(textAt(41, 19, 31), " Hardware failure.  Press ESC. ") << dump();
   m.press(key::Esc, 100000);
-  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   ASSERT_EQ(m.jobCount(), 2u);
   EXPECT_TRUE(m.jobAbandoned(1));
 
@@ -697,7 +697,7 @@ TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
   m.clearJobs();
   m.printerFailAfter = -1;
   m.printerBusy = true;
-  for (auto pick : {+[] { PrintHints(gBank, gPrint); }, +[] { FormFeedPick(gPrint); }}) {
+  for (auto pick : {+[] { PrintHints(test::S().bank, test::S().print); }, +[] { FormFeedPick(test::S().print); }}) {
     m.clearKeys();
     m.screen().clear();
     EXPECT_FALSE(test::RunScript(pick));
@@ -712,10 +712,10 @@ TEST_F(Report, FailedPrinterJobIsReportedAndDropped) {
 
   m.printerRefuses = true;
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript([] { FormFeedPick(gPrint); }));
+  EXPECT_TRUE(test::RunScript([] { FormFeedPick(test::S().print); }));
   EXPECT_EQ(m.jobCount(), 0u);
   m.press(key::Esc);
-  EXPECT_TRUE(test::RunScript([] { PrintHints(gBank, gPrint); }));
+  EXPECT_TRUE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
   EXPECT_EQ(m.jobCount(), 0u);
 }
 
@@ -725,7 +725,7 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
     for (KeyWord k : keys) m.press(k);
     m.type(typed);
     if (name) m.press(key::Enter);
-    return test::RunScript([] { PrinterOutputPick(gPrint); });
+    return test::RunScript([] { PrinterOutputPick(test::S().print); });
   };
   EXPECT_FALSE(pick({}));
   EXPECT_EQ(textAt(42, 12, 22), "Select Printing Output");
@@ -734,30 +734,30 @@ TEST_F(Report, PrinterOutputChoosesTheDestinationAndTheFileName) {
   EXPECT_EQ(ch(74, 14), 217);
 
   EXPECT_TRUE(pick({key::Right, key::Enter}));
-  EXPECT_EQ(gPrint.destination, Destination::Screen);
-  EXPECT_EQ(gPrint.outputName.view(), "CON");
+  EXPECT_EQ(test::S().print.destination, Destination::Screen);
+  EXPECT_EQ(test::S().print.outputName.view(), "CON");
 
   // File asks for the name, which keeps its case and is not cut to 30.
   EXPECT_FALSE(pick({key::Right, key::Enter}));
   EXPECT_EQ(textAt(39, 16, 15), "Enter File Name") << dump();
   std::string longName = "reports/Week Fifty-One of the Year.txt";
   EXPECT_TRUE(pick({key::Enter}, longName, true));  // File stays chosen
-  EXPECT_EQ(gPrint.destination, Destination::File);
-  EXPECT_EQ(gPrint.outputName.view(), longName);
+  EXPECT_EQ(test::S().print.destination, Destination::File);
+  EXPECT_EQ(test::S().print.outputName.view(), longName);
 
   // Esc keeps the name; a blank name is REPORT.TXT.
   EXPECT_TRUE(pick({key::Enter, key::Esc}));
-  EXPECT_EQ(gPrint.reportFile.view(), longName);
+  EXPECT_EQ(test::S().print.reportFile.view(), longName);
   EXPECT_TRUE(pick({key::Enter}, " ", true));
-  EXPECT_EQ(gPrint.outputName.view(), "REPORT.TXT");
+  EXPECT_EQ(test::S().print.outputName.view(), "REPORT.TXT");
   // A leading ~/ is the home folder.
   EXPECT_TRUE(pick({key::Enter}, "~/out.txt", true));
-  EXPECT_EQ(gPrint.outputName.view(), std::string(ExpandHome("~").view()) + "/out.txt");
-  EXPECT_NE(gPrint.outputName.view()[0], '~');
+  EXPECT_EQ(test::S().print.outputName.view(), std::string(ExpandHome("~").view()) + "/out.txt");
+  EXPECT_NE(test::S().print.outputName.view()[0], '~');
 
   EXPECT_TRUE(pick({key::Left, key::Left, key::Enter}));
-  EXPECT_EQ(gPrint.destination, Destination::Printer);
-  EXPECT_EQ(gPrint.outputName.view(), "LPT1");
+  EXPECT_EQ(test::S().print.destination, Destination::Printer);
+  EXPECT_EQ(test::S().print.outputName.view(), "LPT1");
   EXPECT_FALSE(test::SlotHoldsScreen(2));
 }
 
@@ -766,24 +766,24 @@ TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {
     m.clearKeys();
     m.type(typed);
     m.press(end);
-    EditReportHeader(gBank);
+    EditReportHeader(test::Tk(), test::S().bank, ProgramSlotEnd(test::S().program));
   };
   m.screen().clear(0x1E);
   const std::string before = dump();
   edit("Term Test", key::Enter);
-  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
+  EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
   EXPECT_EQ(dump(), before);
   edit("Other", key::Esc);
-  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
+  EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
 
-  EXPECT_FALSE(test::RunScript([] { EditReportHeader(gBank); }));
+  EXPECT_FALSE(test::RunScript([] { EditReportHeader(test::Tk(), test::S().bank, ProgramSlotEnd(test::S().program)); }));
   EXPECT_EQ(textAt(23, 7, 13), "Report Header");
   EXPECT_EQ(textAt(23, 8, 9), "Term Test");  // offered without its blanks
 
   // A header of blanks prints as blanks.
   edit(" ", key::Enter);
-  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(40, ' '));
-  PrintHints(gBank, gPrint);
+  EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(40, ' '));
+  PrintHints(test::S().bank, test::S().print);
   EXPECT_EQ(Lines(job())[0], "20/12/2026       " + std::string(40, ' ') + "             PAGE 01");
 }
 

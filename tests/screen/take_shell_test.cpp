@@ -24,7 +24,7 @@ class TakeShell : public test::ShellTest {
  protected:
   void start() { startWith(TakeStartUp); }
   // The menu until the keys run out.
-  void runMenu() { test::RunScript(TakeMainLoop); }
+  void runMenu() { test::RunScript([] { TakeMainLoop(test::S()); }); }
 };
 
 TEST_F(TakeShell, StartUpShowsBannerAboutPanelThenTheMainScreen) {
@@ -34,23 +34,23 @@ TEST_F(TakeShell, StartUpShowsBannerAboutPanelThenTheMainScreen) {
   EXPECT_EQ(m.lineAt(1), BannerText().view());
 
   EXPECT_EQ(row(1).substr(0, 54), "        File       Run Test       Printing       Setup");
-  Colour bar = gColours.Bar();
-  EXPECT_EQ(fg(9, 1), gColours.BarKey());
+  Colour bar = test::U().colours.Bar();
+  EXPECT_EQ(fg(9, 1), test::U().colours.BarKey());
   EXPECT_EQ(fg(10, 1), bar.fg);
   EXPECT_EQ(bg(80, 1), bar.bg);
   for (int r : {2, 13, 24}) {
     EXPECT_EQ(ch(1, r), 176);
     EXPECT_EQ(ch(80, r), 176);
-    EXPECT_EQ(fg(40, r), gColours.EditorText());
-    EXPECT_EQ(bg(40, r), gColours.EditorBackground());
+    EXPECT_EQ(fg(40, r), test::U().colours.EditorText());
+    EXPECT_EQ(bg(40, r), test::U().colours.EditorBackground());
   }
   EXPECT_EQ(textAt(1, 25, 29), " Status: No Questions Loaded ");
-  EXPECT_EQ(fg(2, 25), gColours.BarKey());
+  EXPECT_EQ(fg(2, 25), test::U().colours.BarKey());
   EXPECT_EQ(textAt(35, 25, 16), "File: NONAME.QZL");
-  EXPECT_EQ(fg(35, 25), gColours.BarKey());
+  EXPECT_EQ(fg(35, 25), test::U().colours.BarKey());
   EXPECT_EQ(fg(41, 25), bar.fg);
-  EXPECT_EQ(gBank.questionCount, 1);
-  EXPECT_TRUE(gBank.unnamed);
+  EXPECT_EQ(test::S().bank.questionCount, 1);
+  EXPECT_TRUE(test::S().bank.unnamed);
 }
 
 TEST_F(TakeShell, MenuOpensOnFileAndLoadShowsCountAndName) {
@@ -61,8 +61,8 @@ TEST_F(TakeShell, MenuOpensOnFileAndLoadShowsCountAndName) {
   m.press(key::Enter);  // mask *.QZL
   m.press(key::Enter);  // the one file listed
   runMenu();
-  EXPECT_EQ(gBank.questionCount, 12);
-  EXPECT_FALSE(gBank.unnamed);
+  EXPECT_EQ(test::S().bank.questionCount, 12);
+  EXPECT_FALSE(test::S().bank.unnamed);
   EXPECT_EQ(textAt(1, 25, 33), " Status: 12 Question(s) Loaded   ") << dump();
   EXPECT_EQ(textAt(35, 25, 15), "File: Maths.QZL");
   EXPECT_EQ(textAt(50, 25, 12), std::string(12, ' '));
@@ -72,18 +72,18 @@ TEST_F(TakeShell, FileNameFieldEndsAtColumn61AndLeavesTheLockIndicators) {
   m.lockStates.caps = true;
   m.lockStates.num = true;
   start();
-  gBank.fileName = "/data/AVeryLongQuestionFileName.QZL";
-  ShowTakeFileName();
+  test::S().bank.fileName = "/data/AVeryLongQuestionFileName.QZL";
+  test::S().showFileName();
   EXPECT_EQ(textAt(41, 25, 21), "AVeryLongQuestionFile");
-  gBank.fileName = "/data/Maths.QZL";
-  ShowTakeFileName();
+  test::S().bank.fileName = "/data/Maths.QZL";
+  test::S().showFileName();
   EXPECT_EQ(textAt(41, 25, 23), "Maths.QZL" + std::string(14, ' '));
   EXPECT_EQ(textAt(64, 25, 9), " CAPS NUM") << dump();
-  EXPECT_EQ(fg(64, 25), gColours.EditorLabel());
-  EXPECT_EQ(bg(72, 25), gColours.EditorBackground());
+  EXPECT_EQ(fg(64, 25), test::U().colours.EditorLabel());
+  EXPECT_EQ(bg(72, 25), test::U().colours.EditorBackground());
   // A name as stored on disk (UTF-8) shows in PC characters, as the picker lists it.
-  gBank.fileName = "/data/G\xC3\xA9o.QZL";
-  ShowTakeFileName();
+  test::S().bank.fileName = "/data/G\xC3\xA9o.QZL";
+  test::S().showFileName();
   EXPECT_EQ(textAt(41, 25, 8), "G\x82o.QZL ");
 }
 
@@ -136,20 +136,20 @@ TEST_F(TakeShell, PrintingAndSetupPicksReachTheReports) {
   runMenu();
   for (const Case& c : cases) {
     m.clearJobs();
-    TakeDispatch(c.main, c.sub);
+    TakeDispatch(test::S(), c.main, c.sub);
     ASSERT_EQ(m.jobCount(), 1u);
     std::string job(m.job(0));
     EXPECT_EQ(job.substr(job.find("\r\n \r\n") + 5, c.starts.size()), c.starts);
   }
   m.clearJobs();
-  TakeDispatch(4, 4);  // Form Feed
+  TakeDispatch(test::S(), 4, 4);  // Form Feed
   ASSERT_EQ(m.jobCount(), 1u);
   EXPECT_EQ(m.job(0), "\f");
   m.clearKeys();
   m.press(key::Right);
   m.press(key::Enter);
-  TakeDispatch(4, 5);  // Printer Output: Screen
-  EXPECT_EQ(gPrint.outputName.view(), "CON");
+  TakeDispatch(test::S(), 4, 5);  // Printer Output: Screen
+  EXPECT_EQ(test::S().print.outputName.view(), "CON");
 }
 
 TEST_F(TakeShell, QuitAsksThenLeavesTheScreenWithExitCodeZero) {
@@ -158,7 +158,7 @@ TEST_F(TakeShell, QuitAsksThenLeavesTheScreenWithExitCodeZero) {
   for (KeyWord k : {key::Enter, key::Down, key::Down, key::Down, key::Enter}) m.press(k);
   m.type("y");
   try {
-    TakeMainLoop();
+    TakeMainLoop(test::S());
     FAIL() << "the program went on";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 0);
@@ -178,19 +178,19 @@ TEST_F(TakeShell, QuitAnsweredNoGoesBackToTheMenu) {
 }
 
 TEST_F(TakeShell, UnusableDataDirectoryIsReportedOnceAndTheStartUpFolderKept) {
-  gSetup.dataDirectory = "/no/such/folder";
-  WriteConfig(dir.file("QUIZLANT.CFG"));
-  ApplySetupDefaults();
-  test::RunScript(TakeStartUp);
+  test::S().setup.dataDirectory = "/no/such/folder";
+  WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
+  ApplySetupDefaults(test::S().setup);
+  test::RunScript([] { TakeStartUp(test::S()); });
   EXPECT_EQ(textAt(22, 18, 37), " Invalid Data Directory.  Press ESC. ") << dump();
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }
 
 TEST_F(TakeShell, TooLittleMemoryEndsBeforeTheScreenWithAFailureCode) {
-  ReleaseBank(gBank);
+  ReleaseBank(test::S().bank);
   m.freeBlock = 100000;
   try {
-    TakeStartUp();
+    TakeStartUp(test::S());
     FAIL() << "started without memory";
   } catch (const ProgramExit& e) {
     EXPECT_NE(e.code, 0);
@@ -206,7 +206,7 @@ TEST_F(TakeShell, TooLittleMemoryEndsBeforeTheScreenWithAFailureCode) {
     }
   EXPECT_TRUE(told);
   EXPECT_EQ(m.presents, 0u);
-  EXPECT_EQ(gBank.slots, nullptr);
+  EXPECT_EQ(test::S().bank.slots, nullptr);
 }
 
 TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
@@ -214,7 +214,7 @@ TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
   // Setup, Sound: Right moves to Off.
   for (KeyWord k : {key::Right, key::Right, key::Right, key::Enter, key::Enter, key::Right, key::Enter}) m.press(k);
   runMenu();
-  EXPECT_FALSE(gSetup.sound);
+  EXPECT_FALSE(test::S().setup.sound);
 
   // Setup, Form length: 9 is out of range, 72 is taken.
   m.press(key::Down);
@@ -238,7 +238,7 @@ TEST_F(TakeShell, SetupPromptsChangeSoundAndFormLength) {
   m.type("72");
   m.press(key::Enter);
   runMenu();
-  EXPECT_EQ(gSetup.formLength, 72);
+  EXPECT_EQ(test::S().setup.formLength, 72);
 }
 
 TEST_F(TakeShell, DataDirectoryPromptEntersTheFolderOrSaysPathNotFound) {
@@ -250,23 +250,23 @@ TEST_F(TakeShell, DataDirectoryPromptEntersTheFolderOrSaysPathNotFound) {
     for (KeyWord k : {key::Right, key::Right, key::Right, key::Enter, key::Down, key::Enter}) m.press(k);
     m.type(typed);
     m.press(end);
-    gMainPick = 1;
-    gSubPick = 0;
+    test::S().menu.mainPick = 1;
+    test::S().menu.subPick = 0;
     runMenu();
   };
   prompt(quizzes, key::Enter);
   EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
-  EXPECT_EQ(gSetup.dataDirectory.view(), quizzes);
-  EXPECT_EQ(gCurrentDirectory.view(), quizzes);
+  EXPECT_EQ(test::S().setup.dataDirectory.view(), quizzes);
+  EXPECT_EQ(test::S().dirs.current.view(), quizzes);
 
   prompt("/no/such/folder", key::Esc);  // Esc changes nothing
-  EXPECT_EQ(gSetup.dataDirectory.view(), quizzes);
+  EXPECT_EQ(test::S().setup.dataDirectory.view(), quizzes);
   EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
 
   prompt("/no/such/folder", key::Enter);
   EXPECT_EQ(textAt(22, 12, 29), " Path not found.  Press ESC. ") << dump();
-  EXPECT_EQ(gSetup.dataDirectory.view(), "/no/such/folder");
-  EXPECT_EQ(gCurrentDirectory.view(), "/no/such/folder");
+  EXPECT_EQ(test::S().setup.dataDirectory.view(), "/no/such/folder");
+  EXPECT_EQ(test::S().dirs.current.view(), "/no/such/folder");
   EXPECT_EQ(std::filesystem::current_path().string(), quizzes);
 }
 

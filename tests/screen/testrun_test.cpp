@@ -34,15 +34,15 @@ Q Plain(int i) {
 }
 
 void Fill(const Q& q) {
-  QuestionRecord& r = gBank.current();
+  QuestionRecord& r = test::S().bank.current();
   r.questionLines[0] = q.text;
   r.answer = q.answer;
   r.hint = q.hint;
   for (int c = 0; c < 5; ++c) {
-    gBank.choiceLines[2 * c] = q.choices[c];
-    gBank.choiceLines[2 * c + 1] = "";
+    test::S().bank.choiceLines[2 * c] = q.choices[c];
+    test::S().bank.choiceLines[2 * c + 1] = "";
   }
-  StoreChoiceLines(gBank);
+  StoreChoiceLines(test::S().bank);
 }
 
 // Builds the bank from the last question to the first, each inserted before
@@ -51,26 +51,26 @@ void MakeBank(const std::vector<Q>& qs) {
   test::ResetBankAndSetup();
   Fill(qs.back());
   for (int i = static_cast<int>(qs.size()) - 2; i >= 0; --i) {
-    InsertQuestion(gBank);
+    InsertQuestion(test::S().bank);
     Fill(qs[i]);
   }
-  FirstQuestion(gBank);
-  LoadChoiceLines(gBank);
-  ASSERT_TRUE(BankConsistent(gBank));
+  FirstQuestion(test::S().bank);
+  LoadChoiceLines(test::S().bank);
+  ASSERT_TRUE(BankConsistent(test::S().bank));
 }
 
 std::vector<std::array<std::int16_t, 5>> StoredEntries() {
   std::vector<std::array<std::int16_t, 5>> v;
-  int slot = gBank.currentSlot, number = gBank.currentNumber;
-  FirstQuestion(gBank);
-  for (int i = 0; i < gBank.questionCount; ++i) {
+  int slot = test::S().bank.currentSlot, number = test::S().bank.currentNumber;
+  FirstQuestion(test::S().bank);
+  for (int i = 0; i < test::S().bank.questionCount; ++i) {
     std::array<std::int16_t, 5> e;
-    for (int j = 0; j < 5; ++j) e[j] = gBank.current().choiceEntries[j];
+    for (int j = 0; j < 5; ++j) e[j] = test::S().bank.current().choiceEntries[j];
     v.push_back(e);
-    if (i + 1 < gBank.questionCount) NextQuestion(gBank);
+    if (i + 1 < test::S().bank.questionCount) NextQuestion(test::S().bank);
   }
-  gBank.currentSlot = slot;
-  gBank.currentNumber = number;
+  test::S().bank.currentSlot = slot;
+  test::S().bank.currentNumber = number;
   return v;
 }
 
@@ -84,8 +84,8 @@ class TestRunTest : public test::MachineTest {
   }
 
   // Runs the test until it ends or the script runs out of keys.
-  bool run() { return test::RunScript(RunTest); }
-  bool command() { return test::RunScript(RunTestCommand); }
+  bool run() { return test::RunScript([] { RunTest(test::S().testContext()); }); }
+  bool command() { return test::RunScript([] { RunTestCommand(test::S().testContext()); }); }
   std::vector<std::pair<int, int>> tones() const {
     std::vector<std::pair<int, int>> v;
     for (std::size_t i = 0; i < m.toneCount(); ++i) v.push_back({m.toneAt(i).hz, m.toneAt(i).ms});
@@ -105,7 +105,7 @@ class TestRunTest : public test::MachineTest {
     capCol = col;
     capRow = row;
     capLen = len;
-    SetIdleRoutine(Capture);
+    test::Tk().idle = Capture;
   }
 };
 
@@ -131,15 +131,15 @@ TEST_F(TestRunTest, WholeRunCountsShowsResultsAndKeepsThem) {
   EXPECT_EQ(textAt(21, 3, 11), "Status: 1/3");
   EXPECT_EQ(textAt(2, 3, 16), "Question 3/3    ");
   EXPECT_EQ(tones(), (Tones{{800, 150}, {600, 100}, {200, 250}, {1500, 100}}));
-  EXPECT_TRUE(gKept.available);
-  EXPECT_EQ(gKept.correct.view(), "1");
-  EXPECT_EQ(gKept.answered.view(), "3");
-  EXPECT_EQ(gKept.percentage.view(), "33.33");
+  EXPECT_TRUE(test::S().test.kept.available);
+  EXPECT_EQ(test::S().test.kept.correct.view(), "1");
+  EXPECT_EQ(test::S().test.kept.answered.view(), "3");
+  EXPECT_EQ(test::S().test.kept.percentage.view(), "33.33");
 
   // The key closes the window and the screen before the run comes back.
   m.clearKeys();
   MakeBank({Plain(1)});
-  gKept.available = false;
+  test::S().test.kept.available = false;
   m.screen().clear();
   std::string blank = dump();
   m.press(key::Enter);
@@ -147,9 +147,9 @@ TEST_F(TestRunTest, WholeRunCountsShowsResultsAndKeepsThem) {
   m.press(key::Space);
   EXPECT_TRUE(run());
   EXPECT_EQ(dump(), blank);
-  EXPECT_EQ(gTally.correct, 1);
-  EXPECT_DOUBLE_EQ(gTally.percentage, 100);
-  EXPECT_EQ(gKept.percentage.view(), "100.00");
+  EXPECT_EQ(test::S().test.tally.correct, 1);
+  EXPECT_DOUBLE_EQ(test::S().test.tally.percentage, 100);
+  EXPECT_EQ(test::S().test.kept.percentage.view(), "100.00");
 }
 
 TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
@@ -178,9 +178,9 @@ TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
       SCOPED_TRACE(std::to_string(c.rightWrong) + std::to_string(c.correctAnswer) + " outcome " +
                    std::to_string(c.outcome) + " sound " + std::to_string(sound));
       MakeBank({Plain(1)});
-      gBank.options.informRightWrong = c.rightWrong;
-      gBank.options.informCorrectAnswer = c.correctAnswer;
-      gSetup.sound = sound;
+      test::S().bank.options.informRightWrong = c.rightWrong;
+      test::S().bank.options.informCorrectAnswer = c.correctAnswer;
+      test::S().setup.sound = sound;
       m.clearKeys();
       m.clearTones();
       m.screen().clear();
@@ -201,9 +201,9 @@ TEST_F(TestRunTest, FeedbackFollowsTheTwoInformOptions) {
 
 TEST_F(TestRunTest, TestWindowLayoutAndColours) {
   MakeBank({Plain(1), Plain(2)});
-  gBank.options.hintsAllowed = 4;
+  test::S().bank.options.hintsAllowed = 4;
   EXPECT_FALSE(run());
-  const ColourScheme& c = gColours;
+  const ColourScheme& c = test::U().colours;
   struct Cell {
     int col, row;
     unsigned char ch;
@@ -282,8 +282,8 @@ TEST_F(TestRunTest, BlankChoiceIsSkippedAndTheCorrectLetterMoves) {
 TEST_F(TestRunTest, TimeUpWhileHelpOrHintIsOpenPassesTheQuestion) {
   for (KeyWord window : {key::F1, key::F5}) {
     MakeBank({Plain(1)});
-    gBank.options.timeLimit = 5;
-    gBank.options.hintsAllowed = 3;
+    test::S().bank.options.timeLimit = 5;
+    test::S().bank.options.hintsAllowed = 3;
     m.clearKeys();
     m.clearTones();
     m.setTime({23, 59, 58, 0});
@@ -292,8 +292,8 @@ TEST_F(TestRunTest, TimeUpWhileHelpOrHintIsOpenPassesTheQuestion) {
     m.press(key::Enter, 60000);  // closes the pass message, long after the deadline
     EXPECT_FALSE(run());
     EXPECT_TRUE(shows("Test Results")) << dump();
-    EXPECT_EQ(gTally.passed, 1);
-    EXPECT_EQ(gTally.answered, 1);
+    EXPECT_EQ(test::S().test.tally.passed, 1);
+    EXPECT_EQ(test::S().test.tally.answered, 1);
     ASSERT_EQ(m.toneCount(), 1u);
     EXPECT_EQ(m.toneAt(0).hz, 1500);
     // Across midnight: the deadline second is 00:00:03.
@@ -314,7 +314,7 @@ TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
   };
   for (const Case& c : cases) {
     MakeBank({Plain(1)});
-    gBank.options.timeLimit = 7;
+    test::S().bank.options.timeLimit = 7;
     m.clearKeys();
     m.clearTones();
     m.setTime({10, 0, 0, 50});
@@ -335,7 +335,7 @@ TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
 
 TEST_F(TestRunTest, TimeStandsStillWhileTheScreenCannotBeShown) {
   MakeBank({Plain(1)});
-  gBank.options.timeLimit = 5;
+  test::S().bank.options.timeLimit = 5;
   m.setTime({10, 0, 0, 0});
   long long start = m.nowMs();
   m.hideBetween(start + 1500, start + 61500);  // a minute from the second second on
@@ -355,16 +355,16 @@ TEST_F(TestRunTest, NoTimeLimitNeverTimesOut) {
   m.press(key::Enter, 30 * 60 * 1000);
   m.press(key::Enter);
   EXPECT_FALSE(run());
-  EXPECT_EQ(gTally.correct, 1);
-  EXPECT_EQ(gTally.passed, 0);
+  EXPECT_EQ(test::S().test.tally.correct, 1);
+  EXPECT_EQ(test::S().test.tally.passed, 0);
 }
 
 TEST_F(TestRunTest, HintBudgetIsForTheWholeRun) {
   Q noHint = Plain(2);
   noHint.hint = "    ";
   MakeBank({Plain(1), noHint, Plain(3)});
-  gBank.options.hintsAllowed = 2;
-  gBank.options.informRightWrong = gBank.options.informCorrectAnswer = false;
+  test::S().bank.options.hintsAllowed = 2;
+  test::S().bank.options.informRightWrong = test::S().bank.options.informCorrectAnswer = false;
   EXPECT_FALSE(run());
   EXPECT_EQ(textAt(37, 3, 13), "Hints: 0/2   ");
 
@@ -379,14 +379,14 @@ TEST_F(TestRunTest, HintBudgetIsForTheWholeRun) {
   m.press(key::Esc);
   m.press(key::F5);  // budget spent
   EXPECT_FALSE(run());
-  EXPECT_EQ(gTally.hintsUsed, 2);
+  EXPECT_EQ(test::S().test.tally.hintsUsed, 2);
   EXPECT_EQ(textAt(37, 3, 13), "Hints: 2/2   ");
   EXPECT_EQ(tones(), (Tones{{500, 50}, {500, 50}}));
 
   // The hint window itself.
   m.clearKeys();
   MakeBank({Plain(1)});
-  gBank.options.hintsAllowed = 1;
+  test::S().bank.options.hintsAllowed = 1;
   m.press(key::F5);
   EXPECT_FALSE(run());
   EXPECT_EQ(textAt(11, 7, 6), "Hint 1");
@@ -408,7 +408,7 @@ TEST_F(TestRunTest, HelpTextOfEachProgram) {
         "question.  F10 Abort  the test and returns you", "to the editor."}},
   };
   for (auto& c : cases) {
-    gProgram.testHelp = c.help;
+    test::S().program.testHelp = c.help;
     MakeBank({Plain(1)});
     m.clearKeys();
     m.idleLimitMs = 2000;
@@ -426,9 +426,9 @@ TEST_F(TestRunTest, HelpTextOfEachProgram) {
 TEST_F(TestRunTest, AbortWithShuffledChoicesLeavesTheStoredOrder) {
   Q five = {"Five", {"one", "two", "three", "four", "five"}, "D", ""};
   MakeBank({five, five, five});
-  gBank.options.randomizeChoices = true;
+  test::S().bank.options.randomizeChoices = true;
   auto stored = StoredEntries();
-  int slot = gBank.currentSlot;
+  int slot = test::S().bank.currentSlot;
 
   // A whole run first, then an abort on the last question.
   for (int i = 0; i < 3; ++i) {
@@ -450,12 +450,12 @@ TEST_F(TestRunTest, AbortWithShuffledChoicesLeavesTheStoredOrder) {
   m.press(key::Esc);  // closes "Test aborted."
   EXPECT_TRUE(run());
   EXPECT_EQ(StoredEntries(), stored);
-  EXPECT_EQ(gTally.answered, 2);
-  EXPECT_DOUBLE_EQ(gTally.percentage, 0);
+  EXPECT_EQ(test::S().test.tally.answered, 2);
+  EXPECT_DOUBLE_EQ(test::S().test.tally.percentage, 0);
   EXPECT_EQ(tones().back(), (std::pair<int, int>{500, 50}));
   EXPECT_EQ(dump(), blank);  // no results window, screen back
-  EXPECT_EQ(gBank.currentSlot, slot);
-  EXPECT_EQ(gBank.choiceLines[0].view(), "one");
+  EXPECT_EQ(test::S().bank.currentSlot, slot);
+  EXPECT_EQ(test::S().bank.choiceLines[0].view(), "one");
 }
 
 TEST_F(TestRunTest, ShuffledChoicesStillScoreTheRightOne) {
@@ -463,7 +463,7 @@ TEST_F(TestRunTest, ShuffledChoicesStillScoreTheRightOne) {
   std::set<int> rowsOfYes;
   for (int i = 0; i < 12; ++i) {
     MakeBank({q});
-    gBank.options.randomizeChoices = true;
+    test::S().bank.options.randomizeChoices = true;
     m.clearKeys();
     m.press(key::Enter);  // the first shown choice
     EXPECT_FALSE(run());
@@ -489,8 +489,8 @@ TEST_F(TestRunTest, RandomOrderAsksEveryQuestionOnce) {
   std::vector<Q> qs;
   for (int i = 1; i <= 10; ++i) qs.push_back(Plain(i));
   MakeBank(qs);
-  gBank.options.randomizeQuestions = true;
-  gBank.options.informRightWrong = gBank.options.informCorrectAnswer = false;
+  test::S().bank.options.randomizeQuestions = true;
+  test::S().bank.options.informRightWrong = test::S().bank.options.informCorrectAnswer = false;
   capture(2, 4, 12);
   for (int i = 0; i < 10; ++i) m.press(key::Enter);
   EXPECT_FALSE(run());
@@ -524,10 +524,10 @@ TEST_F(TestRunTest, VerificationReportsFaultsAndStopsAfterEsc) {
   EXPECT_TRUE(command());  // question 3 is not checked and nothing runs
   EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
                                                 "Error: Only one choice            "}));
-  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(test::S().bank.verified);
   EXPECT_FALSE(test::SlotHoldsScreen(6));
   EXPECT_FALSE(test::SlotHoldsScreen(2));
-  EXPECT_EQ(gBank.currentNumber, 1);
+  EXPECT_EQ(test::S().bank.currentNumber, 1);
 }
 
 TEST_F(TestRunTest, RunTestOnTheEmptyBankReportsItAndRunsNothing) {
@@ -541,7 +541,7 @@ TEST_F(TestRunTest, RunTestOnTheEmptyBankReportsItAndRunsNothing) {
   EXPECT_TRUE(command());
   EXPECT_EQ(captured, (std::vector<std::string>{"Error: Blank Question             ",
                                                 "Error: No Choices                 "}));
-  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(test::S().bank.verified);
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(m.toneCount(), 0u);
 }
@@ -549,8 +549,8 @@ TEST_F(TestRunTest, RunTestOnTheEmptyBankReportsItAndRunsNothing) {
 TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
   for (bool edit : {false, true}) {
     // The authoring program waits on a clean result and keeps no results.
-    gProgram.waitAfterCleanVerify = edit;
-    gProgram.keepResults = !edit;
+    test::S().program.waitAfterCleanVerify = edit;
+    test::S().program.keepResults = !edit;
     MakeBank({Plain(1)});
     m.clearKeys();
     if (edit) {
@@ -563,17 +563,17 @@ TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
     m.press(key::Enter);
     m.press(key::Space);
     EXPECT_TRUE(command());
-    EXPECT_TRUE(gBank.verified);
-    EXPECT_EQ(gTally.correct, 1);
+    EXPECT_TRUE(test::S().bank.verified);
+    EXPECT_EQ(test::S().test.tally.correct, 1);
     // Run again: no verification, although the bank has a fault now.
-    gBank.current().questionLines[0] = "";
+    test::S().bank.current().questionLines[0] = "";
     m.press(key::Enter);
     m.press(key::Enter);
     m.press(key::Space);
     EXPECT_TRUE(command());
-    EXPECT_EQ(gTally.answered, 1);
-    EXPECT_EQ(gKept.available, !edit);
-    gKept.available = false;
+    EXPECT_EQ(test::S().test.tally.answered, 1);
+    EXPECT_EQ(test::S().test.kept.available, !edit);
+    test::S().test.kept.available = false;
   }
 }
 

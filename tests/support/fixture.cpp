@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "apps/quizedit/shell.h"
@@ -20,30 +21,45 @@
 #include "testrun/testrun.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
-#include "toolkit/form.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/widgets.h"
 #include "ui/colours.h"
-#include "ui/program.h"
 
 namespace qz::test {
 
-void ResetProgramState() {
-  gProgram = TakeProgram();
-  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
-  SetIdleRoutine(nullptr);
-  ApplyColourDefaults(false);
-  gInput = InputSettings{};
-  gPicker = PickerSettings{};
-  gForm = Form_Settings{};
-  Dispose_Tables();
+namespace {
+
+// The state of the test that runs now; a test makes it, the next one anew.
+std::unique_ptr<ProgramState> gTestState;
+bool gEditing = false;
+
+void MakeState(bool edit) {
+  gTestState.reset();
+  if (edit) gTestState = std::make_unique<EditState>();
+  else gTestState = std::make_unique<TakeState>();
+  gEditing = edit;
+  ApplyColourDefaults(gTestState->ui.colours, false);
   ResetBankAndSetup();
-  gTally = TestTally{};
-  gStartupDirectory.clear();
-  gMainPick = 1;
-  gSubPick = 0;
-  gEditMainPick = 1;
-  gEditSubPick = 0;
+}
+
+}  // namespace
+
+ProgramState& S() {
+  if (!gTestState) MakeState(false);  // a test without MachineTest makes one when it first asks
+  return *gTestState;
+}
+
+EditState& EditS() {
+  if (!gEditing) std::abort();
+  return static_cast<EditState&>(S());
+}
+
+void UseEditState() { MakeState(true); }
+void UseTakeState() { MakeState(false); }
+
+Ui& U() { return S().ui; }
+Toolkit& Tk() { return S().ui.toolkit; }
+
+void NewProgramState() {
+  MakeState(gTestState && gEditing);
   TakeFileError();
 }
 
@@ -52,7 +68,7 @@ bool SlotHoldsScreen(int n) {
   ClearScreen(13, 5);
   WriteAt(1, 1, 13, 5, "\x01 slot mark \x02");
   Screen marked = M().screen();
-  RestoreSlot(n);
+  RestoreSlot(Tk(), n);
   bool held = false;
   for (int r = 1; r <= kRows && !held; ++r)
     for (int c = 1; c <= kCols && !held; ++c) held = !(M().screen().at(c, r) == marked.at(c, r));
@@ -62,10 +78,14 @@ bool SlotHoldsScreen(int n) {
 
 void MachineTest::SetUp() {
   SetMachine(&m);
-  ResetProgramState();
+  gTestState.reset();
+  NewProgramState();
 }
 
-void MachineTest::TearDown() { SetMachine(nullptr); }
+void MachineTest::TearDown() {
+  gTestState.reset();
+  SetMachine(nullptr);
+}
 
 std::string MachineTest::textAt(int col, int row, int len) const {
   return std::string(m.screen().textAt(col, row, len).view());
@@ -144,7 +164,7 @@ std::string TempDir::read(std::string_view name) const {
 
 void ShellTest::SetUp() {
   MachineTest::SetUp();
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  WriteConfig(S(), dir.file("QUIZLANT.CFG"));
 }
 
 void ShellTest::TearDown() {

@@ -8,22 +8,39 @@
 #include <string>
 #include <string_view>
 
+#include "apps/quizedit/shell.h"
+#include "apps/quiztake/shell.h"
 #include "platform/keys.h"
 #include "platform/scripted.h"
+#include "shell/ending.h"
+#include "shell/state.h"
 
 namespace qz::test {
 
-// Puts every piece of program state back to a known start: quiztake's
-// description, slots, idle routine, colours, toolkit settings, a new
-// one-question bank with the built-in options and setup, directories and
-// menu picks.
-void ResetProgramState();
+// The running test's own program state: quiztake's, made fresh for each test
+// by MachineTest (or when a test without it first asks), or quizedit's once
+// the test calls UseEditState.
+ProgramState& S();
+// The same as quizedit's state; only after UseEditState.
+EditState& EditS();
+// The test's state replaced by a fresh one of quizedit or quiztake (with a
+// new one-question bank, as ResetBankAndSetup leaves it).
+void UseEditState();
+void UseTakeState();
+
+// The test's screen side: its toolkit state and colours (those of S()).
+Ui& U();
+Toolkit& Tk();
+
+// A fresh program state of the kind the test has, with the built-in colours
+// and a new one-question bank.
+void NewProgramState();
 
 // Whether slot n still holds a screen: restoring it changes a screen marked
 // for the purpose.  The screen is left as it was.
 bool SlotHoldsScreen(int n);
 
-// Installs a fresh scripted machine for each test and resets the program state.
+// Installs a fresh scripted machine and a fresh program state for each test.
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -53,6 +70,10 @@ bool RunScript(F&& work) {
   } catch (const ScriptEnd&) {
     return false;
   }
+}
+// The same for a command over the test's state.
+inline bool RunScript(void (*command)(ProgramState&)) {
+  return RunScript([command] { command(S()); });
 }
 
 // A file-size limit while it lives: writes beyond `bytes` fail (with SIGXFSZ
@@ -112,9 +133,10 @@ class ShellTest : public MachineTest {
   void SetUp() override;
   void TearDown() override;
   // Start-up with a key for the about panel.
-  void startWith(void (*startUp)()) {
+  template <typename State>
+  void startWith(void (*startUp)(State&)) {
     m.press(key::Space);
-    startUp();
+    startUp(static_cast<State&>(S()));
   }
   TempDir dir;
 };

@@ -1,5 +1,8 @@
 #include "tests/support/samples.h"
 
+#include <memory>
+
+#include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/scripted.h"
@@ -9,7 +12,7 @@
 #include "shell/filecmds.h"
 #include "testrun/testrun.h"
 #include "ui/colours.h"
-#include "ui/program.h"
+#include "tests/support/fixture.h"
 
 namespace qz::test {
 
@@ -51,61 +54,66 @@ std::string QuestionFileBytes(int count) {
 void WriteDefaultConfig(const std::string& path) {
   ScriptedMachine m;
   SetMachine(&m);
-  ResetBankAndSetup();
-  ApplyColourDefaults(false);
-  WriteConfig(path);
+  auto s = std::make_unique<TakeState>();
+  ResetBankAndSetup(*s);
+  ApplyColourDefaults(s->ui.colours, false);
+  WriteConfig(*s, path);
+  s.reset();
   SetMachine(nullptr);
 }
 
-void ResetBankAndSetup() {
-  if (!gBank.slots) AllocateBank(gBank);
-  ClearBank(gBank);
-  NewBank(gBank);
-  gBank.fileName = "NONAME.QZL";
-  gBank.unnamed = true;
-  gBank.verified = false;
-  gBank.options = DefaultTestOptions();
-  ApplySetupDefaults();
-  gKept.available = false;
-  gCurrentDirectory.clear();
-  gDirectoryMask = "*.*";
-  ApplyPrintDefaults(gPrint, Date{20, 12, 2026});
+void ResetBankAndSetup(ProgramState& s) {
+  QuestionBank& b = s.bank;
+  if (!b.slots) AllocateBank(b);
+  ClearBank(b);
+  NewBank(b);
+  b.fileName = "NONAME.QZL";
+  b.unnamed = true;
+  b.verified = false;
+  b.options = DefaultTestOptions();
+  ApplySetupDefaults(s.setup);
+  s.test.kept = KeptResults{};
+  s.dirs.current.clear();
+  s.dirs.mask = "*.*";
+  ApplyPrintDefaults(s.print, Date{20, 12, 2026});
 }
+
+void ResetBankAndSetup() { ResetBankAndSetup(S()); }
 
 void FillBank(const std::vector<SampleQuestion>& questions) {
   ResetBankAndSetup();
   // Each question goes in before the first, so the last is filled first.
   for (std::size_t i = questions.size(); i-- > 0;) {
     if (i + 1 != questions.size()) {
-      FirstQuestion(gBank);
-      InsertQuestion(gBank);
+      FirstQuestion(S().bank);
+      InsertQuestion(S().bank);
     }
     const SampleQuestion& q = questions[i];
-    QuestionRecord& r = gBank.current();
+    QuestionRecord& r = S().bank.current();
     for (std::size_t l = 0; l < 5; ++l) r.questionLines[l] = l < q.lines.size() ? q.lines[l] : "";
     r.answer = std::string(1, q.answer);
     r.hint = q.hint;
-    for (int c = 0; c < 10; ++c) gBank.choiceLines[c] = q.choices[static_cast<std::size_t>(c)];
-    StoreChoiceLines(gBank);
+    for (int c = 0; c < 10; ++c) S().bank.choiceLines[c] = q.choices[static_cast<std::size_t>(c)];
+    StoreChoiceLines(S().bank);
   }
-  FirstQuestion(gBank);
-  LoadChoiceLines(gBank);
+  FirstQuestion(S().bank);
+  LoadChoiceLines(S().bank);
 }
 
 void FillFullBank() {
-  NewBank(gBank);
-  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion(gBank);
-  FirstQuestion(gBank);
+  NewBank(S().bank);
+  for (int q = 1; q < kMaxQuestions; ++q) InsertQuestion(S().bank);
+  FirstQuestion(S().bank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
-    QuestionRecord& r = gBank.current();
+    QuestionRecord& r = S().bank.current();
     for (auto& l : r.questionLines) l = Repeat(static_cast<char>('a' + q % 26), 78).view();
     r.hint = Repeat('h', 58).view();
     r.answer = "C";
-    for (auto& l : gBank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
-    StoreChoiceLines(gBank);
-    if (q < kMaxQuestions) NextQuestion(gBank);
+    for (auto& l : S().bank.choiceLines) l = Repeat(static_cast<char>('A' + q % 26), 75).view();
+    StoreChoiceLines(S().bank);
+    if (q < kMaxQuestions) NextQuestion(S().bank);
   }
-  FirstQuestion(gBank);
+  FirstQuestion(S().bank);
 }
 
 }  // namespace qz::test

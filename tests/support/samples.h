@@ -4,16 +4,21 @@
 #include <string>
 #include <vector>
 
+namespace qz {
+class ProgramState;
+}  // namespace qz
+
 namespace qz::test {
 
 // A file of `count` questions with the default options: question i reads
 // "Question i", has choices A "Right i" and B "Wrong i", answer A, hint "Hint i".
 std::string QuestionFileBytes(int count);
 
-// Allocates the bank once per test process and makes it a new one-question
-// bank with the built-in options, setup and report output (to the printer,
-// dated 20/12/2026).
+// Allocates the bank of the test's state (S) once and makes it a new
+// one-question bank with the built-in options, setup and report output (to
+// the printer, dated 20/12/2026).
 void ResetBankAndSetup();
+void ResetBankAndSetup(ProgramState& s);
 
 // A configuration file of the built-in defaults (colour display) at `path`,
 // written on a scripted machine of its own, for tests of the real programs.

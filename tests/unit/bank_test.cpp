@@ -18,44 +18,44 @@ class Bank : public test::MachineTest {
 
   // A bank of questions "Q1".."Qn" in chain order, Q1 current.
   static void Make(int n) {
-    NewBank(gBank);
-    gBank.current().questionLines[0] = "Q" + std::to_string(n);
+    NewBank(test::S().bank);
+    test::S().bank.current().questionLines[0] = "Q" + std::to_string(n);
     for (int i = n - 1; i >= 1; --i) {
-      InsertQuestion(gBank);
-      gBank.current().questionLines[0] = "Q" + std::to_string(i);
+      InsertQuestion(test::S().bank);
+      test::S().bank.current().questionLines[0] = "Q" + std::to_string(i);
     }
   }
 
   // The labels of the chain, from the first question.
   static std::string Chain() {
-    int slot = gBank.currentSlot, number = gBank.currentNumber;
-    FirstQuestion(gBank);
+    int slot = test::S().bank.currentSlot, number = test::S().bank.currentNumber;
+    FirstQuestion(test::S().bank);
     std::string out;
     for (int i = 0; i < kMaxQuestions; ++i) {
       if (!out.empty()) out += ' ';
-      out += gBank.current().questionLines[0].view();
-      if (gBank.current().nextLink == kLastMark) break;
-      NextQuestion(gBank);
+      out += test::S().bank.current().questionLines[0].view();
+      if (test::S().bank.current().nextLink == kLastMark) break;
+      NextQuestion(test::S().bank);
     }
-    gBank.currentSlot = slot;
-    gBank.currentNumber = number;
+    test::S().bank.currentSlot = slot;
+    test::S().bank.currentNumber = number;
     return out;
   }
 };
 
 TEST_F(Bank, NewBankHoldsOneEmptyQuestion) {
-  const QuestionRecord& q = gBank.slot(1);
-  EXPECT_EQ(gBank.currentSlot, 1);
+  const QuestionRecord& q = test::S().bank.slot(1);
+  EXPECT_EQ(test::S().bank.currentSlot, 1);
   EXPECT_EQ(q.prevLink, kFirstMark);
   EXPECT_EQ(q.nextLink, kLastMark);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(q.choiceEntries[k], k + 1);
   EXPECT_EQ(q.answer.view(), " ");
-  EXPECT_EQ(gBank.questionCount, 1);
-  EXPECT_EQ(gBank.currentNumber, 1);
-  EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
-  EXPECT_TRUE(gBank.unnamed);
-  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' '));
-  EXPECT_TRUE(BankConsistent(gBank));
+  EXPECT_EQ(test::S().bank.questionCount, 1);
+  EXPECT_EQ(test::S().bank.currentNumber, 1);
+  EXPECT_EQ(test::S().bank.fileName.view(), "NONAME.QZL");
+  EXPECT_TRUE(test::S().bank.unnamed);
+  EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(12, ' ') + "Quizlantern Test" + std::string(12, ' '));
+  EXPECT_TRUE(BankConsistent(test::S().bank));
 }
 
 TEST_F(Bank, InsertAndDeleteKeepTheChain) {
@@ -82,86 +82,86 @@ TEST_F(Bank, InsertAndDeleteKeepTheChain) {
     for (const char* p = c.moves; *p; ++p) {
       switch (*p) {
         case 'I':
-          InsertQuestion(gBank);
-          gBank.current().questionLines[0] = "N";
+          InsertQuestion(test::S().bank);
+          test::S().bank.current().questionLines[0] = "N";
           break;
         case 'A':
-          AppendQuestion(gBank);
-          gBank.current().questionLines[0] = "N";
+          AppendQuestion(test::S().bank);
+          test::S().bank.current().questionLines[0] = "N";
           break;
-        case 'D': DeleteQuestion(gBank); break;
-        case '>': NextQuestion(gBank); break;
-        case '<': PreviousQuestion(gBank); break;
-        case 'L': LastQuestion(gBank); break;
+        case 'D': DeleteQuestion(test::S().bank); break;
+        case '>': NextQuestion(test::S().bank); break;
+        case '<': PreviousQuestion(test::S().bank); break;
+        case 'L': LastQuestion(test::S().bank); break;
       }
     }
     SCOPED_TRACE(c.moves);
     EXPECT_EQ(Chain(), c.chain);
-    EXPECT_EQ(gBank.currentNumber, c.number);
-    EXPECT_EQ(gBank.current().questionLines[0].view(), c.current);
-    EXPECT_TRUE(BankConsistent(gBank));
+    EXPECT_EQ(test::S().bank.currentNumber, c.number);
+    EXPECT_EQ(test::S().bank.current().questionLines[0].view(), c.current);
+    EXPECT_TRUE(BankConsistent(test::S().bank));
   }
 }
 
 TEST_F(Bank, DeletedSlotAndEntriesAreTakenFirstByTheNextInsert) {
   Make(4);
-  NextQuestion(gBank);
-  int slot = gBank.currentSlot;
-  std::set<int> entries(gBank.current().choiceEntries, gBank.current().choiceEntries + 5);
-  gBank.choiceLines[0] = "left over";
-  StoreChoiceLines(gBank);
-  DeleteQuestion(gBank);
-  InsertQuestion(gBank);
-  EXPECT_EQ(gBank.currentSlot, slot);
-  EXPECT_EQ(std::set<int>(gBank.current().choiceEntries, gBank.current().choiceEntries + 5), entries);
-  for (int e : entries) EXPECT_TRUE(gBank.entry(e).line1.empty());
-  EXPECT_TRUE(gBank.current().questionLines[0].empty());
-  EXPECT_TRUE(BankConsistent(gBank));
+  NextQuestion(test::S().bank);
+  int slot = test::S().bank.currentSlot;
+  std::set<int> entries(test::S().bank.current().choiceEntries, test::S().bank.current().choiceEntries + 5);
+  test::S().bank.choiceLines[0] = "left over";
+  StoreChoiceLines(test::S().bank);
+  DeleteQuestion(test::S().bank);
+  InsertQuestion(test::S().bank);
+  EXPECT_EQ(test::S().bank.currentSlot, slot);
+  EXPECT_EQ(std::set<int>(test::S().bank.current().choiceEntries, test::S().bank.current().choiceEntries + 5), entries);
+  for (int e : entries) EXPECT_TRUE(test::S().bank.entry(e).line1.empty());
+  EXPECT_TRUE(test::S().bank.current().questionLines[0].empty());
+  EXPECT_TRUE(BankConsistent(test::S().bank));
 }
 
 TEST_F(Bank, FullBankRefusesAnInsertOrAnAppend) {
   Make(kMaxQuestions);
-  ASSERT_TRUE(BankConsistent(gBank));
-  InsertQuestion(gBank);
-  AppendQuestion(gBank);
-  EXPECT_EQ(gBank.questionCount, kMaxQuestions);
-  EXPECT_EQ(gBank.currentNumber, 1);
-  EXPECT_TRUE(BankConsistent(gBank));
-  LastQuestion(gBank);
-  EXPECT_EQ(gBank.currentNumber, kMaxQuestions);
-  EXPECT_EQ(gBank.current().questionLines[0].view(), "Q100");
+  ASSERT_TRUE(BankConsistent(test::S().bank));
+  InsertQuestion(test::S().bank);
+  AppendQuestion(test::S().bank);
+  EXPECT_EQ(test::S().bank.questionCount, kMaxQuestions);
+  EXPECT_EQ(test::S().bank.currentNumber, 1);
+  EXPECT_TRUE(BankConsistent(test::S().bank));
+  LastQuestion(test::S().bank);
+  EXPECT_EQ(test::S().bank.currentNumber, kMaxQuestions);
+  EXPECT_EQ(test::S().bank.current().questionLines[0].view(), "Q100");
 }
 
 TEST_F(Bank, PoolIsTwoBlocksAndChoiceLinesCopyBothWays) {
-  EXPECT_EQ(&gBank.entry(250), &gBank.poolLow[249]);
-  EXPECT_EQ(&gBank.entry(251), &gBank.poolHigh[0]);
-  EXPECT_EQ(&gBank.entry(500), &gBank.poolHigh[249]);
+  EXPECT_EQ(&test::S().bank.entry(250), &test::S().bank.poolLow[249]);
+  EXPECT_EQ(&test::S().bank.entry(251), &test::S().bank.poolHigh[0]);
+  EXPECT_EQ(&test::S().bank.entry(500), &test::S().bank.poolHigh[249]);
 
   std::int16_t across[5] = {248, 249, 250, 251, 252};
-  std::copy(across, across + 5, gBank.current().choiceEntries);
-  for (int i = 0; i < 10; ++i) gBank.choiceLines[i] = "line " + std::to_string(i + 1);
-  StoreChoiceLines(gBank);
-  EXPECT_EQ(gBank.poolLow[249].line1.view(), "line 5");
-  EXPECT_EQ(gBank.poolHigh[0].line2.view(), "line 8");
-  for (auto& l : gBank.choiceLines) l.clear();
-  LoadChoiceLines(gBank);
-  EXPECT_EQ(gBank.choiceLines[9].view(), "line 10");
+  std::copy(across, across + 5, test::S().bank.current().choiceEntries);
+  for (int i = 0; i < 10; ++i) test::S().bank.choiceLines[i] = "line " + std::to_string(i + 1);
+  StoreChoiceLines(test::S().bank);
+  EXPECT_EQ(test::S().bank.poolLow[249].line1.view(), "line 5");
+  EXPECT_EQ(test::S().bank.poolHigh[0].line2.view(), "line 8");
+  for (auto& l : test::S().bank.choiceLines) l.clear();
+  LoadChoiceLines(test::S().bank);
+  EXPECT_EQ(test::S().bank.choiceLines[9].view(), "line 10");
 
   // A slot without entries copies nothing either way.
-  gBank.current().choiceEntries[0] = kNoEntry;
-  gBank.choiceLines[0] = "kept";
-  LoadChoiceLines(gBank);
-  EXPECT_EQ(gBank.choiceLines[0].view(), "kept");
+  test::S().bank.current().choiceEntries[0] = kNoEntry;
+  test::S().bank.choiceLines[0] = "kept";
+  LoadChoiceLines(test::S().bank);
+  EXPECT_EQ(test::S().bank.choiceLines[0].view(), "kept");
 }
 
 // The bank says what it found; the program writes the message.
 TEST_F(Bank, TooLittleMemorySaysWhatWasThere) {
   m.freeBlock = 200000;
-  StorageCheck check = AllocateBank(gBank);
+  StorageCheck check = AllocateBank(test::S().bank);
   EXPECT_FALSE(check.ok);
   EXPECT_EQ(check.available, 200000u);
   m.freeBlock = kRequiredMemory;
-  EXPECT_TRUE(AllocateBank(gBank).ok);
+  EXPECT_TRUE(AllocateBank(test::S().bank).ok);
   EXPECT_EQ(m.lineCount(), 0u);
 }
 

@@ -29,7 +29,7 @@ std::string Group(const std::vector<std::string>& f) {
 
 std::vector<std::string> ScreenColours(int first, int last) {
   std::vector<std::string> out;
-  for (int p = first; p <= last; ++p) out.push_back(std::to_string(gColours.s(p)));
+  for (int p = first; p <= last; ++p) out.push_back(std::to_string(test::U().colours.s(p)));
   return out;
 }
 
@@ -41,18 +41,18 @@ class Config : public test::MachineTest {
   // Reads the file; a box that waits for a key stops it, and the screen is kept.
   bool read(const std::string& bytes, const char* name = "QUIZLANT.CFG") {
     if (name) dir.write(name, bytes);
-    return test::RunScript(ReadConfig);
+    return test::RunScript([] { ReadConfig(test::S()); });
   }
   bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
   bool allDefaults() const {
-    ColourScheme c = gColours;
-    ApplyColourDefaults(false);
-    bool colours = std::equal(c.screen, c.screen + 27, gColours.screen) && std::equal(c.test, c.test + 10, gColours.test);
-    gColours = c;
+    ColourScheme c = test::U().colours;
+    ApplyColourDefaults(test::U().colours, false);
+    bool colours = std::equal(c.screen, c.screen + 27, test::U().colours.screen) && std::equal(c.test, c.test + 10, test::U().colours.test);
+    test::U().colours = c;
     TestOptions d = DefaultTestOptions();
-    const TestOptions& o = gBank.options;
-    return colours && gSetup.formLength == 66 && gSetup.sound && gSetup.printerPort == 1 &&
-           gSetup.dataDirectory.empty() && o.timeLimit == d.timeLimit && o.informRightWrong &&
+    const TestOptions& o = test::S().bank.options;
+    return colours && test::S().setup.formLength == 66 && test::S().setup.sound && test::S().setup.printerPort == 1 &&
+           test::S().setup.dataDirectory.empty() && o.timeLimit == d.timeLimit && o.informRightWrong &&
            o.informCorrectAnswer && !o.randomizeQuestions && o.hintsAllowed == 0;
   }
 
@@ -61,9 +61,9 @@ class Config : public test::MachineTest {
 
 TEST_F(Config, DefaultsAreWrittenByteForByte) {
   dir.write("QUIZLANT.CFG", std::string(500, 'x'));
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
   std::vector<std::string> test;
-  for (int p = 1; p <= 10; ++p) test.push_back(std::to_string(gColours.t(p)));
+  for (int p = 1; p <= 10; ++p) test.push_back(std::to_string(test::U().colours.t(p)));
   std::string expected = kStart + Group({"0", "F", "F", "0", "T", "T"}) + Group(test) + Group(ScreenColours(17, 22)) +
                          Group(ScreenColours(23, 27)) + Group(ScreenColours(5, 12)) + Group(ScreenColours(1, 4)) +
                          Group(ScreenColours(13, 16)) + Group({"", "66", "T", "1"}) + '\x1A';
@@ -72,34 +72,34 @@ TEST_F(Config, DefaultsAreWrittenByteForByte) {
 }
 
 TEST_F(Config, EverySettingReadsBack) {
-  for (int i = 0; i < 27; ++i) gColours.screen[i] = static_cast<std::uint8_t>(i % 16);
-  for (int i = 0; i < 10; ++i) gColours.test[i] = static_cast<std::uint8_t>(15 - i);
+  for (int i = 0; i < 27; ++i) test::U().colours.screen[i] = static_cast<std::uint8_t>(i % 16);
+  for (int i = 0; i < 10; ++i) test::U().colours.test[i] = static_cast<std::uint8_t>(15 - i);
   std::string longDir = "/a folder/" + std::string(60, 'd');
-  gSetup.dataDirectory = longDir;
-  gSetup.formLength = 99;
-  gSetup.sound = false;
-  gSetup.printerPort = 3;
-  TestOptions& o = gBank.options;
+  test::S().setup.dataDirectory = longDir;
+  test::S().setup.formLength = 99;
+  test::S().setup.sound = false;
+  test::S().setup.printerPort = 3;
+  TestOptions& o = test::S().bank.options;
   o.timeLimit = 600;
   o.randomizeQuestions = true;
   o.randomizeChoices = true;
   o.hintsAllowed = 12;
   o.informRightWrong = false;
   o.informCorrectAnswer = false;
-  ColourScheme written = gColours;
-  WriteConfig(dir.file("QUIZLANT.CFG"));
+  ColourScheme written = test::U().colours;
+  WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
 
-  ApplyColourDefaults(false);
-  ApplySetupDefaults();
-  gBank.options = DefaultTestOptions();
-  gBank.options.reportHeader = "kept";
+  ApplyColourDefaults(test::U().colours, false);
+  ApplySetupDefaults(test::S().setup);
+  test::S().bank.options = DefaultTestOptions();
+  test::S().bank.options.reportHeader = "kept";
   ASSERT_TRUE(read("", nullptr));
-  EXPECT_TRUE(std::equal(written.screen, written.screen + 27, gColours.screen));
-  EXPECT_TRUE(std::equal(written.test, written.test + 10, gColours.test));
-  EXPECT_EQ(gSetup.dataDirectory.view(), longDir);  // paths are not cut
-  EXPECT_EQ(gSetup.formLength, 99);
-  EXPECT_FALSE(gSetup.sound);
-  EXPECT_EQ(gSetup.printerPort, 3);
+  EXPECT_TRUE(std::equal(written.screen, written.screen + 27, test::U().colours.screen));
+  EXPECT_TRUE(std::equal(written.test, written.test + 10, test::U().colours.test));
+  EXPECT_EQ(test::S().setup.dataDirectory.view(), longDir);  // paths are not cut
+  EXPECT_EQ(test::S().setup.formLength, 99);
+  EXPECT_FALSE(test::S().setup.sound);
+  EXPECT_EQ(test::S().setup.printerPort, 3);
   EXPECT_EQ(o.timeLimit, 600);
   EXPECT_TRUE(o.randomizeQuestions);
   EXPECT_TRUE(o.randomizeChoices);
@@ -111,36 +111,36 @@ TEST_F(Config, EverySettingReadsBack) {
 
 TEST_F(Config, FileThatStopsAfterGroupOne) {
   ASSERT_TRUE(read(kStart + Group({"30", "T", "F", "5", "T", "T"}) + '\x1A'));
-  EXPECT_EQ(gBank.options.timeLimit, 30);
-  EXPECT_TRUE(gBank.options.randomizeQuestions);
-  EXPECT_EQ(gBank.options.hintsAllowed, 5);
-  for (auto c : gColours.screen) EXPECT_EQ(c, 0);
-  for (auto c : gColours.test) EXPECT_EQ(c, 0);
-  EXPECT_EQ(gSetup.formLength, 10);  // a missing length is brought into 10 to 120
-  EXPECT_FALSE(gSetup.sound);
-  EXPECT_EQ(gSetup.printerPort, 0);
-  EXPECT_TRUE(gSetup.dataDirectory.empty());
+  EXPECT_EQ(test::S().bank.options.timeLimit, 30);
+  EXPECT_TRUE(test::S().bank.options.randomizeQuestions);
+  EXPECT_EQ(test::S().bank.options.hintsAllowed, 5);
+  for (auto c : test::U().colours.screen) EXPECT_EQ(c, 0);
+  for (auto c : test::U().colours.test) EXPECT_EQ(c, 0);
+  EXPECT_EQ(test::S().setup.formLength, 10);  // a missing length is brought into 10 to 120
+  EXPECT_FALSE(test::S().setup.sound);
+  EXPECT_EQ(test::S().setup.printerPort, 0);
+  EXPECT_TRUE(test::S().setup.dataDirectory.empty());
 }
 
 TEST_F(Config, FormLengthIsKeptWithinTenTo120) {
   for (auto [stored, kept] : {std::pair{2, 10}, {10, 10}, {66, 66}, {120, 120}, {32000, 120}}) {
-    gSetup.formLength = stored;
-    WriteConfig(dir.file("QUIZLANT.CFG"));
-    ApplySetupDefaults();
+    test::S().setup.formLength = stored;
+    WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
+    ApplySetupDefaults(test::S().setup);
     ASSERT_TRUE(read({}, nullptr));
-    EXPECT_EQ(gSetup.formLength, kept) << stored;
+    EXPECT_EQ(test::S().setup.formLength, kept) << stored;
   }
 }
 
 TEST_F(Config, FlagsNeedAnExactCapitalT) {
   // The configuration file turns the inform flags off unless "T"; a question file does the reverse.
   ASSERT_TRUE(read(kStart + Group({"-5", "t", "TRUE", "0", "t", "x"}) + Group({"300"}) + '\x1A'));
-  EXPECT_EQ(gBank.options.timeLimit, 0);  // a count is never negative
-  EXPECT_FALSE(gBank.options.randomizeQuestions);
-  EXPECT_FALSE(gBank.options.randomizeChoices);
-  EXPECT_FALSE(gBank.options.informRightWrong);
-  EXPECT_FALSE(gBank.options.informCorrectAnswer);
-  EXPECT_EQ(gColours.test[0], 300 & 0xFF);  // colour bytes keep their low 8 bits
+  EXPECT_EQ(test::S().bank.options.timeLimit, 0);  // a count is never negative
+  EXPECT_FALSE(test::S().bank.options.randomizeQuestions);
+  EXPECT_FALSE(test::S().bank.options.randomizeChoices);
+  EXPECT_FALSE(test::S().bank.options.informRightWrong);
+  EXPECT_FALSE(test::S().bank.options.informCorrectAnswer);
+  EXPECT_EQ(test::U().colours.test[0], 300 & 0xFF);  // colour bytes keep their low 8 bits
 }
 
 TEST_F(Config, RefusedFilesKeepTheDefaults) {
@@ -167,12 +167,12 @@ TEST_F(Config, NameIsMatchedWithoutRegardToCase) {
   EXPECT_TRUE(screenShows("Config file not found."));
   EXPECT_TRUE(allDefaults());
   ASSERT_TRUE(read(kStart + Group({"45"}) + '\x1A', "quizlant.cfg"));
-  EXPECT_EQ(gBank.options.timeLimit, 45);
+  EXPECT_EQ(test::S().bank.options.timeLimit, 45);
 }
 
 TEST_F(Config, DamagedFilesNeverBreakTheReader) {
   std::filesystem::create_directory(dir.file("sub"));
-  WriteConfig(dir.file("sub/QUIZLANT.CFG"));
+  WriteConfig(test::S(), dir.file("sub/QUIZLANT.CFG"));
   std::string good = dir.read("sub/QUIZLANT.CFG");
   for (std::size_t n = 0; n <= good.size(); ++n) {
     std::string s = good.substr(0, n);
@@ -185,7 +185,7 @@ TEST_F(Config, DamagedFilesNeverBreakTheReader) {
 
 TEST_F(Config, FailedWriteLeavesWhatWasThere) {
   std::filesystem::create_directory(dir.file("QUIZLANT.CFG"));
-  EXPECT_THROW(WriteConfig(dir.file("QUIZLANT.CFG")), ScriptEnd);  // waiting in the box
+  EXPECT_THROW(WriteConfig(test::S(), dir.file("QUIZLANT.CFG")), ScriptEnd);  // waiting in the box
   EXPECT_TRUE(screenShows("Access denied."));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("QUIZLANT.CFG")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
@@ -199,12 +199,12 @@ TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
   static const ScriptedMachine* machine;
   shown = false;
   machine = &m;
-  SetIdleRoutine([] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; });
+  test::Tk().idle = [] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; };
   m.press(key::Esc);
   bool ended = false;
   {
     test::FileSizeLimit full(64);
-    ended = test::RunScript([&] { WriteConfig(dir.file("QUIZLANT.CFG")); });
+    ended = test::RunScript([&] { WriteConfig(test::S(), dir.file("QUIZLANT.CFG")); });
   }
 
   EXPECT_TRUE(ended);
@@ -231,11 +231,11 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
   out.setup.formLength = 50;
   ClearScreen(7, 0);
   const std::string screen = dump();
-  const ColourScheme colours = gColours;
-  const int timeLimit = gBank.options.timeLimit;
+  const ColourScheme colours = test::U().colours;
+  const int timeLimit = test::S().bank.options.timeLimit;
 
-  ASSERT_TRUE(WriteConfigFile(out.parts(), dir.file("A.CFG"), gBank.fileBuffer).ok());
-  ASSERT_TRUE(ReadConfigFile(in.parts(), dir.file("A.CFG"), gBank.fileBuffer).ok());
+  ASSERT_TRUE(WriteConfigFile(out.parts(), dir.file("A.CFG"), test::S().bank.fileBuffer).ok());
+  ASSERT_TRUE(ReadConfigFile(in.parts(), dir.file("A.CFG"), test::S().bank.fileBuffer).ok());
   EXPECT_EQ(in.options.timeLimit, 77);
   EXPECT_FALSE(in.options.informRightWrong);
   EXPECT_TRUE(std::equal(in.screen, in.screen + 27, out.screen));
@@ -258,7 +258,7 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
     std::filesystem::remove(dir.file("B.CFG"));
     if (!c.bytes.empty()) dir.write("B.CFG", c.bytes);
     Parts untouched;
-    ConfigFileResult r = ReadConfigFile(untouched.parts(), dir.file("B.CFG"), gBank.fileBuffer);
+    ConfigFileResult r = ReadConfigFile(untouched.parts(), dir.file("B.CFG"), test::S().bank.fileBuffer);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fileError, c.fileError);
     EXPECT_EQ(untouched.options.timeLimit, 0);
@@ -266,30 +266,30 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
   }
 
   std::filesystem::create_directory(dir.file("C.CFG"));
-  ConfigFileResult r = WriteConfigFile(out.parts(), dir.file("C.CFG"), gBank.fileBuffer);
+  ConfigFileResult r = WriteConfigFile(out.parts(), dir.file("C.CFG"), test::S().bank.fileBuffer);
   EXPECT_EQ(r.status, ConfigStatus::NotOpened);
   EXPECT_EQ(r.fileError, 5);
   const std::string written = dir.read("A.CFG");
   {
     test::FileSizeLimit full(64);
-    r = WriteConfigFile(out.parts(), dir.file("A.CFG"), gBank.fileBuffer);
+    r = WriteConfigFile(out.parts(), dir.file("A.CFG"), test::S().bank.fileBuffer);
   }
   EXPECT_EQ(r.status, ConfigStatus::IoError);
   EXPECT_EQ(r.fileError, 101);
   EXPECT_EQ(dir.read("A.CFG"), written);
 
   EXPECT_EQ(dump(), screen);
-  EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, gColours.screen));
-  EXPECT_EQ(gBank.options.timeLimit, timeLimit);
+  EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, test::U().colours.screen));
+  EXPECT_EQ(test::S().bank.options.timeLimit, timeLimit);
   EXPECT_EQ(PeekFileError(), 0);
 }
 
 TEST(ConfigPath, FileInTheStartupDirectory) {
-  gStartupDirectory = "/";
-  EXPECT_EQ(ConfigPath().view(), "/QUIZLANT.CFG");
-  gStartupDirectory = "/home/teacher";
-  EXPECT_EQ(ConfigPath().view(), "/home/teacher/QUIZLANT.CFG");
-  gStartupDirectory.clear();
+  Directories d;
+  d.startup = "/";
+  EXPECT_EQ(ConfigPath(d).view(), "/QUIZLANT.CFG");
+  d.startup = "/home/teacher";
+  EXPECT_EQ(ConfigPath(d).view(), "/home/teacher/QUIZLANT.CFG");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,13 +56,13 @@ class QuestionFile : public test::MachineTest {
   bool load(const std::string& bytes, int escapes = 0) {
     dir.write("T.QZL", bytes);
     for (int i = 0; i < escapes; ++i) m.press(key::Esc);
-    bool ok = LoadQuestions(dir.file("T.QZL"));
+    bool ok = LoadQuestions(test::S(), dir.file("T.QZL"));
     m.clearKeys();
     return ok;
   }
   std::string save(const std::string& name = "OUT.QZL") {
-    gBank.fileName = dir.file(name);
-    SaveQuestions(dir.file(name));
+    test::S().bank.fileName = dir.file(name);
+    SaveQuestions(test::S(), dir.file(name));
     return dir.read(name);
   }
   bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
@@ -71,7 +72,7 @@ class QuestionFile : public test::MachineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
-  static std::string line(int n) { return std::string(gBank.slot(n).questionLines[0].view()); }
+  static std::string line(int n) { return std::string(test::S().bank.slot(n).questionLines[0].view()); }
 
   test::TempDir dir;
 };
@@ -90,60 +91,60 @@ TEST_F(QuestionFile, FullBankAcrossBlocksReadsBackExactly) {
     while (static_cast<int>(s.size()) < len) s += static_cast<char>('a' + (s.size() + q) % 26);
     return s;
   };
-  NewBank(gBank);
+  NewBank(test::S().bank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
     if (q > 1) {
-      LastQuestion(gBank);
-      InsertQuestion(gBank);  // in front of the last: fill in order, then move the blank one on
+      LastQuestion(test::S().bank);
+      InsertQuestion(test::S().bank);  // in front of the last: fill in order, then move the blank one on
     }
   }
-  FirstQuestion(gBank);
+  FirstQuestion(test::S().bank);
   for (int q = 1; q <= kMaxQuestions; ++q) {
-    QuestionRecord& r = gBank.current();
+    QuestionRecord& r = test::S().bank.current();
     for (int l = 0; l < 5; ++l) r.questionLines[l] = text('L', q * 10 + l, 78);
     r.hint = text('H', q, 58);
     r.answer = std::string(1, static_cast<char>('A' + q % 5));
-    for (int l = 0; l < 10; ++l) gBank.choiceLines[l] = text('C', q * 10 + l, 75);
-    StoreChoiceLines(gBank);
-    if (q < kMaxQuestions) NextQuestion(gBank);
+    for (int l = 0; l < 10; ++l) test::S().bank.choiceLines[l] = text('C', q * 10 + l, 75);
+    StoreChoiceLines(test::S().bank);
+    if (q < kMaxQuestions) NextQuestion(test::S().bank);
   }
-  FirstQuestion(gBank);
+  FirstQuestion(test::S().bank);
   // Bytes that would end a field, in the first sixteen of the text and after.
-  gBank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0' + "sixteen on: \xFF\x1A" + '\0' + "!";
-  gBank.options.timeLimit = 600;
-  gBank.options.randomizeQuestions = true;
-  gBank.options.hintsAllowed = 100;
-  gBank.options.informCorrectAnswer = false;
-  FirstQuestion(gBank);
-  NextQuestion(gBank);
-  int slot = gBank.currentSlot;
+  test::S().bank.current().hint = std::string("end\xFF" "and\x1A" "zero") + '\0' + "sixteen on: \xFF\x1A" + '\0' + "!";
+  test::S().bank.options.timeLimit = 600;
+  test::S().bank.options.randomizeQuestions = true;
+  test::S().bank.options.hintsAllowed = 100;
+  test::S().bank.options.informCorrectAnswer = false;
+  FirstQuestion(test::S().bank);
+  NextQuestion(test::S().bank);
+  int slot = test::S().bank.currentSlot;
   std::string bytes = save();
   EXPECT_GT(bytes.size(), 3u * kFileBufferSize);
-  EXPECT_EQ(gBank.currentSlot, slot);  // saving leaves the current question as it was
-  EXPECT_EQ(gBank.currentNumber, 2);
+  EXPECT_EQ(test::S().bank.currentSlot, slot);  // saving leaves the current question as it was
+  EXPECT_EQ(test::S().bank.currentNumber, 2);
 
   test::ResetBankAndSetup();
-  ASSERT_TRUE(LoadQuestions(dir.file("OUT.QZL")));
-  ASSERT_TRUE(BankConsistent(gBank));
-  EXPECT_EQ(gBank.questionCount, kMaxQuestions);
-  EXPECT_EQ(gBank.options.timeLimit, 600);
-  EXPECT_TRUE(gBank.options.randomizeQuestions);
-  EXPECT_FALSE(gBank.options.randomizeChoices);
-  EXPECT_EQ(gBank.options.hintsAllowed, 100);
-  EXPECT_TRUE(gBank.options.informRightWrong);
-  EXPECT_FALSE(gBank.options.informCorrectAnswer);
-  EXPECT_EQ(gBank.slot(1).hint.view(), "end and zero sixteen on:    !");
+  ASSERT_TRUE(LoadQuestions(test::S(), dir.file("OUT.QZL")));
+  ASSERT_TRUE(BankConsistent(test::S().bank));
+  EXPECT_EQ(test::S().bank.questionCount, kMaxQuestions);
+  EXPECT_EQ(test::S().bank.options.timeLimit, 600);
+  EXPECT_TRUE(test::S().bank.options.randomizeQuestions);
+  EXPECT_FALSE(test::S().bank.options.randomizeChoices);
+  EXPECT_EQ(test::S().bank.options.hintsAllowed, 100);
+  EXPECT_TRUE(test::S().bank.options.informRightWrong);
+  EXPECT_FALSE(test::S().bank.options.informCorrectAnswer);
+  EXPECT_EQ(test::S().bank.slot(1).hint.view(), "end and zero sixteen on:    !");
   for (int q = 1; q <= kMaxQuestions; ++q) {
-    const QuestionRecord& r = gBank.current();
+    const QuestionRecord& r = test::S().bank.current();
     SCOPED_TRACE(q);
     for (int l = 0; l < 5; ++l) ASSERT_EQ(r.questionLines[l].view(), text('L', q * 10 + l, 78));
     if (q > 1) {
       ASSERT_EQ(r.hint.view(), text('H', q, 58));
     }
     ASSERT_EQ(r.answer.view(), std::string(1, static_cast<char>('A' + q % 5)));
-    LoadChoiceLines(gBank);
-    for (int l = 0; l < 10; ++l) ASSERT_EQ(gBank.choiceLines[l].view(), text('C', q * 10 + l, 75));
-    if (q < kMaxQuestions) NextQuestion(gBank);
+    LoadChoiceLines(test::S().bank);
+    for (int l = 0; l < 10; ++l) ASSERT_EQ(test::S().bank.choiceLines[l].view(), text('C', q * 10 + l, 75));
+    if (q < kMaxQuestions) NextQuestion(test::S().bank);
   }
   EXPECT_EQ(save("AGAIN.QZL"), bytes);
 }
@@ -169,10 +170,10 @@ TEST_F(QuestionFile, FieldSpanningTwoBlocks) {
   }
   ASSERT_NE(spanning, 0u);
   ASSERT_TRUE(load(bytes));
-  EXPECT_EQ(gBank.questionCount, 100);
+  EXPECT_EQ(test::S().bank.questionCount, 100);
   EXPECT_EQ(line(spanning), "Long line of question " + std::to_string(spanning) + std::string(50, '.'));
-  EXPECT_EQ(gBank.slot(100).hint.view(), "Hint 100");
-  EXPECT_TRUE(BankConsistent(gBank));
+  EXPECT_EQ(test::S().bank.slot(100).hint.view(), "Hint 100");
+  EXPECT_TRUE(BankConsistent(test::S().bank));
 }
 
 // The randomize flags are on only for "T", the inform flags off only for "F";
@@ -189,10 +190,10 @@ TEST_F(QuestionFile, FlagFieldsNeedExactCapitals) {
     o[2] = o[3] = c.randomize;
     o[5] = o[6] = c.inform;
     ASSERT_TRUE(load(File(o, 1)));
-    EXPECT_EQ(gBank.options.randomizeQuestions, c.randomizeOn) << c.randomize;
-    EXPECT_EQ(gBank.options.randomizeChoices, c.randomizeOn) << c.randomize;
-    EXPECT_EQ(gBank.options.informRightWrong, c.informOn) << c.inform;
-    EXPECT_EQ(gBank.options.informCorrectAnswer, c.informOn) << c.inform;
+    EXPECT_EQ(test::S().bank.options.randomizeQuestions, c.randomizeOn) << c.randomize;
+    EXPECT_EQ(test::S().bank.options.randomizeChoices, c.randomizeOn) << c.randomize;
+    EXPECT_EQ(test::S().bank.options.informRightWrong, c.informOn) << c.inform;
+    EXPECT_EQ(test::S().bank.options.informCorrectAnswer, c.informOn) << c.inform;
   }
 }
 
@@ -210,8 +211,8 @@ TEST_F(QuestionFile, FieldEndingBytesAreWrittenAsSpaces) {
       for (char& c : stored)
         if (c == end) c = ' ';
       test::ResetBankAndSetup();
-      NewBank(gBank);
-      gBank.current().hint = hint;
+      NewBank(test::S().bank);
+      test::S().bank.current().hint = hint;
       Fields q(17);
       q[5] = " ";
       q[6] = stored;
@@ -233,16 +234,16 @@ TEST_F(QuestionFile, OverLongFieldsAreCutAndTheRestLinesUp) {
   q[7] = std::string(90, 'c');
   s += Group(q) + Group(Question(2)) + '\x1A';
   ASSERT_TRUE(load(s));
-  EXPECT_EQ(gBank.options.reportHeader.view(), std::string(40, 'h'));
-  EXPECT_EQ(gBank.options.timeLimit, 0);  // counts stay within 0..32767
-  EXPECT_EQ(gBank.options.hintsAllowed, 32767);
+  EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(40, 'h'));
+  EXPECT_EQ(test::S().bank.options.timeLimit, 0);  // counts stay within 0..32767
+  EXPECT_EQ(test::S().bank.options.hintsAllowed, 32767);
   EXPECT_EQ(line(1), std::string(78, 'a'));
-  EXPECT_EQ(gBank.slot(1).answer.view(), "A");
-  EXPECT_EQ(gBank.slot(1).hint.view(), std::string(58, 'i'));
-  EXPECT_EQ(gBank.choiceLines[0].view(), std::string(75, 'c'));
-  EXPECT_EQ(gBank.choiceLines[2].view(), "Right 1");
+  EXPECT_EQ(test::S().bank.slot(1).answer.view(), "A");
+  EXPECT_EQ(test::S().bank.slot(1).hint.view(), std::string(58, 'i'));
+  EXPECT_EQ(test::S().bank.choiceLines[0].view(), std::string(75, 'c'));
+  EXPECT_EQ(test::S().bank.choiceLines[2].view(), "Right 1");
   EXPECT_EQ(line(2), "Question 2");
-  EXPECT_EQ(gBank.questionCount, 2);
+  EXPECT_EQ(test::S().bank.questionCount, 2);
 }
 
 // Fields a little longer than their room, up to and past the bytes the reader
@@ -257,16 +258,16 @@ TEST_F(QuestionFile, FieldsJustPastTheirRoomAreCut) {
     q[7] = std::string(75 + extra, 'c');
     q[8] = std::string(75 + extra, 'd');
     ASSERT_TRUE(load(kStart + Group(Options("2")) + Group(q) + Group(Question(2)) + '\x1A')) << extra;
-    const QuestionRecord& r = gBank.slot(1);
+    const QuestionRecord& r = test::S().bank.slot(1);
     EXPECT_EQ(r.questionLines[0].view(), std::string(78, 'a')) << extra;
     EXPECT_EQ(r.questionLines[1].view(), "b") << extra;
     EXPECT_EQ(r.answer.view(), "C") << extra;
     EXPECT_EQ(r.hint.view(), std::string(58, 'h')) << extra;
-    EXPECT_EQ(gBank.choiceLines[0].view(), std::string(75, 'c')) << extra;
-    EXPECT_EQ(gBank.choiceLines[1].view(), std::string(75, 'd')) << extra;
-    EXPECT_EQ(gBank.choiceLines[2].view(), "Right 1") << extra;
+    EXPECT_EQ(test::S().bank.choiceLines[0].view(), std::string(75, 'c')) << extra;
+    EXPECT_EQ(test::S().bank.choiceLines[1].view(), std::string(75, 'd')) << extra;
+    EXPECT_EQ(test::S().bank.choiceLines[2].view(), "Right 1") << extra;
     EXPECT_EQ(line(2), "Question 2") << extra;
-    EXPECT_EQ(gBank.questionCount, 2) << extra;
+    EXPECT_EQ(test::S().bank.questionCount, 2) << extra;
   }
 }
 
@@ -289,44 +290,44 @@ TEST_F(QuestionFile, CountFieldAndShortFiles) {
     std::string bytes = File(Options(c.count), c.questions);
     bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
     EXPECT_EQ(load(bytes, 1), c.loads);
-    EXPECT_TRUE(BankConsistent(gBank));
+    EXPECT_TRUE(BankConsistent(test::S().bank));
     if (c.loads) {
-      EXPECT_EQ(gBank.questionCount, c.expected);
-      EXPECT_FALSE(gBank.unnamed);
-      EXPECT_EQ(gBank.fileName.view(), dir.file("T.QZL"));
+      EXPECT_EQ(test::S().bank.questionCount, c.expected);
+      EXPECT_FALSE(test::S().bank.unnamed);
+      EXPECT_EQ(test::S().bank.fileName.view(), dir.file("T.QZL"));
     } else {
       EXPECT_TRUE(screenShows("Incorrect File."));
-      EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+      EXPECT_EQ(test::S().bank.fileName.view(), "NONAME.QZL");
     }
   }
   EXPECT_EQ(line(1), "Question 1");  // the partly read question keeps what it had
 }
 
 TEST_F(QuestionFile, WrongSignatureLeavesTheBankAlone) {
-  gBank.options.timeLimit = 33;
-  gBank.verified = true;
+  test::S().bank.options.timeLimit = 33;
+  test::S().bank.verified = true;
   for (std::string bytes : {std::string(""), std::string("Quizlantern."), "Quizlantern. (c)94." + File(Options("1"), 1).substr(19)}) {
     ClearScreen(7, 0);
     EXPECT_FALSE(load(bytes, 1));
     EXPECT_TRUE(screenShows("Incorrect File."));
-    EXPECT_EQ(gBank.options.timeLimit, 33);
-    EXPECT_TRUE(gBank.verified);
-    EXPECT_EQ(gBank.fileName.view(), "NONAME.QZL");
+    EXPECT_EQ(test::S().bank.options.timeLimit, 33);
+    EXPECT_TRUE(test::S().bank.verified);
+    EXPECT_EQ(test::S().bank.fileName.view(), "NONAME.QZL");
   }
   ASSERT_TRUE(load(File(Options("1"), 1)));
-  EXPECT_FALSE(gBank.verified);
+  EXPECT_FALSE(test::S().bank.verified);
 }
 
 TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
-  gProgram.confirmLoad = true;
+  test::S().program.confirmLoad = true;
   m.press('n');
   dir.write("T.QZL", File(Options("4"), 4));
-  EXPECT_FALSE(LoadQuestions(dir.file("T.QZL")));
-  EXPECT_EQ(gBank.questionCount, 1);
-  EXPECT_TRUE(gBank.unnamed);
+  EXPECT_FALSE(LoadQuestions(test::S(), dir.file("T.QZL")));
+  EXPECT_EQ(test::S().bank.questionCount, 1);
+  EXPECT_TRUE(test::S().bank.unnamed);
   m.press('Y');
-  EXPECT_TRUE(LoadQuestions(dir.file("T.QZL")));
-  EXPECT_EQ(gBank.questionCount, 4);
+  EXPECT_TRUE(LoadQuestions(test::S(), dir.file("T.QZL")));
+  EXPECT_EQ(test::S().bank.questionCount, 4);
 }
 
 // Whether the bank differs from its file may be asked while a file opened
@@ -335,13 +336,76 @@ TEST_F(QuestionFile, AuthoringProgramAsksFirst) {
 TEST_F(QuestionFile, AskingWhetherTheBankChangedLeavesAnOpenedFileAsItIs) {
   dir.write("T.QZL", File(Options("4"), 4));
   QuestionFileReader reader;
-  ASSERT_TRUE(OpenQuestionFile(reader, gBank, dir.file("T.QZL")).ok());
-  gBank.current().questionLines[0] = "typed before the load";
-  EXPECT_TRUE(BankDiffersFromFile(gBank));
-  ASSERT_TRUE(ReadQuestions(reader, gBank).ok());
-  ASSERT_TRUE(BankConsistent(gBank));
-  ASSERT_EQ(gBank.questionCount, 4);
+  ASSERT_TRUE(OpenQuestionFile(reader, test::S().bank, dir.file("T.QZL")).ok());
+  test::S().bank.current().questionLines[0] = "typed before the load";
+  EXPECT_TRUE(BankDiffersFromFile(test::S().bank));
+  ASSERT_TRUE(ReadQuestions(reader, test::S().bank).ok());
+  ASSERT_TRUE(BankConsistent(test::S().bank));
+  ASSERT_EQ(test::S().bank.questionCount, 4);
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(line(n), "Question " + std::to_string(n));
+}
+
+// The digest of unsaved work as the load or save passes over the bytes: a
+// file in the writer's own form gives it, any other leaves it to the bank's
+// digest.  Either way the bank as loaded or saved is no unsaved work, and an
+// edit is.
+TEST_F(QuestionFile, TheDigestOfALoadOrSaveTellsUnsavedWork) {
+  auto file = [](Fields options, int count, const std::function<void(int, Fields&)>& change) {
+    std::string s = kStart + Group(options);
+    for (int i = 1; i <= count; ++i) {
+      Fields q = Question(i);
+      change(i, q);
+      s += Group(q);
+    }
+    return s + '\x1A';
+  };
+  auto same = [](int, Fields&) {};
+  Fields longTime = Options("3"), lowFlag = Options("3");
+  longTime[1] = "007";
+  lowFlag[2] = "t";
+  std::string endedByGroup = File(Options("3"), 3);
+  endedByGroup[endedByGroup.find("Question 2") + 10] = '\xFF';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ownForm;
+  } cases[] = {
+      {"own form", File(Options("3"), 3), true},
+      {"own form, many blocks", file(Options("100"), 100, [](int, Fields& q) {
+         for (std::size_t f = 0; f < q.size(); ++f)
+           if (f != 5) q[f] = std::string(f < 5 ? 78 : f == 6 ? 58 : 75, static_cast<char>('a' + f));  // full
+       }), true},
+      {"an answer no letter", file(Options("3"), 3, [](int i, Fields& q) { q[5] = i == 2 ? "Z" : "B"; }), false},
+      {"an answer cut", file(Options("3"), 3, [](int i, Fields& q) { q[5] = i == 3 ? "BC" : "B"; }), false},
+      {"a line cut", file(Options("3"), 3, [](int i, Fields& q) { q[0] = std::string(i == 1 ? 79 : 5, 'x'); }),
+       false},
+      {"a count with a zero in front", file(longTime, 3, same), false},
+      {"a flag in small letters", file(lowFlag, 3, same), false},
+      {"fewer questions than counted", file(Options("4"), 3, same), false},
+      {"a byte after the end", File(Options("3"), 3) + "x", false},
+      {"no end of the data", File(Options("3"), 3, false), false},
+      {"a field ended as a group", endedByGroup, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("T.QZL", c.bytes);
+    QuestionFileReader reader;
+    reader.digest = true;
+    ASSERT_TRUE(OpenQuestionFile(reader, test::S().bank, dir.file("T.QZL")).ok());
+    QuestionFileResult loaded = ReadQuestions(reader, test::S().bank);
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.digested, c.ownForm);
+    NoteBankFiled(test::S().bank, &loaded);
+    EXPECT_FALSE(BankDiffersFromFile(test::S().bank));
+    test::S().bank.slot(test::S().bank.questionCount).questionLines[1] = "typed";
+    EXPECT_TRUE(BankDiffersFromFile(test::S().bank));
+
+    QuestionFileResult saved = WriteQuestionFile(test::S().bank, dir.file("T.QZL"), false, true);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.digested, std::string(c.what) != "an answer no letter");
+    NoteBankFiled(test::S().bank, &saved);
+    EXPECT_FALSE(BankDiffersFromFile(test::S().bank));
+  }
 }
 
 TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
@@ -365,7 +429,7 @@ TEST_F(QuestionFile, DamagedFilesNeverBreakTheBank) {
 
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     load(damaged[i], 3);
-    ASSERT_TRUE(BankConsistent(gBank)) << "case " << i;
+    ASSERT_TRUE(BankConsistent(test::S().bank)) << "case " << i;
   }
 }
 
@@ -386,7 +450,7 @@ TEST_F(QuestionFile, FailedSaveKeepsTheOldFileAndLeavesNoOther) {
   EXPECT_TRUE(reported);
   EXPECT_EQ(dir.read("OLD.QZL"), old);
   EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL", "T.QZL"}));
-  EXPECT_EQ(gBank.questionCount, 100);
+  EXPECT_EQ(test::S().bank.questionCount, 100);
 }
 
 // The reader and writer themselves show nothing and say what happened.
@@ -409,7 +473,7 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::ResetBankAndSetup();
-    gBank.options.timeLimit = 33;
+    test::S().bank.options.timeLimit = 33;
     std::string path = dir.file("R.QZL");
     std::filesystem::remove_all(path);
     if (c.bytes == "/")
@@ -418,20 +482,20 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
       dir.write("R.QZL", c.bytes);
     ClearScreen(7, 0);
     std::string before = dump();
-    QuestionFileResult r = ReadQuestionFile(gBank, path);
+    QuestionFileResult r = ReadQuestionFile(test::S().bank, path);
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fileError, c.fileError);
     EXPECT_EQ(r.offset, c.offset);
     EXPECT_EQ(PeekFileError(), 0);
-    EXPECT_TRUE(BankConsistent(gBank));
-    EXPECT_EQ(gBank.questionCount, r.ok() ? c.read : 1);
-    EXPECT_EQ(gBank.options.timeLimit, r.ok() ? 0 : 33);
+    EXPECT_TRUE(BankConsistent(test::S().bank));
+    EXPECT_EQ(test::S().bank.questionCount, r.ok() ? c.read : 1);
+    EXPECT_EQ(test::S().bank.options.timeLimit, r.ok() ? 0 : 33);
   }
   std::filesystem::remove_all(dir.file("R.QZL"));
   dir.write("R.QZL", File(Options("100"), 100));
-  ASSERT_TRUE(ReadQuestionFile(gBank, dir.file("R.QZL")).ok());
-  ASSERT_EQ(gBank.questionCount, 100);
+  ASSERT_TRUE(ReadQuestionFile(test::S().bank, dir.file("R.QZL")).ok());
+  ASSERT_EQ(test::S().bank.questionCount, 100);
   std::filesystem::remove(dir.file("R.QZL"));
 
   // Writing: a missing folder, a file that may not be replaced, a full disk.
@@ -439,24 +503,24 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
   dir.write("OLD.QZL", old);
   ClearScreen(7, 0);
   std::string before = dump();
-  QuestionFileResult r = WriteQuestionFile(gBank, dir.file("none/X.QZL"));
+  QuestionFileResult r = WriteQuestionFile(test::S().bank, dir.file("none/X.QZL"));
   EXPECT_EQ(r.status, FileStatus::NotOpened);
   EXPECT_EQ(r.fileError, 3);
-  r = WriteQuestionFile(gBank, dir.file("OLD.QZL"), true);
+  r = WriteQuestionFile(test::S().bank, dir.file("OLD.QZL"), true);
   EXPECT_EQ(r.status, FileStatus::IoError);
   EXPECT_EQ(r.fileError, 5);
   {
     test::FileSizeLimit full(3000);
-    r = WriteQuestionFile(gBank, dir.file("OLD.QZL"));
+    r = WriteQuestionFile(test::S().bank, dir.file("OLD.QZL"));
   }
   EXPECT_EQ(r.status, FileStatus::IoError);
   EXPECT_EQ(r.fileError, 101);
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(dir.read("OLD.QZL"), old);
   EXPECT_EQ(listing(), (std::vector<std::string>{"OLD.QZL"}));
-  ASSERT_TRUE(WriteQuestionFile(gBank, dir.file("OLD.QZL")).ok());
-  EXPECT_TRUE(ReadQuestionFile(gBank, dir.file("OLD.QZL")).ok());
-  EXPECT_EQ(gBank.questionCount, 100);
+  ASSERT_TRUE(WriteQuestionFile(test::S().bank, dir.file("OLD.QZL")).ok());
+  EXPECT_TRUE(ReadQuestionFile(test::S().bank, dir.file("OLD.QZL")).ok());
+  EXPECT_EQ(test::S().bank.questionCount, 100);
 }
 
 // The question file in memory: the same bytes as on disk both ways, and the
@@ -464,7 +528,7 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
 TEST_F(QuestionFile, BytesInMemoryAreTheFileOnDisk) {
   test::FillFullBank();
   std::string encoded;
-  EncodeQuestionFile(gBank, encoded);
+  EncodeQuestionFile(test::S().bank, encoded);
   EXPECT_GT(encoded.size(), 3u * kFileBufferSize);
   EXPECT_EQ(encoded, save());
 
@@ -486,26 +550,26 @@ TEST_F(QuestionFile, BytesInMemoryAreTheFileOnDisk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dir.write("M.QZL", c.bytes);
-    QuestionFileResult fromFile = ReadQuestionFile(gBank, dir.file("M.QZL"));
+    QuestionFileResult fromFile = ReadQuestionFile(test::S().bank, dir.file("M.QZL"));
     std::string fromFileBytes;
-    EncodeQuestionFile(gBank, fromFileBytes);
+    EncodeQuestionFile(test::S().bank, fromFileBytes);
     test::ResetBankAndSetup();
-    gBank.options.timeLimit = 33;
+    test::S().bank.options.timeLimit = 33;
     ClearScreen(7, 0);
     std::string before = dump();
-    QuestionFileResult r = DecodeQuestionFile(gBank, c.bytes, "/some/M.QZL");
+    QuestionFileResult r = DecodeQuestionFile(test::S().bank, c.bytes, "/some/M.QZL");
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(PeekFileError(), 0);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(fromFile.status, c.status);
     EXPECT_EQ(r.offset, c.offset);
-    EXPECT_TRUE(BankConsistent(gBank));
-    EXPECT_EQ(gBank.questionCount, r.ok() ? c.read : 1);
-    EXPECT_EQ(gBank.options.timeLimit, r.ok() ? 0 : 33);
+    EXPECT_TRUE(BankConsistent(test::S().bank));
+    EXPECT_EQ(test::S().bank.questionCount, r.ok() ? c.read : 1);
+    EXPECT_EQ(test::S().bank.options.timeLimit, r.ok() ? 0 : 33);
     if (!r.ok()) continue;
-    EXPECT_EQ(gBank.fileName.view(), "/some/M.QZL");
+    EXPECT_EQ(test::S().bank.fileName.view(), "/some/M.QZL");
     std::string again;
-    EncodeQuestionFile(gBank, again);
+    EncodeQuestionFile(test::S().bank, again);
     EXPECT_EQ(again, fromFileBytes);
   }
 }
@@ -595,22 +659,22 @@ TEST_F(QuestionFile, AnyBytesReadAsThePlainRulesSay) {
       SCOPED_TRACE("file " + std::to_string(file) + (wide ? ", 32 at a time" : ", 16 at a time"));
       QuestionFileReader qr;
       qr.wideScan = wide;
-      QuestionFileResult r = OpenQuestionFile(qr, gBank, dir.file("P.QZL"));
+      QuestionFileResult r = OpenQuestionFile(qr, test::S().bank, dir.file("P.QZL"));
       ASSERT_EQ(r.ok(), plain.count > 0);
       if (!r.ok()) continue;
-      r = ReadQuestions(qr, gBank);
+      r = ReadQuestions(qr, test::S().bank);
       ASSERT_TRUE(r.ok());
-      ASSERT_EQ(gBank.questionCount, static_cast<int>(plain.questions.size()));
-      for (int n = 1; n <= gBank.questionCount; ++n) ASSERT_EQ(TextsOf(gBank, n), plain.questions[n - 1]) << n;
-      ASSERT_TRUE(BankConsistent(gBank));
+      ASSERT_EQ(test::S().bank.questionCount, static_cast<int>(plain.questions.size()));
+      for (int n = 1; n <= test::S().bank.questionCount; ++n) ASSERT_EQ(TextsOf(test::S().bank, n), plain.questions[n - 1]) << n;
+      ASSERT_TRUE(BankConsistent(test::S().bank));
     }
     SCOPED_TRACE("file " + std::to_string(file) + " in memory");
-    QuestionFileResult r = DecodeQuestionFile(gBank, s, "P.QZL");
+    QuestionFileResult r = DecodeQuestionFile(test::S().bank, s, "P.QZL");
     ASSERT_EQ(r.ok(), plain.count > 0);
     if (!r.ok()) continue;
-    ASSERT_EQ(gBank.questionCount, static_cast<int>(plain.questions.size()));
-    for (int n = 1; n <= gBank.questionCount; ++n) ASSERT_EQ(TextsOf(gBank, n), plain.questions[n - 1]) << n;
-    ASSERT_TRUE(BankConsistent(gBank));
+    ASSERT_EQ(test::S().bank.questionCount, static_cast<int>(plain.questions.size()));
+    for (int n = 1; n <= test::S().bank.questionCount; ++n) ASSERT_EQ(TextsOf(test::S().bank, n), plain.questions[n - 1]) << n;
+    ASSERT_TRUE(BankConsistent(test::S().bank));
   }
 }
 

@@ -1,0 +1,33 @@
+#include "platform/libpq.h"
+
+#include "platform/lazy_library.h"
+
+namespace qz {
+
+namespace {
+
+struct Pq : LazyLibrary, PqLibrary {};
+
+}  // namespace
+
+const PqLibrary* LoadPq() {
+  // Loaded once for the whole run, as the printing library is.
+  static Pq pq;
+  bool ok = LoadOnce(pq, "libpq.so.5", [](void* lib) {
+    PqLibrary& p = pq;
+    return FindSymbol(lib, "PQconnectdbParams", p.connectdbParams) && FindSymbol(lib, "PQstatus", p.status) &&
+           FindSymbol(lib, "PQerrorMessage", p.errorMessage) && FindSymbol(lib, "PQfinish", p.finish) &&
+           FindSymbol(lib, "PQexec", p.exec) && FindSymbol(lib, "PQexecParams", p.execParams) &&
+           FindSymbol(lib, "PQprepare", p.prepare) && FindSymbol(lib, "PQexecPrepared", p.execPrepared) &&
+           FindSymbol(lib, "PQresultStatus", p.resultStatus) &&
+           FindSymbol(lib, "PQresultErrorField", p.resultErrorField) &&
+           FindSymbol(lib, "PQresultErrorMessage", p.resultErrorMessage) && FindSymbol(lib, "PQclear", p.clear) &&
+           FindSymbol(lib, "PQntuples", p.ntuples) && FindSymbol(lib, "PQgetvalue", p.getvalue) &&
+           FindSymbol(lib, "PQgetisnull", p.getisnull) &&
+           FindSymbol(lib, "PQescapeIdentifier", p.escapeIdentifier) && FindSymbol(lib, "PQfreemem", p.freemem) &&
+           FindSymbol(lib, "PQsetNoticeProcessor", p.setNoticeProcessor);
+  });
+  return ok ? &pq : nullptr;
+}
+
+}  // namespace qz

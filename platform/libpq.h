@@ -1,0 +1,32 @@
+// The PostgreSQL client library, loaded at the first connection rather than
+// at every start of the programs (most stores are SQLite files).
+#pragma once
+#include <libpq-fe.h>
+
+namespace qz {
+
+struct PqLibrary {
+  decltype(&PQconnectdbParams) connectdbParams;
+  decltype(&PQstatus) status;
+  decltype(&PQerrorMessage) errorMessage;
+  decltype(&PQfinish) finish;
+  decltype(&PQexec) exec;
+  decltype(&PQexecParams) execParams;
+  decltype(&PQprepare) prepare;
+  decltype(&PQexecPrepared) execPrepared;
+  decltype(&PQresultStatus) resultStatus;
+  decltype(&PQresultErrorField) resultErrorField;
+  decltype(&PQresultErrorMessage) resultErrorMessage;
+  decltype(&PQclear) clear;
+  decltype(&PQntuples) ntuples;
+  decltype(&PQgetvalue) getvalue;
+  decltype(&PQgetisnull) getisnull;
+  decltype(&PQescapeIdentifier) escapeIdentifier;
+  decltype(&PQfreemem) freemem;
+  decltype(&PQsetNoticeProcessor) setNoticeProcessor;
+};
+
+// The library's entry points; nullptr when libpq.so.5 or one of them is missing.
+const PqLibrary* LoadPq();
+
+}  // namespace qz
