@@ -1,4 +1,5 @@
-// The clock: monotonic time for waits, the local time of day and date,
+// The clock: monotonic time for waits and deadlines, the local time of day
+// and date,
 // and pauses.
 #include "platform/real_machine_parts.h"
 
@@ -20,17 +21,10 @@ long long CoarseNowUs() {
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-int MsUntil(TimeOfDay t) {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  tm now{};
-  ::localtime_r(&ts.tv_sec, &now);
-  constexpr long long kDay = 24LL * 3600;
-  long long at = (t.hour * 60LL + t.minute) * 60 + t.second;
-  long long sec = (now.tm_hour * 60LL + now.tm_min) * 60 + now.tm_sec;
-  long long ahead = ((at - sec) % kDay + kDay) % kDay;
-  if (ahead == 0 || ahead >= kDay - 3600) return 0;
-  return static_cast<int>(ahead * 1000 - ts.tv_nsec / 1000000);
+long long BootMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_BOOTTIME, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 TimeOfDay RealMachine::timeOfDay() {

@@ -29,8 +29,8 @@ constexpr BoxShape kShapes[] = {
 bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
 bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
 
-// Draws the box and returns the first key that closes it.
-KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
+// Draws the box and returns the first key that closes it (0: `wait` gave none).
+KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
@@ -50,7 +50,8 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   CursorOff();
   KeyWord k = 0;
   for (;;) {
-    k = WaitKey();
+    k = wait ? wait->nextKey() : WaitKey();
+    if (k == 0) break;
     std::uint8_t c = CharOf(k);
     if (kind == BoxKind::Error && IsEsc(k)) break;
     if (kind == BoxKind::Notice && IsEnter(k)) break;
@@ -64,8 +65,8 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
 
 void ErrorBox(int x, int y, std::string_view message) { RunBox(BoxKind::Error, x, y, message); }
 
-Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
-  KeyWord k = RunBox(BoxKind::Question, x, y, question);
+Answer QuestionBoxWithBack(int x, int y, std::string_view question, BoxWait* wait) {
+  KeyWord k = RunBox(BoxKind::Question, x, y, question, wait);
   std::uint8_t c = CharOf(k);
   return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
 }
