@@ -2,20 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bank/field_scan.h"
 #include "bank/fields.h"
 #include "bank/qfile.h"
+#include "platform/wholefile.h"
 
 namespace qz {
 
 namespace {
 
-// The stream digest: four lanes; each 32-byte stripe taken as four words,
-// each word XORed with a key of its place among sixteen stripes, its halves
-// multiplied into its lane and the word itself added to the next lane; the
-// lanes are stirred after every sixteen stripes, so that the order of the
-// stripes counts.
+// The stream digest: each 32-byte stripe taken as four words, each word
+// XORed with a key of its place among sixteen stripes and its halves
+// multiplied into a lane, the word itself added to the same lane of a
+// second set; even and odd stripes have lanes of their own, so that four sums grow
+// side by side.  After every sixteen stripes each lane takes its second and
+// is stirred, so that the order of the stripes counts.
 constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kPrime32 = 0x9E3779B1ull;
 constexpr int kStripesPerRound = 16;
@@ -43,47 +46,88 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 32);
 }
 
-void Stripes(std::uint64_t acc[4], long& done, const std::uint8_t* p, long count) {
+// acc: products of even stripes [0, 4), of odd ones [4, 8); sums of words
+// of even stripes [8, 12), of odd ones [12, 16).
+void Stripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
   for (long i = 0; i < count; ++i, p += 32) {
     int at = static_cast<int>(done++ % kStripesPerRound);
+    std::uint64_t* product = acc + 4 * (at & 1);
+    std::uint64_t* sum = acc + 8 + 4 * (at & 1);
     std::uint64_t x[4];
     std::memcpy(x, p, 32);
     for (int j = 0; j < 4; ++j) {
       std::uint64_t dk = x[j] ^ kKeys.k[at][j];
-      acc[j ^ 1] += x[j];
-      acc[j] += (dk & 0xFFFFFFFFull) * (dk >> 32);
+      sum[j] += x[j];
+      product[j] += (dk & 0xFFFFFFFFull) * (dk >> 32);
     }
     if (at == kStripesPerRound - 1)
-      for (int j = 0; j < 4; ++j) acc[j] = (acc[j] ^ (acc[j] >> 47) ^ kKeys.k[kStripesPerRound][j]) * kPrime32;
+      for (int j = 0; j < 8; ++j) {
+        std::uint64_t a = acc[j] + acc[8 + j];
+        acc[j] = (a ^ (a >> 47) ^ kKeys.k[kStripesPerRound][j & 3]) * kPrime32;
+        acc[8 + j] = 0;
+      }
   }
 }
 
 #ifdef QZ_WIDE_SCAN
-// The same, a stripe a step in one register.
-[[gnu::target("avx2")]] void StripesWide(std::uint64_t acc[4], long& done, const std::uint8_t* p, long count) {
-  __m256i a;
-  std::memcpy(&a, acc, 32);
+[[gnu::target("avx2"), gnu::always_inline]] inline void Step(__m256i& prod, __m256i& total, const std::uint8_t* at,
+                                                            const std::uint64_t* key) {
+  __m256i d, k;
+  std::memcpy(&d, at, 32);
+  std::memcpy(&k, key, 32);
+  __m256i dk = _mm256_xor_si256(d, k);
+  total = _mm256_add_epi64(total, d);
+  prod = _mm256_add_epi64(prod, _mm256_mul_epu32(dk, _mm256_srli_epi64(dk, 32)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Stirred(__m256i prod, __m256i total, __m256i stir,
+                                                                  __m256i prime) {
+  __m256i a = _mm256_add_epi64(prod, total);
+  __m256i x = _mm256_xor_si256(_mm256_xor_si256(a, _mm256_srli_epi64(a, 47)), stir);
+  __m256i lo = _mm256_mul_epu32(x, prime), hi = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), prime);
+  return _mm256_add_epi64(lo, _mm256_slli_epi64(hi, 32));
+}
+
+// The same, a stripe a step, each set of lanes in a register.
+[[gnu::target("avx2")]] void StripesWide(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
+  __m256i product[2], sum[2];
+  std::memcpy(product, acc, 64);
+  std::memcpy(sum, acc + 8, 64);
   const __m256i prime = _mm256_set1_epi64x(static_cast<long long>(kPrime32));
-  for (long i = 0; i < count; ++i, p += 32) {
+  __m256i stir;
+  std::memcpy(&stir, kKeys.k[kStripesPerRound], 32);
+  long i = 0;
+  // Up to a round's start one at a time; then whole rounds; then the rest.
+  for (; i < count && done % kStripesPerRound != 0; ++i, p += 32) {
     int at = static_cast<int>(done++ % kStripesPerRound);
-    __m256i d, k;
-    std::memcpy(&d, p, 32);
-    std::memcpy(&k, kKeys.k[at], 32);
-    __m256i dk = _mm256_xor_si256(d, k);
-    a = _mm256_add_epi64(a, _mm256_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
-    a = _mm256_add_epi64(a, _mm256_mul_epu32(dk, _mm256_srli_epi64(dk, 32)));
-    if (at == kStripesPerRound - 1) {
-      std::memcpy(&k, kKeys.k[kStripesPerRound], 32);
-      __m256i x = _mm256_xor_si256(_mm256_xor_si256(a, _mm256_srli_epi64(a, 47)), k);
-      __m256i lo = _mm256_mul_epu32(x, prime), hi = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), prime);
-      a = _mm256_add_epi64(lo, _mm256_slli_epi64(hi, 32));
-    }
+    Step(product[at & 1], sum[at & 1], p, kKeys.k[at]);
+    if (at == kStripesPerRound - 1)
+      for (int s = 0; s < 2; ++s) {
+        product[s] = Stirred(product[s], sum[s], stir, prime);
+        sum[s] = _mm256_setzero_si256();
+      }
   }
-  std::memcpy(acc, &a, 32);
+  for (; i + kStripesPerRound <= count; i += kStripesPerRound, p += 32 * kStripesPerRound) {
+    for (int at = 0; at < kStripesPerRound; at += 2) {
+      Step(product[0], sum[0], p + 32 * at, kKeys.k[at]);
+      Step(product[1], sum[1], p + 32 * (at + 1), kKeys.k[at + 1]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      product[s] = Stirred(product[s], sum[s], stir, prime);
+      sum[s] = _mm256_setzero_si256();
+    }
+    done += kStripesPerRound;
+  }
+  for (; i < count; ++i, p += 32) {
+    int at = static_cast<int>(done++ % kStripesPerRound);
+    Step(product[at & 1], sum[at & 1], p, kKeys.k[at]);
+  }
+  std::memcpy(acc, product, 64);
+  std::memcpy(acc + 8, sum, 64);
 }
 #endif
 
-void AnyStripes(std::uint64_t acc[4], long& done, const std::uint8_t* p, long count) {
+void AnyStripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
 #ifdef QZ_WIDE_SCAN
   if (WideScanAvailable()) return StripesWide(acc, done, p, count);
 #endif
@@ -92,7 +136,7 @@ void AnyStripes(std::uint64_t acc[4], long& done, const std::uint8_t* p, long co
 
 }  // namespace
 
-StreamDigest::StreamDigest() : acc{kMul, kPrime32, ~kMul, ~kPrime32}, carry{} {}
+StreamDigest::StreamDigest() : acc{kMul, kPrime32, ~kMul, ~kPrime32, kMul + 1, kPrime32 + 1, ~kMul - 1, ~kPrime32 - 1}, carry{} {}
 
 void StreamDigest::feed(const std::uint8_t* b, long n) {
   if (carried > 0) {
@@ -114,7 +158,8 @@ void StreamDigest::feed(const std::uint8_t* b, long n) {
 }
 
 std::uint64_t StreamDigest::finish() const {
-  std::uint64_t a[4] = {acc[0], acc[1], acc[2], acc[3]};
+  std::uint64_t a[16];
+  std::memcpy(a, acc, sizeof a);
   long done = stripes;
   if (carried > 0) {
     std::uint8_t last[32] = {};
@@ -122,7 +167,7 @@ std::uint64_t StreamDigest::finish() const {
     AnyStripes(a, done, last, 1);
   }
   std::uint64_t h = Mix(static_cast<std::uint64_t>(stripes * 32 + carried));
-  for (std::uint64_t l : a) h = Mix(h ^ l);
+  for (int j = 0; j < 8; ++j) h = Mix(h ^ (a[j] + a[8 + j]));
   return h;
 }
 
@@ -144,18 +189,45 @@ std::uint64_t BankDigest(QuestionBank& b) {
   return w.digest.finish();
 }
 
+// The digest of the bytes of the file at `path`; false when it cannot be read.
+bool FileBytesDigest(std::string_view path, std::uint64_t& digest) {
+  std::string bytes;
+  if (!ReadWholeFile(path, std::size_t{64} << 20, bytes).ok()) return false;
+  StreamDigest d;
+  d.feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
+  digest = d.finish();
+  return true;
+}
+
 }  // namespace
 
 void NoteBankFiled(QuestionBank& b, const QuestionFileResult* pass) {
   b.filedDigest = pass && pass->digested ? pass->digest : BankDigest(b);
   b.fileStamped = !b.unnamed;
-  b.fileStamp = b.fileStamped ? StampOf(b.fileName) : FileStamp();
+  // The load or save took it from the file it read or wrote.
+  bool known = pass && pass->stamp.known;
+  b.fileStamp = !b.fileStamped ? FileStamp() : known ? pass->stamp : StampOf(b.fileName);
+  b.stampDigested = false;
+  if (!StampRecent(b.fileStamp)) return;
+  if (known && pass->bytesDigested) {
+    b.stampDigest = pass->bytesDigest;
+    b.stampDigested = true;
+  } else if (StampOf(b.fileName) == b.fileStamp) {
+    b.stampDigested = FileBytesDigest(b.fileName, b.stampDigest);
+  }
 }
 bool FileChangedOnDisk(QuestionBank& b) {
   if (!b.fileStamped) return false;
   // A file that was not there then counts as changed once it is.
   FileStamp now = StampOf(b.fileName);
-  return now.known && !(now == b.fileStamp);
+  if (!now.known) return false;
+  if (!(now == b.fileStamp)) return true;
+  if (!b.stampDigested) return false;
+  std::uint64_t d = 0;
+  if (FileBytesDigest(b.fileName, d) && d != b.stampDigest) return true;
+  // Unchanged a second after its times: a later change moves them.
+  if (!StampRecent(now)) b.stampDigested = false;
+  return false;
 }
 bool BankDiffersFromFile(QuestionBank& b) { return BankDigest(b) != b.filedDigest; }
 

@@ -159,13 +159,14 @@ class FieldScan {
   FieldScan& operator=(const FieldScan&) = delete;
 
   // TakeField of a text; its room is filled whole, the bytes past the
-  // field being of no account.  Watched, a field cut or not ended by `end`
-  // is not in the writer's form.
+  // field being of no account.  Watched, true for a field cut or not ended
+  // by `end`: one the writer would not write.
   template <std::size_t N>
-  [[gnu::always_inline]] void Take(Text<N>& out, std::uint8_t end = kFieldEnd) {
+  [[gnu::always_inline]] bool Take(Text<N>& out, std::uint8_t end = kFieldEnd) {
     long p;
     if (pos_ + static_cast<long>(N) <= limit_ && NextEnd(p)) {
-      if constexpr (Watch) ownForm &= (p - pos_ <= static_cast<long>(N)) & (buf_[p] == end);
+      bool other = false;
+      if constexpr (Watch) other = (p - pos_ > static_cast<long>(N)) | (buf_[p] != end);
       FillRoom<N, Ends::kPiece>(out.buf, buf_ + pos_);
       out.len = static_cast<std::uint16_t>(std::min<long>(p - pos_, N));
       pos_ = p + 1;
@@ -174,15 +175,15 @@ class FieldScan {
         r_.endOfData = true;
         limit_ = -1;
       }
-      return;
+      return other;
     }
     r_.pos = pos_;
     TakeField(r_, out.ref());
-    if constexpr (Watch) ownForm &= r_.lastLength <= static_cast<long>(N) && r_.lastEnd == end;
+    bool other = false;
+    if constexpr (Watch) other = r_.lastLength > static_cast<long>(N) || r_.lastEnd != end;
     Resume();
+    return other;
   }
-
-  bool ownForm = true;
 
  private:
   // The reader's place and block taken up again.

@@ -18,7 +18,7 @@ inline constexpr std::uint8_t kDataEnd = 26;
 
 // Digest of a stream of bytes fed in any pieces, 32 bytes at a time.
 struct StreamDigest {
-  std::uint64_t acc[4];
+  std::uint64_t acc[16];
   std::uint8_t carry[32];
   int carried = 0;
   long stripes = 0;  // whole 32-byte stripes taken

@@ -21,29 +21,30 @@ template <class Ends, bool Watch>
 [[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit, bool& ownForm) {
   FieldScan<Ends, Watch> scan(r);
   int read = 0;
+  bool other = false;  // watched: something the writer would write otherwise
   for (int n = 1; n <= limit && !r.ioError; ++n) {
     if (r.endOfData && n > 1) break;
     QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) scan.Take(l);
-    scan.Take(q.answer);
-    if constexpr (Watch) scan.ownForm &= AnswerLetter(q.answer);
+    for (auto& l : q.questionLines) other |= scan.Take(l);
+    other |= scan.Take(q.answer);
+    if constexpr (Watch) other |= !AnswerLetter(q.answer);
     if (q.answer.empty()) q.answer = " ";
-    scan.Take(q.hint);
+    other |= scan.Take(q.hint);
     // Straight into the question's pool entries.
     int c = 0;
     for (auto& e : q.choiceEntries) {
       e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
-      if constexpr (Watch) scan.ownForm &= has;
-      scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
-      scan.Take(has ? b.entry(e).line2 : b.choiceLines[1], ++c == 5 ? kGroupEnd : kFieldEnd);
+      if constexpr (Watch) other |= !has;
+      other |= scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
+      other |= scan.Take(has ? b.entry(e).line2 : b.choiceLines[1], ++c == 5 ? kGroupEnd : kFieldEnd);
     }
     PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);
     q.prevLink = static_cast<std::uint8_t>(n - 1);
     read = n;
   }
-  if constexpr (Watch) ownForm = ownForm && scan.ownForm;
+  if constexpr (Watch) ownForm = ownForm && !other;
   return read;
 }
 
@@ -119,6 +120,9 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   // answer was one it reads as "?".
   result.digested = digest && !w.error && w.ownForm;
   if (result.digested) result.digest = w.digest.finish();
+  if (!w.error) result.stamp = f.stamp;
+  result.bytesDigested = digest && !w.error;
+  if (result.bytesDigested) result.bytesDigest = w.digest.finish();
   return result;
 }
 
@@ -283,6 +287,9 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.unnamed = false;
     result.digested = own;
     if (own) result.digest = r.digest.finish();
+    if (r.file) result.stamp = r.file->stamp;
+    result.bytesDigested = qr.digest && r.file && r.base + r.got == r.file->size;
+    if (result.bytesDigested) result.bytesDigest = r.digest.finish();
   }
   LoadChoiceLines(b);
   CloseFile(qr.file);

@@ -6,8 +6,10 @@
 // and a 10 KB paste into the question fields: the bytes written against the
 // least that shows the net change, the CPU per key against nano given the
 // same paste; the time from a hang-up to the copy of unsaved work in place
-// against an F2 save, and how many closed windows kept it.
+// against an F2 save, and how many closed windows kept it; an F2 beside
+// 20,000 other files against the same save in a folder of its own.
 // QZ_IDLE_SECONDS shortens the idle wait (30 s by default).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
@@ -112,9 +115,9 @@ void BytesFigures() {
   }
   if (typed.minimal == 0 || moved.minimal == 0) return FigureFailed("editor bytes: nothing changed", &s);
   PrintFigure("bytes written for a character typed in a question", typed.written / 20.0, "bytes", typed.minimal / 20.0,
-      "minimal", static_cast<double>(typed.written) / static_cast<double>(typed.minimal), "<= 1.25");
+      "least", static_cast<double>(typed.written) / static_cast<double>(typed.minimal), "<= 1.25");
   PrintFigure("bytes written for Ctrl-Right to the next question", moved.written / 20.0, "bytes", moved.minimal / 20.0,
-      "minimal", static_cast<double>(moved.written) / static_cast<double>(moved.minimal), "<= 1.25");
+      "least", static_cast<double>(moved.written) / static_cast<double>(moved.minimal), "<= 1.25");
 }
 
 // Lines of words ended by Enter, about `size` bytes: Enter moves the editor on
@@ -186,7 +189,7 @@ void PasteFigures() {
   }
   double keys = static_cast<double>(text.size());
   PrintFigure("bytes written for a 10 KB paste into a question", static_cast<double>(written), "bytes",
-      static_cast<double>(minimal), "minimal", static_cast<double>(written) / static_cast<double>(minimal), "<= 1.5");
+      static_cast<double>(minimal), "least", static_cast<double>(written) / static_cast<double>(minimal), "<= 1.25");
   PrintFigure("CPU per pasted key", editCpu / keys / 1e3, "us", nanoCpu / keys / 1e3, "us nano", editCpu / nanoCpu,
       "<= 1");
 }
@@ -349,6 +352,49 @@ void HangUpFigures() {
               static_cast<double>(temps) / kTrials, "0");
 }
 
+// F2 of a 100-question bank in a folder beside 20,000 other files, against
+// the same save in a folder of its own: the median of ten saves, each after
+// a typed key, and the first of them (which looks for leftovers of saves
+// cut off).
+void CrowdedSaveFigures() {
+  constexpr int kSaves = 10;
+  double median[2] = {0, 0}, first[2] = {0, 0};
+  for (int crowded = 0; crowded < 2; ++crowded) {
+    Folder f(100);
+    if (crowded)
+      for (int i = 0; i < 20000; ++i) {
+        int fd = ::open(f.dir.file("OTHER" + std::to_string(i) + ".TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+      }
+    test::PtySession s(f.options());
+    if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("crowded save: the editor", &s);
+    std::string file = f.dir.file("BANK.QZL");
+    std::vector<double> ms;
+    for (int t = 0; t < kSaves; ++t) {
+      s.send("x");
+      s.waitQuiet(50);
+      struct stat before {};
+      stat(file.c_str(), &before);
+      auto t0 = std::chrono::steady_clock::now();
+      s.send("\x1bOQ");  // F2
+      double took = MsUntil(t0, [&] {
+        struct stat now {};
+        return stat(file.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+      });
+      if (took < 0) return FigureFailed("crowded save: F2", &s);
+      ms.push_back(took);
+      s.waitQuiet(50);
+    }
+    first[crowded] = ms[0];
+    std::sort(ms.begin(), ms.end());
+    median[crowded] = (ms[kSaves / 2 - 1] + ms[kSaves / 2]) / 2;
+  }
+  PrintFigure("F2 beside 20,000 other files (median of 10)", median[1], "ms", median[0], "ms alone", median[1] / median[0],
+      "<= 1.2");
+  PrintFigure("  the first F2 there, which lists the folder", first[1], "ms", first[0], "ms alone", first[1] / first[0],
+      "-");
+}
+
 }  // namespace
 }  // namespace qz
 
@@ -360,6 +406,7 @@ int main() {
   qz::StartUpFigure();
   qz::AllocationFigure();
   qz::HangUpFigures();
+  qz::CrowdedSaveFigures();
   idle.join();
   return qz::bench::FigureFailures() == 0 ? 0 : 1;
 }

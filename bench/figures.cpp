@@ -2,8 +2,10 @@
 // a baseline taken in the same run: CPU and wakes while idle in a pty, heap
 // allocations of the real program through a whole test with a sound device,
 // the load of a full question file against reading its bytes (alone and with
-// the digest quizedit keeps of it), and the bytes
-// written for a menu move against the least that could show the change.
+// the digest quizedit keeps of it) and quizedit's load command against
+// quiztake's, the bytes written for a menu move and a full redraw against the
+// least that could show the change, and the reply to a key pressed while the
+// about panel types its last line against the same key at the menu.
 // QZ_IDLE_SECONDS shortens the idle waits (30 s by default).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -25,12 +28,14 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
+#include "ui/program.h"
 
 namespace qz {
 namespace {
 
 using bench::FigureFailed;
 using bench::PrintFigure;
+using bench::Seconds;
 
 test::PtyOptions In(const std::string& dir) {
   test::PtyOptions o;
@@ -124,7 +129,9 @@ void AllocationFigure() {
       "allocs", 100, "questions", n / 100, "0");
 }
 
-// Load of a full file against open, read and close of its bytes.
+// Load of a full file against open, read and close of its bytes; and the
+// load command of each program (quizedit's with the digest of unsaved work
+// it keeps, quiztake's without) against the other.
 void LoadFigure() {
   test::TempDir dir;
   ScriptedMachine m;
@@ -149,10 +156,14 @@ void LoadFigure() {
     ::close(fd);
     ok = got == static_cast<long>(size) && ok;
   };
-  // quizedit keeps the digest of what it loaded, to know of unsaved work.
+  // The load with the digest quizedit keeps of it, to know of unsaved work.
   auto watchedOnce = [&] {
-    ok = ReadQuestionFile(test::S().bank, path).ok() && ok;
-    NoteBankFiled(test::S().bank);
+    QuestionFileReader qr;
+    qr.digest = true;
+    QuestionFileResult r = OpenQuestionFile(qr, test::S().bank, path);
+    if (r.ok()) r = ReadQuestions(qr, test::S().bank);
+    ok = r.ok() && r.digested && ok;
+    NoteBankFiled(test::S().bank, &r);
   };
   // The reader of processors without the wider compares.
   auto narrowOnce = [&] {
@@ -160,14 +171,24 @@ void LoadFigure() {
     qr.wideScan = false;
     ok = OpenQuestionFile(qr, test::S().bank, path).ok() && ReadQuestions(qr, test::S().bank).ok() && ok;
   };
+  // Each program's load command, as File, Load runs it once the file is picked.
+  auto commandOnce = [&](bool quizedit) {
+    test::S().program.watchesUnsavedWork = quizedit;
+    ok = LoadQuestions(test::S(), path, false) && ok;
+    test::S().program.watchesUnsavedWork = false;
+  };
+  auto editOnce = [&] { commandOnce(true); };
+  auto takeOnce = [&] { commandOnce(false); };
   // Taken in turns, the best of each, so that a busy machine affects all alike.
-  double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30;
+  double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30, edit = 1e30, take = 1e30;
   // Short batches, many of them: the best is one the machine left alone.
   for (int rep = 0; rep < 400; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
     read = std::min(read, timeOnce(readOnce));
     watched = std::min(watched, timeOnce(watchedOnce));
     narrow = std::min(narrow, timeOnce(narrowOnce));
+    edit = std::min(edit, timeOnce(editOnce));
+    take = std::min(take, timeOnce(takeOnce));
   }
   SetMachine(nullptr);
   if (!ok || test::S().bank.questionCount != kMaxQuestions) return FigureFailed("load of a full file", nullptr);
@@ -177,12 +198,20 @@ void LoadFigure() {
         "us read", narrow / read, "-");
   PrintFigure("the same load with the digest of unsaved work", watched * 1e6, "us", read * 1e6, "us read",
       watched / read, "-");
+  PrintFigure("quizedit's load command (with its digest)", edit * 1e6, "us", take * 1e6, "us take", edit / take,
+      "<= 1.2");
 }
 
 void MenuMoveFigure() {
   test::TempDir dir;
   test::PtySession s(In(dir.path()));
   if (!bench::ReachMainScreen(s)) return FigureFailed("menu move: main screen", &s);
+  // A full redraw of the main screen, as after a resize.
+  s.waitQuiet(100);
+  std::size_t r0 = s.bytesReceived();
+  s.resize(80, 25);
+  s.waitQuiet(200);
+  std::size_t redraw = s.bytesReceived() - r0, redrawLeast = bench::MinimalRedrawBytes(bench::Snapshot(s));
   std::size_t written = 0, minimal = 0;
   bool right = true;
   for (int i = 0; i < 20; ++i) {
@@ -196,9 +225,47 @@ void MenuMoveFigure() {
     minimal += bench::MinimalEncodingBytes(before, bench::Snapshot(s));
     right = !right;
   }
-  if (minimal == 0) return FigureFailed("menu move: nothing changed", &s);
-  PrintFigure("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "minimal",
-      static_cast<double>(written) / static_cast<double>(minimal), "<= 1.1");
+  if (minimal == 0 || redraw == 0) return FigureFailed("menu move: nothing changed", &s);
+  PrintFigure("bytes written for one move on the menu bar", written / 20.0, "bytes", minimal / 20.0, "least",
+      static_cast<double>(written) / static_cast<double>(minimal), "<= 1.25");
+  PrintFigure("bytes written for a full redraw of the main screen", static_cast<double>(redraw), "bytes",
+      static_cast<double>(redrawLeast), "least", static_cast<double>(redraw) / static_cast<double>(redrawLeast),
+      "<= 1.25");
+}
+
+// Ms from `t0` until `done` holds, pumping `s` (-1 after 5 s).
+double MsUntil(test::PtySession& s, std::chrono::steady_clock::time_point t0, const std::function<bool()>& done) {
+  if (!s.waitFor(done, 5000)) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A key pressed 100 ms after the start, while the about panel types its
+// last line, until the main screen is up; against the same key at the menu,
+// until the menu shows its move.
+void EarlyKeyFigure() {
+  test::TempDir dir;
+  test::WriteDefaultConfig(dir.file("QUIZLANT.CFG"));
+  auto mainScreen = [](test::PtySession& s) { return s.contains("File: NONAME") && !s.contains("Press a key"); };
+  double early = 1e30, menu = 1e30;
+  for (int rep = 0; rep < 10; ++rep) {
+    auto start = std::chrono::steady_clock::now();
+    test::PtySession s(In(dir.path()));
+    s.waitFor([&] { return Seconds(start) >= 0.1; }, 1000);
+    auto t0 = std::chrono::steady_clock::now();
+    bool typing = s.contains("Q U I Z") && !s.contains("Press a key");
+    s.send("\x1b[C");
+    double ms = MsUntil(s, t0, [&] { return mainScreen(s); });
+    if (ms < 0 || !typing) return FigureFailed(typing ? "early key: main screen" : "early key: not while typing", &s);
+    early = std::min(early, ms);
+    s.waitQuiet(100);
+    int pick = s.bg(21, 1);
+    t0 = std::chrono::steady_clock::now();
+    s.send("\x1b[C");
+    ms = MsUntil(s, t0, [&] { return s.bg(21, 1) != pick; });
+    if (ms < 0) return FigureFailed("early key: the menu", &s);
+    menu = std::min(menu, ms);
+  }
+  PrintFigure("reply to a key 100 ms after the start", early, "ms", menu, "ms menu", early / menu, "<= 1.5");
 }
 
 }  // namespace
@@ -209,6 +276,7 @@ int main() {
   qz::LoadFigure();
   std::thread idle(qz::IdleFigures);  // waits in real time; the others run meanwhile
   qz::MenuMoveFigure();
+  qz::EarlyKeyFigure();
   qz::AllocationFigure();
   idle.join();
   return qz::bench::FigureFailures() == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 
 #include "tests/support/samples.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,37 +41,91 @@ CellShot Snapshot(const test::PtySession& s) {
   shot.rows = s.rows();
   for (int r = 1; r <= shot.rows; ++r)
     for (int c = 1; c <= shot.cols; ++c) shot.cells.push_back({s.textAt(c, r, 1), s.fg(c, r), s.bg(c, r)});
+  shot.cursorCol = s.cursorCol();
+  shot.cursorRow = s.cursorRow();
+  shot.cursorVisible = s.cursorVisible();
+  return shot;
+}
+
+CellShot ClearedShot(const CellShot& like) {
+  CellShot shot = like;
+  for (auto& c : shot.cells) c = {" ", -1, -1};
   return shot;
 }
 
 namespace {
+
 std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+// CSI, the count (left out when 1), the final byte.
+std::size_t StepBytes(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
+
+// The least bytes of any cursor move from (fc, fr) to (c, r).
+std::size_t MoveBytes(int fc, int fr, int c, int r) {
+  if (fc == c && fr == r) return 0;
+  std::size_t best = c == 1 ? (r == 1 ? 3 : 3 + Digits(r)) : 4 + Digits(r) + Digits(c);  // CSI r ; c H
+  auto consider = [&](std::size_t n) { best = std::min(best, n); };
+  if (r == fr) {
+    consider(3 + Digits(c));  // CSI c G
+    consider(StepBytes(c > fc ? c - fc : fc - c));  // CSI n C, CSI n D
+    if (c == 1) consider(1);  // CR
+    if (c == fc - 1) consider(1);  // BS
+  }
+  if (c == fc) {
+    consider(StepBytes(r > fr ? r - fr : fr - r));  // CSI n B, CSI n A
+    if (r == fr + 1) consider(1);  // LF, the output untranslated
+  }
+  if (c == 1 && r == fr + 1) consider(2);  // CR LF
+  return best;
+}
+
+std::size_t GlyphBytes(const CellShot::C& c) { return c.glyph.empty() ? 1 : c.glyph.size(); }
+
+// An SGR with the parts that change: ESC [ n m, or ESC [ n ; n m.
+std::size_t PenBytes(const CellShot::C& from, const CellShot::C& to) {
+  auto part = [](int pc, int base) { return Digits(pc >= 8 ? base + 60 + (pc & 7) : base + (pc & 7)); };
+  bool fg = from.fg != to.fg, bg = from.bg != to.bg;
+  if (!fg && !bg) return 0;
+  if (fg && bg) return 4 + part(to.fg, 30) + part(to.bg, 40);
+  return 3 + (fg ? part(to.fg, 30) : part(to.bg, 40));
+}
+
 }  // namespace
 
 std::size_t MinimalEncodingBytes(const CellShot& a, const CellShot& b) {
   if (a.cols != b.cols || a.rows != b.rows) return 0;
   std::size_t bytes = 0;
-  int penFg = -100, penBg = -100;
-  for (int r = 0; r < b.rows; ++r) {
-    bool inRun = false;
-    for (int c = 0; c < b.cols; ++c) {
-      const auto& was = a.cells[static_cast<std::size_t>(r * b.cols + c)];
-      const auto& now = b.cells[static_cast<std::size_t>(r * b.cols + c)];
-      if (was == now) {
-        inRun = false;
-        continue;
+  int col = a.cursorCol, row = a.cursorRow;
+  const CellShot::C* pen = nullptr;
+  for (int r = 1; r <= b.rows; ++r) {
+    for (int c = 1; c <= b.cols; ++c) {
+      std::size_t at = static_cast<std::size_t>((r - 1) * b.cols + (c - 1));
+      const auto& now = b.cells[at];
+      if (a.cells[at] == now) continue;
+      if (col != c || row != r) {
+        std::size_t move = MoveBytes(col, row, c, r);
+        // Or the glyphs between written again, on the same row.
+        if (row == r && col < c) {
+          std::size_t between = 0;
+          for (int k = col; k < c; ++k) between += GlyphBytes(b.cells[static_cast<std::size_t>((r - 1) * b.cols + (k - 1))]);
+          move = std::min(move, between);
+        }
+        bytes += move;
       }
-      if (!inRun) bytes += 4 + Digits(r + 1) + Digits(c + 1);  // ESC [ r ; c H
-      inRun = true;
-      if (now.fg != penFg || now.bg != penBg) {
-        bytes += 4 + Digits(30 + (now.fg & 7)) + Digits(40 + (now.bg & 7));  // ESC [ f ; b m
-        penFg = now.fg;
-        penBg = now.bg;
-      }
-      bytes += now.glyph.empty() ? 1 : now.glyph.size();
+      if (pen) bytes += PenBytes(*pen, now);
+      pen = &now;
+      bytes += GlyphBytes(now);
+      row = r;
+      col = c < b.cols ? c + 1 : c;  // no wrap at the last column
     }
   }
+  if (b.cursorVisible) bytes += MoveBytes(col, row, b.cursorCol, b.cursorRow);
   return bytes;
+}
+
+std::size_t MinimalRedrawBytes(const CellShot& after) {
+  constexpr std::size_t kClear = 4;  // ESC [ 2 J
+  return kClear + MinimalEncodingBytes(ClearedShot(after), after);
 }
 
 }  // namespace qz::bench

@@ -30,7 +30,8 @@ struct SoundHome {
   explicit SoundHome(const std::string& parent);
 };
 
-// The cells of a terminal screen as the harness read them back.
+// The cells of a terminal screen as the harness read them back, and where
+// the cursor stands.
 struct CellShot {
   struct C {
     std::string glyph;
@@ -39,13 +40,22 @@ struct CellShot {
   };
   int cols = 0, rows = 0;
   std::vector<C> cells;
+  int cursorCol = 0, cursorRow = 0;  // 1-based
+  bool cursorVisible = false;
 };
 CellShot Snapshot(const test::PtySession& s);
+// A screen just cleared: blanks in the terminal's own colours.
+CellShot ClearedShot(const CellShot& like);
 
-// Bytes of the shortest plain encoding of the cells that differ between two
-// shots: a cursor move to the start of each run of changed cells, a colour
-// change where the colours change within the output, and the glyphs.
+// A lower bound of the bytes that change the terminal from `before` to
+// `after`, the changed cells taken row by row: a cursor move only where the
+// next changed cell is not where the cursor stands (the shortest move there
+// is, or the glyphs between where fewer), a colour change only where the
+// colours change from one written cell to the next (none for the first),
+// the glyphs, and the move that puts a shown cursor in its place.
 std::size_t MinimalEncodingBytes(const CellShot& before, const CellShot& after);
+// The same for a full redraw: from a cleared screen, with the clearing.
+std::size_t MinimalRedrawBytes(const CellShot& after);
 
 }  // namespace qz::bench
 

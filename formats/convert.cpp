@@ -313,6 +313,11 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
       return 1;
     }
     if (!run.OutputTakesAFile(job.output)) return 1;
+    // Written over its own input, the source would be gone before it is read whole.
+    if (job.input != "-" && job.output != "-" && SameFile(ProgramName(job.input), ProgramName(job.output))) {
+      run.Fatal(job.output, 0, "is the input file itself; it is not written over");
+      return 1;
+    }
   }
   bool read = s.from == Format::Qzl ? run.ReadQzl() : run.ReadSource();
   if (!read || s.fatal) return 1;

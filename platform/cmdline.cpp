@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+
 namespace qz {
 
 namespace {
@@ -41,7 +43,7 @@ std::string HelpText(const ProgramUsage& u) {
 void Fail(CommandLine& c, const ProgramUsage& u, std::string_view why) {
   c.run = false;
   c.status = u.usageStatus;
-  c.err.assign(u.program).append(": ").append(why).append("\n");
+  c.err.assign(u.program).append(": ").append(TerminalSafe(why)).append("\n");
   c.err.append("Usage: ").append(u.program).append(" ").append(u.synopsis).append("\n");
   c.err.append("Try '").append(u.program).append(" --help' for more information.\n");
 }
@@ -173,6 +175,33 @@ bool WriteText(int fd, std::string_view s) {
   }
   return true;
 }
+
+std::string TerminalSafe(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  auto escape = [&](std::string_view bytes) {
+    for (char c : bytes) {
+      auto b = static_cast<unsigned char>(c);
+      out.append("\\x").append(1, kHex[b >> 4]).append(1, kHex[b & 15]);
+    }
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t u = 0;
+    std::size_t n = DecodeUtf8(s, i, u);
+    if (n == 0) {
+      escape(s.substr(i, 1));
+      ++i;
+      continue;
+    }
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) escape(s.substr(i, n));
+    else out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+bool WriteMessageLine(std::string_view line) { return WriteText(STDERR_FILENO, TerminalSafe(line) + "\n"); }
 
 namespace {
 

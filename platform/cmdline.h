@@ -60,6 +60,13 @@ CommandLine TakeCommandLine(const ProgramUsage& usage, int argc, char** argv);
 // when it could not be written.
 bool WriteText(int fd, std::string_view s);
 
+// `s` as a terminal shows it harmlessly: C0 controls (newline and tab
+// included), DEL, C1 controls and bytes that are no UTF-8 as "\xHH", one per
+// byte; every other character as it is.
+std::string TerminalSafe(std::string_view s);
+// `line` made terminal-safe and a newline, to standard error.
+bool WriteMessageLine(std::string_view line);
+
 // Ends the program as a wrong command line does, saying `why`.
 [[noreturn]] void ExitWithUsage(const ProgramUsage& usage, std::string_view why);
 

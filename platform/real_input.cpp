@@ -35,8 +35,8 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
-    if (gInEnding) break;
-    EndBySignal(SIGHUP);
+    if (gSig.inEnding) break;
+    EndBySignal(*this, SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
     WriteLit(kPushProtocol);
@@ -128,7 +128,7 @@ bool RealMachine::keyWaiting() {
 KeyWord RealMachine::readKey() {
   // Nothing waits for a key once the program ends by a signal: a key would
   // never come from a terminal that has gone.
-  if (gInEnding) OnFatal(gSig.ending);
+  if (gSig.inEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   bellRung_ = false;  // a key begins another event
@@ -138,7 +138,7 @@ KeyWord RealMachine::readKey() {
 // A wait for a deadline is cut into seconds at most: the timeout of poll()
 // stands still while the machine sleeps, the deadline's clock does not.
 bool RealMachine::waitKey(int ms, long long untilMs) {
-  if (gInEnding) OnFatal(gSig.ending);
+  if (gSig.inEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
   if (untilMs >= 0) {

@@ -92,7 +92,7 @@ int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Setti
   }
   std::vector<std::string> warnings;
   settings = ReadProgramSettings(line.options, warnings);
-  for (const std::string& w : warnings) WriteText(STDERR_FILENO, w + "\n");
+  for (const std::string& w : warnings) WriteMessageLine(w);
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   m->ctrlZStops = settings.suspend;

@@ -132,4 +132,11 @@ EntryKind KindOf(std::string_view path) {
   return S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  std::string sa = SystemPath(a), sb = SystemPath(b);
+  struct stat x, y;
+  return !sa.empty() && !sb.empty() && ::stat(sa.c_str(), &x) == 0 && ::stat(sb.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 }  // namespace qz

@@ -49,5 +49,8 @@ WholeFileResult WriteStandardOutput(std::string_view bytes);
 // What is at `path` (a program name), through symbolic links.
 enum class EntryKind : std::uint8_t { kNone, kRegular, kFolder, kOther };
 EntryKind KindOf(std::string_view path);
+// Whether `a` and `b` (program names) are one file, through links: the same
+// device and inode.
+bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace qz

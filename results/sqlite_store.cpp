@@ -92,8 +92,8 @@ class SqliteStore final : public ResultsStore {
                         nullptr) != SQLITE_OK)
       return fail(why);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, s.busyMs);
     busyMs_ = s.busyMs;
+    sqlite3_busy_handler(db_, WaitWhileBusy, this);
     if (!walMode(why)) return false;
     int version = 0;
     if (!userVersion(version, why)) return false;
@@ -249,6 +249,16 @@ class SqliteStore final : public ResultsStore {
   }
 
  private:
+  // Waits in steps of 100 us, at least busyMs_ in all.  The library's own
+  // timeout sleeps ever longer (up to 100 ms a step), so that among many
+  // writers the lock stands idle far longer than the writes take.
+  static int WaitWhileBusy(void* self, int count) {
+    if (count >= static_cast<SqliteStore*>(self)->busyMs_ * 10) return 0;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    vfs->xSleep(vfs, 100);
+    return 1;
+  }
+
   bool fail(std::string& why) {
     why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     return false;

@@ -74,9 +74,8 @@ constexpr qz::ProgramUsage kUsage{
     .usageStatus = kNothingWritten,
     .options = kOptions};
 
-constexpr int kStandardError = 2;
-
-void Line(const std::string& s) { qz::WriteText(kStandardError, s + "\n"); }
+// Names and characters from the input are shown harmlessly.
+void Line(const std::string& s) { qz::WriteMessageLine(s); }
 
 std::string Where(std::string_view file, int line) {
   std::string w(file == "-" ? "standard input" : file);

@@ -59,9 +59,10 @@ constexpr qz::ProgramUsage kUsage{
     .usageStatus = kNothingDone,
     .options = kOptions};
 
-constexpr int kStandardOutput = 1, kStandardError = 2;
+constexpr int kStandardOutput = 1;
 
-void Line(const std::string& s) { qz::WriteText(kStandardError, s + "\n"); }
+// Names and characters from files and the store are shown harmlessly.
+void Line(const std::string& s) { qz::WriteMessageLine(s); }
 
 int Fail(const std::string& why) {
   Line("quizresults: " + why);

@@ -249,6 +249,7 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
       {"pipe.gift", "pipe.gift: is not a regular file"},
       {"missing.gift", "missing.gift: cannot be opened: no such file"},
       {"missing.QZL", "missing.QZL: cannot be opened: no such file"},
+      {"\x1b]0;t\x07\x9B.gift", "\\x1B]0;t\\x07\\x9B.gift: cannot be opened: no such file"},
       {"folder.QZL", "folder.QZL: is a folder"},
       {"huge.QZL", "huge.QZL: larger than 16 MiB"},
   };
@@ -263,16 +264,21 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
     r = Conv({c.input, "NEW.QZL"});
     EXPECT_FALSE(fs::exists(dir.file("NEW.QZL"))) << c.input;
   }
-  // An output that is no regular file is not replaced by one.
+  // An output that is no regular file is not replaced by one, nor is the input itself.
   dir.write("good.gift", good);
   ASSERT_EQ(mkfifo(dir.file("OUT.fifo").c_str(), 0600), 0);
-  for (std::string out : {"OUT.fifo", "folder.gift"}) {
-    RunResult r = Conv({"--to", "qzl", "good.gift", out});
+  fs::create_symlink("good.gift", dir.file("link.gift"));
+  for (std::string out : {"OUT.fifo", "folder.gift", "good.gift", "link.gift", "./good.gift"}) {
+    RunResult r = Conv({"--to", "gift", "good.gift", out});
     EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
     EXPECT_NE(r.err.find(out + ": is"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(fs::is_fifo(dir.file("OUT.fifo")));
   EXPECT_TRUE(fs::is_directory(dir.file("folder.gift")));
+  EXPECT_EQ(dir.read("good.gift"), good);
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.gift")));
+  fs::remove(dir.file("link.gift"));
   // Nothing left behind but the inputs (no temporary files).
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();

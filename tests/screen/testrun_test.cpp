@@ -106,7 +106,7 @@ class TestRunTest : public test::MachineTest {
     capCol = col;
     capRow = row;
     capLen = len;
-    SetIdleRoutine(Capture);
+    test::Tk().idle = Capture;
   }
 };
 
@@ -204,7 +204,7 @@ TEST_F(TestRunTest, TestWindowLayoutAndColours) {
   MakeBank({Plain(1), Plain(2)});
   test::S().bank.options.hintsAllowed = 4;
   EXPECT_FALSE(run());
-  const ColourScheme& c = gColours;
+  const ColourScheme& c = test::U().colours;
   struct Cell {
     int col, row;
     unsigned char ch;
@@ -347,8 +347,8 @@ TEST_F(TestRunTest, TimeLeftFallsSecondBySecondOnRowThree) {
   ASSERT_GE(m.toneCount(), 1u);
   EXPECT_GE(m.toneAt(0).atMs - start, 3000);
   EXPECT_LE(m.toneAt(0).atMs - start, 3002);
-  EXPECT_EQ(fg(70, 3), gColours.TestStatus());
-  EXPECT_EQ(bg(70, 3), gColours.TestBackground());
+  EXPECT_EQ(fg(70, 3), test::U().colours.TestStatus());
+  EXPECT_EQ(bg(70, 3), test::U().colours.TestBackground());
   // The rest of row 3 is the Part's own.
   EXPECT_EQ(textAt(2, 3, 68), "Question 2/2       Status: 0/1                         Answer: A    ");
 }
@@ -389,10 +389,10 @@ TEST_F(TestRunTest, ClockRunsOnWhileTheScreenCannotBeShown) {
   m.hideBetween(start + 1500, start + 61500);  // a minute from the second second on
   static std::vector<std::string> notices;
   notices.clear();
-  SetIdleRoutine([] {
+  test::Tk().idle = [] {
     std::string n(machine->notice.view());
     if (!machine->screenShown() && (notices.empty() || notices.back() != n)) notices.push_back(n);
-  });
+  };
   m.press(key::Enter, 120000);
   run();
   ASSERT_GE(m.toneCount(), 1u);

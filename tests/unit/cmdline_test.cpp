@@ -76,6 +76,7 @@ TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {
       {{"--quiet=1"}, "prog: option '--quiet' doesn't allow an argument\n"},
       {{"--help=1"}, "prog: option '--help' doesn't allow an argument\n"},
       {{"a", "b"}, "prog: extra operand 'b'\n"},
+      {{"a", "\x1b]0;x\x07"}, "prog: extra operand '\\x1B]0;x\\x07'\n"},
   };
   for (const Case& c : cases) {
     CommandLine r = Parse(c.args);
@@ -88,6 +89,25 @@ TEST(CommandLine, MistakesGiveTheUsageOnStandardError) {
   ProgramUsage own = kUsage;
   own.usageStatus = 1;
   EXPECT_EQ(ParseCommandLine(own, std::vector<const char*>{"--bogus"}).status, 1);
+}
+
+TEST(CommandLine, TerminalSafeTextEscapesControlsAndBytesThatAreNoUtf8) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain name.gift", "plain name.gift"},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80"},
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+      {"a\tb\nc\rd", "a\\x09b\\x0Ac\\x0Dd"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7F", "del\\x7F"},
+      {"csi \xC2\x9B" "2J", "csi \\xC2\\x9B2J"},   // U+009B, the 8-bit CSI
+      {"\xC2\xA0", "\xC2\xA0"},                  // U+00A0 is no control
+      {"latin1 \xE9t\xE9", "latin1 \\xE9t\\xE9"},
+      {"cut \xE2\x80", "cut \\xE2\\x80"},
+      {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.out) << c.out;
 }
 
 TEST(CommandLine, LongOptionsMayBeShortenedToABeginningOnlyOneHas) {
