@@ -36,8 +36,9 @@ struct FileListing {
   std::string_view nameOf(int i) const { return nameOf(entries[i]); }
 };
 
-// Here, where the listing is complete.
-Toolkit::Toolkit() : listing(std::make_unique<FileListing>()) {}
+// Here, where the listing is complete.  Its tables are left unwritten (no
+// value-initialization): a start-up need not touch two megabytes.
+Toolkit::Toolkit() : listing(new FileListing) {}
 Toolkit::~Toolkit() = default;
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "tests/support/fixture.h"
 #include "toolkit/draw.h"
+#include "toolkit/toolkit.h"
 
 namespace qz {
 namespace {
@@ -57,6 +58,18 @@ TEST_F(Draw, SlotsGiveBackTheWholeScreenAndCursor) {
   ClearScreen(0, 0);
   RestoreSlot(test::Tk(), 3);
   EXPECT_EQ(textAt(1, 1, 6), "      ");
+}
+
+// Each program state has its own slots: a slot saved in one is empty in another.
+TEST_F(Draw, SlotsBelongToTheToolkitStateTheyWereSavedIn) {
+  Toolkit other;
+  WriteAt(1, 1, 7, 0, "before");
+  SaveSlot(test::Tk(), 3);
+  ClearScreen(0, 0);
+  RestoreSlot(other, 3);
+  EXPECT_EQ(textAt(1, 1, 6), "      ");
+  RestoreSlot(test::Tk(), 3);
+  EXPECT_EQ(textAt(1, 1, 6), "before");
 }
 
 TEST_F(Draw, SavedScreenComesBackOnEveryWayOutButAnException) {
