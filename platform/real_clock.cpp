@@ -1,6 +1,5 @@
-// The clock: monotonic time for waits and deadlines, the local time of day
-// and date,
-// and pauses.
+// The clock: the clock of deadlines, the local time of day and date, and
+// pauses.  The monotonic clock of waits is inline in real_machine_parts.h.
 #include "platform/real_machine_parts.h"
 
 #include <poll.h>
@@ -8,18 +7,6 @@
 #include <ctime>
 
 namespace qz::real {
-
-long long NowMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-long long CoarseNowUs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
 
 long long BootMs() {
   timespec t{};
