@@ -62,9 +62,9 @@ constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
-void FillBackground() {
+void FillBackground(const ColourScheme& c) {
   Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, c.EditorText(), c.EditorBackground(), shade);
 }
 
 constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
@@ -81,16 +81,17 @@ constexpr TestHelpLines kTestHelp = {
 }  // namespace
 
 void TakeState::drawMainScreen() {
-  Colour bar = gColours.Bar();
+  const ColourScheme& c = ui.colours;
+  Colour bar = c.Bar();
   ClearScreen(bar.fg, bar.bg);
-  FillBackground();
-  DrawMenuBar(program);
-  DrawBottomRow(program);
+  FillBackground(c);
+  DrawMenuBar(c, program);
+  DrawBottomRow(c, program);
 }
 
 void TakeState::showFileName() {
-  Colour bar = gColours.Bar();
-  WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
+  Colour bar = ui.colours.Bar();
+  WriteAt(35, 25, ui.colours.BarKey(), bar.bg, "File: ");
   Text<255> name = ShownName(BaseName(bank.fileName));
   Text<kShownNameWidth> field{name};
   field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
@@ -98,7 +99,7 @@ void TakeState::showFileName() {
 }
 
 void TakeState::showLoadedCount() {
-  Colour bar = gColours.Bar();
+  Colour bar = ui.colours.Bar();
   Text<40> t{NumText(bank.questionCount)};
   t.append(" Question(s) Loaded   ");
   WriteAt(10, 25, bar.fg, bar.bg, t);
@@ -119,7 +120,7 @@ ProgramDescription TakeProgram() {
   return d;
 }
 
-void TakeState::fillUnderPanel() { FillBackground(); }
+void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
 void TakeStartUp(ProgramState& s) { StartUp(s, TakeCommands()); }
 
