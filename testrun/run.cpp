@@ -1,6 +1,7 @@
 // The test run: every question once on the test window, answered with the
 // highlight box, with help, hints, pass, abort and a time limit per question.
 #include "bank/config.h"
+#include "platform/host.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
@@ -13,6 +14,13 @@ namespace qz {
 
 namespace {
 
+
+// Whole seconds from one time of day to a later one (past midnight too).
+int SecondsBetween(TimeOfDay from, TimeOfDay to) {
+  int a = from.hour * 3600 + from.minute * 60 + from.second;
+  int b = to.hour * 3600 + to.minute * 60 + to.second;
+  return b >= a ? b - a : b + 86400 - a;
+}
 
 void PutShuffledChoicesBack(QuestionBank& bank, RunProgress& run) {
   if (!run.shuffled) return;
@@ -27,9 +35,16 @@ struct Runner {
   const ProgramDescription& program;
   TestTally& tally;
   RunProgress& run;
+  RunRecord& record;
+  int fileNumber[kMaxQuestions + 1] = {};  // by slot
 
   explicit Runner(const TestContext& t)
-      : bank(t.bank), setup(t.setup), program(t.program), tally(t.state.tally), run(t.state.run) {}
+      : bank(t.bank),
+        setup(t.setup),
+        program(t.program),
+        tally(t.state.tally),
+        run(t.state.run),
+        record(t.state.record) {}
 
   const TestOptions& Opts() { return bank.options; }
   bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
@@ -131,6 +146,9 @@ struct Runner {
 
     run.correct = q.answer.empty() ? 'A' : q.answer[0];
     LoadChoiceLines(bank);
+    Lettering fileLetters = LetterChoices(bank.choiceLines, run.correct);
+    std::int16_t fileEntries[5];
+    for (int c = 0; c < 5; ++c) fileEntries[c] = q.choiceEntries[c];
     int m = 0;
     for (int c = 0; c < 5; ++c)
       if (!ChoiceBlank(c)) ++m;
@@ -138,6 +156,16 @@ struct Runner {
       run.correct = ShuffleChoices(q, m, run.correct, run.savedChoices);
       run.shuffled = true;
       LoadChoiceLines(bank);
+    }
+    ShownAnswer& a = record.shown[record.count++];
+    a = ShownAnswer{};
+    a.number = fileNumber[bank.currentSlot];
+    a.key = fileLetters.answer == ' ' ? 0 : fileLetters.answer;
+    int placed = 0;
+    for (int c = 0; c < 5; ++c) {
+      if (ChoiceBlank(c)) continue;
+      for (int i = 0; i < 5; ++i)
+        if (fileEntries[i] == q.choiceEntries[c] && fileLetters.letter[i]) a.order[placed++] = fileLetters.letter[i];
     }
 
     char next = 'A';
@@ -316,11 +344,26 @@ struct Runner {
     run.timeUp = false;
     run.frozen = false;
     run.limit = Opts().timeLimit;
-    if (run.limit != 0) run.deadline = DeadlineAfter(M().timeOfDay(), run.limit);
+    TimeOfDay shownAt = M().timeOfDay();
+    int hintsBefore = tally.hintsUsed;
+    if (run.limit != 0) run.deadline = DeadlineAfter(shownAt, run.limit);
     char selected = AnswerLoop();
     EraseHighlight();
     PutShuffledChoicesBack(bank, run);
+    ShownAnswer& a = record.shown[record.count - 1];
+    a.hints = tally.hintsUsed - hintsBefore;
+    a.seconds = SecondsBetween(shownAt, M().timeOfDay());
     if (run.aborted) return;
+    if (run.passed) {
+      a.outcome = run.timeUp ? ShownOutcome::Timeout : ShownOutcome::Passed;
+    } else {
+      int at = selected - 'A';
+      if (at >= 0 && at < 5 && a.order[at]) {
+        a.pickedShown = selected;
+        a.picked = a.order[at];
+      }
+      a.outcome = selected == run.correct ? ShownOutcome::Right : ShownOutcome::Wrong;
+    }
 
     if (run.passed) {
       ++tally.passed;
@@ -363,6 +406,19 @@ struct Runner {
     run.savedNumber = bank.currentNumber;
     run.active = true;
     tally = TestTally{};
+    record.count = 0;
+    record.reachedFirst = true;
+    record.startedUtc = UtcNow();
+    // Each slot's number in the file, from a walk along the chain.
+    FirstQuestion(bank);
+    for (int number = 1; number <= bank.questionCount && bank.currentSlot >= 1 && bank.currentSlot <= kMaxQuestions;
+         ++number) {
+      fileNumber[bank.currentSlot] = number;
+      if (bank.current().nextLink == kLastMark) break;
+      NextQuestion(bank);
+    }
+    bank.currentSlot = run.savedSlot;
+    bank.currentNumber = run.savedNumber;
     DrawTestWindow();
 
     int position = 1;
