@@ -74,6 +74,10 @@ struct QuestionBank {
   std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
   FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
   bool fileStamped = false;       // fileStamp was taken for fileName, the file there or not
+  // A stamp less than a second old could miss a change in the same tick of
+  // the file clock: the digest of the file's bytes then, to compare as well.
+  bool stampDigested = false;
+  std::uint64_t stampDigest = 0;
   LeftoverSweep sweep;            // the folders its saves cleared of leftovers this run
 
   QuestionRecord& slot(int n) { return slots[n]; }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bank/field_scan.h"
 #include "bank/fields.h"
 #include "bank/qfile.h"
+#include "platform/wholefile.h"
 
 namespace qz {
 
@@ -187,20 +189,45 @@ std::uint64_t BankDigest(QuestionBank& b) {
   return w.digest.finish();
 }
 
+// The digest of the bytes of the file at `path`; false when it cannot be read.
+bool FileBytesDigest(std::string_view path, std::uint64_t& digest) {
+  std::string bytes;
+  if (!ReadWholeFile(path, std::size_t{64} << 20, bytes).ok()) return false;
+  StreamDigest d;
+  d.feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
+  digest = d.finish();
+  return true;
+}
+
 }  // namespace
 
 void NoteBankFiled(QuestionBank& b, const QuestionFileResult* pass) {
   b.filedDigest = pass && pass->digested ? pass->digest : BankDigest(b);
   b.fileStamped = !b.unnamed;
-  // A load took it as it opened the file.
-  bool known = pass && pass->digested && pass->stamp.known;
+  // The load or save took it from the file it read or wrote.
+  bool known = pass && pass->stamp.known;
   b.fileStamp = !b.fileStamped ? FileStamp() : known ? pass->stamp : StampOf(b.fileName);
+  b.stampDigested = false;
+  if (!StampRecent(b.fileStamp)) return;
+  if (known && pass->bytesDigested) {
+    b.stampDigest = pass->bytesDigest;
+    b.stampDigested = true;
+  } else if (StampOf(b.fileName) == b.fileStamp) {
+    b.stampDigested = FileBytesDigest(b.fileName, b.stampDigest);
+  }
 }
 bool FileChangedOnDisk(QuestionBank& b) {
   if (!b.fileStamped) return false;
   // A file that was not there then counts as changed once it is.
   FileStamp now = StampOf(b.fileName);
-  return now.known && !(now == b.fileStamp);
+  if (!now.known) return false;
+  if (!(now == b.fileStamp)) return true;
+  if (!b.stampDigested) return false;
+  std::uint64_t d = 0;
+  if (FileBytesDigest(b.fileName, d) && d != b.stampDigest) return true;
+  // Unchanged a second after its times: a later change moves them.
+  if (!StampRecent(now)) b.stampDigested = false;
+  return false;
 }
 bool BankDiffersFromFile(QuestionBank& b) { return BankDigest(b) != b.filedDigest; }
 

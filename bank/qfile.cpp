@@ -120,6 +120,9 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   // answer was one it reads as "?".
   result.digested = digest && !w.error && w.ownForm;
   if (result.digested) result.digest = w.digest.finish();
+  if (!w.error) result.stamp = f.stamp;
+  result.bytesDigested = digest && !w.error;
+  if (result.bytesDigested) result.bytesDigest = w.digest.finish();
   return result;
 }
 
@@ -284,7 +287,9 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.unnamed = false;
     result.digested = own;
     if (own) result.digest = r.digest.finish();
-    if (own && r.file) result.stamp = r.file->stamp;
+    if (r.file) result.stamp = r.file->stamp;
+    result.bytesDigested = qr.digest && r.file && r.base + r.got == r.file->size;
+    if (result.bytesDigested) result.bytesDigest = r.digest.finish();
   }
   LoadChoiceLines(b);
   CloseFile(qr.file);

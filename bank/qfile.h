@@ -32,7 +32,12 @@ struct QuestionFileResult {
   // the writer's own form, that reads into the bank as written).
   bool digested = false;
   std::uint64_t digest = 0;
-  FileStamp stamp;  // with the digest of a file read: its state at opening
+  // The file read (its state at opening) or written (after the rename), and
+  // with the digest asked for, the digest of all its bytes where the pass saw
+  // them all.
+  FileStamp stamp;
+  bool bytesDigested = false;
+  std::uint64_t bytesDigest = 0;
   bool ok() const { return status == FileStatus::Ok; }
 };
 

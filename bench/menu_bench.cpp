@@ -28,10 +28,10 @@ void BM_MenuSession(benchmark::State& state) {
   static ScriptedMachine* machine;
   static std::size_t atEnd;
   machine = &m;
-  SetIdleRoutine([] {
-    RefreshLockIndicators();
+  test::Tk().idle = [] {
+    RefreshLockIndicators(test::U().colours);
     if (machine->keysLeft() == 0) atEnd = bench::AllocationCount();
-  });
+  };
   std::size_t allocations = 0;
   long moves = 0;
   for (auto _ : state) {

@@ -77,19 +77,24 @@ class BenchMachine : public ScriptedMachine {
   PrinterFacts printerFacts() override {
     return realPrinter ? Counted([] { return CupsPrinterFacts(); }) : ScriptedMachine::printerFacts();
   }
-  JobStart printerStart() override { return realPrinter ? Counted(CupsJobStart) : ScriptedMachine::printerStart(); }
-  bool printerWrite(const char* b, std::size_t n) override {
-    return realPrinter ? Counted([&] { return CupsJobWrite(b, n); }) : ScriptedMachine::printerWrite(b, n);
+  JobStart printerStart() override {
+    return realPrinter ? Counted([this] { return job_.start(); }) : ScriptedMachine::printerStart();
   }
-  bool printerEnd() override { return realPrinter ? Counted(CupsJobEnd) : ScriptedMachine::printerEnd(); }
+  bool printerWrite(const char* b, std::size_t n) override {
+    return realPrinter ? Counted([&] { return job_.write(b, n); }) : ScriptedMachine::printerWrite(b, n);
+  }
+  bool printerEnd() override {
+    return realPrinter ? Counted([this] { return job_.end(); }) : ScriptedMachine::printerEnd();
+  }
   void printerAbandon() override {
-    if (realPrinter) Counted([] { CupsJobAbandon(); return 0; });
+    if (realPrinter) Counted([this] { job_.abandon(); return 0; });
     else ScriptedMachine::printerAbandon();
   }
 
  private:
   int idle_[2];
   PollPace pace_;
+  CupsJob job_;
 };
 
 struct FullBank {

@@ -11,6 +11,7 @@
 #include "ui/colours.h"
 #include "ui/frame.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -28,9 +29,9 @@ constexpr FieldPlace kFields[16] = {
     {5, 20, 12, 14, 14}, {5, 22, 13, 15, 15}, {5, 23, 14, 16, 16}, {65, 3, 15, 1, 1},
 };
 
-void InsertModeShown(bool on) {
-  int back = gColours.EditorBackground();
-  if (on) WriteAt(73, 3, gColours.EditorStatus(), back, "Insert");
+void InsertModeShown(const ColourScheme& c, bool on) {
+  int back = c.EditorBackground();
+  if (on) WriteAt(73, 3, c.EditorStatus(), back, "Insert");
   else WriteAt(73, 3, back, back, "      ");
 }
 
@@ -46,10 +47,10 @@ struct HelpPage {
 };
 constexpr HelpPage kHelpPages[2] = {{"Cursor Movement Commands", "PgDn"}, {"Editing Commands", "PgUp"}};
 
-void DrawHelpPage(int page) {
+void DrawHelpPage(const ColourScheme& c, int page) {
   const HelpPage& p = kHelpPages[page - 1];
-  Colour frame = gColours.WindowFrame();
-  Colour text = gColours.WindowText();
+  Colour frame = c.WindowFrame();
+  Colour text = c.WindowText();
   DrawBox(16, 6, 65, 22, FrameStyle::Single, frame.fg, frame.bg);
   ClearRect(17, 7, 64, 21, text.fg, text.bg);
   WriteAt(38, 6, text.fg, text.bg, " Help ");
@@ -63,17 +64,17 @@ void DrawHelpPage(int page) {
   WriteAt(60, 22, text.fg, text.bg, p.pagingKey);
 }
 
-void HelpWindows() {
+void HelpWindows(Ui& ui) {
   {
-    SavedScreen screen(1, SlotEnd::kKept);
+    SavedScreen screen(ui.toolkit, 1, SlotEnd::kKept);
     CursorOff();
     int page = 1;
-    DrawHelpPage(page);
-    for (KeyWord k = WaitKey(); k != key::Esc; k = WaitKey()) {
+    DrawHelpPage(ui.colours, page);
+    for (KeyWord k = WaitKey(ui.toolkit); k != key::Esc; k = WaitKey(ui.toolkit)) {
       int want = k == key::PgDn ? 2 : k == key::PgUp ? 1 : page;
       if (want != page) {
         page = want;
-        DrawHelpPage(page);
+        DrawHelpPage(ui.colours, page);
       }
     }
   }
@@ -92,45 +93,47 @@ class EditSession {
 
   void BuildForm() {
     QuestionBank& b = bank;
+    Toolkit& tk = e.ui.toolkit;
+    const ColourScheme& c = e.ui.colours;
     QuestionRecord& q = b.current();
-    bool ok = Create_Tables(1) && Create_Fields(16);
+    bool ok = Create_Tables(tk, 1) && Create_Fields(tk, 16);
     static const Text<78> kLineTemplate = Repeat('*', 78);
     for (int id = 1; ok && id <= 16; ++id) {
       const FieldPlace& f = kFields[id - 1];
-      ok = Add_Field(id, f.up, f.down, f.up, f.next, f.col, f.row);
+      ok = Add_Field(tk, id, f.up, f.down, f.up, f.next, f.col, f.row);
       if (!ok) break;
-      if (id <= 5) ok = Bind_Field(id, q.questionLines[id - 1].ref(), kLineTemplate);
-      else if (id <= 15) ok = Bind_Field(id, b.choiceLines[id - 6].ref(), kLineTemplate.view().substr(0, 75));
-      else ok = Bind_Field(id, q.answer.ref(), "!");
+      if (id <= 5) ok = Bind_Field(tk, id, q.questionLines[id - 1].ref(), kLineTemplate);
+      else if (id <= 15) ok = Bind_Field(tk, id, b.choiceLines[id - 6].ref(), kLineTemplate.view().substr(0, 75));
+      else ok = Bind_Field(tk, id, q.answer.ref(), "!");
     }
     if (!ok) e.host.fatalError(kFatalInternalCheck);
-    DrawMenuBar(e.program);
+    DrawMenuBar(c, e.program);
 
-    int text = gColours.EditorText(), back = gColours.EditorBackground();
-    Colour bar = gColours.Bar();
-    gForm.editFg = gForm.fieldFg = text;
-    gForm.editBg = gForm.fieldBg = back;
-    gForm.messageFg = bar.fg;
-    gForm.messageBg = bar.bg;
-    gForm.messageRow = 25;
-    gForm.escEnds = false;
-    gForm.beepOnRefused = false;
+    int text = c.EditorText(), back = c.EditorBackground();
+    Colour bar = c.Bar();
+    tk.form.editFg = tk.form.fieldFg = text;
+    tk.form.editBg = tk.form.fieldBg = back;
+    tk.form.messageFg = bar.fg;
+    tk.form.messageBg = bar.bg;
+    tk.form.messageRow = 25;
+    tk.form.escEnds = false;
+    tk.form.beepOnRefused = false;
   }
 
   void DisposeForm() {
-    Dispose_fields();
-    Dispose_Tables();
+    Dispose_fields(e.ui.toolkit);
+    Dispose_Tables(e.ui.toolkit);
   }
 
   // Store: the bank holds everything on the screen.
   void Store() {
-    Take_Over_Field();
+    Take_Over_Field(e.ui.toolkit);
     StoreChoiceLines(bank);
   }
 
   // The form again for the question that is now current.
   void Rebuild() {
-    ShowCurrentQuestion(bank);
+    ShowCurrentQuestion(e.ui.colours, bank);
     DisposeForm();
     BuildForm();
   }
@@ -149,13 +152,13 @@ class EditSession {
   void HintEntry() {
     HintText copy = bank.current().hint;
     {
-      SavedScreen screen(1, SlotEnd::kKept);
+      SavedScreen screen(e.ui.toolkit, 1, SlotEnd::kKept);
       struct Entering {
         EditorState& s;
         Entering(EditorState& state, QuestionRecord& q) : s(state) { s.hintFor = &q; }
         ~Entering() { s.hintFor = nullptr; }
       } entering(e.state, bank.current());
-      PromptText(10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
+      PromptText(e.ui.toolkit, 10, 16, 58, "^Enter hint for question", copy.ref());  // Esc leaves the copy
     }
     StoreHint(bank.current(), copy);
   }
@@ -214,7 +217,7 @@ class EditSession {
 
   void HelpKey(int&) {
     Store();  // a window waits over the form: the bank holds the line being typed meanwhile
-    HelpWindows();
+    HelpWindows(e.ui);
   }
 
   void KeyHook(KeyWord& key, int& target);
@@ -268,14 +271,14 @@ void EditSession::KeyHook(KeyWord& key, int& target) {
 
 std::span<const EditorKey> EditorKeys() { return kKeys; }
 
-void TakeOverHintBeingTyped(EditorState& s) {
+void TakeOverHintBeingTyped(const Toolkit& tk, EditorState& s) {
   std::string_view entry;
-  if (s.hintFor && FieldWaitingText(entry)) StoreHint(*s.hintFor, entry);
+  if (s.hintFor && FieldWaitingText(tk, entry)) StoreHint(*s.hintFor, entry);
 }
 
-void RegisterEditorExitKeys(std::span<const MenuKey> menuKeys) {
+void RegisterEditorExitKeys(Toolkit& tk, std::span<const MenuKey> menuKeys) {
   for (const MenuKey& m : menuKeys)
-    if (m.after == AfterKey::kEnds) Add_Exit_Key(m.key);
+    if (m.after == AfterKey::kEnds) Add_Exit_Key(tk, m.key);
 }
 
 void EditLoop(const Editing& e, int& mainPick, int& subPick) {
@@ -284,17 +287,18 @@ void EditLoop(const Editing& e, int& mainPick, int& subPick) {
   // runs, and taken away with the loop.
   struct Hooks final : Form_Hooks {
     EditSession& ed;
-    explicit Hooks(EditSession& session) : ed(session) { gForm.hooks = this; }
-    ~Hooks() { gForm.hooks = nullptr; }
+    Form_Settings& form;
+    Hooks(EditSession& session, Form_Settings& f) : ed(session), form(f) { form.hooks = this; }
+    ~Hooks() { form.hooks = nullptr; }
     void key(KeyWord& key, int& target, bool&) override { ed.KeyHook(key, target); }
-    void insertMode(bool on) override { InsertModeShown(on); }
-  } hooks(ed);
+    void insertMode(bool on) override { InsertModeShown(ed.e.ui.colours, on); }
+  } hooks(ed, e.ui.toolkit.form);
   e.bank.verified = false;  // the editor may change anything
   ed.BuildForm();
-  ShowCurrentQuestion(e.bank);
-  Run_Form(1);
+  ShowCurrentQuestion(e.ui.colours, e.bank);
+  Run_Form(e.ui.toolkit, 1);
   StoreChoiceLines(e.bank);
-  ShowCurrentQuestion(e.bank);
+  ShowCurrentQuestion(e.ui.colours, e.bank);
   ed.DisposeForm();
 }
 

@@ -12,6 +12,9 @@
 namespace qz {
 
 struct ProgramDescription;
+struct Ui;
+struct ColourScheme;
+struct Toolkit;
 
 // What the editor does after a key that leads to a menu command or to the menu.
 enum class AfterKey : std::uint8_t {
@@ -47,6 +50,7 @@ struct EditorState {
 
 // What an edit loop works with, from the program that holds it.
 struct Editing {
+  Ui& ui;
   QuestionBank& bank;
   const SetupSettings& setup;
   const ProgramDescription& program;
@@ -70,15 +74,15 @@ struct EditorKey {
 };
 std::span<const EditorKey> EditorKeys();
 
-void DrawEditorScreen(const ProgramDescription& program);  // the whole editor screen, at start-up
-void BlankEditorAreas();        // start-up, New, Load
-void DrawEditorSeparator();     // the frame's line across row 9, under the question
-void ShowCurrentQuestion(QuestionBank& b);
-void ShowEditorFileName(const QuestionBank& b);  // name at column 40, row 3, whenever it changes
-void RegisterEditorExitKeys(std::span<const MenuKey> menuKeys);  // the menu keys that end the edit loop
+void DrawEditorScreen(const ColourScheme& c, const ProgramDescription& program);  // the whole editor screen, at start-up
+void BlankEditorAreas(const ColourScheme& c);        // start-up, New, Load
+void DrawEditorSeparator(const ColourScheme& c);     // the frame's line across row 9, under the question
+void ShowCurrentQuestion(const ColourScheme& c, QuestionBank& b);
+void ShowEditorFileName(const ColourScheme& c, const QuestionBank& b);  // name at column 40, row 3, whenever it changes
+void RegisterEditorExitKeys(Toolkit& tk, std::span<const MenuKey> menuKeys);  // the menu keys that end the edit loop
 // Builds the form, runs it, disposes; sets the pick the menu opens at.
 void EditLoop(const Editing& e, int& mainPick, int& subPick);
 // The hint being typed into its prompt, stored as Enter would store it.
-void TakeOverHintBeingTyped(EditorState& s);
+void TakeOverHintBeingTyped(const Toolkit& tk, EditorState& s);
 
 }  // namespace qz

@@ -84,15 +84,11 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   }
 }
 
-bool LooksLikeAiken(std::string_view data) {
-  bool choice = false, answer = false;
+bool HasAnswerLine(std::string_view data) {
   LineCursor c(data);
-  for (std::string_view raw; c.next(raw);) {
-    std::string_view l = TrimSpace(raw), rest;
-    if (AnswerLetter(l)) answer = true;
-    else if (ChoiceLetter(l, rest)) choice = true;
-  }
-  return choice && answer;
+  for (std::string_view raw; c.next(raw);)
+    if (AnswerLetter(TrimSpace(raw))) return true;
+  return false;
 }
 
 const char* AikenCannotCarry(const ExportQuestion& q) {

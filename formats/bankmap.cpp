@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <utf8proc.h>
+
 #include "formats/text.h"
 #include "platform/cp437.h"
 
@@ -10,13 +12,32 @@ namespace qz {
 
 namespace {
 
-// Typographic punctuation the PC set lacks, and its plain form.
+// Characters the PC set lacks, and their plain forms (empty: dropped).
 struct Plain {
   char32_t u;
   std::string_view plain;
 };
-constexpr Plain kPlain[] = {{0x2019, "'"}, {0x2018, "'"}, {0x201C, "\""}, {0x201D, "\""},
-                            {0x2013, "-"}, {0x2014, "-"}, {0x2026, "..."}, {0xA0, " "}};
+constexpr Plain kPlain[] = {
+    {0x2019, "'"},  {0x2018, "'"},   {0x201C, "\""}, {0x201D, "\""}, {0x2013, "-"}, {0x2014, "-"},
+    {0x2026, "..."}, {0xA0, " "},    {0x2212, "-"},  {0xD7, "x"},    {0xA9, "(c)"}, {0x2122, "TM"},
+    {0xB3, "^3"},   {0xAD, ""},      {0x202F, " "},  {0x2009, " "},  {0x200B, ""},  {0x200C, ""},
+    {0x200D, ""},   {0x2060, ""},    {0xFEFF, ""},   {'\t', " "},
+};
+
+const Plain* PlainForm(char32_t u) {
+  for (const auto& p : kPlain)
+    if (p.u == u) return &p;
+  return nullptr;
+}
+
+// Whether composing `u` alone gives another character (the ohm sign is an omega).
+bool ComposesToAnother(char32_t u) {
+  utf8proc_int32_t one[4];
+  int boundclass = 0;
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
+  utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(u), one, 4, options, &boundclass);
+  return n == 1 && one[0] != static_cast<utf8proc_int32_t>(u);
+}
 
 // Finds the line of the first occurrence of `u` in the question's source.
 int LineOfCharacter(const SourceQuestion& q, char32_t u) {
@@ -36,17 +57,17 @@ void Say(LeftOut& why, int line, const char* fmt, ...) {
   va_end(ap);
 }
 
-// UTF-8 to PC characters, line breaks kept as '\n', into `out` and `text`.
+// UTF-8 to PC characters, line breaks kept as '\n', into `out` and `text`:
+// composed (NFC) first, then every character that has only a plain form, or
+// shows in the PC set as another, made plain and counted.
 bool ConvertToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out, std::string_view& text,
                  ConversionTally& tally, LeftOut& why) {
   out.clear();
+  // Canonical decomposition grows a text a few times at most.
+  static thread_local utf8proc_int32_t cps[4 * 4096 + 16];
+  constexpr auto kCps = static_cast<utf8proc_ssize_t>(sizeof cps / sizeof cps[0]);
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
   for (std::size_t i = 0; i < s.size();) {
-    // ASCII is the same in the PC set: taken a run at a time.
-    if (std::size_t run = AsciiRun(s, i)) {
-      out.append(s.substr(i, run));
-      i += run;
-      continue;
-    }
     char32_t u;
     std::size_t n = DecodeUtf8(s, i, u);
     if (n == 0) {  // readers hand on checked UTF-8 only
@@ -54,19 +75,24 @@ bool ConvertToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out
       return false;
     }
     i += n;
-    if (u == '\n') {
-      out.push('\n');
+    if (u >= 0x80 && ComposesToAnother(u)) ++tally.plainChars;
+  }
+  utf8proc_ssize_t count = utf8proc_decompose(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                              static_cast<utf8proc_ssize_t>(s.size()), cps, kCps, options);
+  if (count > kCps) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
+  if (count < 0 || (count = utf8proc_normalize_utf32(cps, count, options)) < 0)
+    return Say(why, q.line, "text that is no UTF-8"), false;
+  for (utf8proc_ssize_t k = 0; k < count; ++k) {
+    auto u = static_cast<char32_t>(cps[k]);
+    if ((u >= 0x20 && u < 0x7F) || u == '\n') {
+      out.push(static_cast<char>(u));
       continue;
     }
-    if (u == '\t') u = ' ';
-    bool plain = false;
-    for (const auto& p : kPlain)
-      if (p.u == u) {
-        out.append(p.plain);
-        ++tally.plainChars;
-        plain = true;
-      }
-    if (plain) continue;
+    if (const Plain* p = PlainForm(u)) {
+      out.append(p->plain);
+      ++tally.plainChars;
+      continue;
+    }
     int code = UnicodeToCp437(u);
     if (code <= 0) {
       char b[5] = {};
@@ -75,6 +101,8 @@ bool ConvertToPc(const SourceQuestion& q, std::string_view s, Utf8Buf<4096>& out
           static_cast<unsigned>(u));
       return false;
     }
+    // Shown as a look-alike of another character (beta as sharp s).
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) != u) ++tally.plainChars;
     out.push(static_cast<char>(code));
   }
   text = out.view();
@@ -131,7 +159,9 @@ const char* Letter(int i) {
 
 }  // namespace
 
-bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally, LeftOut& why) {
+namespace {
+
+bool MapInto(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally, LeftOut& why) {
   for (auto& l : out.lines) l.clear();
   for (auto& c : out.choices) c[0].clear(), c[1].clear();
   out.hint.clear();
@@ -152,6 +182,7 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
   Utf8Buf<4096> pc;
   std::string_view text;
   if (!ToPc(q, TrimSpace(q.text.view()), pc, text, tally, why)) return false;
+  if (IsBlank(text)) return Say(why, q.line, "it has no question text"), false;
   if (!Wrap(text, out.lines, 5)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
 
   if (q.kind == SourceKind::TrueFalse) {
@@ -167,6 +198,7 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
     for (int i = 0; i < q.choiceCount; ++i) {
       double p = q.choices[i].percent;
       if (p > 0 && p < 100) return Say(why, q.line, "partial credit (%g%%) on choice %s", p, Letter(i)), false;
+      if (p < 0) ++tally.negativeMarks;
       if (p >= 100) {
         ++rights;
         right = i;
@@ -193,6 +225,20 @@ bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& ta
   HintText hint[1];
   if (!Wrap(text, hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
   out.hint = hint[0];
+  return true;
+}
+
+}  // namespace
+
+bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& total, LeftOut& why) {
+  ConversionTally t;  // what this question carries, counted only when it converts
+  if (!MapInto(q, out, t, why)) return false;
+  total.plainChars += t.plainChars;
+  total.titles += t.titles;
+  total.feedback += t.feedback;
+  total.generalFeedback += t.generalFeedback;
+  total.extraHints += t.extraHints;
+  total.negativeMarks += t.negativeMarks;
   return true;
 }
 
@@ -249,19 +295,32 @@ int BankOrder(const QuestionBank& b, int slots[kMaxQuestions]) {
 
 namespace {
 
-void AppendPc(Utf8Ref out, std::string_view pc) {
-  for (char c : pc) {
-    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
-    out.append(std::string_view(g.bytes, g.len));
-  }
-}
-
 std::string_view RightTrim(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
 
+// Length of the first word of a line (0 when it starts with a blank).
+std::size_t FirstWord(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] != ' ') ++n;
+  return n;
+}
+
 }  // namespace
+
+void AppendPcText(Utf8Ref out, std::string_view pc) {
+  for (std::size_t i = 0; i < pc.size();) {
+    // ASCII is the same in UTF-8: taken a run at a time.
+    if (std::size_t run = AsciiRun(pc, i)) {
+      out.append(pc.substr(i, run));
+      i += run;
+      continue;
+    }
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(pc[i++]));
+    out.append(std::string_view(g.bytes, g.len));
+  }
+}
 
 bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion& out, LeftOut& why) {
   why = LeftOut{};
@@ -273,9 +332,17 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
   int first = 0, last = 4;
   while (first < 5 && IsBlank(r.questionLines[first])) ++first;
   while (last >= 0 && IsBlank(r.questionLines[last])) --last;
+  // A line the wrap broke (the next line's first word would not have fitted
+  // on it) goes on with a blank; every other break is kept.
   for (int i = first; i <= last; ++i) {
-    if (i > first) out.text.push('\n');
-    AppendPc(out.text.ref(), RightTrim(r.questionLines[i]));
+    std::string_view line = RightTrim(r.questionLines[i]);
+    if (i > first) {
+      std::string_view prev = RightTrim(r.questionLines[i - 1]);
+      std::size_t word = FirstWord(line);
+      bool wrapped = !prev.empty() && word > 0 && prev.size() + 1 + word > 78;
+      out.text.push(wrapped ? ' ' : '\n');
+    }
+    AppendPcText(out.text.ref(), line);
   }
   // Absent choices are skipped and the answer letter moves back past them.
   ChoiceLine lines[10];
@@ -291,16 +358,73 @@ bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion&
     std::string_view l1 = lines[2 * k], l2 = lines[2 * k + 1];
     Utf8Buf<1024>& c = out.choices[out.choiceCount++];
     c.clear();
-    AppendPc(c.ref(), Trim(l1));
+    AppendPcText(c.ref(), Trim(l1));
     if (!IsBlank(l1) && !IsBlank(l2)) c.push(' ');
-    AppendPc(c.ref(), Trim(l2));
+    AppendPcText(c.ref(), Trim(l2));
   }
   out.right = answer >= 'A' && answer <= 'E' && l.letter[answer - 'A'] ? l.answer - 'A' : -1;
-  AppendPc(out.hint.ref(), Trim(r.hint));
+  AppendPcText(out.hint.ref(), Trim(r.hint));
   if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
   if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;
   if (out.right < 0) return Say(why, 0, "the answer %c names an empty choice", answer), false;
   return true;
+}
+
+void QuestionName(const ExportQuestion& q, Utf8Ref out) {
+  constexpr std::size_t kWords = 40;  // bytes of words at most
+  std::string_view t = q.text.view();
+  bool blank = false;
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == ' ' || t[i] == '\n') {
+      blank = *out.len > 0;
+      ++i;
+      continue;
+    }
+    std::size_t e = i;
+    while (e < t.size() && t[e] != ' ' && t[e] != '\n') ++e;
+    std::size_t add = e - i + (blank ? 1 : 0);
+    if (*out.len > 0 && *out.len + add > kWords) {
+      out.append("...");
+      return;
+    }
+    if (blank) out.push(' ');
+    // A first word longer than the name is cut at a character.
+    std::string_view w = t.substr(i, e - i);
+    if (w.size() > kWords) {
+      std::size_t cut = kWords;
+      while (cut > 0 && (static_cast<unsigned char>(w[cut]) & 0xC0) == 0x80) --cut;
+      out.append(w.substr(0, cut));
+      out.append("...");
+      return;
+    }
+    out.append(w);
+    blank = false;
+    i = e;
+  }
+  if (*out.len == 0) {
+    char n[32];
+    std::snprintf(n, sizeof n, "Question %d", q.number);
+    out.append(n);
+  }
+}
+
+Text<40> HeaderFromName(std::string_view utf8) {
+  std::string pc;
+  for (std::size_t i = 0; i < utf8.size() && pc.size() < 40;) {
+    char32_t u;
+    std::size_t n = DecodeUtf8(utf8, i, u);
+    if (n == 0) break;
+    i += n;
+    if (u < 0x20 || u == 0x7F) u = ' ';
+    if (const Plain* p = PlainForm(u)) {
+      pc += p->plain;
+      continue;
+    }
+    int code = UnicodeToCp437(u);
+    if (code > 0) pc += static_cast<char>(code);
+  }
+  std::string_view h = TrimSpace(pc);
+  return CentreHeader(h.substr(0, 40));
 }
 
 }  // namespace qz

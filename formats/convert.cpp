@@ -36,7 +36,17 @@ Format FormatFromName(std::string_view name) {
   return Format::Unknown;
 }
 
+namespace {
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && SameNoCase(s.substr(s.size() - end.size()), end);
+}
+
+}  // namespace
+
 Format FormatFromExtension(std::string_view path) {
+  // The learning system's own name for its GIFT files.
+  if (EndsWithNoCase(path, ".gift.txt") && path.size() > 9 && path[path.size() - 10] != '/') return Format::Gift;
   PathParts p = SplitPath(path);
   if (p.ext.empty()) return Format::Unknown;
   for (const auto& i : kFormats)
@@ -115,14 +125,28 @@ struct Run {
       ++run.s.strays;
       run.events.stray(line, what);
     }
-    void category(int) override { ++run.s.tally.categories; }
+    // The first category names the bank's report header; the rest are dropped.
+    void category(int, std::string_view name) override {
+      Utf8Buf<512> last;
+      LastCategoryPart(name, last.ref());
+      if (run.headerTaken || last.empty()) {
+        ++run.s.tally.categories;
+        return;
+      }
+      run.header = HeaderFromName(last.view());
+      run.headerTaken = true;
+    }
   };
+
+  Text<40> header;  // from the input's first category, when it has one
+  bool headerTaken = false;
 
   int shuffles = 0;  // questions in the bank that ask for their choices shuffled
 
   // Choices shuffled in every question of the bank: its option.
   void CloseBank() {
     bank.options.randomizeChoices = shuffles > 0 && shuffles == bank.questionCount;
+    if (headerTaken) bank.options.reportHeader = header;
     FinishFilling(bank);
   }
 
@@ -155,11 +179,16 @@ struct Run {
     if (!ReadInput(data)) return false;
     ReadOutcome o;
     if (!PrepareInput(data, o)) return Fatal(job.input, o.line, o.message), false;
-    if (s.from == Format::Aiken && job.from == Format::Unknown && !LooksLikeAiken(data))
-      return Fatal(job.input, 0,
-                   "does not have Aiken's shape (a question line, choice lines \"A) ...\", \"ANSWER: A\"); "
-                   "name its format with --from"),
-             false;
+    // A text file is Aiken by its ANSWER lines, else GIFT by its answer blocks.
+    if (s.from == Format::Aiken && job.from == Format::Unknown) {
+      s.from = HasAnswerLine(data) ? Format::Aiken : HasAnswerBlock(data) ? Format::Gift : Format::Unknown;
+      if (s.from == Format::Unknown)
+        return Fatal(job.input, 0,
+                     "does not have Aiken's shape (\"ANSWER:\" lines) nor GIFT's (answer blocks in braces); "
+                     "name its format with --from"),
+               false;
+      s.chosen = true;
+    }
     StartFilling(bank);
     bank.options = DefaultTestOptions();
     Sink sink(*this);
@@ -183,6 +212,9 @@ struct Run {
     note(o.randomizeQuestions, qzl, "random question order");
     note(o.randomizeChoices, CarriesShuffle(s.to), "random choice order");
     note(o.hintsAllowed != 0, qzl, "hints allowed");
+    note(!o.informRightWrong, qzl, "taker not told right or wrong");
+    note(!o.informCorrectAnswer, qzl, "right answer not shown");
+    note(!IsBlank(o.reportHeader), s.to != Format::Aiken, "report header");
   }
 
   // The bank in the target format, into `out`.
@@ -195,8 +227,12 @@ struct Run {
     std::string assessment;
     std::string& doc = s.to == Format::Qti ? assessment : out;
     if (s.to == Format::Qti) assessment.reserve(out.capacity());
-    if (s.to == Format::MoodleXml) StartMoodleXml(doc);
-    if (s.to == Format::Qti) StartQti(doc, title);
+    // The report header as the category, or as the assessment's title.
+    Utf8Buf<256> named;
+    AppendPcText(named.ref(), Trim(bank.options.reportHeader));
+    if (s.to == Format::Gift && !named.empty()) WriteGiftCategory(named.view(), doc);
+    if (s.to == Format::MoodleXml) StartMoodleXml(doc, named.view());
+    if (s.to == Format::Qti) StartQti(doc, named.empty() ? title : named.view());
     ExportQuestion e;
     LeftOut why;
     bool shuffle = bank.options.randomizeChoices;
@@ -348,7 +384,8 @@ std::string SummaryLine(const ConvertJob& job, const ConvertSummary& s) {
   line += ": " + std::to_string(t.read) + (t.read == 1 ? " question" : " questions") + " read, " +
           std::to_string(t.converted) + " converted, " + std::to_string(t.leftOut) + " left out";
   if (s.strays) add(std::to_string(s.strays) + (s.strays == 1 ? " stray line" : " stray lines") + " passed over");
-  if (t.plainChars) add(std::to_string(t.plainChars) + " typographic characters made plain");
+  if (s.chosen) add(std::string("read as ") + FormatTitle(s.from));
+  if (t.plainChars) add(std::to_string(t.plainChars) + (t.plainChars == 1 ? " character" : " characters") + " made plain");
   std::string dropped;
   auto drop = [&](int n, std::string_view one, std::string_view many) {
     if (!n) return;
@@ -360,6 +397,7 @@ std::string SummaryLine(const ConvertJob& job, const ConvertSummary& s) {
   drop(t.feedback, "feedback text", "feedback texts");
   drop(t.generalFeedback, "general feedback text", "general feedback texts");
   drop(t.extraHints, "second hint", "further hints");
+  drop(t.negativeMarks, "negative mark on a wrong choice", "negative marks on wrong choices");
   if (!dropped.empty()) add("dropped (no place in the question file): " + dropped);
   if (t.hintsNotCarried)
     add(std::string("hints are not carried by ") + FormatTitle(s.to) + ": " + std::to_string(t.hintsNotCarried) +

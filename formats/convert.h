@@ -39,6 +39,7 @@ struct ConvertSummary {
   std::string fatalWhere;  // the file the message is about
   int fatalLine = 0;       // 0: no line
   std::string fatalMessage;
+  bool chosen = false;     // the format was told from the text file's lines
   std::string written;     // the files written, ", " between them
   // The bank's options the target has no place for, ", " between them.
   std::string optionsNotCarried;

@@ -14,7 +14,7 @@ enum class Format { Unknown, Qzl, Gift, Aiken, MoodleXml, Qti };
 
 // "qzl", "gift", "aiken", "moodlexml", "qti" (any case).
 Format FormatFromName(std::string_view name);
-// .QZL .gift .txt .xml .zip, without regard to case.
+// .QZL .gift (and .gift.txt) .txt .xml .zip, without regard to case.
 Format FormatFromExtension(std::string_view path);
 // The format's name in messages: "GIFT", "Aiken", "Moodle XML" ...
 const char* FormatTitle(Format f);
@@ -29,16 +29,21 @@ void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o);
 void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o);
 // The reader of `f` (GIFT, Aiken or Moodle XML); any other format reads nothing.
 void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& o);
-// Whether the lines have Aiken's shape (question, choice lines, ANSWER line).
-bool LooksLikeAiken(std::string_view data);
+// Whether a line begins with "ANSWER:" (Aiken's answer line).
+bool HasAnswerLine(std::string_view data);
+// Whether the text holds an answer block in braces (GIFT's).
+bool HasAnswerBlock(std::string_view data);
 
 // Writers append one question, or the start and end of a document.
 void WriteGift(const ExportQuestion& q, std::string& out);
+// The bank's header as the file's category, before its questions.
+void WriteGiftCategory(std::string_view name, std::string& out);
 void WriteAiken(const ExportQuestion& q, std::string& out);
 // Why Aiken cannot hold the question (its text would read as another line
 // kind), or nullptr.
 const char* AikenCannotCarry(const ExportQuestion& q);
-void StartMoodleXml(std::string& out);
+// `category` (the bank's header, when not empty) as the file's category.
+void StartMoodleXml(std::string& out, std::string_view category);
 void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out);
 void EndMoodleXml(std::string& out);
 void StartQti(std::string& out, std::string_view title);

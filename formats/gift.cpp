@@ -45,7 +45,19 @@ inline std::size_t FindUnescapedText(std::string_view s, std::string_view what, 
   return std::string_view::npos;
 }
 
-enum class TextFormat { Plain, Html };
+enum class TextFormat { Plain, Html, Markdown };
+
+// A format marker at the start of `s` (after blanks) is taken off and sets `fmt`.
+void TakeMarker(std::string_view& s, TextFormat& fmt) {
+  std::size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  for (std::string_view tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
+    if (HasAt(s, i, tag)) {
+      fmt = tag == "[html]" ? TextFormat::Html : tag == "[markdown]" ? TextFormat::Markdown : TextFormat::Plain;
+      s.remove_prefix(i + tag.size());
+      return;
+    }
+}
 
 // GIFT's escapes resolved; HTML turned into plain text.
 void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
@@ -83,31 +95,10 @@ void DecodeText(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media) {
 // The same; a caller whose scan met no backslash in `s` says so, and plain
 // text is then taken as it is.
 inline void Decode(std::string_view s, TextFormat fmt, Utf8Ref out, bool& media, bool escapes) {
-  if (!escapes && fmt == TextFormat::Plain) return out.append(s);
+  if (fmt == TextFormat::Markdown && MarkdownMedia(s)) media = true;
+  if (!escapes && fmt != TextFormat::Html) return out.append(s);
   DecodeText(s, fmt, out, media);
 }
-
-// The lines of the input one by one (without their LF), each with the change
-// of depth its braces make (those no backslash escapes): one scan for both.
-// Unbalanced braces carry across lines, so that a blank line inside an open
-// block does not end the question.
-struct BraceLineCursor {
-  std::string_view data;
-  std::size_t pos = 0, start = 0;
-  int line = 0, braces = 0;
-  bool next(std::string_view& out) {
-    if (pos > data.size()) return false;
-    start = pos;
-    ++line;
-    braces = 0;
-    std::size_t e = FindAnyOf(data, pos, '\n', '{', '}');
-    for (; e < data.size() && data[e] != '\n'; e = FindAnyOf(data, e + 1, '\n', '{', '}'))
-      if (!Escaped(data.substr(start), e - start)) braces += data[e] == '{' ? 1 : -1;
-    out = data.substr(start, e - start);
-    pos = e + 1;
-    return true;
-  }
-};
 
 struct GiftReader {
   std::string_view data;
@@ -134,6 +125,13 @@ struct GiftReader {
     return c.line;
   }
 
+  // A question the format cannot read: left out with its reason.
+  void Broken(std::size_t at, const char* why) {
+    q.error = why;
+    q.errorLine = LineOfOffset(at);
+    sink.question(q);
+  }
+
   void Parse(std::string_view rec) {
     q.reset(recordLine);
     q.span = data.substr(recordBegin, recordEnd - recordBegin);
@@ -141,22 +139,18 @@ struct GiftReader {
     while (i < rec.size() && IsSpace(rec[i])) ++i;
     if (HasAt(rec, i, "::")) {
       std::size_t e = FindUnescapedText(rec, "::", i + 2);
-      if (e == std::string_view::npos) return Fail(o, LineOfOffset(i), "the title's \"::\" is not closed");
+      if (e == std::string_view::npos) return Broken(i, "the title's \"::\" is not closed");
       ++q.titles;
       i = e + 2;
       while (i < rec.size() && IsSpace(rec[i])) ++i;
     }
     TextFormat fmt = TextFormat::Plain;
-    for (std::string_view tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
-      if (HasAt(rec, i, tag)) {
-        if (tag == "[html]") fmt = TextFormat::Html;
-        i += tag.size();
-        break;
-      }
+    std::string_view tail = rec.substr(i);
+    TakeMarker(tail, fmt);
+    i = rec.size() - tail.size();
     bool escBefore = false, escAfter = false;
     std::size_t open = FindUnescaped(rec, kBraces, i, &escBefore);
-    if (open != std::string_view::npos && rec[open] == '}')
-      return Fail(o, LineOfOffset(open), "\"}\" with no \"{\" before it");
+    if (open != std::string_view::npos && rec[open] == '}') return Broken(open, "\"}\" with no \"{\" before it");
     if (open == std::string_view::npos) {
       q.kind = SourceKind::Other;
       q.otherKind = "a description (no answer block)";
@@ -164,14 +158,13 @@ struct GiftReader {
       return;
     }
     std::size_t close = FindUnescaped(rec, kBraces, open + 1);
-    if (close == std::string_view::npos)
-      return Fail(o, LineOfOffset(open), "the \"{\" here is not closed");
-    if (rec[close] == '{') return Fail(o, LineOfOffset(close), "\"{\" inside an answer block");
+    if (close == std::string_view::npos) return Broken(open, "no closing brace for the \"{\" here");
+    if (rec[close] == '{') return Broken(close, "\"{\" inside an answer block");
     std::string_view before = rec.substr(i, open - i), block = rec.substr(open + 1, close - open - 1),
                      after = rec.substr(close + 1);
     std::size_t more = FindUnescaped(after, kBraces, 0, &escAfter);
     if (more != std::string_view::npos) {
-      if (after[more] == '}') return Fail(o, LineOfOffset(close + 1 + more), "\"}\" with no \"{\" before it");
+      if (after[more] == '}') return Broken(close + 1 + more, "\"}\" with no \"{\" before it");
       q.error = "more than one answer block";
       escAfter = true;  // the scan stopped short of the end
     }
@@ -240,7 +233,10 @@ struct GiftReader {
           continue;
         }
         if (entry[k] == '#') {
-          if (!TrimSpace(entry.substr(k + 1)).empty()) ++q.feedback;
+          std::string_view feedback = entry.substr(k + 1);
+          TextFormat ff = fmt;
+          TakeMarker(feedback, ff);
+          if (!TrimSpace(feedback).empty()) ++q.feedback;
           entry = entry.substr(0, k);
           break;
         }
@@ -249,7 +245,9 @@ struct GiftReader {
       }
       if (SourceChoice* c = q.addChoice()) {
         c->percent = percent;
-        Decode(TrimSpace(entry), fmt, c->text.ref(), q.media, escapes);
+        TextFormat cf = fmt;  // a choice's own marker, else the question's
+        TakeMarker(entry, cf);
+        Decode(TrimSpace(entry), cf, c->text.ref(), q.media, escapes);
       }
       at = next;
     }
@@ -262,29 +260,27 @@ struct GiftReader {
     }
   }
 
+  // Questions are apart by blank lines; comment lines are passed over.
   void Run() {
-    int depth = 0;
     bool open = false;       // a question is being gathered
     bool gathered = false;   // its lines are in `record`: a skipped line broke them apart
     auto flush = [&] {
-      if (open && o.ok) {
+      if (open) {
         // Mostly the question's lines stand together in the source and are read in place.
         std::string_view rec = gathered ? std::string_view(record) : data.substr(recordBegin, recordEnd - recordBegin);
         Parse(rec);
       }
       record.clear();
       open = gathered = false;
-      depth = 0;
     };
-    BraceLineCursor c{data};
-    for (std::string_view l; o.ok && c.next(l);) {
+    LineCursor c(data);
+    for (std::string_view l; c.next(l);) {
       std::string_view t = TrimSpace(l);
-      bool skipped = t.empty() || HasAt(t, 0, "//");
-      if (t.empty() && depth <= 0) {
+      if (t.empty()) {
         flush();
       } else if (!open && HasAt(t, 0, "$CATEGORY:")) {
-        sink.category(c.line);
-      } else if (skipped) {
+        sink.category(c.line, TrimSpace(t.substr(10)));
+      } else if (HasAt(t, 0, "//")) {
         if (open && !gathered) {
           record.assign(data.substr(recordBegin, recordEnd - recordBegin));
           record.push_back('\n');
@@ -301,7 +297,6 @@ struct GiftReader {
           record.append(l);
           record.push_back('\n');
         }
-        depth += c.braces;
       }
     }
     flush();
@@ -321,9 +316,20 @@ void AppendEscaped(std::string& out, std::string_view s) {
 
 }  // namespace
 
+bool HasAnswerBlock(std::string_view data) {
+  std::size_t open = FindUnescaped(data, kBraces, 0);
+  return open != std::string_view::npos && data[open] == '{' && FindUnescaped(data, kBraces, open + 1) != std::string_view::npos;
+}
+
 void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   GiftReader r(data, sink, o);
   r.Run();
+}
+
+void WriteGiftCategory(std::string_view name, std::string& out) {
+  out += "$CATEGORY: ";
+  AppendCategoryPath(out, name);
+  out += "\n\n";
 }
 
 void WriteGift(const ExportQuestion& q, std::string& out) {
@@ -335,7 +341,9 @@ void WriteGift(const ExportQuestion& q, std::string& out) {
   for (int i = 0; i < q.choiceCount; ++i) {
     std::string_view c = q.choices[i].view();
     out += i == q.right ? '=' : '~';
+    // A choice that would read as a weight or a format marker gets its own.
     if (!c.empty() && c[0] == '%') out += i == q.right ? "%100%" : "%0%";
+    if (!c.empty() && c[0] == '[') out += "[plain]";
     AppendEscaped(out, c);
     out += '\n';
   }

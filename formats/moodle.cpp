@@ -25,6 +25,12 @@ struct MoodleReader {
   bool hintTaken = false;
   SourceChoice* answer = nullptr;
   double answerPercent = 0;
+  // A true/false question's answers: their credit and what their texts say
+  // (1 true, 0 false, -1 neither).
+  double tfPercent[2] = {};
+  int tfSays[2] = {-1, -1};
+  int tfAnswers = 0;
+  bool category = false;
 
   std::string_view Parent(int up) const { return x.depth - 1 - up >= 0 ? x.stack[x.depth - 1 - up] : std::string_view(); }
 
@@ -53,8 +59,10 @@ struct MoodleReader {
     skip = false;
     hintTaken = false;
     answer = nullptr;
-    if (type == "category") {
-      sink.category(q.line);
+    tfAnswers = 0;
+    tfSays[0] = tfSays[1] = -1;
+    category = type == "category";
+    if (category) {
       skip = true;
     } else if (type == "truefalse") {
       q.kind = SourceKind::TrueFalse;
@@ -69,6 +77,7 @@ struct MoodleReader {
     if (IsHtml(textFormat)) {
       HtmlToText(raw.view(), out, q.media);
     } else {
+      if (textFormat == "markdown" && MarkdownMedia(raw.view())) q.media = true;
       out.append(TrimSpace(raw.view()));
     }
     if (raw.overflow) *out.overflow = true;
@@ -80,7 +89,10 @@ struct MoodleReader {
       TakeText(q.text.ref());
     } else if (owner == "answer") {
       if (q.kind == SourceKind::TrueFalse) {
-        if (answerPercent >= 100) q.trueFalseAnswer = TrimSpace(raw.view()) == "true";
+        if (tfAnswers <= 2) {
+          std::string_view t = TrimSpace(raw.view());
+          tfSays[tfAnswers - 1] = SameNoCase(t, "true") ? 1 : SameNoCase(t, "false") ? 0 : -1;
+        }
       } else if (answer) {
         TakeText(answer->text.ref());
       }
@@ -99,6 +111,19 @@ struct MoodleReader {
         hintTaken = true;
       }
     }
+  }
+
+  // The right answer from the credit, as the learning system decides: the
+  // answer whose text says true (or, when neither says, the first) is True.
+  void TrueFalseAnswer() {
+    int n = tfAnswers < 2 ? tfAnswers : 2;
+    int trueOne = tfSays[0] == 1 || tfSays[1] == 0 ? 0 : tfSays[1] == 1 || tfSays[0] == 0 ? 1 : 0;
+    int right = -1;
+    for (int i = 0; i < n; ++i)
+      if (tfPercent[i] >= 100) right = i;
+    if (tfAnswers != 2) q.error = "a true/false question needs its two answers";
+    else if (right < 0) q.error = "no choice is right";
+    else q.trueFalseAnswer = right == trueOne;
   }
 
   void Run() {
@@ -128,15 +153,17 @@ struct MoodleReader {
             std::string_view fr;
             answerPercent = XmlReader::attribute(t.attrs, "fraction", fr) ? ParseDecimal(fr) : 0;
             answer = nullptr;
-            if (q.kind != SourceKind::TrueFalse) {
+            if (q.kind == SourceKind::TrueFalse) {
+              if (++tfAnswers <= 2) tfPercent[tfAnswers - 1] = answerPercent;
+            } else {
               answer = q.addChoice();
               if (answer) answer->percent = answerPercent;
             }
           }
-          if (t.name == "file" || t.name == "img") q.media = true;
+          if (t.name == "file" || t.name == "img" || t.name == "image" || t.name == "image_base64") q.media = true;
         }
       } else if (t.kind == XmlToken::Text) {
-        if (!inQuestion || skip) continue;
+        if (!inQuestion || (skip && !category)) continue;
         if (t.cdata) {
           raw.append(t.text);
         } else if (!XmlReader::decode(t.text, raw.ref())) {
@@ -145,7 +172,13 @@ struct MoodleReader {
       } else if (t.kind == XmlToken::End) {
         if (inQuestion && x.depth == 1 && t.name == "question") {
           inQuestion = false;
+          if (q.kind == SourceKind::TrueFalse) TrueFalseAnswer();
           if (!skip) sink.question(q);
+          continue;
+        }
+        if (category && t.name == "text" && Parent(0) == "category") {
+          sink.category(q.line, raw.view());
+          raw.clear();
           continue;
         }
         if (!inQuestion || skip) continue;
@@ -173,13 +206,21 @@ void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   r.Run();
 }
 
-void StartMoodleXml(std::string& out) { out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"; }
+void StartMoodleXml(std::string& out, std::string_view category) {
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
+  if (category.empty()) return;
+  std::string path;
+  AppendCategoryPath(path, category);
+  out += "  <question type=\"category\">\n    <category><text>";
+  AppendXmlEscaped(out, path);
+  out += "</text></category>\n  </question>\n";
+}
 
 void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
-  char name[48];
-  std::snprintf(name, sizeof name, "Question %d", q.number);
   out += "  <question type=\"multichoice\">\n    <name><text>";
-  out += name;
+  Utf8Buf<64> name;
+  QuestionName(q, name.ref());
+  AppendXmlEscaped(out, name.view());
   out += "</text></name>\n";
   out += "    <questiontext format=\"plain_text\"><text>";
   AppendXmlEscaped(out, q.text.view());

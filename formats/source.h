@@ -105,7 +105,8 @@ struct SourceSink {
   virtual void question(const SourceQuestion& q) = 0;
   // Something that is not a question and was passed over (a stray line).
   virtual void stray(int line, std::string_view what) = 0;
-  virtual void category(int /*line*/) {}
+  // A category (or an assessment's title), by its full name.
+  virtual void category(int /*line*/, std::string_view /*name*/) {}
 };
 
 // A reader's verdict on the whole input: a syntax error stops it.

@@ -168,16 +168,56 @@ bool AnyTag(std::string_view tag, std::initializer_list<std::string_view> names)
 
 }  // namespace
 
+namespace {
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i)
+    if ((s[s.size() - end.size() + i] | 0x20) != end[i]) return false;
+  return true;
+}
+
+// Whether a link's target is a sound or video file (which the learning
+// system plays in place).
+bool LinksMedia(std::string_view tag) {
+  std::size_t at = 0;
+  for (; at + 4 < tag.size(); ++at)
+    if ((tag[at] | 0x20) == 'h' && (tag[at + 1] | 0x20) == 'r' && (tag[at + 2] | 0x20) == 'e' &&
+        (tag[at + 3] | 0x20) == 'f')
+      break;
+  std::size_t q = tag.find_first_of("\"'", at + 4);
+  if (at + 4 >= tag.size() || q == std::string_view::npos) return false;
+  std::size_t e = tag.find(tag[q], q + 1);
+  std::string_view url = tag.substr(q + 1, e == std::string_view::npos ? e : e - q - 1);
+  url = url.substr(0, url.find_first_of("?#"));
+  for (std::string_view ext : {".mp3", ".wav", ".ogg", ".oga", ".m4a", ".aac", ".flac", ".wma", ".mp4", ".m4v",
+                               ".webm", ".ogv", ".mov", ".avi", ".mpg", ".mpeg", ".wmv", ".flv", ".mkv", ".3gp"})
+    if (EndsWithNoCase(url, ext)) return true;
+  return false;
+}
+
+// Where the element that starts after `from` is closed by `</name>`, or npos.
+std::size_t FindClosing(std::string_view html, std::size_t from, std::string_view name) {
+  for (std::size_t e = html.find("</", from); e != std::string_view::npos; e = html.find("</", e + 2))
+    if (TagIs(html.substr(e + 2), name)) return e;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
   int breaks = 0;        // line breaks owed before the next visible character
   bool space = false;    // a blank owed
+  bool cell = false;     // a table cell's separator owed
+  int cells = 0;         // cells begun in the row
   auto visible = [&](std::string_view s) {
     if (*out.len > 0) {
       for (int i = 0; i < breaks; ++i) out.push('\n');
-      if (breaks == 0 && space) out.push(' ');
+      if (breaks == 0 && cell) out.append(" | ");
+      else if (breaks == 0 && space) out.push(' ');
     }
     breaks = 0;
-    space = false;
+    space = cell = false;
     out.append(s);
   };
   std::size_t i = 0;
@@ -196,14 +236,36 @@ void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
       bool closing = !tag.empty() && tag[0] == '/';
       if (closing) tag.remove_prefix(1);
       i = e + 1;
-      if (AnyTag(tag, {"img", "audio", "video", "object", "embed", "iframe", "source", "svg", "math"}))
+      if (AnyTag(tag, {"img", "audio", "video", "object", "embed", "iframe", "source", "svg", "math"})) {
         media = true;
-      else if (TagIs(tag, "br"))
+      } else if (!closing && TagIs(tag, "a") && LinksMedia(tag)) {
+        media = true;
+      } else if (TagIs(tag, "br")) {
         ++breaks;
-      else if (AnyTag(tag, {"p", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "table", "pre",
-                           "blockquote"}))
+      } else if (!closing && AnyTag(tag, {"td", "th"})) {
+        if (cells++ > 0) cell = true;
+      } else if (AnyTag(tag, {"p", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "table", "pre",
+                              "blockquote"})) {
         breaks = breaks ? breaks : 1;
-      else if (!closing && AnyTag(tag, {"script", "style"})) {
+        if (TagIs(tag, "tr") || TagIs(tag, "table")) cells = 0;
+      } else if (!closing && TagIs(tag, "sup")) {
+        // A superscript two or n as its PC character, any other after a caret.
+        std::size_t end = FindClosing(html, i, "sup");
+        if (end == std::string_view::npos) end = html.size();
+        Utf8Buf<256> inner;
+        HtmlToText(html.substr(i, end - i), inner.ref(), media);
+        std::string_view t = TrimSpace(inner.view());
+        if (t == "2") {
+          visible("\u00B2");
+        } else if (t == "n") {
+          visible("\u207F");
+        } else if (!t.empty()) {
+          visible("^");
+          out.append(t);
+        }
+        i = end == html.size() ? end : html.find('>', end) + 1;
+        if (i == 0) i = html.size();
+      } else if (!closing && AnyTag(tag, {"script", "style"})) {
         std::size_t end = html.find("</", i);
         while (end != std::string_view::npos && !AnyTag(html.substr(end + 2), {"script", "style"}))
           end = html.find("</", end + 2);
@@ -233,6 +295,40 @@ void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
     if (n == 0 || i + n > html.size()) n = 1;
     visible(html.substr(i, n));
     i += n;
+  }
+}
+
+bool MarkdownMedia(std::string_view text) {
+  for (std::size_t at = text.find("!["); at != std::string_view::npos; at = text.find("![", at + 2)) {
+    std::size_t close = text.find("](", at + 2);
+    if (close != std::string_view::npos && text.find(')', close + 2) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void AppendCategoryPath(std::string& out, std::string_view name) {
+  out += "$course$/";
+  for (char c : name) {
+    if (c == '/') out += '/';
+    out += c;
+  }
+}
+
+void LastCategoryPart(std::string_view path, Utf8Ref out) {
+  path = TrimSpace(path);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    if (i + 1 < path.size() && path[i + 1] == '/') {
+      ++i;  // a slash within a name
+      continue;
+    }
+    from = i + 1;
+  }
+  std::string_view last = TrimSpace(path.substr(from));
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    out.push(last[i]);
+    if (last[i] == '/' && i + 1 < last.size() && last[i + 1] == '/') ++i;
   }
 }
 

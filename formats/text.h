@@ -130,9 +130,18 @@ char32_t EntityValue(std::string_view name, bool html);
 void AppendUtf8(Utf8Ref out, char32_t u);
 
 // HTML to plain text: tags dropped, entities decoded, blanks folded, <br>, <p>,
-// <div>, <li> and the headings as line breaks.  `media` is set when the HTML
-// holds an image, sound, video or embedded object.
+// <div>, <li>, table rows and the headings as line breaks, table cells apart
+// by " | ", a superscript 2 or n as its character and others after "^".
+// `media` is set when the HTML holds an image, sound, video or embedded
+// object, or links a sound or video file.
 void HtmlToText(std::string_view html, Utf8Ref out, bool& media);
+// Whether markdown text holds an image, "![text](file)".
+bool MarkdownMedia(std::string_view text);
+
+// A category as the learning system names it: "$course$/" and the name, a
+// slash in it doubled.  Its last part back (the slashes undoubled).
+void AppendCategoryPath(std::string& out, std::string_view name);
+void LastCategoryPart(std::string_view path, Utf8Ref out);
 
 // Text for XML content and attribute values: & < > " escaped.
 void AppendXmlEscaped(std::string& out, std::string_view s);

@@ -40,7 +40,7 @@ struct Bench {
   }
   void start() {
     SetMachine(&m);
-    ApplyColourDefaults(false);
+    ApplyColourDefaults(state.ui.colours, false);
     NewBank(state.bank);
     state.bank.options = DefaultTestOptions();
     ApplySetupDefaults(state.setup);

@@ -90,7 +90,7 @@ struct Checker : SourceSink {
     if (format == Format::Gift) WriteGift(e, out);
     if (format == Format::Aiken) WriteAiken(e, out);
     if (format == Format::MoodleXml) {
-      StartMoodleXml(out);
+      StartMoodleXml(out, "");
       WriteMoodleXml(e, false, out);
       EndMoodleXml(out);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -50,6 +51,19 @@ struct CPath {
 };
 
 void FailErrno(bool dirContext = false) { SetFileError(DosErrorFromErrno(errno, dirContext)); }
+
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp s;
+  s.known = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.sec = st.st_mtim.tv_sec;
+  s.nsec = st.st_mtim.tv_nsec;
+  s.csec = st.st_ctim.tv_sec;
+  s.cnsec = st.st_ctim.tv_nsec;
+  return s;
+}
 
 // Directory entries read with getdents64, so listing needs no heap.
 struct LinuxDirent64 {
@@ -305,7 +319,7 @@ bool OpenRead(DosFile& f, std::string_view path) {
   // A regular file reads alike with or without O_NONBLOCK: the flag stays.
   f.fd = fd;
   f.size = st.st_size;
-  f.stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  f.stamp = StampFrom(st);
   f.path = path;
   return true;
 }
@@ -483,17 +497,51 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, stru
 }  // namespace
 
 FileStamp StampOf(std::string_view path) {
-  FileStamp s;
   CPath c(path);
   struct stat st;
-  if (!c.ok || stat(c.s, &st) != 0) return s;
-  s.known = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.sec = st.st_mtim.tv_sec;
-  s.nsec = st.st_mtim.tv_nsec;
-  return s;
+  if (!c.ok || stat(c.s, &st) != 0) return FileStamp();
+  return StampFrom(st);
+}
+
+bool StampRecent(const FileStamp& s) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return s.known && now.tv_sec - std::max(s.sec, s.csec) <= 1;
+}
+
+SaveLock::~SaveLock() { Unlock(*this); }
+
+void Unlock(SaveLock& l) {
+  if (l.fd >= 0) close(l.fd);  // the lock goes with the descriptor
+  l.fd = -1;
+}
+
+bool LockForSave(SaveLock& l, std::string_view path, int waitMs) {
+  Unlock(l);
+  CPath c(path);
+  if (!c.ok) return false;
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    int fd = open(c.s, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT;
+    struct stat held, named;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Still the path's file: a save that held the lock may have put another there.
+    if (locked && fstat(fd, &held) == 0 && stat(c.s, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      l.fd = fd;
+      return true;
+    }
+    close(fd);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (ms >= waitMs) return false;
+    if (!locked) {
+      struct timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 }
 
 bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
@@ -634,21 +682,33 @@ bool PlaceNew(const char* temp, const char* target) {
 
 }  // namespace
 
+namespace {
+
+FileStamp StampOfFd(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? StampFrom(st) : FileStamp();
+}
+
+}  // namespace
+
 bool CommitWrite(DosFile& f) {
   if (f.fd < 0 || !f.writing) {
     SetFileError(6);
     return false;
   }
-  // Its own mode marks it complete; the lock stays until it has its name, so
-  // no other save's clean-up ever sees it free.
-  fchmod(f.fd, static_cast<mode_t>(f.mode));
+  // Flushed first, then its own mode marks it complete: a save cut off while
+  // it flushes leaves it marked incomplete.  The lock stays until it has its
+  // name, so no other save's clean-up ever sees it free.
   bool ok = fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS;
   if (!ok) FailErrno();
+  if (ok) fchmod(f.fd, static_cast<mode_t>(f.mode));
   CPath t(f.temp.view(), true), p(f.path.view(), true);
   if (ok && !(f.keepExisting ? PlaceNew(t.s, p.s) : rename(t.s, p.s) == 0)) {
     FailErrno();
     ok = false;
   }
+  // The file this save wrote, with the times the rename gave it.
+  if (ok) f.stamp = StampOfFd(f.fd);
   close(f.fd);
   f.fd = -1;
   if (!ok) {

@@ -50,16 +50,36 @@ bool FileExists(std::string_view path);  // any kind of entry
 
 bool IsFolder(std::string_view path);  // through links
 
-// What tells one state of a file from another: device, inode, size and the
-// time of the last change to the nanosecond (a save by rename gives a new
-// inode).  `known` is false when there is no such file.
+// What tells one state of a file from another: device, inode, size, the
+// time of the last change of its bytes and of its status, to the nanosecond
+// (a save by rename gives a new inode; a rewrite in place that puts the
+// modification time back still moves the status change time).  `known` is
+// false when there is no such file.
 struct FileStamp {
   bool known = false;
   std::uint64_t dev = 0, ino = 0;
-  std::int64_t size = 0, sec = 0, nsec = 0;
+  std::int64_t size = 0, sec = 0, nsec = 0, csec = 0, cnsec = 0;
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(std::string_view path);  // through links
+// Whether the stamp's times are less than a second old: the clock that sets
+// them ticks coarsely, so a change within the same tick keeps them.
+bool StampRecent(const FileStamp& s);
+
+// An advisory lock on the file at a path (through links), to order the saves
+// of several programs: taken, it is checked to be on the file the path names
+// now (a save by rename puts another file there).  Tried for `waitMs`; false
+// when another holds it that long, or the file cannot be opened.  A path
+// with no file locks nothing and is true.  No lock file is made.
+struct SaveLock {
+  int fd = -1;
+  SaveLock() = default;
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  ~SaveLock();
+};
+bool LockForSave(SaveLock& l, std::string_view path, int waitMs = 2000);
+void Unlock(SaveLock& l);
 // Looks for `name` in the current directory without regard to case; on
 // success `found` holds the name as it is on disk.
 bool FindNoCase(std::string_view name, Text<255>& found);
@@ -87,7 +107,10 @@ struct DosFile {
   unsigned mode = 0;          // the file's mode once it is complete
   std::int64_t size = 0;      // reading: the size at opening
   std::int64_t readPos = 0;   // reading: bytes read so far
-  FileStamp stamp;            // reading: the file's state at opening
+  // The file this one is: at opening for reading, after the rename for
+  // writing (taken from the descriptor, so it is this file whatever the path
+  // names by then).
+  FileStamp stamp;
   Text<kPathMax> path;
   Text<kPathMax> temp;
 

@@ -6,8 +6,8 @@
 namespace qz {
 
 namespace {
+// The one seam (see M()): the only pointer the platform keeps for the run.
 Machine* gMachine = nullptr;
-EndingHook* gEndingHook = nullptr;
 }
 
 Machine& M() {
@@ -19,14 +19,5 @@ Machine& M() {
 }
 
 void SetMachine(Machine* m) { gMachine = m; }
-
-void SetEndingHook(EndingHook* hook) { gEndingHook = hook; }
-bool HasEndingHook() { return gEndingHook != nullptr; }
-
-void RunEndingHook() {
-  EndingHook* h = gEndingHook;
-  gEndingHook = nullptr;
-  if (h) h->programEnds();
-}
 
 }  // namespace qz

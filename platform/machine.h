@@ -24,6 +24,15 @@ struct LockStates {
   bool caps = false, num = false, scroll = false;
 };
 
+// The program's last word when a signal ends it (Machine::endingHook).
+class EndingHook {
+ public:
+  virtual void programEnds() = 0;
+
+ protected:
+  ~EndingHook() = default;
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -62,6 +71,16 @@ class Machine {
   // a word on the screen, before quitRequest.
   std::function<bool()> workUnsaved;
   std::function<void()> saveRequest;
+  // The program's last word when a hang-up or SIGTERM ends it: the real
+  // machine runs it once, from the program's own flow (not inside the signal
+  // handler) and before the terminal is restored, so it may write files and
+  // console lines.  runEndingHook clears the hook before calling it.
+  EndingHook* endingHook = nullptr;
+  void runEndingHook() {
+    EndingHook* h = endingHook;
+    endingHook = nullptr;
+    if (h) h->programEnds();
+  }
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
 
@@ -110,23 +129,12 @@ class Machine {
   Screen screen_;
 };
 
-// The machine the programs run on; set once at start-up (or by a test).
+// The machine the programs run on; set once by main (or by a test) before
+// anything is drawn, and the same for the whole run.  It stays reachable here
+// rather than passed: it is the one seam every drawing routine writes through,
+// and the ways out that get no parameters (the std::terminate handler, the
+// ending by a signal) must reach the same machine to put the terminal back.
 Machine& M();
 void SetMachine(Machine* m);
-
-// The program's last word when a hang-up or SIGTERM ends it: the real machine
-// calls it once, from the program's own flow (not inside the signal handler)
-// and before the terminal is restored, so it may write files and console
-// lines.  RunEndingHook clears the hook before calling it.
-class EndingHook {
- public:
-  virtual void programEnds() = 0;
-
- protected:
-  ~EndingHook() = default;
-};
-void SetEndingHook(EndingHook* hook);  // nullptr: none
-bool HasEndingHook();
-void RunEndingHook();
 
 }  // namespace qz

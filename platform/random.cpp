@@ -4,32 +4,25 @@
 
 namespace qz {
 
-namespace {
-std::uint64_t gState = 0x9E3779B97F4A7C15ull;
-
 // splitmix64: small, fast and well spread for every seed.
-std::uint64_t Next() {
-  std::uint64_t z = (gState += 0x9E3779B97F4A7C15ull);
+std::uint64_t RandomSource::next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-}  // namespace
 
-void SeedRandomWith(std::uint64_t seed) { gState = seed; }
-
-void SeedRandom() {
+void RandomSource::seedFromTimeOfDay() {
   TimeOfDay t = M().timeOfDay();
-  SeedRandomWith(((static_cast<std::uint64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 +
-                 t.hundredths);
+  seed(((static_cast<std::uint64_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths);
 }
 
-int Random(int n) {
+int RandomSource::below(int n) {
   if (n < 1) return 0;
   // Rejection keeps every value equally likely.
   std::uint64_t limit = UINT64_MAX - UINT64_MAX % static_cast<std::uint64_t>(n);
   std::uint64_t v;
-  do v = Next();
+  do v = next();
   while (v >= limit);
   return static_cast<int>(v % static_cast<std::uint64_t>(n));
 }

@@ -34,8 +34,8 @@ void RealMachine::readInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     // End of input or the terminal hung up: end as a hang-up does.
-    if (gInEnding) break;
-    EndBySignal(SIGHUP);
+    if (gSig.inEnding) break;
+    EndBySignal(*this, SIGHUP);
   }
   if (decoder_.protocolAnswered && gSig.altActive && !gSig.protocolPushed) {
     WriteLit(kPushProtocol);
@@ -123,7 +123,7 @@ bool RealMachine::keyWaiting() {
 KeyWord RealMachine::readKey() {
   // Nothing waits for a key once the program ends by a signal: a key would
   // never come from a terminal that has gone.
-  if (gInEnding) OnFatal(gSig.ending);
+  if (gSig.inEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   bellRung_ = false;  // a key begins another event
@@ -131,7 +131,7 @@ KeyWord RealMachine::readKey() {
 }
 
 bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
-  if (gInEnding) OnFatal(gSig.ending);
+  if (gSig.inEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
   if (until) {

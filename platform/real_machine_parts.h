@@ -28,6 +28,8 @@ struct SignalShared {
   volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
   volatile sig_atomic_t hookSet = 0;   // the program asked to hear of it
   volatile sig_atomic_t keeping = 0;   // the ending hook runs: output may not block
+  volatile sig_atomic_t inEnding = 0;  // the end by a signal has begun (EndBySignal)
+  int endingOutputLeftMs = 200;        // how long all output of the ending may wait for the terminal
   int in = 0, out = 1;
   int wake[2] = {-1, -1};
   termios saved{};
@@ -58,10 +60,8 @@ void WriteLit(const char (&s)[N]) {
 void RestoreTerminal();
 // Ends by the signal itself, so the parent sees the usual status.
 [[noreturn]] void OnFatal(int sig);
-// True once the program ends by a signal (EndBySignal).
-extern bool gInEnding;
 // The program's ending hook, then the end by the first signal.
-[[noreturn]] void EndBySignal(int sig);
+[[noreturn]] void EndBySignal(Machine& m, int sig);
 void InstallSignals();
 void RestoreAtExit();
 // Raw mode on the input terminal, from the modes saved at the start.
@@ -101,10 +101,10 @@ class RealMachine final : public Machine {
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
   PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
-  JobStart printerStart() override { return CupsJobStart(); }
-  bool printerWrite(const char* bytes, std::size_t n) override { return CupsJobWrite(bytes, n); }
-  bool printerEnd() override { return CupsJobEnd(); }
-  void printerAbandon() override { CupsJobAbandon(); }
+  JobStart printerStart() override { return job_.start(); }
+  bool printerWrite(const char* bytes, std::size_t n) override { return job_.write(bytes, n); }
+  bool printerEnd() override { return job_.end(); }
+  void printerAbandon() override { job_.abandon(); }
   [[noreturn]] void exitProgram(int code) override;
 
  private:
@@ -161,6 +161,7 @@ class RealMachine final : public Machine {
   long long lastByteMs_ = 0;
   long long lastPresentMs_ = 0;
   PollPace pollPace_;
+  CupsJob job_;  // the report being printed
 
   char buf_[1 << 17];
   std::size_t len_ = 0;

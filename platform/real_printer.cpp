@@ -9,7 +9,9 @@ namespace qz {
 namespace {
 
 // The printing library and its many dependencies are loaded when the printer
-// is first asked for, not at every start of the programs.
+// is first asked for, not at every start of the programs.  A library is
+// loaded once for the whole process, so its table of entry points is the
+// process's too.
 struct Cups : LazyLibrary {
   decltype(&cupsGetNamedDest) getNamedDest;
   decltype(&cupsLastError) lastError;
@@ -35,13 +37,6 @@ bool Load() {
   });
 }
 
-struct Job {
-  cups_dest_t* dest = nullptr;
-  int id = 0;
-  bool started = false;  // the document is open
-};
-constinit Job gJob;
-
 // The printing system cannot take a job now (a scheduler at its job limit
 // says "not possible").
 bool Busy(ipp_status_t e) {
@@ -49,12 +44,14 @@ bool Busy(ipp_status_t e) {
          e == IPP_STATUS_ERROR_NOT_POSSIBLE;
 }
 
-void Forget() {
-  if (gJob.dest) gCups.freeDests(1, gJob.dest);
-  gJob = Job{};
-}
-
 }  // namespace
+
+void CupsJob::forget() {
+  if (dest_) gCups.freeDests(1, dest_);
+  dest_ = nullptr;
+  id_ = 0;
+  started_ = false;
+}
 
 PrinterFacts CupsPrinterFacts() {
   PrinterFacts f;
@@ -77,46 +74,46 @@ PrinterFacts CupsPrinterFacts() {
   return f;
 }
 
-JobStart CupsJobStart() {
+JobStart CupsJob::start() {
   if (!Load()) return JobStart::Failed;
-  Forget();
-  gJob.dest = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-  if (!gJob.dest) return JobStart::Failed;
-  gJob.id = gCups.createJob(CUPS_HTTP_DEFAULT, gJob.dest->name, "Quizlantern report", 0, nullptr);
-  if (gJob.id <= 0) {
+  forget();
+  dest_ = gCups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!dest_) return JobStart::Failed;
+  id_ = gCups.createJob(CUPS_HTTP_DEFAULT, dest_->name, "Quizlantern report", 0, nullptr);
+  if (id_ <= 0) {
     bool busy = Busy(gCups.lastError());
-    Forget();
+    forget();
     return busy ? JobStart::Busy : JobStart::Failed;
   }
-  if (gCups.startDocument(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, "report", CUPS_FORMAT_TEXT, 1) !=
+  if (gCups.startDocument(CUPS_HTTP_DEFAULT, dest_->name, id_, "report", CUPS_FORMAT_TEXT, 1) !=
       HTTP_STATUS_CONTINUE) {
-    CupsJobAbandon();
+    abandon();
     return JobStart::Failed;
   }
-  gJob.started = true;
+  started_ = true;
   return JobStart::Started;
 }
 
-bool CupsJobWrite(const char* bytes, std::size_t n) {
-  if (!gJob.started) return false;
+bool CupsJob::write(const char* bytes, std::size_t n) {
+  if (!started_) return false;
   return n == 0 || gCups.writeRequestData(CUPS_HTTP_DEFAULT, bytes, n) == HTTP_STATUS_CONTINUE;
 }
 
-bool CupsJobEnd() {
-  if (!gJob.started) {
-    Forget();
+bool CupsJob::end() {
+  if (!started_) {
+    forget();
     return false;
   }
-  bool ok = gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name) == IPP_STATUS_OK;
-  Forget();
+  bool ok = gCups.finishDocument(CUPS_HTTP_DEFAULT, dest_->name) == IPP_STATUS_OK;
+  forget();
   return ok;
 }
 
 // What was sent is dropped: the job is cancelled.
-void CupsJobAbandon() {
-  if (gJob.started) gCups.finishDocument(CUPS_HTTP_DEFAULT, gJob.dest->name);
-  if (gJob.dest && gJob.id > 0) gCups.cancelJob2(CUPS_HTTP_DEFAULT, gJob.dest->name, gJob.id, 0);
-  Forget();
+void CupsJob::abandon() {
+  if (started_) gCups.finishDocument(CUPS_HTTP_DEFAULT, dest_->name);
+  if (dest_ && id_ > 0) gCups.cancelJob2(CUPS_HTTP_DEFAULT, dest_->name, id_, 0);
+  forget();
 }
 
 }  // namespace qz

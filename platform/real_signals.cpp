@@ -19,10 +19,6 @@ SignalShared gSig;
 
 namespace {
 
-// How long all output of the ending may wait for a terminal that takes none.
-constexpr int kEndingOutputMs = 200;
-int gEndingOutputLeft = kEndingOutputMs;
-
 void Wake() {
   if (gSig.wake[1] >= 0) {
     char c = 1;
@@ -89,9 +85,9 @@ void WriteAll(int fd, const char* s, std::size_t n) {
     } else if (w < 0 && errno == EAGAIN) {
       int wait = 100;
       if (gSig.keeping) {
-        wait = gEndingOutputLeft < 20 ? gEndingOutputLeft : 20;
+        wait = gSig.endingOutputLeftMs < 20 ? gSig.endingOutputLeftMs : 20;
         if (wait <= 0) return;
-        gEndingOutputLeft -= wait;
+        gSig.endingOutputLeftMs -= wait;
       }
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, wait);
@@ -137,18 +133,17 @@ void OnFatal(int sig) {
 // on nothing but SIGKILL ends the program before the hook is done: further
 // hang-ups, SIGTERM, stops and a terminal that has gone wait, and output to
 // the terminal is given up rather than waited for.
-bool gInEnding = false;
-void EndBySignal(int sig) {
+void EndBySignal(Machine& m, int sig) {
   sigset_t hold;
   sigemptyset(&hold);
   for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
   ::sigprocmask(SIG_BLOCK, &hold, nullptr);
-  gInEnding = true;
+  gSig.inEnding = 1;
   if (!gSig.ending) gSig.ending = sig;
   sig = gSig.ending;
   gSig.keeping = 1;
   OutputThatNeverBlocks();
-  RunEndingHook();
+  m.runEndingHook();
   OnFatal(sig);
   ::_exit(128 + sig);
 }
@@ -196,8 +191,8 @@ void RealMachine::handleSignals() {
     while (::read(gSig.wake[0], drain, sizeof drain) > 0) {
     }
   }
-  gSig.hookSet = HasEndingHook();
-  if (gSig.ending && !gInEnding) EndBySignal(gSig.ending);
+  gSig.hookSet = endingHook != nullptr;
+  if (gSig.ending && !gSig.inEnding) EndBySignal(*this, gSig.ending);
   if (gSig.resumed) {
     gSig.resumed = 0;
     if (tty_ && MakeRaw()) gSig.rawOn = 1;

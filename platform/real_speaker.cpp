@@ -20,6 +20,8 @@ constexpr unsigned kRate = 44100;
 constexpr int16_t kLevel = 8000;
 constexpr int kChunk = 1024;
 
+// A library is loaded once for the whole process, so its table of entry
+// points is the process's too.
 struct Alsa : LazyLibrary {
   decltype(&snd_lib_error_set_handler) setErrorHandler;
   decltype(&snd_pcm_open) open;
@@ -48,6 +50,8 @@ bool LoadAlsa() {
   });
 }
 
+// The sound device, opened at the first tone: std::atexit, which closes it on
+// every way out, takes a plain function, so the device is reached from here.
 snd_pcm_t* gPcm = nullptr;
 bool gOpenFailed = false;
 bool gAtExit = false;

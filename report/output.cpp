@@ -12,6 +12,7 @@
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
 #include "ui/colours.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -138,8 +139,8 @@ void SetOutputName(PrintTarget& p) {
   }
 }
 
-void DrawPrintingBox() {
-  Colour frame = gColours.MessageFrame(), text = gColours.MessageText(), key = gColours.MessageKey();
+void DrawPrintingBox(const ColourScheme& c) {
+  Colour frame = c.MessageFrame(), text = c.MessageText(), key = c.MessageKey();
   DrawBox(43, 18, 71, 20, FrameStyle::Double, frame.fg, frame.bg);
   WriteAt(45, 19, text.fg, text.bg, "Printing.... ");
   WriteAt(58, 19, key.fg, key.bg, "ESC to Abort");
@@ -151,14 +152,14 @@ int PrinterStatus() { return PrinterStatusCode(M().printerFacts()); }
 // Why a printer job did not go: a printing system that cannot take it now
 // makes the printer busy; any other failure is the printer's (screen kept in
 // slot 4).
-void ShowJobFailure(JobStart why) {
+void ShowJobFailure(Ui& ui, JobStart why) {
   if (why == JobStart::Busy) {
-    ShowPrinterStatus(kPrinterBusy);
+    ShowPrinterStatus(ui, kPrinterBusy);
     return;
   }
   SetFileError(kPrinterFailure);
-  SavedScreen screen(4, SlotEnd::kReleased);
-  FileErrorReport();
+  SavedScreen screen(ui.toolkit, 4, SlotEnd::kReleased);
+  FileErrorReport(ui);
 }
 
 }  // namespace
@@ -214,15 +215,15 @@ Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page
   return t;
 }
 
-void ShowPrinterStatus(int code) {
-  SavedScreen screen(4, SlotEnd::kReleased);
-  ErrorBox(9 + code, 12, PrinterStatusMessage(code));
+void ShowPrinterStatus(Ui& ui, int code) {
+  SavedScreen screen(ui.toolkit, 4, SlotEnd::kReleased);
+  ErrorBox(ui, 9 + code, 12, PrinterStatusMessage(code));
 }
 
 bool PrinterCheck(const PrintTarget& p) {
   if (p.destination != Destination::Printer) return true;
   int code = PrinterStatus();
-  if (code != kPrinterReady) ShowPrinterStatus(code);
+  if (code != kPrinterReady) ShowPrinterStatus(p.ui, code);
   return code == kPrinterReady;
 }
 
@@ -233,28 +234,28 @@ bool OpenOutput(PrintTarget& p, std::string_view header) {
   p.pending = 0;
   p.pageNumber = 1;
   p.lineCount = 0;
-  SaveSlot(3);
+  SaveSlot(p.ui.toolkit, 3);
   if (ToScreen(p)) {
     ClearScreen(7, 0);
     GotoXY(1, 1);
   } else {
-    DrawPrintingBox();
+    DrawPrintingBox(p.ui.colours);
     M().present();
     bool opened = false;
     if (p.destination == Destination::File) {
       opened = CreateDirect(p.file, p.outputName);
-      if (!opened) FileErrorReport();
+      if (!opened) FileErrorReport(p.ui);
     } else if (int code = PrinterStatus(); code != kPrinterReady) {
-      ShowPrinterStatus(code);
+      ShowPrinterStatus(p.ui, code);
     } else if (JobStart s = M().printerStart(); s != JobStart::Started) {
-      ShowJobFailure(s);
+      ShowJobFailure(p.ui, s);
     } else {
       opened = true;
     }
     if (!opened) {
       CursorOn();
-      RestoreSlot(3);
-      ReleaseSlot(3);
+      RestoreSlot(p.ui.toolkit, 3);
+      ReleaseSlot(p.ui.toolkit, 3);
       return false;
     }
   }
@@ -304,7 +305,7 @@ void FitPausedPage(void* ctx) {
 }  // namespace
 
 void ScreenPause(PrintTarget& p) {
-  Colour bar = gColours.Bar();
+  Colour bar = p.ui.colours.Bar();
   WriteAt(1, 25, bar.fg, bar.bg, kPauseText);
   GotoXY(62, 25);
   PausedPage page;
@@ -312,7 +313,7 @@ void ScreenPause(PrintTarget& p) {
   std::copy(&s.cells[0][0], &s.cells[kRows - 1][0], &page.rows[0][0]);
   page.lines = p.lineCount;
   page.shown = M().shownRows();
-  if (WaitKey(FitPausedPage, &page) == key::Esc) p.abort = true;
+  if (WaitKey(p.ui.toolkit, FitPausedPage, &page) == key::Esc) p.abort = true;
   if (!p.abort) {
     ClearScreen(7, 0);
     GotoXY(1, 1);
@@ -332,22 +333,22 @@ void CloseOutput(PrintTarget& p) {
     if (p.failed) M().printerAbandon();
     else if (!M().printerEnd()) Fail(p, kPrinterFailure);
   }
-  if (p.failed) FileErrorReport();
+  if (p.failed) FileErrorReport(p.ui);
   CursorOn();
-  RestoreSlot(3);
-  ReleaseSlot(3);
+  RestoreSlot(p.ui.toolkit, 3);
+  ReleaseSlot(p.ui.toolkit, 3);
 }
 
 void PrinterOutputPick(PrintTarget& p) {
-  SavedScreen screen(2, SlotEnd::kReleased);
-  Colour c = gColours.Prompt();
+  SavedScreen screen(p.ui.toolkit, 2, SlotEnd::kReleased);
+  Colour c = p.ui.colours.Prompt();
   DrawBox(40, 12, 74, 14, FrameStyle::Single, c.fg, c.bg);
   WriteAt(42, 12, c.fg, c.bg, "Select Printing Output");
   int choice = static_cast<int>(p.destination);
-  ChooseOption(42, 13, "", "_Printer_ _Screen_ _File_", choice);
+  ChooseOption(p.ui.toolkit, 42, 13, "", "_Printer_ _Screen_ _File_", choice);
   if (choice >= 1 && choice <= 3) p.destination = static_cast<Destination>(choice);
   if (p.destination == Destination::File) {
-    PromptText(38, 17, 30, "^Enter File Name", p.reportFile.ref());
+    PromptText(p.ui.toolkit, 38, 17, 30, "^Enter File Name", p.reportFile.ref());
     if (IsBlank(p.reportFile)) p.reportFile = kDefaultReportFile;
     p.reportFile = ExpandHome(p.reportFile);
   }
@@ -357,7 +358,7 @@ void PrinterOutputPick(PrintTarget& p) {
 void FormFeedPick(const PrintTarget& p) {
   int code = PrinterStatus();
   if (code != kPrinterReady) {
-    ShowPrinterStatus(code);
+    ShowPrinterStatus(p.ui, code);
     return;
   }
   Machine& m = M();
@@ -367,7 +368,7 @@ void FormFeedPick(const PrintTarget& p) {
     m.printerAbandon();
     s = JobStart::Failed;
   }
-  if (s != JobStart::Started) ShowJobFailure(s);
+  if (s != JobStart::Started) ShowJobFailure(p.ui, s);
   CursorOn();
 }
 

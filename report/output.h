@@ -11,16 +11,20 @@
 
 namespace qz {
 
+struct Ui;
+
 enum class Destination : std::uint8_t { Printer = 1, Screen = 2, File = 3 };
 
 inline constexpr std::string_view kDefaultReportFile = "REPORT.TXT";
 
 struct PrintTarget {
-  // Pages take the form length of `setup`.
-  explicit PrintTarget(const SetupSettings& s) : setup(s) {}
+  // Pages take the form length of `setup`; the boxes and the screen pauses
+  // are drawn with `u`.
+  PrintTarget(Ui& u, const SetupSettings& s) : ui(u), setup(s) {}
   PrintTarget(const PrintTarget&) = delete;
   PrintTarget& operator=(const PrintTarget&) = delete;
 
+  Ui& ui;
   const SetupSettings& setup;
   Destination destination = Destination::Printer;
   Text<10> printerDevice{"LPT1"};
@@ -61,7 +65,7 @@ Text<80> PageHeaderLine(std::string_view date, std::string_view header, int page
 // message when it is not ready.  Other destinations pass.
 bool PrinterCheck(const PrintTarget& p);
 // The status message of a printer that is not ready (screen kept in slot 4).
-void ShowPrinterStatus(int code);
+void ShowPrinterStatus(Ui& ui, int code);
 
 // Opens the output and writes the page header with `header`; false (after
 // showing why) when the output could not be opened.

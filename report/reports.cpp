@@ -4,6 +4,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
 #include "ui/boxes.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -227,8 +228,8 @@ void PrintAnswerSheet(QuestionBank& b, PrintTarget& p) {
 
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   if (!k.available) {
-    SavedScreen screen(1, SlotEnd::kReleased);
-    ErrorBox(35, 12, "No Results Avaiable.");
+    SavedScreen screen(p.ui.toolkit, 1, SlotEnd::kReleased);
+    ErrorBox(p.ui, 35, 12, "No Results Avaiable.");
     return;
   }
   if (!Begin(b, p)) return;
@@ -267,12 +268,12 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   EndListing(p, true);
 }
 
-void EditReportHeader(QuestionBank& b, SlotEnd end) {
-  SavedScreen screen(1, end);
+void EditReportHeader(Toolkit& tk, QuestionBank& b, SlotEnd end) {
+  SavedScreen screen(tk, 1, end);
   TestOptions& o = b.options;
   Text<40> v = Trim(o.reportHeader);
-  PromptText(22, 8, 40, "^Report Header", v.ref());
-  if (!LastKeyWasEsc()) o.reportHeader = CentreHeader(v);
+  PromptText(tk, 22, 8, 40, "^Report Header", v.ref());
+  if (!LastKeyWasEsc(tk)) o.reportHeader = CentreHeader(v);
 }
 
 }  // namespace qz

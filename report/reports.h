@@ -13,6 +13,8 @@
 
 namespace qz {
 
+struct Toolkit;
+
 // Printing picks.
 // The question being edited, with its answer.
 void PrintCurrentQuestion(const QuestionBank& b, PrintTarget& p);
@@ -28,7 +30,7 @@ void PrintAnswerSheet(QuestionBank& b, PrintTarget& p);
 void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p);
 // The centred header kept in the question file, over the screen kept in
 // slot 1 (given back or kept as `end` says).
-void EditReportHeader(QuestionBank& b, SlotEnd end);
+void EditReportHeader(Toolkit& tk, QuestionBank& b, SlotEnd end);
 // The Setup picks Printer Output and Form Feed are PrinterOutputPick and
 // FormFeedPick of report/output.h.
 

@@ -32,18 +32,18 @@ ProgramState::~ProgramState() {
 void QuitCommand(ProgramState& s) {
   UnsavedWork w = UnsavedWork::kNone;
   {
-    SavedScreen screen(1, ProgramSlotEnd(s.program));
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
     // Unsaved work is asked about first; an answer to that ends the program
     // without the second question.
     w = s.askToSaveChanges();
-    if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(34, 17, "Exit to DOS")))
+    if (w == UnsavedWork::kSavedOrDropped || (w == UnsavedWork::kNone && QuestionBox(s.ui, 34, 17, "Exit to DOS")))
       ShutDown(s, 0);
   }
   if (w == UnsavedWork::kKept) s.showFileName();
 }
 
 void ShutDown(ProgramState& s, int code) {
-  if (!s.dirs.startup.empty() && !ChangeDirectory(s.dirs.startup)) FileErrorReport();
+  if (!s.dirs.startup.empty() && !ChangeDirectory(s.dirs.startup)) FileErrorReport(s.ui);
 
   ClearScreen(7, 0);
   GotoXY(1, 1);
@@ -53,7 +53,7 @@ void ShutDown(ProgramState& s, int code) {
   M().consoleLine("");
 
   ReleaseBank(s.bank);
-  ReleaseSlot(1);
+  ReleaseSlot(s.ui.toolkit, 1);
   M().silence();
   s.ending.fatalActive = false;
   s.ending.exiting = true;
@@ -74,13 +74,13 @@ void FatalError(ProgramState& s, int number) {
   if (s.ending.fatalActive) M().exitProgram(code);
   s.ending.fatalActive = true;
   // Unsaved work is kept before anything waits for a key.
-  RunEndingHook();
+  M().runEndingHook();
   // An error before the colours are set must still be readable.
-  Colour t = gColours.MessageText();
-  if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(M().monochrome());
+  Colour t = s.ui.colours.MessageText();
+  if ((t.fg & 0x0F) == (t.bg & 0x07)) ApplyColourDefaults(s.ui.colours, M().monochrome());
   Text<40> message{"Fatal System Error ("};
   message.append(NumText(number)).append(").");
-  ErrorBox(21, 17, message);
+  ErrorBox(s.ui, 21, 17, message);
   ShutDown(s, code);
 }
 

@@ -10,11 +10,11 @@
 
 namespace qz {
 
-bool EnterDirectory(Text<kPathMax>& path) {
+bool EnterDirectory(Ui& ui, Text<kPathMax>& path) {
   path = ExpandHome(path);
   if (!ChangeDirectory(path)) {
     TakeFileError();
-    ErrorBox(21, 11, "Path not found.");
+    ErrorBox(ui, 21, 11, "Path not found.");
     return false;
   }
   // The folder reached, in full: a relative name would not lead there again.
@@ -23,8 +23,8 @@ bool EnterDirectory(Text<kPathMax>& path) {
   return true;
 }
 
-void ShowSavingLine(std::string_view lead, std::string_view path) {
-  Colour bar = gColours.Bar();
+void ShowSavingLine(const ColourScheme& c, std::string_view lead, std::string_view path) {
+  Colour bar = c.Bar();
   ClearRow(25, bar.fg, bar.bg);
   Text<120> line{lead};
   line += ShownName(path);
@@ -47,28 +47,29 @@ bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   reader.digest = s.program.watchesUnsavedWork;
   QuestionFileResult r = OpenQuestionFile(reader, s.bank, path);
   if (r.status == FileStatus::NotQuestionFile)
-    ErrorBox(8, 12, "Incorrect File.");
+    ErrorBox(s.ui, 8, 12, "Incorrect File.");
   else
-    FileErrorBox(r.fileError);
+    FileErrorBox(s.ui, r.fileError);
   if (!r.ok()) return false;
-  if (mayAsk && s.program.confirmLoad && !QuestionBox(10, 10, "Are you sure")) return false;
+  if (mayAsk && s.program.confirmLoad && !QuestionBox(s.ui, 10, 10, "Are you sure")) return false;
 
   r = ReadQuestions(reader, s.bank);
   s.blankQuestionArea();
-  FileErrorBox(r.fileError);
+  FileErrorBox(s.ui, r.fileError);
   NoteFiledBank(s, r);
   return r.ok();
 }
 
-FileStatus SaveQuestions(ProgramState& s, std::string_view path) {
-  ShowSavingLine(" Saving Questions...... (", s.bank.fileName);
+FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock) {
+  ShowSavingLine(s.ui.colours, " Saving Questions...... (", s.bank.fileName);
   CursorOff();
 
   QuestionFileResult r = WriteQuestionFile(s.bank, path, false, s.program.watchesUnsavedWork);
-  FileErrorBox(r.fileError);
+  if (lock) Unlock(*lock);
+  FileErrorBox(s.ui, r.fileError);
   if (r.ok()) NoteFiledBank(s, r);
 
-  Colour bar = gColours.Bar();
+  Colour bar = s.ui.colours.Bar();
   ClearRow(25, bar.fg, bar.bg);
   s.showFileName();
   s.afterSave();
@@ -79,14 +80,14 @@ FileStatus SaveQuestions(ProgramState& s, std::string_view path) {
 void LoadCommand(ProgramState& s) {
   bool picked = false, loaded = false;
   {
-    SavedScreen screen(1, ProgramSlotEnd(s.program));
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
     Text<kPathMax> mask{"*.QZL"};  // may name a folder
-    KeyWord k = PromptText(6, 6, 40, "^Enter File Name", mask.ref());
+    KeyWord k = PromptText(s.ui.toolkit, 6, 6, 40, "^Enter File Name", mask.ref());
     if (IsBlank(mask)) mask = "*.QZL";
     mask = ExpandHome(mask);
     if (k != key::Esc) {
       Text<kPathMax> chosen;
-      picked = PickFile(mask, chosen.ref());
+      picked = PickFile(s.ui.toolkit, mask, chosen.ref());
       if (picked) loaded = LoadQuestions(s, chosen);
     }
   }
@@ -97,28 +98,28 @@ void LoadCommand(ProgramState& s) {
 }
 
 void DirectoryCommand(ProgramState& s) {
-  SavedScreen screen(1, ProgramSlotEnd(s.program));
-  KeyWord k = PromptText(6, 6, 40, "^Enter File Name", s.dirs.mask.ref());
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(s.ui.toolkit, 6, 6, 40, "^Enter File Name", s.dirs.mask.ref());
   if (IsBlank(s.dirs.mask)) s.dirs.mask = "*.*";
   s.dirs.mask = ExpandHome(s.dirs.mask);
   if (k != key::Esc) {
     Text<kPathMax> unused;
-    PickFile(s.dirs.mask, unused.ref());
+    PickFile(s.ui.toolkit, s.dirs.mask, unused.ref());
   }
 }
 
 void ChangeDirCommand(ProgramState& s) {
-  SavedScreen screen(1, ProgramSlotEnd(s.program));
-  KeyWord k = PromptText(6, 6, 40, "^New Directory", s.dirs.current.ref());
-  if (k != key::Esc && !IsBlank(s.dirs.current)) EnterDirectory(s.dirs.current);
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(s.ui.toolkit, 6, 6, 40, "^New Directory", s.dirs.current.ref());
+  if (k != key::Esc && !IsBlank(s.dirs.current)) EnterDirectory(s.ui, s.dirs.current);
 }
 
 void NewCommand(ProgramState& s) {
   bool erase;
   {
     // The box lies inside the question area, which a Yes blanks after it.
-    SavedScreen screen(1, SlotEnd::kKept);
-    erase = QuestionBox(15, 5, "Erase all Data.");
+    SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+    erase = QuestionBox(s.ui, 15, 5, "Erase all Data.");
   }
   if (!erase) return;
   NewBank(s.bank);  // one empty question, "NONAME.QZL", unnamed
@@ -140,12 +141,22 @@ void SaveCommand(ProgramState& s) {
     return;
   }
   // Another program (another quizedit) wrote the file since: its work is
-  // not replaced unasked.
-  if (FileChangedOnDisk(s.bank)) {
-    SavedScreen screen(1, SlotEnd::kKept);
-    if (!QuestionBox(20, 7, kChangedOnDisk)) return;
+  // not replaced unasked.  The lock orders two saves at once, so that the
+  // second sees the first; it is not held while the box waits, and after Yes
+  // a file changed again meanwhile is asked about again.
+  SaveLock lock;
+  LockForSave(lock, s.bank.fileName);
+  while (FileChangedOnDisk(s.bank)) {
+    FileStamp asked = StampOf(s.bank.fileName);
+    Unlock(lock);
+    {
+      SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+      if (!QuestionBox(s.ui, 20, 7, kChangedOnDisk)) return;
+    }
+    LockForSave(lock, s.bank.fileName);
+    if (StampOf(s.bank.fileName) == asked) break;
   }
-  SaveQuestions(s, s.bank.fileName);
+  SaveQuestions(s, s.bank.fileName, &lock);
 }
 
 Text<kPathMax> WritePath(std::string_view directory, std::string_view entry) {
@@ -167,14 +178,14 @@ namespace {
 
 // The prompt and the save of Write to, over the screen kept in slot 1.
 void WriteToPrompt(ProgramState& s) {
-  SavedScreen screen(1, SlotEnd::kKept);
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
   PathParts parts = SplitPath(s.bank.fileName);
   // Names keep their case, so only ".QZL" itself is left for WritePath to add.
   Text<kPathMax> entry{parts.name};
   if (parts.ext.view() != ".QZL") entry.append(parts.ext);
 
   s.dirs.current = CurrentDirectory();
-  KeyWord k = PromptText(6, 6, 60, "^Enter filename", entry.ref());
+  KeyWord k = PromptText(s.ui.toolkit, 6, 6, 60, "^Enter filename", entry.ref());
 
   Text<kPathMax> path = WritePath(s.dirs.current, entry);
   PathParts p = SplitPath(path);
@@ -184,19 +195,36 @@ void WriteToPrompt(ProgramState& s) {
   Text<kPathMax> oldName{s.bank.fileName};
   bool oldUnnamed = s.bank.unnamed;
   s.bank.fileName = path;
-  bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(path);
+  bool refused = k == key::Esc || IsBlank(entry) || FileNameInvalid(s.ui, path);
   if (s.bank.unnamed && !SameNoCase(p.name, "NONAME")) s.bank.unnamed = false;
 
-  // The bank's own file, changed on disk since: that is what the question says.
-  bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(s.bank);
+  // Locked from the look at the file to the rename, as Save is, but not
+  // while a box waits.
+  SaveLock lock;
+  bool asking = !refused;
+  bool agreed = false;
+  while (asking) {
+    LockForSave(lock, path);
+    // A link that names no file yet has nothing to overwrite.
+    FileStamp seen = StampOf(path);
+    if (!seen.known) {
+      agreed = true;
+      break;
+    }
+    // The bank's own file, changed on disk since: that is what the question says.
+    bool changed = !oldUnnamed && oldName.view() == path.view() && FileChangedOnDisk(s.bank);
+    Unlock(lock);
+    if (!QuestionBox(s.ui, 20, 7, changed ? kChangedOnDisk : "File exists, Overwrite")) break;
+    LockForSave(lock, path);
+    agreed = StampOf(path) == seen;
+    asking = !agreed;  // changed again while the box waited: asked again
+  }
   bool saved = false;
-  // A link that names no file yet has nothing to overwrite.
-  bool exists = StampOf(path).known;
-  if (!refused && (!exists || QuestionBox(20, 7, changed ? kChangedOnDisk : "File exists, Overwrite"))) {
+  if (agreed) {
     saved = true;
-    if (SaveQuestions(s, path) == FileStatus::NotOpened) {
+    if (SaveQuestions(s, path, &lock) == FileStatus::NotOpened) {
       TakeFileError();
-      ErrorBox(21, 11, "Path not found.");
+      ErrorBox(s.ui, 21, 11, "Path not found.");
     }
   }
   if (!saved) {

@@ -22,14 +22,17 @@ void ShowLoadOutcome(ProgramState& s, bool loaded);
 // Saves the bank at `path` with the saving line on row 25 and the file-error
 // box.  NotOpened: the file could not even be created; IoError: a later step
 // failed (the file at the path is then as it was before).
-FileStatus SaveQuestions(ProgramState& s, std::string_view path);
+// `lock`, held for the save, is let go once the file is in place, before
+// any box.
+struct SaveLock;
+FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock = nullptr);
 
 // The bank's file noted as loaded or saved (NoteBankFiled), where the program
 // watches for unsaved work; with the digest `pass` took, if it did.
 void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass = {});
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".
-void ShowSavingLine(std::string_view lead, std::string_view path);
+void ShowSavingLine(const ColourScheme& c, std::string_view lead, std::string_view path);
 
 void LoadCommand(ProgramState& s);
 void DirectoryCommand(ProgramState& s);
@@ -45,7 +48,7 @@ Text<kPathMax> WritePath(std::string_view directory, std::string_view entry);
 
 // Moves into the typed `path` ("~" for the home folder) and sets it to the
 // full path reached; "Path not found." when it cannot.
-bool EnterDirectory(Text<kPathMax>& path);
+bool EnterDirectory(Ui& ui, Text<kPathMax>& path);
 
 
 }  // namespace qz

@@ -10,34 +10,34 @@
 
 namespace qz {
 
-bool ChoicePrompt(int col1, int row1, int col2, int row2, int col, int row, std::string_view caption,
+bool ChoicePrompt(Ui& ui, int col1, int row1, int col2, int row2, int col, int row, std::string_view caption,
                   std::string_view options, bool on) {
-  Colour p = gColours.Prompt();
+  Colour p = ui.colours.Prompt();
   DrawBox(col1, row1, col2, row2, FrameStyle::Single, p.fg, p.bg);
   int choice = on ? 1 : 2;
-  ChooseOption(col, row, caption, options, choice);
+  ChooseOption(ui.toolkit, col, row, caption, options, choice);
   return choice == 1;
 }
 
 void SoundPrompt(ProgramState& s) {
-  SavedScreen screen(1, ProgramSlotEnd(s.program));
-  s.setup.sound = ChoicePrompt(38, 14, 60, 16, 40, 15, "Sound  ", "_On_ _Off_", s.setup.sound);
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  s.setup.sound = ChoicePrompt(s.ui, 38, 14, 60, 16, 40, 15, "Sound  ", "_On_ _Off_", s.setup.sound);
 }
 
 void DataDirectoryPrompt(ProgramState& s) {
-  SavedScreen screen(1, ProgramSlotEnd(s.program));
-  KeyWord k = PromptText(30, 8, 40, "^Default Data Directory", s.setup.dataDirectory.ref());
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  KeyWord k = PromptText(s.ui.toolkit, 30, 8, 40, "^Default Data Directory", s.setup.dataDirectory.ref());
   if (k != key::Esc && !IsBlank(s.setup.dataDirectory)) {
     s.setup.dataDirectory = ExpandHome(s.setup.dataDirectory);
     s.dirs.current = s.setup.dataDirectory;
-    EnterDirectory(s.dirs.current);
+    EnterDirectory(s.ui, s.dirs.current);
   }
 }
 
 void FormLengthPrompt(ProgramState& s) {
-  SavedScreen screen(1, ProgramSlotEnd(s.program));
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
   long v = s.setup.formLength;
-  PromptNumber(35, 9, 5, "^Enter Page length in lines", v, kMinFormLength, kMaxFormLength);
+  PromptNumber(s.ui.toolkit, 35, 9, 5, "^Enter Page length in lines", v, kMinFormLength, kMaxFormLength);
   s.setup.formLength = static_cast<int>(v);
 }
 

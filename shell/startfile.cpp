@@ -48,7 +48,7 @@ void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing) 
   }
   bool loaded;
   {
-    SavedScreen screen(1, ProgramSlotEnd(s.program));
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
     loaded = LoadQuestions(s, path, false);  // nothing is lost yet
   }
   ShowLoadOutcome(s, loaded);

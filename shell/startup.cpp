@@ -24,7 +24,7 @@ namespace {
 void BeginStartUp(ProgramState& s) {
   InstallFatalHandler(s);
   WriteBanner();
-  ApplyColourDefaults(M().monochrome());
+  ApplyColourDefaults(s.ui.colours, M().monochrome());
 }
 
 // The built-in test options and setup, the verified mark off, no kept
@@ -65,7 +65,7 @@ void ObtainStorage(ProgramState& s) {
       M().exitProgram(1);
     }
   }
-  SetIdleRoutine(RefreshLockIndicators);
+  s.ui.toolkit.idle = [&c = s.ui.colours] { RefreshLockIndicators(c); };
 }
 
 // Into the configured data directory, if any; "Invalid Data Directory." when
@@ -76,7 +76,7 @@ void EnterDataDirectory(ProgramState& s) {
   s.dirs.current = s.setup.dataDirectory;
   if (!ChangeDirectory(s.setup.dataDirectory)) {
     TakeFileError();
-    ErrorBox(21, 17, "Invalid Data Directory.");
+    ErrorBox(s.ui, 21, 17, "Invalid Data Directory.");
   } else {
     s.dirs.current = CurrentDirectory();  // a relative one would not lead there again
     TakeFileError();
@@ -98,13 +98,13 @@ void StartUp(ProgramState& s, CommandTable commands) {
 
   EnterDataDirectory(s);
 
-  SeedRandom();
-  ShowAboutPanel();
+  s.test.random.seedFromTimeOfDay();
+  ShowAboutPanel(s.ui);
   s.fillUnderPanel();
-  DrawMenuBar(s.program);
+  DrawMenuBar(s.ui.colours, s.program);
 
   s.dirs.mask = "*.*";
-  HandColoursToToolkit();
+  HandColoursToToolkit(s.ui);
 
   ClearBank(s.bank);
   NewBank(s.bank);
@@ -112,7 +112,7 @@ void StartUp(ProgramState& s, CommandTable commands) {
   s.blankQuestionArea();
   s.showFileName();
   // The main screen, kept for the slot around Run Test's verification.
-  if (s.program.runTestSlot != 0) SaveSlot(s.program.runTestSlot);
+  if (s.program.runTestSlot != 0) SaveSlot(s.ui.toolkit, s.program.runTestSlot);
   SetDestination(s.print, s.print.destination);  // the output name is the printer device
 }
 
@@ -120,7 +120,7 @@ void BuildMenu(ProgramState& s, CommandTable commands) {
   FillMenu(s.menu.table, commands);
   s.menu.settings.row = 1;
   s.menu.settings.gap = s.program.menuGap;
-  MenuColoursFromScheme(s.menu.settings);
+  MenuColoursFromScheme(s.ui.colours, s.menu.settings);
   s.menu.mainPick = 1;
   s.menu.subPick = 0;
 }
@@ -128,7 +128,7 @@ void BuildMenu(ProgramState& s, CommandTable commands) {
 void MenuLoop(ProgramState& s, CommandTable commands) {
   for (;;) {
     CursorOff();
-    RunMenu(s.menu.table, s.menu.settings, s.menu.mainPick, s.menu.subPick);
+    RunMenu(s.ui.toolkit, s.menu.table, s.menu.settings, s.menu.mainPick, s.menu.subPick);
     CursorOn();
     DispatchPick(commands, s.menu.mainPick, s.menu.subPick, s);
   }

@@ -9,6 +9,7 @@
 #include "testrun/testrun.h"
 #include "toolkit/widgets.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -43,16 +44,17 @@ class ProgramState {
   ProgramState& operator=(const ProgramState&) = delete;
 
   ProgramDescription program;
+  Ui ui;  // the toolkit's state and the colours
   QuestionBank bank;
   SetupSettings setup;
-  PrintTarget print{setup};
+  PrintTarget print{ui, setup};
   TestRunState test;
   Directories dirs;
   ProgramMenu menu;
   Ending ending;
   Settings settings;  // from quizlantern.conf and the command line
 
-  TestContext testContext() { return {bank, setup, program, test}; }
+  TestContext testContext() { return {ui, bank, setup, program, test}; }
 
   // The whole main screen, at start-up.
   virtual void drawMainScreen() = 0;

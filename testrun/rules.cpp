@@ -73,7 +73,7 @@ Text<16> PercentText(double percentage) {
   return t;
 }
 
-void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count) {
+void FillQuestionOrder(RandomSource& random, int order[kMaxQuestions + 1], const QuestionRecord* slots, int count) {
   for (int i = 0; i <= kMaxQuestions; ++i) order[i] = 0;
   int pool[kMaxQuestions];
   int left = 0;
@@ -84,19 +84,19 @@ void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots
   // number and stepping on to the next one in use would put the low slots
   // first nearly every time.
   for (int n = 1; n <= count && left > 0; ++n) {
-    int k = Random(left);
+    int k = random.below(left);
     order[n] = pool[k];
     pool[k] = pool[--left];
   }
 }
 
-char ShuffleChoices(QuestionRecord& q, int m, char correct, std::int16_t saved[5]) {
+char ShuffleChoices(RandomSource& random, QuestionRecord& q, int m, char correct, std::int16_t saved[5]) {
   for (int j = 0; j < 5; ++j) saved[j] = q.choiceEntries[j];
   if (m > 5) m = 5;
   if (m < 1) return correct;
   int p[6] = {0, 0, 0, 0, 0, 0};
   for (int k = 1; k <= m;) {
-    int r = Random(m) + 1;
+    int r = random.below(m) + 1;
     bool taken = false;
     for (int i = 1; i < k; ++i)
       if (p[i] == r) taken = true;

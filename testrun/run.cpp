@@ -9,6 +9,7 @@
 #include "ui/colours.h"
 #include "ui/frame.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -30,20 +31,24 @@ void PutShuffledChoicesBack(QuestionBank& bank, RunProgress& run) {
 
 // One run over the program's bank, its tally and its progress.
 struct Runner {
+  Ui& ui;
   QuestionBank& bank;
   const SetupSettings& setup;
   const ProgramDescription& program;
   TestTally& tally;
   RunProgress& run;
+  RandomSource& random;
   RunRecord& record;
   int fileNumber[kMaxQuestions + 1] = {};  // by slot
 
   explicit Runner(const TestContext& t)
-      : bank(t.bank),
+      : ui(t.ui),
+        bank(t.bank),
         setup(t.setup),
         program(t.program),
         tally(t.state.tally),
         run(t.state.run),
+        random(t.state.random),
         record(t.state.record) {}
 
   const TestOptions& Opts() { return bank.options; }
@@ -55,12 +60,12 @@ struct Runner {
     if (setup.sound) tone();
   }
 
-  int TextFg() { return gColours.TestText(); }
-  int Back() { return gColours.TestBackground(); }
+  int TextFg() { return ui.colours.TestText(); }
+  int Back() { return ui.colours.TestBackground(); }
 
   // A border line across the window: its two end pieces and 78 lines between.
   void DrawRule(int row, char left, char right) {
-    Colour b = gColours.TestBorder();
+    Colour b = ui.colours.TestBorder();
     Text<80> s;
     s += left;
     s += Repeat('\xC4', 78);
@@ -78,7 +83,7 @@ struct Runner {
     s += "/";
     s += NumText(Opts().hintsAllowed);
     s += "   ";
-    WriteAt(37, 3, gColours.TestStatus(), Back(), s);
+    WriteAt(37, 3, ui.colours.TestStatus(), Back(), s);
   }
 
   void WriteStatusLine() {
@@ -87,22 +92,22 @@ struct Runner {
     s += NumText(tally.correct);
     s += "/";
     s += NumText(tally.answered);
-    WriteAt(21, 3, gColours.TestStatus(), Back(), s);
+    WriteAt(21, 3, ui.colours.TestStatus(), Back(), s);
   }
 
   static constexpr BarText kTestKeys = BarWithKeys(" F1-Help  F5-Hint  F8-Pass  F10-Abort Test  \x18/\x19 Select Answer",
                                             {"F1", "F5", "F8", "F10", "\x18", "\x19"});
 
-  void DrawKeyBar() { DrawBar(25, kTestKeys); }
+  void DrawKeyBar() { DrawBar(ui.colours, 25, kTestKeys); }
 
   void DrawTestWindow() {
-    Colour b = gColours.TestBorder();
+    Colour b = ui.colours.TestBorder();
     DrawFrame(1, 2, 80, 24, FrameStyle::DoubleVSingleH, b.fg, b.bg);
     ClearRect(2, 3, 79, 23, TextFg(), Back());
     DrawSeparator();
-    WriteCentred(1, 80, 2, gColours.TestPrompts(), b.bg, " Test ");
+    WriteCentred(1, 80, 2, ui.colours.TestPrompts(), b.bg, " Test ");
     DrawKeyBar();
-    WriteAt(57, 3, gColours.TestStatus(), Back(), "Answer:");
+    WriteAt(57, 3, ui.colours.TestStatus(), Back(), "Answer:");
     WriteHintsLine();
     WriteStatusLine();
   }
@@ -112,15 +117,15 @@ struct Runner {
   void DrawHighlight() {
     if (run.highlight > run.shown) run.highlight = 1;
     if (run.highlight < 1) run.highlight = run.shown;
-    Colour sel = gColours.TestSelection();
+    Colour sel = ui.colours.TestSelection();
     int r = HighlightRow();
     DrawFrame(1, r, 80, r + 3, FrameStyle::Double, sel.fg, sel.bg);
     char letter = static_cast<char>('A' + run.highlight - 1);
-    WriteAt(65, 3, gColours.TestPrompts(), Back(), std::string_view(&letter, 1));
+    WriteAt(65, 3, ui.colours.TestPrompts(), Back(), std::string_view(&letter, 1));
   }
 
   void EraseHighlight() {
-    Colour b = gColours.TestBorder();
+    Colour b = ui.colours.TestBorder();
     WriteDown(1, 10, b.fg, b.bg, Repeat('\xBA', 14));
     WriteDown(80, 10, b.fg, b.bg, Repeat('\xBA', 14));
     int r = HighlightRow();
@@ -153,7 +158,7 @@ struct Runner {
     for (int c = 0; c < 5; ++c)
       if (!ChoiceBlank(c)) ++m;
     if (Opts().randomizeChoices) {
-      run.correct = ShuffleChoices(q, m, run.correct, run.savedChoices);
+      run.correct = ShuffleChoices(random, q, m, run.correct, run.savedChoices);
       run.shuffled = true;
       LoadChoiceLines(bank);
     }
@@ -179,7 +184,7 @@ struct Runner {
       WriteAt(5, row, TextFg(), Back(), bank.choiceLines[2 * c]);
       WriteAt(5, row + 1, TextFg(), Back(), bank.choiceLines[2 * c + 1]);
       char label[3] = {next, '.', ' '};
-      WriteAt(2, row, gColours.TestPrompts(), Back(), std::string_view(label, 3));
+      WriteAt(2, row, ui.colours.TestPrompts(), Back(), std::string_view(label, 3));
       row += 3;
       ++run.shown;
       ++next;
@@ -191,7 +196,7 @@ struct Runner {
     s += NumText(bank.questionCount);
     // Blanks over a longer earlier count, up to the status at column 21.
     while (s.size() < 19) s += ' ';
-    WriteAt(2, 3, gColours.TestPrompts(), Back(), s);
+    WriteAt(2, 3, ui.colours.TestPrompts(), Back(), s);
   }
 
   // One poll of the keyboard, with the time check and the lock indicators.
@@ -210,7 +215,7 @@ struct Runner {
         if (TimeIsUp(now, run.deadline)) run.timeUp = true;
       }
     }
-    if (IdleRoutine idle = CurrentIdleRoutine()) idle();
+    if (ui.toolkit.idle) ui.toolkit.idle();
     return k;
   }
 
@@ -241,10 +246,10 @@ struct Runner {
         "correct, and press <Enter> to move to the next",
         "question.",
     };
-    SavedScreen screen(2, SlotEnd::kReleased);
+    SavedScreen screen(ui.toolkit, 2, SlotEnd::kReleased);
     CursorOff();
-    Colour f = gColours.WindowFrame();
-    Colour t = gColours.WindowText();
+    Colour f = ui.colours.WindowFrame();
+    Colour t = ui.colours.WindowText();
     DrawFrame(16, 6, 65, 22, FrameStyle::Single, f.fg, f.bg);
     ClearRect(17, 7, 64, 21, t.fg, t.bg);
     WriteAt(38, 6, t.fg, t.bg, " Help ");
@@ -265,10 +270,10 @@ struct Runner {
       return;
     }
     {
-      SavedScreen screen(2, SlotEnd::kReleased);
+      SavedScreen screen(ui.toolkit, 2, SlotEnd::kReleased);
       EraseHighlight();
       CursorOff();
-      Colour h = gColours.TestHints();
+      Colour h = ui.colours.TestHints();
       DrawBox(10, 6, 70, 8, FrameStyle::Single, h.fg, h.bg);
       WriteAt(11, 7, h.fg, h.bg, q.hint);
       WriteAt(66, 8, h.fg, h.bg, "Esc");
@@ -283,7 +288,7 @@ struct Runner {
   // when the question was passed or the run aborted).
   char AnswerLoop() {
     run.passed = false;
-    WriteAt(66, 3, gColours.TestPrompts(), Back(), " ");
+    WriteAt(66, 3, ui.colours.TestPrompts(), Back(), " ");
     GotoXY(66, 3);
     CursorOn();
     for (;;) {
@@ -313,9 +318,9 @@ struct Runner {
           if (FeedbackOn()) {
             char msg[] = "Pass, the correct answer is X.";
             msg[28] = run.correct;
-            NoticeBox(25, 19, msg);
+            NoticeBox(ui, 25, 19, msg);
           } else {
-            NoticeBox(46, 19, "Pass.");
+            NoticeBox(ui, 46, 19, "Pass.");
           }
           run.passed = true;
           return 0;
@@ -323,7 +328,7 @@ struct Runner {
         case key::F10:
           EraseHighlight();
           Sound(ShortTone);
-          ErrorBox(50, 20, "Test aborted.");
+          ErrorBox(ui, 50, 20, "Test aborted.");
           run.aborted = true;
           return 0;
         case key::Enter:
@@ -371,7 +376,7 @@ struct Runner {
       if (FeedbackOn()) {
         Tone(800, 150);
         Tone(600, 100);
-        NoticeBox(43, 19, "Correct.");
+        NoticeBox(ui, 43, 19, "Correct.");
       }
       ++tally.correct;
     } else {
@@ -379,9 +384,9 @@ struct Runner {
       if (Opts().informCorrectAnswer) {
         char msg[] = "Wrong, the correct answer is X.";
         msg[29] = run.correct;
-        NoticeBox(25, 19, msg);
+        NoticeBox(ui, 25, 19, msg);
       } else if (Opts().informRightWrong) {
-        NoticeBox(43, 19, "Wrong.");
+        NoticeBox(ui, 43, 19, "Wrong.");
       }
       ++tally.wrong;
     }
@@ -392,11 +397,11 @@ struct Runner {
 
   // The test itself over the verified bank.
   void Test(int order[kMaxQuestions + 1], const TestContext& t) {
-    SavedScreen screen(1, SlotEnd::kReleased);
+    SavedScreen screen(ui.toolkit, 1, SlotEnd::kReleased);
     run = RunProgress{};
     bool randomized = Opts().randomizeQuestions;
     if (randomized) {
-      ShuffleQuestionOrder(bank, order);
+      ShuffleQuestionOrder(ui, random, bank, order);
       // An order that could not be filled (slots in use short of the count)
       // falls back to the stored order rather than asking slot 0.
       int count = bank.questionCount;
@@ -469,8 +474,8 @@ void RunTestCommand(const TestContext& t) {
     RunTest(t);
     return;
   }
-  SavedScreen screen(t.program.runTestSlot, SlotEnd::kReleased);  // slot 0: none
-  t.bank.verified = VerifyQuestions(t.bank, t.program);
+  SavedScreen screen(t.ui.toolkit, t.program.runTestSlot, SlotEnd::kReleased);  // slot 0: none
+  t.bank.verified = VerifyQuestions(t.ui, t.bank, t.program);
   if (t.bank.verified) RunTest(t);
 }
 

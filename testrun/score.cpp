@@ -5,6 +5,7 @@
 #include "toolkit/keyboard.h"
 #include "ui/colours.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -13,8 +14,8 @@ void ShowResults(const TestContext& c) {
   TestTally& t = c.state.tally;
   t.percentage = t.answered > 0 ? static_cast<double>(t.correct) / t.answered * 100 : 0;
 
-  Colour frame = gColours.WindowFrame();
-  Colour text = gColours.WindowText();
+  Colour frame = c.ui.colours.WindowFrame();
+  Colour text = c.ui.colours.WindowText();
   DrawBox(20, 8, 60, 18, FrameStyle::Double, frame.fg, frame.bg);
   ClearRect(21, 9, 59, 17, text.fg, text.bg);
   WriteCentred(20, 60, 9, frame.fg, frame.bg, "Test Results");
@@ -48,7 +49,7 @@ void ShowResults(const TestContext& c) {
     k.answered = lines[3].value;
     k.percentage = pct;
   }
-  WaitKey();
+  WaitKey(c.ui.toolkit);
 }
 
 }  // namespace qz

@@ -6,20 +6,21 @@
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "ui/colours.h"
+#include "ui/ui.h"
 
 namespace qz {
 
-void ShuffleQuestionOrder(const QuestionBank& b, int order[kMaxQuestions + 1]) {
-  SavedScreen screen(3, SlotEnd::kReleased);
-  Colour frame = gColours.MessageFrame();
-  Colour text = gColours.MessageText();
-  Colour keyc = gColours.MessageKey();
+void ShuffleQuestionOrder(Ui& ui, RandomSource& random, const QuestionBank& b, int order[kMaxQuestions + 1]) {
+  SavedScreen screen(ui.toolkit, 3, SlotEnd::kReleased);
+  Colour frame = ui.colours.MessageFrame();
+  Colour text = ui.colours.MessageText();
+  Colour keyc = ui.colours.MessageKey();
   DrawBox(43, 18, 72, 20, FrameStyle::Double, frame.fg, frame.bg);
   WriteAt(45, 19, text.fg, text.bg, "Randomizing... ");
   WriteAt(60, 19, keyc.fg, keyc.bg, "Please Wait");
   M().present();  // shown before the work, not only drawn
-  SeedRandom();
-  FillQuestionOrder(order, b.slots, b.questionCount);
+  random.seedFromTimeOfDay();
+  FillQuestionOrder(random, order, b.slots, b.questionCount);
 }
 
 }  // namespace qz

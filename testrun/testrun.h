@@ -7,11 +7,13 @@
 #include "bank/config.h"
 #include "bank/kept.h"
 #include "platform/machine.h"
+#include "platform/random.h"
 #include "platform/text.h"
 
 namespace qz {
 
 struct ProgramDescription;
+struct Ui;
 
 struct TestTally {
   int correct = 0, wrong = 0, passed = 0, answered = 0, hintsUsed = 0;
@@ -73,11 +75,13 @@ struct TestRunState {
   // Entries 1 to questionCount are slots.
   int questionOrder[kMaxQuestions + 1] = {};
   KeptResults kept;
-  RunRecord record;  // the last run, question by question
+  RunRecord record;      // the last run, question by question
+  RandomSource random;  // the shuffles' source
 };
 
 // What a run works with, from the program that holds it.
 struct TestContext {
+  Ui& ui;
   QuestionBank& bank;
   const SetupSettings& setup;
   const ProgramDescription& program;
@@ -86,7 +90,7 @@ struct TestContext {
 
 // Checks every question; true when no fault was found and the checking was
 // not stopped with Esc.
-bool VerifyQuestions(QuestionBank& b, const ProgramDescription& program);
+bool VerifyQuestions(Ui& ui, QuestionBank& b, const ProgramDescription& program);
 // The test itself over the verified bank.
 void RunTest(const TestContext& t);
 // Puts the bank back as it was before a run that is still on (the program is
@@ -131,12 +135,12 @@ int SecondsLeft(TimeOfDay now, Deadline d);
 
 // Fills the order from the slots 1 to 100 of `slots` (a slot is in use when
 // its first choice entry is set); no screen work, the seeding is the caller's.
-void FillQuestionOrder(int order[kMaxQuestions + 1], const QuestionRecord* slots, int count);
+void FillQuestionOrder(RandomSource& random, int order[kMaxQuestions + 1], const QuestionRecord* slots, int count);
 // The shuffle of a run: notice in slot 3, seed, fill `order` from the bank.
-void ShuffleQuestionOrder(const QuestionBank& b, int order[kMaxQuestions + 1]);
+void ShuffleQuestionOrder(Ui& ui, RandomSource& random, const QuestionBank& b, int order[kMaxQuestions + 1]);
 
 // Permutes the first m choice entries of q, copying all five into `saved`
 // first; returns the letter under which the correct choice now stands.
-char ShuffleChoices(QuestionRecord& q, int m, char correct, std::int16_t saved[5]);
+char ShuffleChoices(RandomSource& random, QuestionRecord& q, int m, char correct, std::int16_t saved[5]);
 
 }  // namespace qz

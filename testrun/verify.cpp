@@ -5,18 +5,19 @@
 #include "toolkit/keyboard.h"
 #include "ui/colours.h"
 #include "ui/program.h"
+#include "ui/ui.h"
 
 namespace qz {
 
 namespace {
 
 // One report: message, prompt on the frame, a key; true when it was Esc.
-bool Report(std::string_view message) {
-  Colour text = gColours.WindowText();
-  Colour frame = gColours.WindowFrame();
+bool Report(Ui& ui, std::string_view message) {
+  Colour text = ui.colours.WindowText();
+  Colour frame = ui.colours.WindowFrame();
   WriteAt(22, 13, text.fg, text.bg, message);
   WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key, ESC to Abort ");
-  bool esc = WaitKey() == key::Esc;
+  bool esc = WaitKey(ui.toolkit) == key::Esc;
   ClearRect(21, 13, 59, 13, text.fg, text.bg);
   WriteAt(21, 16, frame.fg, frame.bg, Repeat('\xCD', 39));
   return esc;
@@ -24,11 +25,11 @@ bool Report(std::string_view message) {
 
 // Every question checked in the verification window, over the screen kept
 // in the program's slot; the current question is left at the last checked.
-bool CheckQuestions(QuestionBank& b, const ProgramDescription& program) {
-  SavedScreen screen(program.verifySlot, ProgramSlotEnd(program));
+bool CheckQuestions(Ui& ui, QuestionBank& b, const ProgramDescription& program) {
+  SavedScreen screen(ui.toolkit, program.verifySlot, ProgramSlotEnd(program));
   CursorOff();
-  Colour text = gColours.WindowText();
-  Colour frame = gColours.WindowFrame();
+  Colour text = ui.colours.WindowText();
+  Colour frame = ui.colours.WindowFrame();
   DrawBox(20, 8, 60, 16, FrameStyle::Double, frame.fg, frame.bg);
   WriteCentred(20, 60, 8, frame.fg, frame.bg, " Verifing Questions ");
 
@@ -49,7 +50,7 @@ bool CheckQuestions(QuestionBank& b, const ProgramDescription& program) {
     int n = FaultMessages(FindFaults(b.current(), b.choiceLines), messages);
     for (int i = 0; i < n; ++i) {
       noErrors = false;
-      if (Report(messages[i])) aborted = true;
+      if (Report(ui, messages[i])) aborted = true;
     }
     if (aborted || b.current().nextLink == kLastMark) break;
     NextQuestion(b);
@@ -59,7 +60,7 @@ bool CheckQuestions(QuestionBank& b, const ProgramDescription& program) {
     WriteAt(22, 13, text.fg, text.bg, "No Errors Detected");
     if (program.waitAfterCleanVerify) {
       WriteCentred(20, 60, 16, frame.fg, frame.bg, " Press any key ");
-      WaitKey();
+      WaitKey(ui.toolkit);
     }
   }
   return noErrors;
@@ -67,10 +68,10 @@ bool CheckQuestions(QuestionBank& b, const ProgramDescription& program) {
 
 }  // namespace
 
-bool VerifyQuestions(QuestionBank& b, const ProgramDescription& program) {
+bool VerifyQuestions(Ui& ui, QuestionBank& b, const ProgramDescription& program) {
   int savedSlot = b.currentSlot;
   int savedNumber = b.currentNumber;
-  bool noErrors = CheckQuestions(b, program);
+  bool noErrors = CheckQuestions(ui, b, program);
   b.currentSlot = savedSlot;
   b.currentNumber = savedNumber;
   // The work copy must be the current question's again, or a later store

@@ -2,6 +2,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/editfield.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -17,11 +18,13 @@ struct Option {
 
 }  // namespace
 
-KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_view options, int& choice) {
+KeyWord ChooseOption(Toolkit& tk, int col, int row, std::string_view caption, std::string_view options,
+                     int& choice) {
+  const InputSettings& in = tk.input;
   Option opts[kMaxOptions];
   int n = 0;
   int x = col;
-  WriteAt(x, row, gInput.promptFg, gInput.promptBg, caption);
+  WriteAt(x, row, in.promptFg, in.promptBg, caption);
   x += static_cast<int>(caption.size());
   // Text between underscores is an option; the rest is written as it stands.
   std::size_t i = 0;
@@ -31,17 +34,17 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
       if (end == std::string_view::npos) end = options.size();
       std::string_view t = options.substr(i + 1, end - i - 1);
       if (n < kMaxOptions) opts[n++] = {t, x};
-      WriteAt(x, row, gInput.promptFg, gInput.promptBg, t);
+      WriteAt(x, row, in.promptFg, in.promptBg, t);
       x += static_cast<int>(t.size());
       i = end + 1;
     } else {
-      WriteAt(x++, row, gInput.promptFg, gInput.promptBg, options.substr(i, 1));
+      WriteAt(x++, row, in.promptFg, in.promptBg, options.substr(i, 1));
       ++i;
     }
   }
   if (n == 0) {
     choice = 0;
-    return SetLastKey(key::Esc);
+    return SetLastKey(tk, key::Esc);
   }
   if (choice < 1 || choice > n) choice = 1;
 
@@ -51,10 +54,10 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
   for (;;) {
     for (int j = 0; j < n; ++j) {
       bool on = j + 1 == choice;
-      WriteAt(opts[j].col, row, on ? gInput.highlightFg : gInput.promptFg,
-              on ? gInput.highlightBg : gInput.promptBg, opts[j].text);
+      WriteAt(opts[j].col, row, on ? in.highlightFg : in.promptFg,
+              on ? in.highlightBg : in.promptBg, opts[j].text);
     }
-    k = WaitKey();
+    k = WaitKey(tk);
     if (k == key::Enter || k == key::Esc) break;
     if (k == key::Left || k == key::Up || k == key::ShiftTab) {
       choice = choice == 1 ? n : choice - 1;
@@ -70,7 +73,7 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
     }
   }
   if (wasVisible) CursorOn();
-  return SetLastKey(k);
+  return SetLastKey(tk, k);
 }
 
 }  // namespace qz

@@ -3,12 +3,11 @@
 #include <exception>
 
 #include "platform/machine.h"
+#include "toolkit/toolkit.h"
 
 namespace qz {
 
 namespace {
-
-ScreenSlot gSlots[10];
 
 Screen& S() { return M().screen(); }
 
@@ -81,30 +80,30 @@ void DrawBox(int col1, int row1, int col2, int row2, FrameStyle style, int fg, i
   DrawFrame(col1, row1, col2, row2, style, fg, bg);
 }
 
-void SaveSlot(int n) {
+void SaveSlot(Toolkit& tk, int n) {
   if (n < 1 || n > 10) return;
-  gSlots[n - 1].copy = S();
-  gSlots[n - 1].used = true;
+  tk.slots[n - 1].copy = S();
+  tk.slots[n - 1].used = true;
 }
 
-void RestoreSlot(int n) {
-  if (n < 1 || n > 10 || !gSlots[n - 1].used) return;
-  S() = gSlots[n - 1].copy;
+void RestoreSlot(Toolkit& tk, int n) {
+  if (n < 1 || n > 10 || !tk.slots[n - 1].used) return;
+  S() = tk.slots[n - 1].copy;
 }
 
-void ReleaseSlot(int n) {
-  if (n >= 1 && n <= 10) gSlots[n - 1].used = false;
+void ReleaseSlot(Toolkit& tk, int n) {
+  if (n >= 1 && n <= 10) tk.slots[n - 1].used = false;
 }
 
-SavedScreen::SavedScreen(int slot, SlotEnd end)
-    : slot_(slot), end_(end), unwinding_(std::uncaught_exceptions()) {
-  SaveSlot(slot);
+SavedScreen::SavedScreen(Toolkit& tk, int slot, SlotEnd end)
+    : tk_(tk), slot_(slot), end_(end), unwinding_(std::uncaught_exceptions()) {
+  SaveSlot(tk_, slot);
 }
 
 SavedScreen::~SavedScreen() {
   if (std::uncaught_exceptions() > unwinding_) return;
-  RestoreSlot(slot_);
-  if (end_ == SlotEnd::kReleased) ReleaseSlot(slot_);
+  RestoreSlot(tk_, slot_);
+  if (end_ == SlotEnd::kReleased) ReleaseSlot(tk_, slot_);
 }
 
 void CursorOn() { S().cursorVisible = true; }

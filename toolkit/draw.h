@@ -10,6 +10,8 @@
 
 namespace qz {
 
+struct Toolkit;
+
 enum class FrameStyle {
   Single,          // ┌┐└┘ ─ │
   Double,          // ╔╗╚╝ ═ ║
@@ -34,10 +36,10 @@ void DrawFrame(int col1, int row1, int col2, int row2, FrameStyle style, int fg,
 // Frame with its inside cleared in the same colours.
 void DrawBox(int col1, int row1, int col2, int row2, FrameStyle style, int fg, int bg);
 
-// Whole-screen slots 1 to 10 (cursor included).
-void SaveSlot(int n);
-void RestoreSlot(int n);  // no effect on a slot that was never saved
-void ReleaseSlot(int n);
+// Whole-screen slots 1 to 10 (cursor included), held by the toolkit.
+void SaveSlot(Toolkit& tk, int n);
+void RestoreSlot(Toolkit& tk, int n);  // no effect on a slot that was never saved
+void ReleaseSlot(Toolkit& tk, int n);
 
 // What becomes of a slot once its screen is back.
 enum class SlotEnd : std::uint8_t { kKept, kReleased };
@@ -47,12 +49,13 @@ enum class SlotEnd : std::uint8_t { kKept, kReleased };
 // the screen is left as it stands.
 class SavedScreen {
  public:
-  SavedScreen(int slot, SlotEnd end);
+  SavedScreen(Toolkit& tk, int slot, SlotEnd end);
   ~SavedScreen();
   SavedScreen(const SavedScreen&) = delete;
   SavedScreen& operator=(const SavedScreen&) = delete;
 
  private:
+  Toolkit& tk_;
   int slot_;
   SlotEnd end_;
   int unwinding_;

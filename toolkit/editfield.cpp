@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -109,40 +112,37 @@ bool EditKey(EditField& f, KeyWord k) {
   return true;
 }
 
-namespace {
-const EditField* gWaiting = nullptr;
-}  // namespace
-
-bool FieldWaitingText(std::string_view& text) {
-  if (!gWaiting) return false;
-  text = std::string_view(gWaiting->buf, static_cast<std::size_t>(gWaiting->len));
+bool FieldWaitingText(const Toolkit& tk, std::string_view& text) {
+  if (!tk.waitingField) return false;
+  text = std::string_view(tk.waitingField->buf, static_cast<std::size_t>(tk.waitingField->len));
   return true;
 }
 
-KeyWord RunEditField(EditField& f) {
+KeyWord RunEditField(Toolkit& tk, EditField& f) {
   bool wasVisible = M().screen().cursorVisible;
   CursorOn();
   KeepCursorInView(f);
   KeyWord k = 0;
   for (;;) {
-    DrawField(f, gInput.fieldFg, gInput.fieldBg, gInput.fillChar);
+    DrawField(f, tk.input.fieldFg, tk.input.fieldBg, tk.input.fillChar);
     {
       // Undone on every way out of the wait.
       struct Waiting {
-        const EditField* outer = gWaiting;
-        explicit Waiting(const EditField* f) { gWaiting = f; }
-        ~Waiting() { gWaiting = outer; }
-      } waiting(&f);
-      k = WaitKey();
+        Toolkit& tk;
+        const EditField* outer;
+        Waiting(Toolkit& t, const EditField* f) : tk(t), outer(t.waitingField) { tk.waitingField = f; }
+        ~Waiting() { tk.waitingField = outer; }
+      } waiting(tk, &f);
+      k = WaitKey(tk);
     }
-    if (k == key::Enter || k == key::Esc || HasKey(gInput.extraEndKeys, k)) break;
+    if (k == key::Enter || k == key::Esc || HasKey(tk.input.extraEndKeys, k)) break;
     EditKey(f, k);
   }
   if (!wasVisible) CursorOff();
   return k;
 }
 
-KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message) {
+KeyWord ShowRowMessage(Toolkit& tk, int row, int fg, int bg, std::string_view message) {
   int r = row < 1 || row > kRows ? kRows : row;
   Screen& s = M().screen();
   Cell saved[kCols];
@@ -151,17 +151,18 @@ KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message) {
   WriteCentred(1, kCols, r, fg, bg, message);
   // The lock indicators share the row: they wait until the message is gone.
   struct IdleOff {
-    IdleRoutine saved = CurrentIdleRoutine();
-    IdleOff() { SetIdleRoutine(nullptr); }
-    ~IdleOff() { SetIdleRoutine(saved); }
-  } idleOff;
-  KeyWord k = WaitKey();
+    Toolkit& tk;
+    std::function<void()> saved;
+    explicit IdleOff(Toolkit& t) : tk(t), saved(std::move(t.idle)) { tk.idle = nullptr; }
+    ~IdleOff() { tk.idle = std::move(saved); }
+  } idleOff(tk);
+  KeyWord k = WaitKey(tk);
   for (int c = 1; c <= kCols; ++c) s.at(c, r) = saved[c - 1];
   return k;
 }
 
-void ShowInputError(std::string_view message) {
-  ShowRowMessage(gInput.errorRow, gInput.errorFg, gInput.errorBg, message);
+void ShowInputError(Toolkit& tk, std::string_view message) {
+  ShowRowMessage(tk, tk.input.errorRow, tk.input.errorFg, tk.input.errorBg, message);
 }
 
 }  // namespace qz

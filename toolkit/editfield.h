@@ -9,6 +9,8 @@
 
 namespace qz {
 
+struct Toolkit;
+
 // Longest text a prompt edits.
 inline constexpr int kEditMax = 4096;
 
@@ -42,17 +44,18 @@ void DrawField(const EditField& f, int fg, int bg, char fill);
 void KeepCursorInView(EditField& f);
 // Applies an editing key; false for a key the field does not use.
 bool EditKey(EditField& f, KeyWord k);
-// Edits until Enter, Esc or one of the extra end keys of gInput; returns that key.
-KeyWord RunEditField(EditField& f);
+// Edits until Enter, Esc or one of the extra end keys of the toolkit's input
+// settings; returns that key.
+KeyWord RunEditField(Toolkit& tk, EditField& f);
 // The text of the field that RunEditField waits in for a key; false when no
 // field waits.
-bool FieldWaitingText(std::string_view& text);
+bool FieldWaitingText(const Toolkit& tk, std::string_view& text);
 // A message centred on `row` until a key is pressed; the row is put back and
 // the key returned.  The idle routine waits meanwhile, as it may write there.
-KeyWord ShowRowMessage(int row, int fg, int bg, std::string_view message);
-// The message on the error row of gInput until a key is pressed.
-void ShowInputError(std::string_view message);
+KeyWord ShowRowMessage(Toolkit& tk, int row, int fg, int bg, std::string_view message);
+// The message on the error row of the input settings until a key is pressed.
+void ShowInputError(Toolkit& tk, std::string_view message);
 // Keeps the key that ended an input for LastKey, and returns it.
-KeyWord SetLastKey(KeyWord k);
+KeyWord SetLastKey(Toolkit& tk, KeyWord k);
 
 }  // namespace qz

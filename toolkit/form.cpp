@@ -5,44 +5,16 @@
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 
 namespace qz {
 
-constinit Form_Settings gForm;
-
 namespace {
 
-struct FormField {
-  bool defined = false;
-  int up = 0, down = 0, previous = 0, next = 0;
-  int col = 1, row = 1;
-  TextRef text{nullptr, nullptr, 0};
-  Text<kMaxFieldLength> templ;
-};
+FormTable* Table(Toolkit& tk) { return tk.formInput.tableCount > 0 ? &tk.formInput.tables[tk.formInput.table] : nullptr; }
 
-struct FormTable {
-  int count = 0;
-  FormField fields[kMaxFormFields];
-};
-
-struct FormState {
-  FormTable tables[kMaxFormTables];
-  int tableCount = 0;
-  int table = 0;            // the current table
-  unsigned generation = 0;  // changes with every build and disposal
-  bool insert = true;       // on whenever the form has just been built
-  bool running = false;
-  bool waiting = false;  // in the input's own key wait, not in a command of the key hook
-  int field = 0;            // ID of the field being edited
-  char work[kMaxFieldLength];
-  EditField edit;
-};
-constinit FormState gState{};
-
-FormTable* Table() { return gState.tableCount > 0 ? &gState.tables[gState.table] : nullptr; }
-
-FormField* Field(int id) {
-  FormTable* t = Table();
+FormField* Field(Toolkit& tk, int id) {
+  FormTable* t = Table(tk);
   if (!t || id < 1 || id > t->count) return nullptr;
   FormField& f = t->fields[id - 1];
   return f.defined && f.text.buf ? &f : nullptr;
@@ -53,158 +25,158 @@ int Length(const FormField& f) {
 }
 
 // The bound text as the field shows it: cut to the field, blanks after it.
-void DrawBound(const FormField& f) {
+void DrawBound(Toolkit& tk, const FormField& f) {
   int n = Length(f);
   Text<kMaxFieldLength> shown{f.text.view().substr(0, static_cast<std::size_t>(n))};
   shown.append(Repeat(' ', n - static_cast<int>(shown.size())));
-  WriteAt(f.col, f.row, gForm.fieldFg, gForm.fieldBg, shown);
+  WriteAt(f.col, f.row, tk.form.fieldFg, tk.form.fieldBg, shown);
 }
 
-void DrawCurrent() { DrawField(gState.edit, gForm.editFg, gForm.editBg, ' '); }
+void DrawCurrent(Toolkit& tk) { DrawField(tk.formInput.edit, tk.form.editFg, tk.form.editBg, ' '); }
 
-void DrawAll() {
-  FormTable* t = Table();
+void DrawAll(Toolkit& tk) {
+  FormTable* t = Table(tk);
   for (int id = 1; t && id <= t->count; ++id)
-    if (FormField* f = Field(id); f && id != gState.field) DrawBound(*f);
-  if (Field(gState.field)) DrawCurrent();
+    if (FormField* f = Field(tk, id); f && id != tk.formInput.field) DrawBound(tk, *f);
+  if (Field(tk, tk.formInput.field)) DrawCurrent(tk);
 }
 
 // Starts editing field `id` on a copy of its text, the cursor after its end.
-void Enter(int id) {
-  FormField& f = *Field(id);
-  EditField& e = gState.edit;
+void Enter(Toolkit& tk, int id) {
+  FormField& f = *Field(tk, id);
+  EditField& e = tk.formInput.edit;
   e = EditField{};
-  e.buf = gState.work;
+  e.buf = tk.formInput.work;
   e.cap = Length(f);
   e.len = std::min(static_cast<int>(f.text.view().size()), e.cap);
-  f.text.view().copy(gState.work, static_cast<std::size_t>(e.len));
+  f.text.view().copy(tk.formInput.work, static_cast<std::size_t>(e.len));
   e.pos = e.len;
   e.col = f.col;
   e.row = f.row;
   e.width = std::max(1, e.cap);
-  e.insert = gState.insert;
+  e.insert = tk.formInput.insert;
   e.fresh = false;
   e.scrolls = false;
-  gState.field = id;
+  tk.formInput.field = id;
 }
 
-void MoveTo(int id) {
-  if (!Field(id)) return;
-  Take_Over_Field();
-  int left = gState.field;
-  Enter(id);
-  if (FormField* f = Field(left); f && left != id) DrawBound(*f);
+void MoveTo(Toolkit& tk, int id) {
+  if (!Field(tk, id)) return;
+  Take_Over_Field(tk);
+  int left = tk.formInput.field;
+  Enter(tk, id);
+  if (FormField* f = Field(tk, left); f && left != id) DrawBound(tk, *f);
 }
 
-void CallInsertHook() {
-  if (gForm.hooks) gForm.hooks->insertMode(gState.insert);
+void CallInsertHook(Toolkit& tk) {
+  if (tk.form.hooks) tk.form.hooks->insertMode(tk.formInput.insert);
 }
 
 // Carries on after the key hook built a new form: the same field if the new
 // form has it, else its first.
-bool CarryOn(int id) {
-  if (!Field(id)) {
-    FormTable* t = Table();
+bool CarryOn(Toolkit& tk, int id) {
+  if (!Field(tk, id)) {
+    FormTable* t = Table(tk);
     id = 0;
     for (int n = 1; t && n <= t->count && id == 0; ++n)
-      if (Field(n)) id = n;
+      if (Field(tk, n)) id = n;
     if (id == 0) return false;
   }
-  Enter(id);
-  DrawAll();
-  CallInsertHook();
+  Enter(tk, id);
+  DrawAll(tk);
+  CallInsertHook(tk);
   return true;
 }
 
-void Refused() {
-  if (!gForm.beepOnRefused) return;
+void Refused(Toolkit& tk) {
+  if (!tk.form.beepOnRefused) return;
   M().tone(880, 40);
   M().tone(440, 40);
   M().silence();
 }
 
-void EraseAll() {
-  FormTable* t = Table();
+void EraseAll(Toolkit& tk) {
+  FormTable* t = Table(tk);
   for (int id = 1; t && id <= t->count; ++id)
-    if (FormField* f = Field(id)) f->text.assign("");
-  Enter(Field(1) ? 1 : gState.field);  // on an empty work copy
-  DrawAll();
+    if (FormField* f = Field(tk, id)) f->text.assign("");
+  Enter(tk, Field(tk, 1) ? 1 : tk.formInput.field);  // on an empty work copy
+  DrawAll(tk);
 }
 
 // The keys of the input itself, after the key hook.
-void HandleKey(KeyWord k) {
-  const FormField& f = *Field(gState.field);
-  EditField& e = gState.edit;
+void HandleKey(Toolkit& tk, KeyWord k) {
+  const FormField& f = *Field(tk, tk.formInput.field);
+  EditField& e = tk.formInput.edit;
   std::uint8_t c = 0;
   switch (k) {
     case 0: return;
-    case key::Up: MoveTo(f.up); return;
-    case key::Down: MoveTo(f.down); return;
+    case key::Up: MoveTo(tk, f.up); return;
+    case key::Down: MoveTo(tk, f.down); return;
     case key::Enter:
-    case key::Tab: MoveTo(f.next); return;
-    case key::ShiftTab: MoveTo(f.previous); return;
+    case key::Tab: MoveTo(tk, f.next); return;
+    case key::ShiftTab: MoveTo(tk, f.previous); return;
     case key::Insert:
       EditKey(e, k);
-      gState.insert = e.insert;
-      CallInsertHook();
+      tk.formInput.insert = e.insert;
+      CallInsertHook(tk);
       return;
     default: break;
   }
   if (k == AltKey('L')) {
     e.len = e.pos = 0;
-    Take_Over_Field();
+    Take_Over_Field(tk);
     return;
   }
   if (k == AltKey('C')) {
     // Nothing has changed yet while the question waits: the input's own wait.
-    gState.waiting = true;
-    KeyWord answer = ShowRowMessage(gForm.messageRow, gForm.messageFg, gForm.messageBg,
+    tk.formInput.waiting = true;
+    KeyWord answer = ShowRowMessage(tk, tk.form.messageRow, tk.form.messageFg, tk.form.messageBg,
                                     "Erase all entries!  Are you sure? (Y/N)");
-    gState.waiting = false;
-    if (CharOf(answer) == 'Y' || CharOf(answer) == 'y') EraseAll();
+    tk.formInput.waiting = false;
+    if (CharOf(answer) == 'Y' || CharOf(answer) == 'y') EraseAll(tk);
     return;
   }
   if (TypedChar(k, c)) {
     bool full = e.cap != 1 && e.len >= e.cap && (e.insert || e.pos == e.len);
     if (full) {
-      Refused();
+      Refused(tk);
       return;
     }
     e.upper = e.pos < static_cast<int>(f.templ.size()) && f.templ[static_cast<std::size_t>(e.pos)] == '!';
     if (e.cap == 1) e.upper = f.templ[0] == '!';
   }
-  if (!EditKey(e, k)) Refused();
+  if (!EditKey(e, k)) Refused(tk);
 }
 
 }  // namespace
 
-bool Add_Exit_Key(KeyWord k) {
+bool Add_Exit_Key(Toolkit& tk, KeyWord k) {
   int used = 0;
-  for (KeyWord e : gForm.exitKeys.keys) used += e != 0;
-  if (HasKey(gForm.exitKeys, k)) return true;
-  return used < kMaxExitKeys && AddKey(gForm.exitKeys, k);
+  for (KeyWord e : tk.form.exitKeys.keys) used += e != 0;
+  if (HasKey(tk.form.exitKeys, k)) return true;
+  return used < kMaxExitKeys && AddKey(tk.form.exitKeys, k);
 }
 
-bool Create_Tables(int count) {
-  Dispose_Tables();
+bool Create_Tables(Toolkit& tk, int count) {
+  Dispose_Tables(tk);
   if (count < 1 || count > kMaxFormTables) return false;
-  gState.tableCount = count;
-  gState.table = 0;
-  gState.insert = true;
+  tk.formInput.tableCount = count;
+  tk.formInput.table = 0;
+  tk.formInput.insert = true;
   return true;
 }
 
-bool Create_Fields(int count) {
-  FormTable* t = Table();
+bool Create_Fields(Toolkit& tk, int count) {
+  FormTable* t = Table(tk);
   if (!t || count < 1 || count > kMaxFormFields) return false;
   *t = FormTable{};
   t->count = count;
-  ++gState.generation;
+  ++tk.formInput.generation;
   return true;
 }
 
-bool Add_Field(int id, int up, int down, int previous, int next, int col, int row) {
-  FormTable* t = Table();
+bool Add_Field(Toolkit& tk, int id, int up, int down, int previous, int next, int col, int row) {
+  FormTable* t = Table(tk);
   if (!t || id < 1 || id > t->count) return false;
   FormField& f = t->fields[id - 1];
   f.defined = true;
@@ -217,8 +189,8 @@ bool Add_Field(int id, int up, int down, int previous, int next, int col, int ro
   return true;
 }
 
-bool Bind_Field(int id, TextRef text, std::string_view templ) {
-  FormTable* t = Table();
+bool Bind_Field(Toolkit& tk, int id, TextRef text, std::string_view templ) {
+  FormTable* t = Table(tk);
   if (!t || id < 1 || id > t->count || !t->fields[id - 1].defined || templ.empty() ||
       templ.size() > static_cast<std::size_t>(kMaxFieldLength))
     return false;
@@ -228,68 +200,68 @@ bool Bind_Field(int id, TextRef text, std::string_view templ) {
   return true;
 }
 
-void Dispose_fields() {
-  if (FormTable* t = Table()) *t = FormTable{};
-  ++gState.generation;
+void Dispose_fields(Toolkit& tk) {
+  if (FormTable* t = Table(tk)) *t = FormTable{};
+  ++tk.formInput.generation;
 }
 
-void Dispose_Tables() {
-  for (FormTable& t : gState.tables) t = FormTable{};
-  gState.tableCount = 0;
-  ++gState.generation;
+void Dispose_Tables(Toolkit& tk) {
+  for (FormTable& t : tk.formInput.tables) t = FormTable{};
+  tk.formInput.tableCount = 0;
+  ++tk.formInput.generation;
 }
 
-void Take_Over_Field() {
-  if (!gState.running) return;
-  if (FormField* f = Field(gState.field))
-    f->text.assign(std::string_view(gState.work, static_cast<std::size_t>(gState.edit.len)));
+void Take_Over_Field(Toolkit& tk) {
+  if (!tk.formInput.running) return;
+  if (FormField* f = Field(tk, tk.formInput.field))
+    f->text.assign(std::string_view(tk.formInput.work, static_cast<std::size_t>(tk.formInput.edit.len)));
 }
 
-bool Form_Waits_For_Key() { return gState.running && gState.waiting; }
+bool Form_Waits_For_Key(const Toolkit& tk) { return tk.formInput.running && tk.formInput.waiting; }
 
-KeyWord Run_Form(int start) {
-  if (!Field(start)) return 0;
-  gState.running = true;
-  gState.field = start;
-  unsigned generation = gState.generation;
-  Enter(start);
-  DrawAll();
-  CallInsertHook();
+KeyWord Run_Form(Toolkit& tk, int start) {
+  if (!Field(tk, start)) return 0;
+  tk.formInput.running = true;
+  tk.formInput.field = start;
+  unsigned generation = tk.formInput.generation;
+  Enter(tk, start);
+  DrawAll(tk);
+  CallInsertHook(tk);
   for (;;) {
-    DrawCurrent();
-    gState.waiting = true;
-    KeyWord k = WaitKey();
-    gState.waiting = false;
-    if (gForm.hooks) {
-      int target = gState.field;
+    DrawCurrent(tk);
+    tk.formInput.waiting = true;
+    KeyWord k = WaitKey(tk);
+    tk.formInput.waiting = false;
+    if (tk.form.hooks) {
+      int target = tk.formInput.field;
       bool refresh = false;
-      gForm.hooks->key(k, target, refresh);
-      if (gState.generation != generation) {
-        generation = gState.generation;
-        if (!CarryOn(target)) {
-          gState.running = false;
+      tk.form.hooks->key(k, target, refresh);
+      if (tk.formInput.generation != generation) {
+        generation = tk.formInput.generation;
+        if (!CarryOn(tk, target)) {
+          tk.formInput.running = false;
           return 0;
         }
       } else {
         if (refresh) {
-          int pos = gState.edit.pos;
-          Enter(gState.field);
-          gState.edit.pos = std::min(pos, gState.edit.len);
-          DrawAll();
+          int pos = tk.formInput.edit.pos;
+          Enter(tk, tk.formInput.field);
+          tk.formInput.edit.pos = std::min(pos, tk.formInput.edit.len);
+          DrawAll(tk);
         }
-        if (target != gState.field) MoveTo(target);
+        if (target != tk.formInput.field) MoveTo(tk, target);
       }
     }
-    if (k == key::F10 || HasKey(gForm.exitKeys, k)) {
-      Take_Over_Field();
-      gState.running = false;
+    if (k == key::F10 || HasKey(tk.form.exitKeys, k)) {
+      Take_Over_Field(tk);
+      tk.formInput.running = false;
       return k;
     }
-    if (k == key::Esc && gForm.escEnds) {
-      gState.running = false;
+    if (k == key::Esc && tk.form.escEnds) {
+      tk.formInput.running = false;
       return k;
     }
-    HandleKey(k);
+    HandleKey(tk, k);
   }
 }
 

@@ -1,20 +1,14 @@
 #include "toolkit/keyboard.h"
 
 #include "platform/machine.h"
+#include "toolkit/toolkit.h"
 
 namespace qz {
 
-namespace {
-IdleRoutine gIdle = nullptr;
-}
-
-void SetIdleRoutine(IdleRoutine r) { gIdle = r; }
-IdleRoutine CurrentIdleRoutine() { return gIdle; }
-
-KeyWord WaitKey(void (*woken)(void* ctx), void* ctx) {
+KeyWord WaitKey(Toolkit& tk, void (*woken)(void* ctx), void* ctx) {
   Machine& m = M();
   for (;;) {
-    if (gIdle) gIdle();
+    if (tk.idle) tk.idle();
     if (m.keyWaiting()) return m.readKey();
     if (!m.waitKey(m.lockPollMs()) && woken) woken(ctx);
   }

@@ -1,20 +1,19 @@
 // Key reads of the toolkit.  WaitKey calls the program's idle routine (the
-// lock-key indicators) while it waits; PollKey never waits.
+// lock-key indicators, the toolkit's `idle`) while it waits; PollKey never
+// waits.
 #pragma once
 #include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace qz {
 
-using IdleRoutine = void (*)();
-void SetIdleRoutine(IdleRoutine r);
-IdleRoutine CurrentIdleRoutine();
+struct Toolkit;
 
 // Blocks until a key arrives; the idle routine runs at the start, when the
 // key has come, and as often as the lock states must be read while none comes.
 // `woken`, when given, runs with `ctx` after every wait that brought no key
 // (one a resize ended, say).
-KeyWord WaitKey(void (*woken)(void* ctx) = nullptr, void* ctx = nullptr);
+KeyWord WaitKey(Toolkit& tk, void (*woken)(void* ctx) = nullptr, void* ctx = nullptr);
 // The next key when one is waiting, else 0.
 KeyWord PollKey();
 // For polling loops: sleeps until a key may be waiting, the time of day

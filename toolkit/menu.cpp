@@ -100,7 +100,7 @@ void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
 
 }  // namespace
 
-void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
+void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick) {
   Menu m;
   Parse(table, s, m);
   if (m.pickCount == 0) {
@@ -124,7 +124,7 @@ void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& 
     bool open = dropped && p.count > 0;
     if (open) DrawPullDown(m, s, cur, line);
 
-    KeyWord k = WaitKey();
+    KeyWord k = WaitKey(tk);
     char c = static_cast<char>(CharOf(k));
     if (k == key::Left || k == key::Right) {
       int step = k == key::Left ? m.pickCount - 1 : 1;

@@ -6,11 +6,10 @@
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
-
-PickerSettings gPicker;
 
 namespace {
 
@@ -25,14 +24,27 @@ struct Entry {
   bool dir;
 };
 
-char gPool[kPoolBytes];
-std::size_t gPoolUsed = 0;
-Entry gEntries[kMaxEntries];
-int gCount = 0;
+}  // namespace
 
-std::string_view NameOf(const Entry& e) { return {gPool + e.off, e.len}; }
+struct FileListing {
+  char pool[kPoolBytes];
+  std::size_t poolUsed = 0;
+  Entry entries[kMaxEntries];
+  int count = 0;
+
+  std::string_view nameOf(const Entry& e) const { return {pool + e.off, e.len}; }
+  std::string_view nameOf(int i) const { return nameOf(entries[i]); }
+};
+
+// Here, where the listing is complete.  Its tables are left unwritten (no
+// value-initialization): a start-up need not touch two megabytes.
+Toolkit::Toolkit() : listing(new FileListing) {}
+Toolkit::~Toolkit() = default;
+
+namespace {
 
 struct ScanCtx {
+  FileListing& l;
   std::string_view mask;
   bool atRoot;
   bool showHidden;
@@ -48,16 +60,17 @@ void Collect(const DirEntry& d, void* p) {
     return;
   }
   if (!d.isDir && !MaskMatches(ctx->mask, bytes)) return;
-  if (gCount == kMaxEntries || gPoolUsed + n.size() > kPoolBytes) return;
-  std::memcpy(gPool + gPoolUsed, n.data(), n.size());
-  gEntries[gCount++] = {static_cast<std::uint32_t>(gPoolUsed), static_cast<std::uint16_t>(n.size()), d.isDir};
-  gPoolUsed += n.size();
+  FileListing& l = ctx->l;
+  if (l.count == kMaxEntries || l.poolUsed + n.size() > kPoolBytes) return;
+  std::memcpy(l.pool + l.poolUsed, n.data(), n.size());
+  l.entries[l.count++] = {static_cast<std::uint32_t>(l.poolUsed), static_cast<std::uint16_t>(n.size()), d.isDir};
+  l.poolUsed += n.size();
 }
 
 // ".." first, then the other directories, then the files; each group by name
 // without regard to case, names equal but for case in byte order.
-bool Before(const Entry& a, const Entry& b) {
-  std::string_view x = NameOf(a), y = NameOf(b);
+bool Before(const FileListing& l, const Entry& a, const Entry& b) {
+  std::string_view x = l.nameOf(a), y = l.nameOf(b);
   bool upA = a.dir && x == "..", upB = b.dir && y == "..";
   if (upA != upB) return upA;
   if (a.dir != b.dir) return a.dir;
@@ -71,26 +84,26 @@ bool Before(const Entry& a, const Entry& b) {
 }
 
 // False, with the file-error code set, when the folder cannot be read.
-bool Scan(std::string_view mask) {
-  gCount = 0;
-  gPoolUsed = 0;
+bool Scan(FileListing& l, std::string_view mask) {
+  l.count = 0;
+  l.poolUsed = 0;
   Text<kPathMax> here = CurrentDirectory();
   TakeFileError();
-  ScanCtx ctx{mask, here == "/", !mask.empty() && mask.front() == '.'};
+  ScanCtx ctx{l, mask, here == "/", !mask.empty() && mask.front() == '.'};
   bool read = ForEachEntry(Collect, &ctx);
-  if (!read) gCount = 0;
-  std::sort(gEntries, gEntries + gCount, Before);
+  if (!read) l.count = 0;
+  std::sort(l.entries, l.entries + l.count, [&l](const Entry& a, const Entry& b) { return Before(l, a, b); });
   return read;
 }
 
 // The file-error box over the list; the list is drawn again after it.
-void ReportFileError() {
-  if (!gPicker.reportFileError) {
+void ReportFileError(const PickerSettings& ps) {
+  if (!ps.reportFileError) {
     TakeFileError();
     return;
   }
   const Screen under = M().screen();
-  gPicker.reportFileError();
+  ps.reportFileError();
   M().screen() = under;
 }
 
@@ -129,38 +142,38 @@ struct Geometry {
   int cols, rows, width;
 };
 
-Geometry Layout() {
+Geometry Layout(const PickerSettings& ps) {
   Geometry g;
-  g.cols = std::max(1, gPicker.cols);
-  g.rows = std::max(1, gPicker.rows);
-  g.width = std::max(2, gPicker.width);
-  g.left = gPicker.col;
-  g.top = gPicker.row;
+  g.cols = std::max(1, ps.cols);
+  g.rows = std::max(1, ps.rows);
+  g.width = std::max(2, ps.width);
+  g.left = ps.col;
+  g.top = ps.row;
   g.right = g.left + g.cols * g.width + 1;
   g.bottom = g.top + g.rows + 1;
   return g;
 }
 
-void DrawWindow(const Geometry& g) {
-  DrawBox(g.left, g.top, g.right, g.bottom, FrameStyle::Single, gPicker.fg, gPicker.bg);
+void DrawWindow(const PickerSettings& ps, const Geometry& g) {
+  DrawBox(g.left, g.top, g.right, g.bottom, FrameStyle::Single, ps.fg, ps.bg);
 }
 
 // Text on a frame line, cut from the left so its end shows.
-void FrameNote(const Geometry& g, int row, std::string_view t) {
+void FrameNote(const PickerSettings& ps, const Geometry& g, int row, std::string_view t) {
   int room = g.right - g.left - 3;
   if (room <= 0 || t.empty()) return;
   Text<255> s(t.size() > static_cast<std::size_t>(room) ? t.substr(t.size() - static_cast<std::size_t>(room)) : t);
   Text<258> padded(" ");
   padded.append(s).append(" ");
-  WriteAt(g.left + 1, row, gPicker.fg, gPicker.bg, padded);
+  WriteAt(g.left + 1, row, ps.fg, ps.bg, padded);
 }
 
-void DrawCell(const Geometry& g, int index, int slot, bool on) {
-  const Entry& e = gEntries[index];
+void DrawCell(const PickerSettings& ps, const FileListing& l, const Geometry& g, int index, int slot, bool on) {
+  const Entry& e = l.entries[index];
   int cell = g.width - 1;
   int col = g.left + 1 + (slot % g.cols) * g.width;
   int row = g.top + 1 + slot / g.cols;
-  Text<255> name = ShownName(NameOf(e));
+  Text<255> name = ShownName(l.nameOf(e));
   Text<255> t;
   if (e.dir && cell >= 8) {
     int room = cell - 6;
@@ -171,42 +184,44 @@ void DrawCell(const Geometry& g, int index, int slot, bool on) {
     t.assign(name.view().substr(0, std::min<std::size_t>(name.size(), static_cast<std::size_t>(cell))));
   }
   while (static_cast<int>(t.size()) < cell) t += ' ';
-  int fg = on ? gPicker.highlightFg : e.dir ? gPicker.dirFg : gPicker.fg;
-  int bg = on ? gPicker.highlightBg : e.dir ? gPicker.dirBg : gPicker.bg;
+  int fg = on ? ps.highlightFg : e.dir ? ps.dirFg : ps.fg;
+  int bg = on ? ps.highlightBg : e.dir ? ps.dirBg : ps.bg;
   WriteAt(col, row, fg, bg, t);
 }
 
-void DrawList(const Geometry& g, int topRow, int sel) {
-  DrawWindow(g);
+void DrawList(const PickerSettings& ps, const FileListing& l, const Geometry& g, int topRow, int sel) {
+  DrawWindow(ps, g);
   Text<kPathMax> here = CurrentDirectory();
   std::string_view h = here.view();
-  FrameNote(g, g.top, ShownName(h.size() > 255 ? h.substr(h.size() - 255) : h));
+  FrameNote(ps, g, g.top, ShownName(h.size() > 255 ? h.substr(h.size() - 255) : h));
   int first = topRow * g.cols;
-  for (int slot = 0; slot < g.rows * g.cols && first + slot < gCount; ++slot)
-    DrawCell(g, first + slot, slot, first + slot == sel);
-  FrameNote(g, g.bottom, ShownName(NameOf(gEntries[sel])));
+  for (int slot = 0; slot < g.rows * g.cols && first + slot < l.count; ++slot)
+    DrawCell(ps, l, g, first + slot, slot, first + slot == sel);
+  FrameNote(ps, g, g.bottom, ShownName(l.nameOf(sel)));
 }
 
-bool NothingToShow() {
-  for (int i = 0; i < gCount; ++i)
-    if (NameOf(gEntries[i]) != "..") return false;
+bool NothingToShow(const FileListing& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (l.nameOf(i) != "..") return false;
   return true;
 }
 
-int FirstFile() {
-  for (int i = 0; i < gCount; ++i)
-    if (!gEntries[i].dir) return i;
+int FirstFile(const FileListing& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (!l.entries[i].dir) return i;
   return 0;
 }
 
-void NoFiles(const Geometry& g) {
-  DrawWindow(g);
-  WriteAt(g.left + 1, g.top + 1, gPicker.dirFg, gPicker.dirBg, " No files found.... press any key");
-  WaitKey();
+void NoFiles(Toolkit& tk, const Geometry& g) {
+  DrawWindow(tk.picker, g);
+  WriteAt(g.left + 1, g.top + 1, tk.picker.dirFg, tk.picker.dirBg, " No files found.... press any key");
+  WaitKey(tk);
 }
 
 // Where the picker stands in its list.
 struct Pick {
+  Toolkit& tk;
+  FileListing& l;
   Geometry g;
   std::string_view mask;  // without its folder
   int sel = 0;            // the entry highlighted
@@ -244,23 +259,23 @@ bool MoveSelection(Pick& p, KeyWord k) {
   if (k == key::Left) {
     if (p.sel > 0) --p.sel;
   } else if (k == key::Right) {
-    if (p.sel < gCount - 1) ++p.sel;
+    if (p.sel < p.l.count - 1) ++p.sel;
   } else if (k == key::Up) {
     if (p.sel >= g.cols) p.sel -= g.cols;
   } else if (k == key::Down) {
-    if (p.sel + g.cols < gCount) p.sel += g.cols;
-    else if (p.sel / g.cols < (gCount - 1) / g.cols) p.sel = gCount - 1;
+    if (p.sel + g.cols < p.l.count) p.sel += g.cols;
+    else if (p.sel / g.cols < (p.l.count - 1) / g.cols) p.sel = p.l.count - 1;
   } else if (k == key::PgUp) {
     p.sel = std::max(0, p.sel - page);
     p.topRow = std::max(0, p.topRow - g.rows);
   } else if (k == key::PgDn) {
-    p.sel = std::min(gCount - 1, p.sel + page);
+    p.sel = std::min(p.l.count - 1, p.sel + page);
     p.topRow += g.rows;
-    p.topRow = std::min(p.topRow, std::max(0, (gCount - 1) / g.cols - g.rows + 1));
+    p.topRow = std::min(p.topRow, std::max(0, (p.l.count - 1) / g.cols - g.rows + 1));
   } else if (k == key::Home) {
     p.sel = 0;
   } else if (k == key::End) {
-    p.sel = gCount - 1;
+    p.sel = p.l.count - 1;
   } else {
     return false;
   }
@@ -275,39 +290,39 @@ void TakeFile(const Pick& p, const Entry& e, TextRef chosen) {
     path = CurrentDirectory();
     if (path.empty() || path[path.size() - 1] != '/') path += '/';
   }
-  path.append(NameOf(e));
+  path.append(p.l.nameOf(e));
   chosen.assign(path);
 }
 
 // Into a folder and its list.  A folder that cannot be entered or read is
 // reported, and the list of this one read again (the folder may be gone).
 void EnterFolder(Pick& p, const Entry& e) {
-  Text<255> dir(NameOf(e));
+  Text<255> dir(p.l.nameOf(e));
   Text<kPathMax> back = CurrentDirectory();
   TakeFileError();
   bool entered = ChangeDirectory(dir);
-  if (entered && !Scan(p.mask)) {
+  if (entered && !Scan(p.l, p.mask)) {
     entered = false;
-    ReportFileError();
+    ReportFileError(p.tk.picker);
     ChangeDirectory(back);
   } else if (!entered) {
-    ReportFileError();
+    ReportFileError(p.tk.picker);
   }
   if (entered) p.moved = true;
   if (!entered) {
     TakeFileError();
-    Scan(p.mask);
+    Scan(p.l, p.mask);
     TakeFileError();
   }
-  p.sel = FirstFile();
+  p.sel = FirstFile(p.l);
   p.topRow = 0;
 }
 
 // A character (accented ones too) jumps to the next name that begins with it.
 void JumpToLetter(Pick& p, char c) {
-  for (int step = 1; step <= gCount; ++step) {
-    int i = (p.sel + step) % gCount;
-    std::string_view n = WithoutRawMark(NameOf(gEntries[i]));
+  for (int step = 1; step <= p.l.count; ++step) {
+    int i = (p.sel + step) % p.l.count;
+    std::string_view n = WithoutRawMark(p.l.nameOf(i));
     if (!n.empty() && FoldCase(n.front()) == FoldCase(c)) {
       p.sel = i;
       return;
@@ -317,21 +332,21 @@ void JumpToLetter(Pick& p, char c) {
 
 // The list and its keys until Esc or a file is chosen; true for a file.
 bool Browse(Pick& p, TextRef chosen) {
-  p.sel = FirstFile();
+  p.sel = FirstFile(p.l);
   p.topRow = 0;
   for (;;) {
-    if (gCount == 0) {
-      NoFiles(p.g);
+    if (p.l.count == 0) {
+      NoFiles(p.tk, p.g);
       return false;
     }
     KeepInView(p);
-    DrawList(p.g, p.topRow, p.sel);
-    KeyWord k = WaitKey();
+    DrawList(p.tk.picker, p.l, p.g, p.topRow, p.sel);
+    KeyWord k = WaitKey(p.tk);
     char c = static_cast<char>(CharOf(k));
     if (k == key::Esc) return false;
     if (MoveSelection(p, k)) continue;
     if (k == key::Enter) {
-      const Entry& e = gEntries[p.sel];
+      const Entry& e = p.l.entries[p.sel];
       if (!e.dir) {
         TakeFile(p, e, chosen);
         return true;
@@ -345,20 +360,20 @@ bool Browse(Pick& p, TextRef chosen) {
 
 }  // namespace
 
-bool PickFile(std::string_view mask, TextRef chosen) {
+bool PickFile(Toolkit& tk, std::string_view mask, TextRef chosen) {
   Screen& screen = M().screen();
   const Screen under = screen;
   CursorOff();
-  Pick p{Layout()};
+  Pick p{tk, *tk.listing, Layout(tk.picker)};
   Text<kPathMax> start = CurrentDirectory();
   TakeFileError();
   bool reachable = EnterMaskFolder(p, mask);
   if (reachable) {
-    Scan(p.mask);
+    Scan(p.l, p.mask);
     TakeFileError();  // a folder that cannot be read lists as empty
   }
   bool picked = false;
-  if (!reachable || NothingToShow()) NoFiles(p.g);
+  if (!reachable || NothingToShow(p.l)) NoFiles(p.tk, p.g);
   else picked = Browse(p, chosen);
   if (p.moved) {
     ChangeDirectory(start);

@@ -2,6 +2,7 @@
 // choice, the file picker, the pull-down menu and the typing effect.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -9,6 +10,8 @@
 #include "toolkit/editfield.h"
 
 namespace qz {
+
+struct Toolkit;
 
 // Colours and settings of the prompted input, option choice and file picker,
 // set by the program (HandColoursToToolkit) and by screens that need others.
@@ -21,17 +24,17 @@ struct InputSettings {
   char fillChar = ' ';                    // shown in empty positions of a field
   KeyList extraEndKeys;  // keys that end an input besides Enter and Esc
 };
-extern InputSettings gInput;
 
 // The input settings as they stand, put back when the guard ends.
 class KeptInputSettings {
  public:
-  KeptInputSettings() : saved_(gInput) {}
-  ~KeptInputSettings() { gInput = saved_; }
+  explicit KeptInputSettings(InputSettings& s) : settings_(s), saved_(s) {}
+  ~KeptInputSettings() { settings_ = saved_; }
   KeptInputSettings(const KeptInputSettings&) = delete;
   KeptInputSettings& operator=(const KeptInputSettings&) = delete;
 
  private:
+  InputSettings& settings_;
   InputSettings saved_;
 };
 
@@ -43,13 +46,12 @@ struct PickerSettings {
   int highlightFg = 15, highlightBg = 0;
   // Shows the file-error box for the pending error code (a folder that cannot
   // be entered or read); the program sets it.
-  void (*reportFileError)() = nullptr;
+  std::function<void()> reportFileError;
 };
-extern PickerSettings gPicker;
 
 // Key that ended the last prompt, number input or option choice.
-KeyWord LastKey();
-inline bool LastKeyWasEsc() { return LastKey() == key::Esc; }
+KeyWord LastKey(const Toolkit& tk);
+inline bool LastKeyWasEsc(const Toolkit& tk) { return LastKey(tk) == key::Esc; }
 
 // Prompted text input.  A caption beginning with "^" stands in the top line of
 // a single-line box whose left side is at `col` and which spans rows row-1 to
@@ -59,23 +61,24 @@ inline bool LastKeyWasEsc() { return LastKey() == key::Esc; }
 // keeps it); Enter stores the entry, Esc leaves the value as it was.
 // `upper` turns typed letters into capitals.  A value longer than the field
 // scrolls.  Returns the key that ended the input.
-KeyWord PromptText(int col, int row, int width, std::string_view caption, TextRef value,
+KeyWord PromptText(Toolkit& tk, int col, int row, int width, std::string_view caption, TextRef value,
                    bool upper = false);
 
 // Prompted number input, placed like PromptText.  The value is offered (an
 // empty field when it is 0); Enter on a whole number within min..max stores
 // it; a text that is not a number, or one out of range, shows the message on
 // the error row and the input goes on.  Esc, or Enter on an empty field, leaves
-// the value unchanged.  The extra end keys of gInput also end it (storing a
+// the value unchanged.  The extra end keys of the input settings also end it (storing a
 // valid number, as Enter).
-KeyWord PromptNumber(int col, int row, int width, std::string_view caption, long& value, long min,
-                     long max);
+KeyWord PromptNumber(Toolkit& tk, int col, int row, int width, std::string_view caption, long& value,
+                     long min, long max);
 
 // Option choice: the caption at col, row and right after it the options, each
 // written between underscores in `options` ("_Yes_ _No_").  `choice` is the
 // 1-based option highlighted at the start and at the end.  Left, Right, Up,
 // Down, Tab and Space move; Enter or Esc ends.
-KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_view options, int& choice);
+KeyWord ChooseOption(Toolkit& tk, int col, int row, std::string_view caption, std::string_view options,
+                     int& choice);
 
 // File picker: lists the names in the current directory matching `mask`
 // (without regard to case; "*.*" matches every name) with directories marked
@@ -87,7 +90,7 @@ KeyWord ChooseOption(int col, int row, std::string_view caption, std::string_vie
 // regard to case.  Names beginning with "." are left out unless the mask
 // begins with one.  A mask may name a folder ("sub/*.QZL").  The current
 // directory and the screen are as before when it returns.
-bool PickFile(std::string_view mask, TextRef chosen);
+bool PickFile(Toolkit& tk, std::string_view mask, TextRef chosen);
 
 // A file name as the screen shows it: UTF-8 turned into PC characters, '?'
 // for a character that has none.
@@ -136,7 +139,7 @@ using MenuTable = Text<30>[kMenuEntries];
 // when a pull-down line is chosen, or Enter is pressed on a pick without a
 // pull-down (subPick 0).  Esc on the bar does nothing; Esc in a pull-down
 // closes it.  The screen under the menu is restored on return.
-void RunMenu(const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick);
+void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& mainPick, int& subPick);
 
 // Typing effect: the text written at col, row ever longer from its end, each
 // step with a click (500 Hz, 20 ms) and a 30 ms pause.  A key ends it at

@@ -235,10 +235,11 @@ int main(int argc, char** argv) {
   }
 
   ApplySetupDefaults(setup);
-  ApplyColourDefaults(false);
+  ColourScheme colours{};
+  ApplyColourDefaults(colours, false);
   bank.options = DefaultTestOptions();
   std::string cfg = outDir + "/" + std::string(kConfigName);
-  ConfigParts parts{bank.options, gColours.screen, gColours.test, setup};
+  ConfigParts parts{bank.options, colours.screen, colours.test, setup};
   if (ConfigFileResult w = WriteConfigFile(parts, cfg, bank.fileBuffer); !w.ok()) {
     std::fprintf(stderr, "makesamples: %s\n", CannotWrite(cfg, w.fileError).c_str());
     return 1;

@@ -7,6 +7,7 @@
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
 #include "ui/colours.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -30,17 +31,17 @@ bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
 bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
 
 // Draws the box and returns the first key that closes it.
-KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
+KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
   s.append(message.substr(0, s.capacity() - 1 - b.tail.size())).append(b.tail);
   int len = static_cast<int>(s.size());
 
-  Colour frame = gColours.MessageFrame();
-  Colour title = gColours.MessageTitle();
-  Colour text = gColours.MessageText();
-  Colour keyc = gColours.MessageKey();
+  Colour frame = ui.colours.MessageFrame();
+  Colour title = ui.colours.MessageTitle();
+  Colour text = ui.colours.MessageText();
+  Colour keyc = ui.colours.MessageKey();
   DrawBox(x, y, x + len + 1, y + 2, FrameStyle::Double, frame.fg, frame.bg);
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
@@ -50,7 +51,7 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
   CursorOff();
   KeyWord k = 0;
   for (;;) {
-    k = WaitKey();
+    k = WaitKey(ui.toolkit);
     std::uint8_t c = CharOf(k);
     if (kind == BoxKind::Error && IsEsc(k)) break;
     if (kind == BoxKind::Notice && IsEnter(k)) break;
@@ -62,36 +63,36 @@ KeyWord RunBox(BoxKind kind, int x, int y, std::string_view message) {
 
 }  // namespace
 
-void ErrorBox(int x, int y, std::string_view message) { RunBox(BoxKind::Error, x, y, message); }
+void ErrorBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Error, x, y, message); }
 
-Answer QuestionBoxWithBack(int x, int y, std::string_view question) {
-  KeyWord k = RunBox(BoxKind::Question, x, y, question);
+Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question) {
+  KeyWord k = RunBox(ui, BoxKind::Question, x, y, question);
   std::uint8_t c = CharOf(k);
   return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
 }
 
-bool QuestionBox(int x, int y, std::string_view question) {
-  return QuestionBoxWithBack(x, y, question) == Answer::kYes;
+bool QuestionBox(Ui& ui, int x, int y, std::string_view question) {
+  return QuestionBoxWithBack(ui, x, y, question) == Answer::kYes;
 }
 
-void NoticeBox(int x, int y, std::string_view message) { RunBox(BoxKind::Notice, x, y, message); }
+void NoticeBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Notice, x, y, message); }
 
-bool FileNameInvalid(std::string_view path) {
+bool FileNameInvalid(Ui& ui, std::string_view path) {
   // No drive letters here: a name must be an absolute path without wildcards.
   bool bad = path.find('*') != std::string_view::npos || path.find('?') != std::string_view::npos ||
              path.empty() || path.front() != '/';
-  if (bad) ErrorBox(26, 10, "Invalid File Name.");
+  if (bad) ErrorBox(ui, 26, 10, "Invalid File Name.");
   return bad;
 }
 
 std::string_view FileErrorText(int code) { return FileErrorBoxText(code); }
 
-bool FileErrorBox(int code) {
+bool FileErrorBox(Ui& ui, int code) {
   if (code == 0) return false;
-  ErrorBox(40, 18, FileErrorText(code));
+  ErrorBox(ui, 40, 18, FileErrorText(code));
   return true;
 }
 
-bool FileErrorReport() { return FileErrorBox(TakeFileError()); }
+bool FileErrorReport(Ui& ui) { return FileErrorBox(ui, TakeFileError()); }
 
 }  // namespace qz

@@ -6,22 +6,24 @@
 
 namespace qz {
 
-void ErrorBox(int x, int y, std::string_view message);      // closed with Esc
-bool QuestionBox(int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
+struct Ui;
+
+void ErrorBox(Ui& ui, int x, int y, std::string_view message);      // closed with Esc
+bool QuestionBox(Ui& ui, int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
 // The question box where Esc is an answer of its own.
 enum class Answer : std::uint8_t { kYes, kNo, kBack };
-Answer QuestionBoxWithBack(int x, int y, std::string_view question);
-void NoticeBox(int x, int y, std::string_view message);     // closed with Enter
+Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question);
+void NoticeBox(Ui& ui, int x, int y, std::string_view message);     // closed with Enter
 
 // True (after showing "Invalid File Name.") when the path is refused.
-bool FileNameInvalid(std::string_view path);
+bool FileNameInvalid(Ui& ui, std::string_view path);
 
 // Text of a file-error code in a box (the one table in platform/file_error).
 std::string_view FileErrorText(int code);
 // Shows the text of a file-error code at column 40, row 18; true when there
 // was one (code not 0).
-bool FileErrorBox(int code);
+bool FileErrorBox(Ui& ui, int code);
 // The same for the pending file-error code, which it reads and clears.
-bool FileErrorReport();
+bool FileErrorReport(Ui& ui);
 
 }  // namespace qz

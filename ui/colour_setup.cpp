@@ -8,6 +8,7 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
+#include "ui/ui.h"
 
 namespace qz {
 
@@ -30,8 +31,7 @@ struct ColourWork {
   int barFg, barBg, hiFg, hiBg, keyFg;
 };
 
-void LoadWork(ColourWork& w) {
-  const ColourScheme& c = gColours;
+void LoadWork(const ColourScheme& c, ColourWork& w) {
   int mainBg = c.TestBackground();
   auto set = [&](int n, int fg, int bg) {
     w.fore[n] = static_cast<std::int16_t>(fg);
@@ -46,9 +46,9 @@ void LoadWork(ColourWork& w) {
   set(7, c.TestHints().fg, c.TestHints().bg);
 }
 
-void StoreWork(const ColourWork& w) {
+void StoreWork(ColourScheme& c, const ColourWork& w) {
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
-  std::uint8_t* t = gColours.test;
+  std::uint8_t* t = c.test;
   t[0] = byte(w.fore[1]);
   t[1] = byte(w.back[1]);
   t[2] = byte(w.back[2]);
@@ -125,67 +125,68 @@ void Highlight(const ColourWork& w, int n) {
 }
 
 // One number field; the value is blanked first and shown again after.
-KeyWord InputValue(ColourWork& w, int n, int row, std::int16_t& value, long max) {
+KeyWord InputValue(Toolkit& tk, ColourWork& w, int n, int row, std::int16_t& value, long max) {
   WriteAt(kValueCol, row, w.barBg, w.barBg, "   ");
   long v = value;
-  KeyWord k = PromptNumber(kValueCol, row, 2, "", v, 0, max);
+  KeyWord k = PromptNumber(tk, kValueCol, row, 2, "", v, 0, max);
   value = static_cast<std::int16_t>(v);
   ShowSampleAndValues(w, n);
   return k;
 }
 
-void EditItem(ColourWork& w, int n) {
+void EditItem(Toolkit& tk, ColourWork& w, int n) {
   ItemLine(w, n, false);
   WriteAt(16, n + 8, w.barFg, w.barBg, "\x10");
   for (;;) {
     KeyWord k = 0;
     if (HasFore(n)) {
-      k = InputValue(w, n, kForeRow, w.fore[n], 15);
+      k = InputValue(tk, w, n, kForeRow, w.fore[n], 15);
       if (k == key::Esc) return;
     }
-    if (HasBack(n)) k = InputValue(w, n, kBackRow, w.back[n], 7);
+    if (HasBack(n)) k = InputValue(tk, w, n, kBackRow, w.back[n], 7);
     if (k != key::Up && k != key::Down) return;
   }
 }
 
 }  // namespace
 
-void ColourSetup(int barFg, int barBg, int highlightFg, int highlightBg, int keyFg) {
+void ColourSetup(Ui& ui, int barFg, int barBg, int highlightFg, int highlightBg, int keyFg) {
   ColourWork w{};
   w.barFg = barFg;
   w.barBg = barBg;
   w.hiFg = highlightFg;
   w.hiBg = highlightBg;
   w.keyFg = keyFg;
-  LoadWork(w);
+  LoadWork(ui.colours, w);
 
   DrawScreen(w);
   // The input settings of this screen only; the caller's come back on leaving.
-  KeptInputSettings callers;
-  gInput.fieldFg = highlightFg;
-  gInput.fieldBg = highlightBg;
-  gInput.fillChar = ' ';
-  gInput.errorRow = kRows;
-  gInput.extraEndKeys = KeyList{};
-  AddKey(gInput.extraEndKeys, key::Up);
-  AddKey(gInput.extraEndKeys, key::Down);
+  InputSettings& in = ui.toolkit.input;
+  KeptInputSettings callers(in);
+  in.fieldFg = highlightFg;
+  in.fieldBg = highlightBg;
+  in.fillChar = ' ';
+  in.errorRow = kRows;
+  in.extraEndKeys = KeyList{};
+  AddKey(in.extraEndKeys, key::Up);
+  AddKey(in.extraEndKeys, key::Down);
   CursorOff();
 
   int current = 1;
   for (;;) {
     Highlight(w, current);
-    KeyWord k = WaitKey();
+    KeyWord k = WaitKey(ui.toolkit);
     if (k == key::Esc) break;
     if (k == key::Down || k == key::Up) {
       ItemLine(w, current, false);
       current = k == key::Down ? current % kItems + 1 : (current + kItems - 2) % kItems + 1;
     } else if (k == key::Enter || k == key::Right) {
-      EditItem(w, current);
+      EditItem(ui.toolkit, w, current);
     }
   }
 
   CursorOn();
-  StoreWork(w);
+  StoreWork(ui.colours, w);
 }
 
 }  // namespace qz

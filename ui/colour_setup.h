@@ -5,9 +5,11 @@
 
 namespace qz {
 
+struct Ui;
+
 // Drawn in the bar colours, with the highlighted item and the number fields in
 // the highlight colours and the key names in keyFg.  The caller keeps the
 // screen in a slot around the call.
-void ColourSetup(int barFg, int barBg, int highlightFg, int highlightBg, int keyFg);
+void ColourSetup(Ui& ui, int barFg, int barBg, int highlightFg, int highlightBg, int keyFg);
 
 }  // namespace qz

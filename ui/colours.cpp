@@ -4,8 +4,6 @@
 
 namespace qz {
 
-ColourScheme gColours;
-
 namespace {
 constexpr std::uint8_t kScreenColour[27] = {0, 7, 15, 0, 7, 4, 15, 4, 15, 4, 14, 4, 15, 7,
                                             0, 7, 7,  1, 1, 15, 14, 7, 0, 7, 4, 15, 0};
@@ -15,9 +13,9 @@ constexpr std::uint8_t kTestColour[10] = {7, 1, 1, 15, 14, 7, 14, 4, 0, 7};
 constexpr std::uint8_t kTestMono[10] = {15, 0, 0, 15, 7, 15, 0, 7, 0, 7};
 }  // namespace
 
-void ApplyColourDefaults(bool monochrome) {
-  std::memcpy(gColours.screen, monochrome ? kScreenMono : kScreenColour, sizeof gColours.screen);
-  std::memcpy(gColours.test, monochrome ? kTestMono : kTestColour, sizeof gColours.test);
+void ApplyColourDefaults(ColourScheme& c, bool monochrome) {
+  std::memcpy(c.screen, monochrome ? kScreenMono : kScreenColour, sizeof c.screen);
+  std::memcpy(c.test, monochrome ? kTestMono : kTestColour, sizeof c.test);
 }
 
 }  // namespace qz

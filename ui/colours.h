@@ -42,12 +42,7 @@ struct ColourScheme {
   Colour TestHints() const { return {t(9), t(10)}; }
 };
 
-extern ColourScheme gColours;
-
 // Fills all 37 bytes with the colour or the monochrome defaults.
-void ApplyColourDefaults(bool monochrome);
-
-// Hands the prompted-input, option-choice and file-picker colours to the toolkit.
-void HandColoursToToolkit();
+void ApplyColourDefaults(ColourScheme& c, bool monochrome);
 
 }  // namespace qz

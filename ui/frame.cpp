@@ -8,6 +8,7 @@
 #include "toolkit/keyboard.h"
 #include "toolkit/widgets.h"
 #include "ui/colours.h"
+#include "ui/ui.h"
 #include "ui/program.h"
 
 namespace qz {
@@ -59,12 +60,12 @@ static_assert(kAbout1.bytes.size() <= 21 && kAbout2.bytes.size() <= 11 && kAbout
 
 }  // namespace
 
-void DrawBar(int row, const BarText& b) {
-  Colour bar = gColours.Bar();
+void DrawBar(const ColourScheme& c, int row, const BarText& b) {
+  Colour bar = c.Bar();
   ClearRow(row, bar.fg, bar.bg);
   WriteAt(1, row, bar.fg, bar.bg, b.text);
   for (const auto& h : b.hot)
-    if (!h.key.empty()) WriteAt(h.col, row, gColours.BarKey(), bar.bg, h.key);
+    if (!h.key.empty()) WriteAt(h.col, row, c.BarKey(), bar.bg, h.key);
 }
 
 Text<255> Unscramble(std::string_view text) {
@@ -92,19 +93,19 @@ void WriteBanner() {
   M().consoleLine(BannerText());
 }
 
-void DrawMenuBar(const ProgramDescription& program) {
-  if (program.menuBar) DrawBar(1, *program.menuBar);
+void DrawMenuBar(const ColourScheme& c, const ProgramDescription& program) {
+  if (program.menuBar) DrawBar(c, 1, *program.menuBar);
 }
 
-void DrawBottomRow(const ProgramDescription& program) {
-  if (program.bottomRow) DrawBar(kRows, *program.bottomRow);
-  RefreshLockIndicators();
+void DrawBottomRow(const ColourScheme& c, const ProgramDescription& program) {
+  if (program.bottomRow) DrawBar(c, kRows, *program.bottomRow);
+  RefreshLockIndicators(c);
 }
 
-void RefreshLockIndicators() {
+void RefreshLockIndicators(const ColourScheme& c) {
   LockStates l = M().locks();
-  Colour idle = gColours.Bar();
-  int lockFg = gColours.EditorLabel(), lockBg = gColours.EditorBackground();
+  Colour idle = c.Bar();
+  int lockFg = c.EditorLabel(), lockBg = c.EditorBackground();
   auto piece = [&](int col, bool on, std::string_view shown) {
     if (on) {
       WriteAt(col, kRows, lockFg, lockBg, shown);
@@ -119,9 +120,9 @@ void RefreshLockIndicators() {
   piece(74, l.scroll, "SCROLL ");
 }
 
-void ShowAboutPanel() {
-  Colour frame = gColours.WindowFrame();
-  Colour text = gColours.WindowText();
+void ShowAboutPanel(Ui& ui) {
+  Colour frame = ui.colours.WindowFrame();
+  Colour text = ui.colours.WindowText();
   ClearRect(21, 9, 61, 17, 0, 0);
   DrawBox(20, 8, 60, 16, FrameStyle::Double, frame.fg, frame.bg);
   ClearRect(21, 9, 59, 15, text.fg, text.bg);
@@ -130,7 +131,7 @@ void ShowAboutPanel() {
   TypeIn(30, 15, text.fg, text.bg, AboutLine(5));
 
   CursorOff();
-  WaitKey();
+  WaitKey(ui.toolkit);
   CursorOn();
 }
 

@@ -7,8 +7,11 @@
 
 #include "platform/text.h"
 #include "toolkit/widgets.h"
+#include "ui/colours.h"
 
 namespace qz {
+
+struct Ui;
 
 // The display texts as the program keeps them, turned back into plain text.
 Text<255> Unscramble(std::string_view text);
@@ -28,7 +31,7 @@ struct BarText {
     int col;
   } hot[6];
 };
-void DrawBar(int row, const BarText& b);
+void DrawBar(const ColourScheme& c, int row, const BarText& b);
 
 // A bar whose hot texts stand in it in the order given, each found after the
 // one before.
@@ -48,19 +51,19 @@ struct ProgramDescription;
 
 // Row 1 menu bar and row 25 first contents of the program; the lock
 // indicators follow.
-void DrawMenuBar(const ProgramDescription& program);
-void DrawBottomRow(const ProgramDescription& program);
+void DrawMenuBar(const ColourScheme& c, const ProgramDescription& program);
+void DrawBottomRow(const ColourScheme& c, const ProgramDescription& program);
 
 // The menu colours of the scheme: bar and pull-downs in Bar, hot letters in
 // BarKey, the highlighted pick in MenuHighlight, blanks for the pointer marks.
-void MenuColoursFromScheme(MenuSettings& s);
+void MenuColoursFromScheme(const ColourScheme& c, MenuSettings& s);
 
 // The idle routine: the three lock states at the right end of row 25.
-void RefreshLockIndicators();
+void RefreshLockIndicators(const ColourScheme& c);
 
 // The about panel over the main screen; waits for any key.  The caller puts
 // the program's background back where the panel stood.
-void ShowAboutPanel();
+void ShowAboutPanel(Ui& ui);
 
 // Tones; callers sound them only while sound is on.
 void ShortTone();  // 500 Hz, 50 ms

@@ -2,40 +2,44 @@
 #include "ui/boxes.h"
 #include "ui/colours.h"
 #include "ui/frame.h"
+#include "ui/ui.h"
 
 namespace qz {
 
-void HandColoursToToolkit() {
-  Colour prompt = gColours.Prompt();
-  Colour hi = gColours.PromptHighlight();
-  Colour bar = gColours.Bar();
+void HandColoursToToolkit(Ui& ui) {
+  const ColourScheme& c = ui.colours;
+  InputSettings& in = ui.toolkit.input;
+  PickerSettings& picker = ui.toolkit.picker;
+  Colour prompt = c.Prompt();
+  Colour hi = c.PromptHighlight();
+  Colour bar = c.Bar();
 
-  gInput.promptFg = prompt.fg;
-  gInput.promptBg = prompt.bg;
-  gInput.fieldFg = prompt.fg;
-  gInput.fieldBg = prompt.bg;
-  gInput.highlightFg = hi.fg;
-  gInput.highlightBg = hi.bg;
-  gInput.errorFg = gColours.BarKey();
-  gInput.errorBg = bar.bg;
-  gInput.errorRow = 25;
-  gInput.fillChar = ' ';
+  in.promptFg = prompt.fg;
+  in.promptBg = prompt.bg;
+  in.fieldFg = prompt.fg;
+  in.fieldBg = prompt.bg;
+  in.highlightFg = hi.fg;
+  in.highlightBg = hi.bg;
+  in.errorFg = c.BarKey();
+  in.errorBg = bar.bg;
+  in.errorRow = 25;
+  in.fillChar = ' ';
 
-  gPicker.fg = prompt.fg;
-  gPicker.bg = prompt.bg;
-  gPicker.dirFg = gColours.BarKey();
-  gPicker.dirBg = prompt.bg;
-  gPicker.highlightFg = hi.fg;
-  gPicker.highlightBg = hi.bg;
-  gPicker.reportFileError = [] { FileErrorReport(); };
+  picker.fg = prompt.fg;
+  picker.bg = prompt.bg;
+  picker.dirFg = c.BarKey();
+  picker.dirBg = prompt.bg;
+  picker.highlightFg = hi.fg;
+  picker.highlightBg = hi.bg;
+  picker.reportFileError = [&ui] { FileErrorReport(ui); };
 }
 
-void MenuColoursFromScheme(MenuSettings& s) {
-  Colour bar = gColours.Bar();
-  Colour hi = gColours.MenuHighlight();
+void MenuColoursFromScheme(const ColourScheme& c, MenuSettings& s) {
+  Colour bar = c.Bar();
+  Colour hi = c.MenuHighlight();
   s.barFg = bar.fg;
   s.barBg = bar.bg;
-  s.keyFg = gColours.BarKey();
+  s.keyFg = c.BarKey();
   s.highlightFg = hi.fg;
   s.highlightBg = hi.bg;
   s.markLeft = s.markRight = ' ';

@@ -48,8 +48,8 @@ namespace {
 // A command of the editor (F9, F2) stored the question before it began and
 // may have another one current meanwhile: then the field is not taken over.
 void TakeOverTyping(EditState& s) {
-  if (Form_Waits_For_Key()) Take_Over_Field();
-  TakeOverHintBeingTyped(s.editor);
+  if (Form_Waits_For_Key(s.ui.toolkit)) Take_Over_Field(s.ui.toolkit);
+  TakeOverHintBeingTyped(s.ui.toolkit, s.editor);
   StoreChoiceLines(s.bank);
 }
 

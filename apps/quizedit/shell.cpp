@@ -29,16 +29,16 @@ namespace qz {
 namespace {
 
 // A number option kept in the bank's options, in its prompt box.
-void NumberPrompt(int col, int row, std::string_view caption, int& setting, long max) {
-  SavedScreen screen(1, SlotEnd::kKept);
+void NumberPrompt(Toolkit& tk, int col, int row, std::string_view caption, int& setting, long max) {
+  SavedScreen screen(tk, 1, SlotEnd::kKept);
   long v = setting;
-  PromptNumber(col, row, 5, caption, v, 0, max);
+  PromptNumber(tk, col, row, 5, caption, v, 0, max);
   setting = static_cast<int>(v);
 }
 
-void YesNoPrompt(int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
-  SavedScreen screen(1, SlotEnd::kKept);
-  setting = ChoicePrompt(col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
+void YesNoPrompt(Ui& ui, int col1, int row1, int col2, int row2, std::string_view caption, bool& setting) {
+  SavedScreen screen(ui.toolkit, 1, SlotEnd::kKept);
+  setting = ChoicePrompt(ui, col1, row1, col2, row2, col1 + 2, row1 + 1, caption, "_Yes_ _No_", setting);
 }
 
 void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
@@ -76,7 +76,7 @@ constexpr Command kEntries[] = {
     {"Answers", [](ProgramState& s) { PrintAnswers(s.bank, s.print); }},
     {"Hints", [](ProgramState& s) { PrintHints(s.bank, s.print); }},
     {"Answer Sheet", [](ProgramState& s) { PrintAnswerSheet(s.bank, s.print); }},
-    {"Report Header", [](ProgramState& s) { EditReportHeader(s.bank, ProgramSlotEnd(s.program)); }},
+    {"Report Header", [](ProgramState& s) { EditReportHeader(s.ui.toolkit, s.bank, ProgramSlotEnd(s.program)); }},
     {.text = "\\Setup", .width = 17},
     {"Test Colours", TestColoursCommand},
     {"Data directory", DataDirectoryPrompt},
@@ -104,29 +104,29 @@ constexpr TestHelpLines kTestHelp = {
 
 }  // namespace
 
-void TimeLimitPrompt(ProgramState& s) { NumberPrompt(40, 6, "^Enter Time Limit in seconds", s.bank.options.timeLimit, 600); }
-void HintsPrompt(ProgramState& s) { NumberPrompt(38, 12, "^Number of Hints allowed", s.bank.options.hintsAllowed, 100); }
+void TimeLimitPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 40, 6, "^Enter Time Limit in seconds", s.bank.options.timeLimit, 600); }
+void HintsPrompt(ProgramState& s) { NumberPrompt(s.ui.toolkit, 38, 12, "^Number of Hints allowed", s.bank.options.hintsAllowed, 100); }
 void RandomizeQuestionsPrompt(ProgramState& s) {
-  YesNoPrompt(38, 7, 74, 9, "Randomize Questions ?  ", s.bank.options.randomizeQuestions);
+  YesNoPrompt(s.ui, 38, 7, 74, 9, "Randomize Questions ?  ", s.bank.options.randomizeQuestions);
 }
 void RandomizeChoicesPrompt(ProgramState& s) {
-  YesNoPrompt(38, 8, 72, 10, "Randomize Choices ?  ", s.bank.options.randomizeChoices);
+  YesNoPrompt(s.ui, 38, 8, 72, 10, "Randomize Choices ?  ", s.bank.options.randomizeChoices);
 }
 void InformRightWrongPrompt(ProgramState& s) {
-  YesNoPrompt(38, 9, 74, 11, "Inform Right/Wrong ? ", s.bank.options.informRightWrong);
+  YesNoPrompt(s.ui, 38, 9, 74, 11, "Inform Right/Wrong ? ", s.bank.options.informRightWrong);
 }
 void DisplayCorrectPrompt(ProgramState& s) {
-  YesNoPrompt(38, 10, 75, 12, "Inform Correct Answer ? ", s.bank.options.informCorrectAnswer);
+  YesNoPrompt(s.ui, 38, 10, 75, 12, "Inform Correct Answer ? ", s.bank.options.informCorrectAnswer);
 }
 
-void VerifyTestCommand(ProgramState& s) { s.bank.verified = VerifyQuestions(s.bank, s.program); }
+void VerifyTestCommand(ProgramState& s) { s.bank.verified = VerifyQuestions(s.ui, s.bank, s.program); }
 
-void TestColoursCommand(ProgramState&) {
-  SavedScreen screen(1, SlotEnd::kKept);
-  Colour bar = gColours.Bar();
-  Colour hi = gColours.MenuHighlight();
-  ColourSetup(bar.fg, bar.bg, hi.fg, hi.bg, gColours.BarKey());
-  HandColoursToToolkit();
+void TestColoursCommand(ProgramState& s) {
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kKept);
+  Colour bar = s.ui.colours.Bar();
+  Colour hi = s.ui.colours.MenuHighlight();
+  ColourSetup(s.ui, bar.fg, bar.bg, hi.fg, hi.bg, s.ui.colours.BarKey());
+  HandColoursToToolkit(s.ui);
 }
 
 void UpdateConfigCommand(ProgramState& s) { WriteConfig(s, ConfigPath(s.dirs)); }
@@ -136,18 +136,18 @@ void EditCommand(ProgramState& s) {
   EditLoop(EditStateOf(s).editing(), s.menu.mainPick, s.menu.subPick);
 }
 
-Editing EditState::editing() { return {bank, setup, program, EditMenuKeys(), editor, *this}; }
+Editing EditState::editing() { return {ui, bank, setup, program, EditMenuKeys(), editor, *this}; }
 
-void EditState::drawMainScreen() { DrawEditorScreen(program); }
-void EditState::blankQuestionArea() { BlankEditorAreas(); }
-void EditState::showCurrentQuestion() { ShowCurrentQuestion(bank); }
-void EditState::showFileName() { ShowEditorFileName(bank); }
-void EditState::afterSave() { DrawBottomRow(program); }
+void EditState::drawMainScreen() { DrawEditorScreen(ui.colours, program); }
+void EditState::blankQuestionArea() { BlankEditorAreas(ui.colours); }
+void EditState::showCurrentQuestion() { ShowCurrentQuestion(ui.colours, bank); }
+void EditState::showFileName() { ShowEditorFileName(ui.colours, bank); }
+void EditState::afterSave() { DrawBottomRow(ui.colours, program); }
 // Where the about panel stood: the editor's background with its separator on row 9.
 void EditState::fillUnderPanel() {
-  int back = gColours.EditorBackground();
+  int back = ui.colours.EditorBackground();
   ClearRect(20, 8, 61, 17, back, back);
-  DrawEditorSeparator();
+  DrawEditorSeparator(ui.colours);
 }
 void EditState::runMenuCommand(int mainPick, int subPick) { DispatchPick(EditCommands(), mainPick, subPick, *this); }
 void EditState::fatalError(int number) { FatalError(*this, number); }
@@ -159,10 +159,10 @@ void EditState::programEnds() { KeepUnsavedWork(*this); }
 UnsavedWork EditState::askToSaveChanges() {
   StoreChoiceLines(bank);
   if (!BankDiffersFromFile(bank)) return UnsavedWork::kNone;
-  Answer a = QuestionBoxWithBack(34, 17, "Save changes");
+  Answer a = QuestionBoxWithBack(ui, 34, 17, "Save changes");
   if (a == Answer::kNo) return UnsavedWork::kSavedOrDropped;
   if (a == Answer::kBack) return UnsavedWork::kKept;
-  RestoreSlot(1);  // the screen without the box, for Write to's prompt
+  RestoreSlot(ui.toolkit, 1);  // the screen without the box, for Write to's prompt
   SaveCommand(*this);
   return BankDiffersFromFile(bank) ? UnsavedWork::kKept : UnsavedWork::kSavedOrDropped;
 }
@@ -185,8 +185,8 @@ ProgramDescription EditProgram() {
 
 void EditStartUp(EditState& s) {
   StartUp(s, EditCommands());
-  RegisterEditorExitKeys(EditMenuKeys());
-  SetEndingHook(&s);
+  RegisterEditorExitKeys(s.ui.toolkit, EditMenuKeys());
+  M().endingHook = &s;
   M().workUnsaved = [&s] { return WorkUnsaved(s); };
   M().saveRequest = [&s] { SaveWithoutScreen(s); };
 }

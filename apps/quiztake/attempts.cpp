@@ -82,7 +82,7 @@ Attempt AttemptOf(const ProgramState& s, const TestFile& f, const Student& who, 
   return a;
 }
 
-void DeliverRun(const ProgramState& s, const Attempt& a) {
+void DeliverRun(ProgramState& s, const Attempt& a) {
   StoreLocation loc;
   std::string why;
   Delivery d;
@@ -93,9 +93,9 @@ void DeliverRun(const ProgramState& s, const Attempt& a) {
     d.kind = Delivery::Kind::Kept;
   }
   if (d.kind == Delivery::Kind::Stored) return;
-  SavedScreen screen(1, SlotEnd::kReleased);
-  if (d.kind == Delivery::Kind::Kept) NoticeBox(21, 12, "Results not stored; kept for later.");
-  else ErrorBox(26, 12, "Results could not be kept.");
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kReleased);
+  if (d.kind == Delivery::Kind::Kept) NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.");
+  else ErrorBox(s.ui, 26, 12, "Results could not be kept.");
 }
 
 void KeepEndedRun(const Attempt& a) {

@@ -30,7 +30,7 @@ Attempt AttemptOf(const ProgramState& s, const TestFile& f, const Student& who, 
 
 // Stores the attempt of a run that has just ended (pending ones first), or
 // keeps it in the pending folder, with a box when it was not stored.
-void DeliverRun(const ProgramState& s, const Attempt& a);
+void DeliverRun(ProgramState& s, const Attempt& a);
 // A run cut short by a hang-up or an ending signal: to the pending folder
 // only, with no connection made.
 void KeepEndedRun(const Attempt& a);

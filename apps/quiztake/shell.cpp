@@ -82,9 +82,9 @@ constexpr BarChars kMenuBarChars = MenuBarOf(kCommands, kMenuGap);
 constexpr BarText kMenuBar = kMenuBarChars.bar();
 
 // rows 2 to 24 in the light shade.
-void FillBackground() {
+void FillBackground(const ColourScheme& c) {
   Text<80> shade = Repeat(static_cast<char>(176), kCols);
-  for (int r = 2; r <= 24; ++r) WriteAt(1, r, gColours.EditorText(), gColours.EditorBackground(), shade);
+  for (int r = 2; r <= 24; ++r) WriteAt(1, r, c.EditorText(), c.EditorBackground(), shade);
 }
 
 constexpr BarText kStatusBar = BarWithKeys(" Status: No Questions Loaded ", {"Status"});
@@ -101,16 +101,17 @@ constexpr TestHelpLines kTestHelp = {
 }  // namespace
 
 void TakeState::drawMainScreen() {
-  Colour bar = gColours.Bar();
+  const ColourScheme& c = ui.colours;
+  Colour bar = c.Bar();
   ClearScreen(bar.fg, bar.bg);
-  FillBackground();
-  DrawMenuBar(program);
-  DrawBottomRow(program);
+  FillBackground(c);
+  DrawMenuBar(c, program);
+  DrawBottomRow(c, program);
 }
 
 void TakeState::showFileName() {
-  Colour bar = gColours.Bar();
-  WriteAt(35, 25, gColours.BarKey(), bar.bg, "File: ");
+  Colour bar = ui.colours.Bar();
+  WriteAt(35, 25, ui.colours.BarKey(), bar.bg, "File: ");
   Text<255> name = ShownName(BaseName(bank.fileName));
   Text<kShownNameWidth> field{name};
   field.append(Repeat(' ', kShownNameWidth - static_cast<int>(field.size())));
@@ -118,7 +119,7 @@ void TakeState::showFileName() {
 }
 
 void TakeState::showLoadedCount() {
-  Colour bar = gColours.Bar();
+  Colour bar = ui.colours.Bar();
   Text<40> t{NumText(bank.questionCount)};
   t.append(" Question(s) Loaded   ");
   WriteAt(10, 25, bar.fg, bar.bg, t);
@@ -139,7 +140,7 @@ ProgramDescription TakeProgram() {
   return d;
 }
 
-void TakeState::fillUnderPanel() { FillBackground(); }
+void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
 void TakeState::programEnds() {
   if (!keepsAttempts || !TestRunActive(test) || !test.record.reachedFirst) return;
@@ -164,7 +165,7 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   state.settings = settings;
   state.keepsAttempts = true;
   TakeStartUp(state);
-  SetEndingHook(&state);
+  M().endingHook = &state;
   StorePendingAtStart(settings);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);

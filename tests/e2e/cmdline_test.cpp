@@ -87,7 +87,7 @@ class StartFile : public ::testing::Test {
     ScriptedMachine m;
     SetMachine(&m);
     ResetBankAndSetup();
-    ApplyColourDefaults(false);
+    ApplyColourDefaults(test::U().colours, false);
     test::S().setup.dataDirectory = dir_.file("data");
     WriteConfig(test::S(), dir_.file("QUIZLANT.CFG"));
     SetMachine(nullptr);

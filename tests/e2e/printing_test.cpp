@@ -47,7 +47,7 @@ class PrintingE2E : public ::testing::Test {
 std::string ExpectedTest(const std::string& path) {
   ScriptedMachine m;
   SetMachine(&m);
-  ResetProgramState();
+  NewProgramState();
   time_t now = time(nullptr);
   tm t{};
   localtime_r(&now, &t);

@@ -217,10 +217,37 @@ TEST_F(QuizconvE2E, FormatsFromExtensionsAndATextFileThatIsNoAiken) {
   EXPECT_FALSE(fs::exists(dir.file("N.QZL")));
 }
 
+// A broken question is left out and the rest kept; a text file is read as
+// its lines show, and the summary says which.
+TEST_F(QuizconvE2E, BrokenQuestionsAreLeftOutAndTextFilesReadAsTheirLinesShow) {
+  struct Case {
+    std::string name, text;
+    int status;
+    std::vector<std::string> said;
+    std::size_t questions;
+  } cases[] = {
+      {"gap.gift", "Who? {=a ~b\n\nNext {=c ~d}\n", 2,
+       {"gap.gift:1: question 1 left out: no closing brace", "2 questions read, 1 converted, 1 left out"}, 1},
+      {"broken.txt", "Q?\nA) a\nB) b\nANSWER: Z\n\nR?\nA) c\nB) d\nANSWER: B\n", 2,
+       {"broken.txt:4: question 1 left out: the ANSWER letter names no choice", "read as Aiken"}, 1},
+      {"export.gift.txt", "::T:: Q {=a ~b}\n", 0, {"1 question read, 1 converted"}, 1},
+      {"plain.txt", "Q {=a ~b}\n\nR {~c =d}\n", 0, {"read as GIFT"}, 2},
+  };
+  for (const Case& c : cases) {
+    dir.write(c.name, c.text);
+    RunResult r = Conv({c.name, "OUT.QZL"});
+    EXPECT_TRUE(ExitedWith(r.status, c.status)) << c.name << ": " << r.err;
+    for (const std::string& s : c.said) EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(Load(dir.file("OUT.QZL")).size(), c.questions) << c.name;
+  }
+  EXPECT_TRUE(ExitedWith(Conv({"export.gift.txt", "back.gift.txt"}).status, 0));
+  EXPECT_NE(dir.read("back.gift.txt").find("=a\n~b\n"), std::string::npos) << dir.read("back.gift.txt");
+}
+
 TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
   std::string good = "Q {=a ~b}\n\n";
-  dir.write("truncated.gift", good + "R {=a ~");
-  dir.write("braces.gift", good + "R =a ~b}\n");
+  dir.write("truncated.gift", "R {=a ~");
+  dir.write("braces.gift", "// one question, broken\nR =a ~b}\n");
   const char junk[] = "\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE";
   dir.write("junk.gift", std::string(junk, sizeof junk - 1));
   dir.write("empty.gift", "");
@@ -237,8 +264,8 @@ TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
   struct Case {
     std::string input, message;
   } cases[] = {
-      {"truncated.gift", "truncated.gift:3: the \"{\" here is not closed"},
-      {"braces.gift", "braces.gift:3: \"}\" with no \"{\" before it"},
+      {"truncated.gift", "truncated.gift:1: question 1 left out: no closing brace"},
+      {"braces.gift", "braces.gift:2: question 1 left out: \"}\" with no \"{\" before it"},
       {"junk.gift", "junk.gift:1: not UTF-8 text"},
       {"empty.gift", "empty.gift: no questions in it"},
       {"comments.gift", "comments.gift: no questions in it"},

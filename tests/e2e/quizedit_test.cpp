@@ -267,6 +267,29 @@ TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
   }
 }
 
+// Two quizedit on one file pressing F2 in the same millisecond: one saves,
+// the other is asked, every time.  Each trial starts both afresh on the file.
+TEST_F(QuizeditE2E, TwoSavesAtTheSameMomentAskTheSecond) {
+  constexpr int kTrials = 8;
+  int asked = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    dir_.write("Q.QZL", QuestionFileBytes(2));
+    PtyOptions o = options();
+    o.args = {"Q.QZL"};
+    PtySession first(o), second(o);
+    for (PtySession* s : {&first, &second}) ToEditor(*s, "Q.QZL");
+    first.send(kF2);
+    second.send(kF2);
+    auto box = [](PtySession& s) { return s.contains("File changed on disk, Overwrite  (Y/N) ?"); };
+    // Each either saved (its saving line came and went) or asks.
+    for (PtySession* s : {&first, &second}) ASSERT_TRUE(s->waitQuiet(200)) << s->dump();
+    int boxes = box(first) + box(second);
+    EXPECT_EQ(boxes, 1) << "trial " << trial << "\n" << first.dump() << second.dump();
+    asked += boxes == 1;
+  }
+  EXPECT_EQ(asked, kTrials);
+}
+
 // Ctrl-Q at the too-small notice over unsaved work asks first, on the notice
 // itself: Y keeps the work (in its file, or in the copy for a bank without a
 // name, since Write to cannot be shown), N drops it, Esc goes back.

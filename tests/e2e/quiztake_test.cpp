@@ -63,8 +63,8 @@ TEST_F(QuiztakeE2E, BannerThenAboutPanelThenMainScreen) {
 
   s.send("\r");
   ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
-  ApplyColourDefaults(false);
-  const ColourScheme& c = gColours;
+  ColourScheme c{};
+  ApplyColourDefaults(c, false);
   EXPECT_EQ(s.textAt(1, 1, 54), "        File       Run Test       Printing       Setup");
   std::string shade;
   for (int i = 0; i < 80; ++i) shade += "░";
@@ -88,8 +88,9 @@ TEST_F(QuiztakeE2E, BannerThenAboutPanelThenMainScreen) {
 TEST_F(QuiztakeE2E, MenuMoveAndDropDown) {
   PtySession s(options());
   ToMainScreen(s);
-  ApplyColourDefaults(false);
-  Colour bar = gColours.Bar(), high = gColours.MenuHighlight();
+  ColourScheme c{};
+  ApplyColourDefaults(c, false);
+  Colour bar = c.Bar(), high = c.MenuHighlight();
   s.send("\x1b[C");  // Right: Run Test highlighted, File no longer
   ASSERT_TRUE(s.waitFor([&] { return s.bg(21, 1) == high.bg && s.fg(21, 1) == high.fg; })) << s.dump();
   EXPECT_EQ(s.bg(10, 1), bar.bg);
@@ -225,9 +226,10 @@ TEST_F(QuiztakeE2E, TooSmallTerminalShowsNoticeUntilEnlarged) {
 }
 
 TEST_F(QuiztakeE2E, MonochromeWithoutColoursOrWithNoColor) {
-  ApplyColourDefaults(true);
-  Colour bar = gColours.Bar();
-  int barKey = gColours.BarKey();
+  ColourScheme mono{};
+  ApplyColourDefaults(mono, true);
+  Colour bar = mono.Bar();
+  int barKey = mono.BarKey();
   struct Case {
     const char* term;
     bool noColor;

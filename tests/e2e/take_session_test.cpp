@@ -119,8 +119,8 @@ TEST_F(TakeSession, MonochromeBlackOnBlackStaysBlankWhenTheStatusLineChanges) {
     ScriptedMachine m;
     SetMachine(&m);
     ResetBankAndSetup();
-    ApplyColourDefaults(true);
-    gColours.screen[22] = gColours.screen[23] = gColours.screen[24] = 0;  // bar and its letters
+    ApplyColourDefaults(test::U().colours, true);
+    test::U().colours.screen[22] = test::U().colours.screen[23] = test::U().colours.screen[24] = 0;  // bar and its letters
     WriteConfig(test::S(), dir_.file("quizlant.cfg"));
     SetMachine(nullptr);
   }

@@ -51,9 +51,9 @@ class Boxes : public MachineTest {
 enum Kind { kError, kQuestion, kNotice };
 
 void Show(Kind k, int x, int y, std::string_view text) {
-  if (k == kError) ErrorBox(x, y, text);
-  if (k == kQuestion) QuestionBox(x, y, text);
-  if (k == kNotice) NoticeBox(x, y, text);
+  if (k == kError) ErrorBox(test::U(), x, y, text);
+  if (k == kQuestion) QuestionBox(test::U(), x, y, text);
+  if (k == kNotice) NoticeBox(test::U(), x, y, text);
 }
 
 TEST_F(Boxes, GeometryAndColours) {
@@ -70,8 +70,8 @@ TEST_F(Boxes, GeometryAndColours) {
       // Bytes from files are shown as they are, control codes included.
       {kError, 2, 2, "a\x07\x1b" "b", " a\x07\x1b" "b  Press ESC. ", " Error ", 21, 16, "ESC"},
   };
-  Colour frame = gColours.MessageFrame(), title = gColours.MessageTitle();
-  Colour text = gColours.MessageText(), keyc = gColours.MessageKey();
+  Colour frame = test::U().colours.MessageFrame(), title = test::U().colours.MessageTitle();
+  Colour text = test::U().colours.MessageText(), keyc = test::U().colours.MessageKey();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     ClearScreen(7, 0);
@@ -127,7 +127,7 @@ TEST_F(Boxes, OnlyTheirOwnKeysCloseThem) {
     for (KeyWord k : c.keys) m.press(k);
     m.press(CharKey('z'));  // must be left for the caller
     bool yes = false;
-    if (c.kind == kQuestion) yes = QuestionBox(34, 17, "Exit to DOS");
+    if (c.kind == kQuestion) yes = QuestionBox(test::U(), 34, 17, "Exit to DOS");
     else Show(c.kind, 10, 10, "Message");
     EXPECT_EQ(m.keysLeft(), 1u) << KeyName(c.keys.back()).view();
     EXPECT_EQ(yes, c.yes) << KeyName(c.keys.back()).view();
@@ -153,16 +153,16 @@ TEST_F(Boxes, FileErrorTexts) {
 }
 
 TEST_F(Boxes, FileErrorReportShowsAndClearsTheCode) {
-  EXPECT_FALSE(FileErrorReport());
+  EXPECT_FALSE(FileErrorReport(test::U()));
   EXPECT_EQ(row(18), std::string(80, ' '));
 
   SetFileError(152);
   m.press(key::Esc);
-  EXPECT_TRUE(FileErrorReport());
+  EXPECT_TRUE(FileErrorReport(test::U()));
   EXPECT_EQ(textAt(41, 19, 30), " Drive not ready.  Press ESC. ");
   EXPECT_EQ(ch(40, 18), 201);
   EXPECT_EQ(PeekFileError(), 0);
-  EXPECT_FALSE(FileErrorReport());
+  EXPECT_FALSE(FileErrorReport(test::U()));
 }
 
 TEST_F(Boxes, FileNameCheck) {
@@ -176,7 +176,7 @@ TEST_F(Boxes, FileNameCheck) {
     ClearScreen(7, 0);
     m.clearKeys();
     m.press(key::Esc);
-    EXPECT_EQ(FileNameInvalid(c.path), c.invalid) << c.path;
+    EXPECT_EQ(FileNameInvalid(test::U(), c.path), c.invalid) << c.path;
     EXPECT_EQ(m.keysLeft(), c.invalid ? 0u : 1u) << c.path;
     EXPECT_EQ(textAt(27, 11, 32) == " Invalid File Name.  Press ESC. ", c.invalid) << c.path;
   }
@@ -206,7 +206,7 @@ TEST_F(Boxes, QuitYesEndsCleanlyInTheStartUpDirectory) {
 TEST_F(Boxes, QuitNoPutsTheScreenBack) {
   for (bool release : {true, false}) {
     test::S().program.releaseSlots = release;
-    ReleaseSlot(1);
+    ReleaseSlot(test::Tk(), 1);
     ClearScreen(0, 7);
     WriteAt(30, 18, 14, 1, "under the box");
     Screen before = m.screen();
@@ -254,7 +254,7 @@ TEST_F(Boxes, FatalErrorShowsItsNumberAndEndsWithAFailure) {
 
   // Before the colours are set the box still uses readable ones.
   InstallFatalHandler(test::S());
-  for (auto& b : gColours.screen) b = 0;
+  for (auto& b : test::U().colours.screen) b = 0;
   EXPECT_TRUE(waits([] { FatalError(test::S(), 7); }));
   EXPECT_NE(fg(22, 18), bg(22, 18));
 
@@ -281,7 +281,7 @@ TEST(FatalHandler, AnUncaughtExceptionEndsThroughTheBoxAndTheShutdown) {
       {
         static ExitingMachine em;
         SetMachine(&em);
-        ApplyColourDefaults(false);
+        ApplyColourDefaults(test::U().colours, false);
         InstallFatalHandler(test::S());
         em.press(key::Esc);
         MustNotThrow();

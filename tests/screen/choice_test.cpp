@@ -14,13 +14,13 @@ class Choice : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gInput = InputSettings{};
+    test::Tk().input = InputSettings{};
   }
 };
 
 TEST_F(Choice, CaptionThenOptionsWithTheCurrentOneHighlighted) {
   int choice = 2;
-  test::RunScript([&] { ChooseOption(40, 8, "Randomize Questions ?  ", "_Yes_ _No_", choice); });
+  test::RunScript([&] { ChooseOption(test::Tk(), 40, 8, "Randomize Questions ?  ", "_Yes_ _No_", choice); });
   EXPECT_EQ(textAt(40, 8, 29), "Randomize Questions ?  Yes No");
   // "Yes" in the prompt colours, "No" chosen.
   EXPECT_EQ(fg(63, 8), 0);
@@ -53,10 +53,10 @@ TEST_F(Choice, KeysMoveTheHighlightAndEnterOrEscEnd) {
     m.clearKeys();
     for (KeyWord k : c.keys) m.press(k);
     int choice = c.start;
-    KeyWord end = ChooseOption(40, 15, "Sound  ", "_On_ _Off_", choice);
+    KeyWord end = ChooseOption(test::Tk(), 40, 15, "Sound  ", "_On_ _Off_", choice);
     EXPECT_EQ(choice, c.result);
     EXPECT_EQ(end, c.keys.back());
-    EXPECT_EQ(LastKey(), c.keys.back());
+    EXPECT_EQ(LastKey(test::Tk()), c.keys.back());
   }
 }
 
@@ -65,7 +65,7 @@ TEST_F(Choice, ThreeOptions) {
   m.press(key::Right);
   m.press(key::Enter);
   int choice = 1;
-  ChooseOption(10, 10, "Output: ", "_Printer_ _Screen_ _File_", choice);
+  ChooseOption(test::Tk(), 10, 10, "Output: ", "_Printer_ _Screen_ _File_", choice);
   EXPECT_EQ(choice, 3);
   EXPECT_EQ(textAt(10, 10, 27), "Output: Printer Screen File");
   EXPECT_EQ(bg(33, 10), 0);
@@ -74,7 +74,7 @@ TEST_F(Choice, ThreeOptions) {
   // A letter moves to the option that begins with it.
   m.press(CharKey('s'));
   m.press(key::Enter);
-  ChooseOption(10, 10, "Output: ", "_Printer_ _Screen_ _File_", choice);
+  ChooseOption(test::Tk(), 10, 10, "Output: ", "_Printer_ _Screen_ _File_", choice);
   EXPECT_EQ(choice, 2);
 }
 

@@ -27,15 +27,15 @@ class ColourSetupTest : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gInput = InputSettings{};
-    HandColoursToToolkit();
+    test::Tk().input = InputSettings{};
+    HandColoursToToolkit(test::U());
   }
   // Runs the screen over the keys; true when it was left with Esc.
   bool run(const std::vector<KeyWord>& keys) {
-    ApplyColourDefaults(false);
+    ApplyColourDefaults(test::U().colours, false);
     m.clearKeys();
     for (KeyWord k : keys) m.press(k);
-    return test::RunScript([] { ColourSetup(kBarFg, kBarBg, kHiFg, kHiBg, kKeyFg); });
+    return test::RunScript([] { ColourSetup(test::U(), kBarFg, kBarBg, kHiFg, kHiBg, kKeyFg); });
   }
   // Row of the highlighted item (9 to 15), 0 when none is.
   int highlightedRow() const {
@@ -46,7 +46,7 @@ class ColourSetupTest : public test::MachineTest {
   }
   std::array<int, 10> testColours() const {
     std::array<int, 10> t;
-    for (int i = 0; i < 10; ++i) t[i] = gColours.test[i];
+    for (int i = 0; i < 10; ++i) t[i] = test::U().colours.test[i];
     return t;
   }
 };
@@ -141,7 +141,7 @@ TEST_F(ColourSetupTest, FieldsStoreTheNumbersAndEscWritesThemBack) {
     EXPECT_EQ(testColours(), c.result) << c.what;
     EXPECT_TRUE(m.screen().cursorVisible) << c.what;
     // The screen's end keys are its own: later prompts end on Enter and Esc only.
-    EXPECT_FALSE(HasKey(gInput.extraEndKeys, key::Up) || HasKey(gInput.extraEndKeys, key::Down)) << c.what;
+    EXPECT_FALSE(HasKey(test::Tk().input.extraEndKeys, key::Up) || HasKey(test::Tk().input.extraEndKeys, key::Down)) << c.what;
   }
 }
 
@@ -173,12 +173,12 @@ TEST_F(ColourSetupTest, NumbersOutOfRangeKeepTheFieldOpen) {
     std::string r = row(25);
     std::size_t at = (80 - c.message.size()) / 2;
     EXPECT_EQ(r.substr(at, c.message.size()), c.message) << r;
-    EXPECT_EQ(fg(static_cast<int>(at) + 1, 25), gColours.BarKey());
+    EXPECT_EQ(fg(static_cast<int>(at) + 1, 25), test::U().colours.BarKey());
   }
   // After the messages the fields go on and take the numbers typed next.
   EXPECT_TRUE(run({E, K('1'), K('6'), E, K(' '), K('8'), E, K('8'), E, K(' '), K('3'), E, key::Esc}));
-  EXPECT_EQ(gColours.test[0], 8);
-  EXPECT_EQ(gColours.test[1], 3);
+  EXPECT_EQ(test::U().colours.test[0], 8);
+  EXPECT_EQ(test::U().colours.test[1], 3);
   EXPECT_EQ(textAt(2, 25, 8), "ESC Exit");
 }
 

@@ -62,7 +62,7 @@ class CommandTableTest : public test::MachineTest {
     m.clearKeys();
     for (KeyWord k : keys) m.press(k);
     int mainPick = 1, subPick = 0;
-    EXPECT_TRUE(test::RunScript([&] { RunMenu(menu, s, mainPick, subPick); }));
+    EXPECT_TRUE(test::RunScript([&] { RunMenu(test::Tk(), menu, s, mainPick, subPick); }));
     return {mainPick, subPick};
   }
 };

@@ -2,6 +2,7 @@
 
 #include "tests/support/fixture.h"
 #include "toolkit/draw.h"
+#include "toolkit/toolkit.h"
 
 namespace qz {
 namespace {
@@ -47,16 +48,28 @@ TEST_F(Draw, TextIsClippedAtTheScreenEdgeAndColoursMasked) {
 TEST_F(Draw, SlotsGiveBackTheWholeScreenAndCursor) {
   WriteAt(1, 1, 7, 0, "before");
   GotoXY(5, 6);
-  SaveSlot(3);
+  SaveSlot(test::Tk(), 3);
   ClearScreen(0, 0);
   GotoXY(1, 1);
-  RestoreSlot(3);
+  RestoreSlot(test::Tk(), 3);
   EXPECT_EQ(textAt(1, 1, 6), "before");
   EXPECT_EQ(m.screen().cursorCol, 5);
-  ReleaseSlot(3);
+  ReleaseSlot(test::Tk(), 3);
   ClearScreen(0, 0);
-  RestoreSlot(3);
+  RestoreSlot(test::Tk(), 3);
   EXPECT_EQ(textAt(1, 1, 6), "      ");
+}
+
+// Each program state has its own slots: a slot saved in one is empty in another.
+TEST_F(Draw, SlotsBelongToTheToolkitStateTheyWereSavedIn) {
+  Toolkit other;
+  WriteAt(1, 1, 7, 0, "before");
+  SaveSlot(test::Tk(), 3);
+  ClearScreen(0, 0);
+  RestoreSlot(other, 3);
+  EXPECT_EQ(textAt(1, 1, 6), "      ");
+  RestoreSlot(test::Tk(), 3);
+  EXPECT_EQ(textAt(1, 1, 6), "before");
 }
 
 TEST_F(Draw, SavedScreenComesBackOnEveryWayOutButAnException) {
@@ -68,7 +81,7 @@ TEST_F(Draw, SavedScreenComesBackOnEveryWayOutButAnException) {
     ClearScreen(7, 0);
     WriteAt(1, 1, 7, 0, "before");
     [&] {
-      SavedScreen screen(2, c.end);
+      SavedScreen screen(test::Tk(), 2, c.end);
       WriteAt(1, 1, 7, 0, "during");
       if (c.early) return;
       WriteAt(1, 2, 7, 0, "late");
@@ -77,14 +90,14 @@ TEST_F(Draw, SavedScreenComesBackOnEveryWayOutButAnException) {
     EXPECT_EQ(textAt(1, 2, 4), "    ");
     // A kept slot holds the screen for a later restore; a released one not.
     WriteAt(1, 1, 7, 0, "after ");
-    RestoreSlot(2);
+    RestoreSlot(test::Tk(), 2);
     EXPECT_EQ(textAt(1, 1, 6), c.end == SlotEnd::kKept ? "before" : "after ");
-    ReleaseSlot(2);
+    ReleaseSlot(test::Tk(), 2);
   }
 
   struct Stop {};
   try {
-    SavedScreen screen(2, SlotEnd::kReleased);
+    SavedScreen screen(test::Tk(), 2, SlotEnd::kReleased);
     WriteAt(1, 1, 7, 0, "during");
     throw Stop{};
   } catch (const Stop&) {

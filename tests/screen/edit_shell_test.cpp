@@ -55,11 +55,11 @@ TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {
   EXPECT_EQ(m.lineAt(1), BannerText().view());
   menu({});
   EXPECT_EQ(row(1).substr(0, 73), "       File      Edit      Options      Run Test      Printing      Setup");
-  Colour hi = gColours.MenuHighlight();
+  Colour hi = test::U().colours.MenuHighlight();
   EXPECT_EQ(bg(8, 1), hi.bg);
   EXPECT_EQ(fg(8, 1), hi.fg);
-  EXPECT_EQ(bg(18, 1), gColours.Bar().bg);
-  EXPECT_EQ(fg(18, 1), gColours.BarKey());
+  EXPECT_EQ(bg(18, 1), test::U().colours.Bar().bg);
+  EXPECT_EQ(fg(18, 1), test::U().colours.BarKey());
   EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
   EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
   EXPECT_EQ(textAt(2, 3, 17), "Question 1/1     ");
@@ -74,8 +74,8 @@ TEST_F(EditShell, StartUpLeavesTheMenuBarActiveWithFileHighlighted) {
   menu({key::Enter});
   EXPECT_NE(row(3).find("Load      F3"), std::string::npos) << dump();
   EXPECT_NE(row(9).find("Quit   Alt-X"), std::string::npos);
-  EXPECT_EQ(bg(8, 1), gColours.MenuHighlight().bg);
-  for (int col : {18, 28, 41, 55, 69}) EXPECT_EQ(fg(col, 1), gColours.BarKey()) << col;
+  EXPECT_EQ(bg(8, 1), test::U().colours.MenuHighlight().bg);
+  for (int col : {18, 28, 41, 55, 69}) EXPECT_EQ(fg(col, 1), test::U().colours.BarKey()) << col;
 }
 
 TEST_F(EditShell, MenuKeepsFunctionAndAltKeysForTheEditor) {
@@ -99,7 +99,7 @@ TEST_F(EditShell, EditPickClearsVerifiedAndHandsTheKeyboardToTheEditor) {
   menu({key::Enter, K('x'), key::F10});
   EXPECT_EQ(test::S().menu.mainPick, 2);
   EXPECT_EQ(test::S().menu.subPick, 0);
-  EXPECT_EQ(bg(18, 1), gColours.MenuHighlight().bg);
+  EXPECT_EQ(bg(18, 1), test::U().colours.MenuHighlight().bg);
   EXPECT_EQ(test::S().bank.current().questionLines[0].view(), "x");
   menu({key::Enter, AltKey('O')});
   EXPECT_NE(row(3).find("Time limit"), std::string::npos) << dump();
@@ -110,15 +110,15 @@ TEST_F(EditShell, TestColoursOpensOverTheEditorAndGivesThePromptColoursBack) {
   std::string editor = row(12);
   menu({K('s'), K('t')});
   EXPECT_EQ(textAt(33, 6, 14), " Test Colours ") << dump();
-  EXPECT_EQ(bg(16, 9), gColours.MenuHighlight().bg);
+  EXPECT_EQ(bg(16, 9), test::U().colours.MenuHighlight().bg);
   m.clearKeys();
   start();  // afresh: the screen above was left in the middle of the command
   menu({K('s'), K('t'), key::Enter, K('3'), key::Enter, key::Enter, key::Esc});
-  EXPECT_EQ(gColours.TestBorder().fg, 3);
+  EXPECT_EQ(test::U().colours.TestBorder().fg, 3);
   EXPECT_EQ(row(12), editor);
   EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
-  EXPECT_EQ(gInput.fieldFg, gColours.Prompt().fg);
-  EXPECT_EQ(gInput.fieldBg, gColours.Prompt().bg);
+  EXPECT_EQ(test::Tk().input.fieldFg, test::U().colours.Prompt().fg);
+  EXPECT_EQ(test::Tk().input.fieldBg, test::U().colours.Prompt().bg);
 }
 
 TEST_F(EditShell, NumberPromptsRefuseValuesOutOfRange) {
@@ -181,7 +181,7 @@ TEST_F(EditShell, ChoicePromptsOfferTheSettingAndStoreTheHighlight) {
     EXPECT_EQ(ch(c.boxCol, c.boxRow), 0xDA);
     // The current setting is highlighted: Yes when on, No when off.
     int yes = c.boxCol + 2 + static_cast<int>(c.caption.size()) - 6;
-    EXPECT_EQ(bg(yes, c.boxRow + 1), was ? gColours.PromptHighlight().bg : gColours.Prompt().bg);
+    EXPECT_EQ(bg(yes, c.boxRow + 1), was ? test::U().colours.PromptHighlight().bg : test::U().colours.Prompt().bg);
     menu({key::Enter, key::Left, key::Enter});
     EXPECT_EQ(*c.setting, !was) << c.caption;
     menu({key::Enter, key::Right, key::Esc});  // Esc keeps what is highlighted
@@ -319,7 +319,7 @@ TEST_F(EditShell, SaveAndUpdateConfigIntoAReadOnlyFolderReportAndKeepTheOldFiles
     if (!shows(" Access denied.  Press ESC. ")) return 1;
     test::S().menu.mainPick = 6;
     test::S().menu.subPick = 7;  // Setup, Update Config
-    DrawEditorScreen(test::S().program);  // the first box gone
+    DrawEditorScreen(test::U().colours, test::S().program);  // the first box gone
     menu({key::Enter});
     if (!shows(" Access denied.  Press ESC. ")) return 2;
     if (dir.read("Q.QZL") != questions || dir.read("QUIZLANT.CFG") != config) return 3;
@@ -401,7 +401,7 @@ TEST_F(EditShell, QuitAndAltXAskToSaveUnsavedWork) {
     std::vector<KeyWord> keys = c.altX ? std::vector<KeyWord>{K('e'), key::Enter, AltKey('X')}
                                        : std::vector<KeyWord>{K('f'), K('q')};
     auto startOver = [&] {
-      test::ResetProgramState();
+      test::NewProgramState();
       chmod(dir.file("Q.QZL").c_str(), 0644);
       dir.write("Q.QZL", test::QuestionFileBytes(2));
       std::filesystem::remove(dir.file("NEW.QZL"));

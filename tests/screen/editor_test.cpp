@@ -31,11 +31,11 @@ class Editor : public MachineTest {
     m.idleLimitMs = 100;
     test::UseEditState();
     NoteBankFiled(test::S().bank);
-    HandColoursToToolkit();
-    DrawEditorScreen(test::S().program);
-    RegisterEditorExitKeys(EditMenuKeys());
-    BlankEditorAreas();
-    ShowEditorFileName(test::S().bank);
+    HandColoursToToolkit(test::U());
+    DrawEditorScreen(test::U().colours, test::S().program);
+    RegisterEditorExitKeys(test::Tk(), EditMenuKeys());
+    BlankEditorAreas(test::U().colours);
+    ShowEditorFileName(test::U().colours, test::S().bank);
   }
   // Runs the edit loop on the queued keys; true when it ended by itself.
   bool edit() {
@@ -68,13 +68,13 @@ class Editor : public MachineTest {
 
 TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
   EXPECT_EQ(row(1).substr(0, 73), "       File      Edit      Options      Run Test      Printing      Setup");
-  EXPECT_EQ(fg(8, 1), gColours.BarKey());
+  EXPECT_EQ(fg(8, 1), test::U().colours.BarKey());
   EXPECT_EQ(textAt(1, 2, 3), "\xD5\xCD\xCD");
   EXPECT_EQ(ch(80, 2), 184);
   EXPECT_EQ(textAt(38, 2, 6), " Edit ");
   EXPECT_EQ(counter(), "Question 1/1    ");
   EXPECT_EQ(textAt(40, 3, 12), "NONAME.QZL  ");
-  EXPECT_EQ(fg(40, 3), gColours.EditorStatus());
+  EXPECT_EQ(fg(40, 3), test::U().colours.EditorStatus());
   EXPECT_EQ(textAt(57, 3, 7), "Answer:");
   EXPECT_EQ(textAt(65, 3, 1), " ");
   EXPECT_EQ(textAt(73, 3, 6), "Insert");
@@ -86,8 +86,8 @@ TEST_F(Editor, ScreenAfterStartUpAndTheWayIntoTheFields) {
   EXPECT_EQ(textAt(1, 24, 2), "\xD4\xCD");
   EXPECT_EQ(ch(80, 24), 190);
   EXPECT_EQ(textAt(1, 25, 50), " F1-Help  F2-Save  F3-Load  F9-Run Test  F10-Menu ");
-  EXPECT_EQ(fg(2, 25), gColours.BarKey());
-  EXPECT_EQ(bg(40, 12), gColours.EditorBackground());
+  EXPECT_EQ(fg(2, 25), test::U().colours.BarKey());
+  EXPECT_EQ(bg(40, 12), test::U().colours.EditorBackground());
 
   EXPECT_FALSE(edit());
   EXPECT_EQ(cursor(), std::make_pair(2, 4));
@@ -296,8 +296,8 @@ TEST_F(Editor, EraseAllAsksOnRowTwentyFiveAndKeepsTheHint) {
   EXPECT_FALSE(edit());
   std::string ask = "Erase all entries!  Are you sure? (Y/N)";
   EXPECT_EQ(textAt(21, 25, static_cast<int>(ask.size())), ask);
-  EXPECT_EQ(fg(21, 25), gColours.Bar().fg);
-  EXPECT_EQ(bg(21, 25), gColours.Bar().bg);
+  EXPECT_EQ(fg(21, 25), test::U().colours.Bar().fg);
+  EXPECT_EQ(bg(21, 25), test::U().colours.Bar().bg);
 }
 
 TEST_F(Editor, HintEntry) {
@@ -392,7 +392,7 @@ TEST_F(Editor, HelpPagesAndTheirKeys) {
     EXPECT_EQ(textAt(18, 8, 47), std::string(46, '-') + " ");
     for (auto& [r, t] : p.lines) EXPECT_EQ(textAt(18, r, 47), t + std::string(47 - t.size(), ' '));
     EXPECT_EQ(textAt(60, 22, 4), p.key);
-    EXPECT_EQ(fg(30, 12), gColours.WindowText().fg);
+    EXPECT_EQ(fg(30, 12), test::U().colours.WindowText().fg);
     EXPECT_FALSE(m.screen().cursorVisible);
   };
   struct Step {
@@ -448,8 +448,8 @@ TEST_F(Editor, EveryKeyOnTheHelpPagesActs) {
       auto begin = [&] {
         make(3, 2);
         test::S().bank.options.hintsAllowed = 1;
-        DrawEditorScreen(test::S().program);
-        BlankEditorAreas();
+        DrawEditorScreen(test::U().colours, test::S().program);
+        BlankEditorAreas(test::U().colours);
         m.clearKeys();
         keys({key::End, key::Left});  // inside "Q2"
       };
@@ -515,14 +515,14 @@ TEST_F(Editor, InsertModeIsOnAgainAfterAQuestionChange) {
   m.press(key::Insert);
   EXPECT_FALSE(edit());
   EXPECT_EQ(textAt(73, 3, 6), "      ");
-  EXPECT_EQ(fg(73, 3), gColours.EditorBackground());
+  EXPECT_EQ(fg(73, 3), test::U().colours.EditorBackground());
 
   m.clearKeys();
   keys({key::Insert, key::CtrlRight, key::Home});
   m.type("ab");
   EXPECT_FALSE(edit());
   EXPECT_EQ(textAt(73, 3, 6), "Insert");
-  EXPECT_EQ(fg(73, 3), gColours.EditorStatus());
+  EXPECT_EQ(fg(73, 3), test::U().colours.EditorStatus());
   EXPECT_EQ(textAt(2, 4, 5), "abQ2 ");
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -179,7 +181,7 @@ TEST_F(FileCommands, WriteToSaysPathNotFoundOnlyWhenTheFileCannotBeCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     m.clearKeys();
-    for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+    for (int n = 1; n <= 10; ++n) ReleaseSlot(test::Tk(), n);
     ClearScreen(7, 0);
     clearField(12);
     m.type(c.entry);
@@ -285,7 +287,7 @@ TEST_F(FileCommands, EmptyMasksFallBackToTheirDefaults) {
   EXPECT_EQ(dump().find("TWO.TXT"), std::string::npos);
 
   m.clearKeys();
-  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
+  for (int n = 1; n <= 10; ++n) ReleaseSlot(test::Tk(), n);
   clearField(3);
   m.press(key::Enter);
   EXPECT_FALSE(test::RunScript([] { DirectoryCommand(test::S()); }));
@@ -324,31 +326,63 @@ TEST_F(FileCommands, SaveAfterLoadWritesToTheLoadedFileFromAnyDirectory) {
 // bank as they are.  A file no one may write to is refused, for root too.
 TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
   test::S().program.watchesUnsavedWork = true;
+  // How the file changes after the load: rewritten; rewritten in place with
+  // its size and its times put back; saved, then rewritten in place at once,
+  // within the tick of the file clock.
+  enum Change { kNone, kRewritten, kTimesPutBack, kRightAfterSave };
   struct Case {
     const char* what;
-    bool writeTo, changed, readOnly;
+    bool writeTo;
+    Change changed;
+    bool readOnly;
     const char* shows;  // the box before the answer; empty: none
     KeyWord answer;
     bool replaced;
   } cases[] = {
-      {"unchanged: saved unasked", false, false, false, "", 0, true},
-      {"Save, no", false, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
-      {"Save, yes", false, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
-      {"Write to, no", true, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
-      {"Write to, yes", true, true, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
-      {"read-only", false, false, true, " Access denied.  Press ESC. ", key::Esc, false},
+      {"unchanged: saved unasked", false, kNone, false, "", 0, true},
+      {"Save, no", false, kRewritten, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
+      {"Save, yes", false, kRewritten, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
+      {"Write to, no", true, kRewritten, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
+      {"Write to, yes", true, kRewritten, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('y'), true},
+      {"times put back, no", false, kTimesPutBack, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
+      {"right after a save, no", false, kRightAfterSave, false, " File changed on disk, Overwrite  (Y/N) ? ",
+       CharKey('n'), false},
+      {"read-only", false, kNone, true, " Access denied.  Press ESC. ", key::Esc, false},
   };
   const std::string other = test::QuestionFileBytes(3);
+  // The same size, one letter else, written into the file as it is.
+  auto inPlace = [&] {
+    std::string bytes = dir.read("Q.QZL");
+    bytes[bytes.size() / 2] ^= 1;
+    int fd = open(dir.file("Q.QZL").c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     chmod(dir.file("Q.QZL").c_str(), 0644);
     dir.write("Q.QZL", test::QuestionFileBytes(2));
+    // Made read-only before the load: a change of mode is a change on disk.
+    if (c.readOnly) chmod(dir.file("Q.QZL").c_str(), 0444);
     m.clearKeys();
     m.type("y");  // "Are you sure"
     ASSERT_TRUE(LoadQuestions(test::S(), dir.file("Q.QZL")));
     test::S().bank.options.timeLimit = 45;
-    if (c.changed) dir.write("Q.QZL", other);
-    if (c.readOnly) chmod(dir.file("Q.QZL").c_str(), 0444);
+    if (c.changed == kRewritten) dir.write("Q.QZL", other);
+    if (c.changed == kTimesPutBack) {
+      struct stat st;
+      ASSERT_EQ(stat(dir.file("Q.QZL").c_str(), &st), 0);
+      inPlace();
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.file("Q.QZL").c_str(), times, 0), 0);
+    }
+    if (c.changed == kRightAfterSave) {
+      test::S().bank.options.timeLimit = 44;
+      m.clearKeys();
+      ASSERT_TRUE(test::RunScript(SaveCommand));
+      inPlace();
+      test::S().bank.options.timeLimit = 45;
+    }
     std::string before = dir.read("Q.QZL");
     auto run = [&](bool answer) {
       m.clearKeys();

@@ -83,7 +83,7 @@ class Folded : public ::testing::Test {
     m->termRows = termRows;
     m->idleLimitMs = 100;
     SetMachine(m.get());
-    test::ResetProgramState();
+    test::NewProgramState();
     if (s.edit) test::UseEditState();
     else test::UseTakeState();
     // One folder name for both runs: the picker shows it.

@@ -25,7 +25,7 @@ class Frame : public MachineTest {
     m.idleLimitMs = 200;
   }
   bool barColours(int col, int row) const {
-    return fg(col, row) == gColours.Bar().fg && bg(col, row) == gColours.Bar().bg;
+    return fg(col, row) == test::U().colours.Bar().fg && bg(col, row) == test::U().colours.Bar().bg;
   }
 };
 
@@ -52,8 +52,8 @@ TEST_F(Frame, BarsOfEachProgram) {
     SCOPED_TRACE(c.text);
     test::S().program.menuBar = test::S().program.bottomRow = c.bar;
     ClearScreen(14, 1);
-    if (c.row == 1) DrawMenuBar(test::S().program);
-    else DrawBottomRow(test::S().program);
+    if (c.row == 1) DrawMenuBar(test::U().colours, test::S().program);
+    else DrawBottomRow(test::U().colours, test::S().program);
     std::string expect = c.text + std::string(80 - c.text.size(), ' ');
     EXPECT_EQ(row(c.row), expect);
     EXPECT_EQ(ch(1, 2), ' ');
@@ -62,8 +62,8 @@ TEST_F(Frame, BarsOfEachProgram) {
     for (const auto& h : c.hot)
       for (int i = 0; i < static_cast<int>(h.text.size()); ++i, ++hotCells) {
         EXPECT_EQ(textAt(h.col, c.row, static_cast<int>(h.text.size())), h.text);
-        EXPECT_EQ(fg(h.col + i, c.row), gColours.BarKey());
-        EXPECT_EQ(bg(h.col + i, c.row), gColours.Bar().bg);
+        EXPECT_EQ(fg(h.col + i, c.row), test::U().colours.BarKey());
+        EXPECT_EQ(bg(h.col + i, c.row), test::U().colours.Bar().bg);
       }
     int barCells = 0;
     for (int col = 1; col <= 80; ++col) barCells += barColours(col, c.row);
@@ -84,7 +84,7 @@ TEST_F(Frame, LockIndicators) {
       {false, false, true, "          SCROLL ", ".........xxxxxxxx"},
       {true, true, true, " CAPS NUM SCROLL ", "xxxxxxxxxxxxxxxxx"},
   };
-  Colour bar = gColours.Bar();
+  Colour bar = test::U().colours.Bar();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     ClearRow(25, bar.fg, bar.bg);
@@ -92,14 +92,14 @@ TEST_F(Frame, LockIndicators) {
     // Every call writes all five pieces, whatever was there.
     WriteAt(64, 25, 1, 2, std::string(17, 'z'));
     m.lockStates = {c.caps, c.num, c.scroll};
-    RefreshLockIndicators();
+    RefreshLockIndicators(test::U().colours);
     EXPECT_EQ(textAt(64, 25, 17), c.shown);
     EXPECT_EQ(textAt(1, 25, 4), "kept");
     for (int i = 0; i < 17; ++i) {
       int col = 64 + i;
       if (c.lit[i] == 'x') {
-        EXPECT_EQ(fg(col, 25), gColours.EditorLabel()) << col;
-        EXPECT_EQ(bg(col, 25), gColours.EditorBackground()) << col;
+        EXPECT_EQ(fg(col, 25), test::U().colours.EditorLabel()) << col;
+        EXPECT_EQ(bg(col, 25), test::U().colours.EditorBackground()) << col;
       } else {
         EXPECT_TRUE(barColours(col, 25)) << col;
       }
@@ -109,8 +109,8 @@ TEST_F(Frame, LockIndicators) {
 
 TEST_F(Frame, AboutPanelWhileItWaits) {
   ClearScreen(0, 7);
-  EXPECT_FALSE(test::RunScript([] { ShowAboutPanel(); })) << "returned without a key";
-  Colour wf = gColours.WindowFrame(), wt = gColours.WindowText();
+  EXPECT_FALSE(test::RunScript([] { ShowAboutPanel(test::U()); })) << "returned without a key";
+  Colour wf = test::U().colours.WindowFrame(), wt = test::U().colours.WindowText();
   EXPECT_EQ(ch(20, 8), 201);
   EXPECT_EQ(ch(60, 16), 188);
   EXPECT_EQ(fg(40, 8), wf.fg);
@@ -153,7 +153,7 @@ TEST_F(Frame, AKeyDuringTheTypingEndsItAndDismissesThePanel) {
   ClearScreen(0, 7);
   long long t0 = m.nowMs();
   m.press(CharKey('q'), 120);  // during the third click
-  ShowAboutPanel();
+  ShowAboutPanel(test::U());
   EXPECT_EQ(m.keysLeft(), 0u);
   EXPECT_EQ(m.nowMs() - t0, 120);
   EXPECT_EQ(m.toneCount(), 3u);
@@ -167,26 +167,26 @@ TEST_F(Frame, AboutPanelLeavesEachProgramsBackground) {
       SCOPED_TRACE(KeyName(k).view());
       if (take) test::UseTakeState();
       else test::UseEditState();
-      Colour bar = gColours.Bar();
+      Colour bar = test::U().colours.Bar();
       ClearScreen(bar.fg, bar.bg);
       m.press(k);
-      ShowAboutPanel();
+      ShowAboutPanel(test::U());
       test::S().fillUnderPanel();
       EXPECT_EQ(m.keysLeft(), 0u);
       EXPECT_TRUE(m.screen().cursorVisible);
-      int back = gColours.EditorBackground();
+      int back = test::U().colours.EditorBackground();
       if (take) {
         for (int r = 2; r <= 24; ++r)
           for (int c = 1; c <= 80; c += 79) {
             EXPECT_EQ(ch(c, r), 176);
-            EXPECT_EQ(fg(c, r), gColours.EditorText());
+            EXPECT_EQ(fg(c, r), test::U().colours.EditorText());
             EXPECT_EQ(bg(c, r), back);
           }
         EXPECT_EQ(ch(40, 12), 176);
         EXPECT_TRUE(barColours(40, 1));
         EXPECT_TRUE(barColours(40, 25));
       } else {
-        Colour ef = gColours.EditorFrame();
+        Colour ef = test::U().colours.EditorFrame();
         EXPECT_EQ(ch(1, 9), 195);
         EXPECT_EQ(textAt(2, 9, 78), std::string(78, '\xC4'));
         EXPECT_EQ(ch(80, 9), 180);
@@ -209,7 +209,7 @@ TEST_F(Frame, KeyReadTonesAndBanner) {
   m.press(key::Esc, 500);
   EXPECT_EQ(PollKey(), 0);
   long long before = m.nowMs();
-  EXPECT_EQ(WaitKey(), 283);
+  EXPECT_EQ(WaitKey(test::Tk()), 283);
   EXPECT_GE(m.nowMs() - before, 490);
   m.press(CharKey('a'));
   EXPECT_EQ(PollKey(), CharKey('a'));
@@ -234,29 +234,29 @@ TEST_F(Frame, KeyReadTonesAndBanner) {
 
 TEST_F(Frame, ColoursHandedToTheToolkit) {
   // Every byte different, so a colour taken from the wrong name shows.
-  for (int i = 0; i < 27; ++i) gColours.screen[i] = static_cast<std::uint8_t>(100 + i);
-  gInput.fillChar = '_';
-  HandColoursToToolkit();
-  EXPECT_EQ(gInput.promptFg, 100);
-  EXPECT_EQ(gInput.promptBg, 101);
-  EXPECT_EQ(gInput.fieldFg, 100);
-  EXPECT_EQ(gInput.fieldBg, 101);
-  EXPECT_EQ(gInput.highlightFg, 102);
-  EXPECT_EQ(gInput.highlightBg, 103);
-  EXPECT_EQ(gInput.errorFg, 124);  // BarKey on the Bar background
-  EXPECT_EQ(gInput.errorBg, 123);
-  EXPECT_EQ(gInput.errorRow, 25);
-  EXPECT_EQ(gInput.fillChar, ' ');
-  EXPECT_EQ(gPicker.fg, 100);
-  EXPECT_EQ(gPicker.bg, 101);
-  EXPECT_EQ(gPicker.dirFg, 124);  // BarKey on the Prompt background
-  EXPECT_EQ(gPicker.dirBg, 101);
-  EXPECT_EQ(gPicker.highlightFg, 102);
-  EXPECT_EQ(gPicker.highlightBg, 103);
+  for (int i = 0; i < 27; ++i) test::U().colours.screen[i] = static_cast<std::uint8_t>(100 + i);
+  test::Tk().input.fillChar = '_';
+  HandColoursToToolkit(test::U());
+  EXPECT_EQ(test::Tk().input.promptFg, 100);
+  EXPECT_EQ(test::Tk().input.promptBg, 101);
+  EXPECT_EQ(test::Tk().input.fieldFg, 100);
+  EXPECT_EQ(test::Tk().input.fieldBg, 101);
+  EXPECT_EQ(test::Tk().input.highlightFg, 102);
+  EXPECT_EQ(test::Tk().input.highlightBg, 103);
+  EXPECT_EQ(test::Tk().input.errorFg, 124);  // BarKey on the Bar background
+  EXPECT_EQ(test::Tk().input.errorBg, 123);
+  EXPECT_EQ(test::Tk().input.errorRow, 25);
+  EXPECT_EQ(test::Tk().input.fillChar, ' ');
+  EXPECT_EQ(test::Tk().picker.fg, 100);
+  EXPECT_EQ(test::Tk().picker.bg, 101);
+  EXPECT_EQ(test::Tk().picker.dirFg, 124);  // BarKey on the Prompt background
+  EXPECT_EQ(test::Tk().picker.dirBg, 101);
+  EXPECT_EQ(test::Tk().picker.highlightFg, 102);
+  EXPECT_EQ(test::Tk().picker.highlightBg, 103);
 
   MenuSettings s;
   s.markLeft = s.markRight = '>';
-  MenuColoursFromScheme(s);
+  MenuColoursFromScheme(test::U().colours, s);
   EXPECT_EQ(s.barFg, 122);
   EXPECT_EQ(s.barBg, 123);
   EXPECT_EQ(s.keyFg, 124);
@@ -265,13 +265,13 @@ TEST_F(Frame, ColoursHandedToTheToolkit) {
   EXPECT_EQ(s.markLeft, ' ');
   EXPECT_EQ(s.markRight, ' ');
 
-  ApplyColourDefaults(false);
-  HandColoursToToolkit();
+  ApplyColourDefaults(test::U().colours, false);
+  HandColoursToToolkit(test::U());
 }
 
 TEST_F(Frame, MonochromeMenuBar) {
-  ApplyColourDefaults(true);
-  DrawMenuBar(test::S().program);
+  ApplyColourDefaults(test::U().colours, true);
+  DrawMenuBar(test::U().colours, test::S().program);
   EXPECT_EQ(m.screen().attrAt(10, 1), 0x07);  // light grey on black
   EXPECT_EQ(m.screen().attrAt(9, 1), 0x0F);   // white hot letter
 }

@@ -41,7 +41,7 @@ class Menu : public MachineTest {
   }
   // Runs the menu from main / sub; returns false when it still waits for a key.
   bool run(int& main, int& sub) {
-    return test::RunScript([&] { RunMenu(table, s, main, sub); });
+    return test::RunScript([&] { RunMenu(test::Tk(), table, s, main, sub); });
   }
   MenuTable table;
   MenuSettings s;

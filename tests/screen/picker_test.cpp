@@ -24,20 +24,20 @@ class Picker : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gPicker = PickerSettings{};
-    gPicker.fg = 0;
-    gPicker.bg = 7;
-    gPicker.dirFg = 4;
-    gPicker.dirBg = 7;
-    gPicker.highlightFg = 15;
-    gPicker.highlightBg = 0;
+    test::Tk().picker = PickerSettings{};
+    test::Tk().picker.fg = 0;
+    test::Tk().picker.bg = 7;
+    test::Tk().picker.dirFg = 4;
+    test::Tk().picker.dirBg = 7;
+    test::Tk().picker.highlightFg = 15;
+    test::Tk().picker.highlightBg = 0;
   }
   // Runs the picker; "<none>" when nothing was chosen, "<waiting>" when it
   // still waits for a key.
   std::string pick(std::string_view mask) {
     Text<kPathMax> chosen;
     bool picked = false;
-    if (!test::RunScript([&] { picked = PickFile(mask, chosen.ref()); })) return "<waiting>";
+    if (!test::RunScript([&] { picked = PickFile(test::Tk(), mask, chosen.ref()); })) return "<waiting>";
     return picked ? std::string(chosen.view()) : "<none>";
   }
   void mkdir(const std::string& name) { fs::create_directory(dir.file(name)); }
@@ -230,7 +230,7 @@ TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
   int failed = test::RunWithoutRights([&] {
     static int reported[2];
     static int reports = 0;
-    gPicker.reportFileError = [] {
+    test::Tk().picker.reportFileError = [] {
       if (reports < 2) reported[reports++] = PeekFileError();
       TakeFileError();
     };
@@ -253,12 +253,12 @@ TEST_F(Picker, VanishingFoldersDoNotBreakIt) {
   dir.write("x.qzl", "x");
   static std::string target;
   target = dir.file("gone");
-  SetIdleRoutine([] { fs::remove(target); });
+  test::Tk().idle = [] { fs::remove(target); };
   m.press(key::Left);   // onto "gone", removed meanwhile
   m.press(key::Enter);  // cannot enter: the list is read again
   m.press(key::Enter);  // the first file
   EXPECT_EQ(pick("*.qzl"), "x.qzl");
-  SetIdleRoutine(nullptr);
+  test::Tk().idle = nullptr;
 
   // The current folder itself removed.
   mkdir("here");

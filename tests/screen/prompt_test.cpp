@@ -17,11 +17,11 @@ class Prompt : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    gInput = InputSettings{};
-    gInput.fieldFg = 0;
-    gInput.fieldBg = 7;
-    gInput.errorFg = 4;
-    gInput.errorBg = 7;
+    test::Tk().input = InputSettings{};
+    test::Tk().input.fieldFg = 0;
+    test::Tk().input.fieldBg = 7;
+    test::Tk().input.errorFg = 4;
+    test::Tk().input.errorBg = 7;
   }
   // Runs the text prompt on `start` with the keys queued; returns the value
   // after it, or "<waiting>" when the prompt still waits for a key.
@@ -29,12 +29,12 @@ class Prompt : public MachineTest {
     Text<255> v(start);
     TextRef r = v.ref();
     r.cap = static_cast<std::uint16_t>(cap);
-    if (!test::RunScript([&] { PromptText(6, 6, width, "^Caption", r, upper); })) return "<waiting>";
+    if (!test::RunScript([&] { PromptText(test::Tk(), 6, 6, width, "^Caption", r, upper); })) return "<waiting>";
     return std::string(v.view());
   }
   long number(long start, long min, long max) {
     long v = start;
-    if (!test::RunScript([&] { PromptNumber(40, 6, 5, "^Enter Time Limit in seconds", v, min, max); }))
+    if (!test::RunScript([&] { PromptNumber(test::Tk(), 40, 6, 5, "^Enter Time Limit in seconds", v, min, max); }))
       return -999;
     return v;
   }
@@ -58,7 +58,7 @@ TEST_F(Prompt, CaretCaptionStandsInTheBoxTopLine) {
 
   // A caption wider than the field widens the box.
   long v = 0;
-  test::RunScript([&] { PromptNumber(40, 12, 5, "^Number of Hints allowed", v, 0, 100); });
+  test::RunScript([&] { PromptNumber(test::Tk(), 40, 12, 5, "^Number of Hints allowed", v, 0, 100); });
   EXPECT_EQ(textAt(41, 11, 23), "Number of Hints allowed");
   EXPECT_EQ(ch(40 + 24, 11), 191);
 }
@@ -89,7 +89,7 @@ TEST_F(Prompt, EditingKeys) {
     m.type(c.typed);
     m.press(key::Enter);
     EXPECT_EQ(text(c.start), c.result) << c.start << " + " << c.typed;
-    EXPECT_EQ(LastKey(), key::Enter);
+    EXPECT_EQ(LastKey(test::Tk()), key::Enter);
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(Prompt, EscLeavesTheValueAndIsKept) {
   m.type("other");
   m.press(key::Esc);
   EXPECT_EQ(text("kept"), "kept");
-  EXPECT_TRUE(LastKeyWasEsc());
+  EXPECT_TRUE(LastKeyWasEsc(test::Tk()));
 }
 
 TEST_F(Prompt, EntryStopsAtTheCapacityAndUpperIsOnRequest) {
@@ -128,11 +128,11 @@ TEST_F(Prompt, LongValueScrollsInTheField) {
 }
 
 TEST_F(Prompt, ExtraEndKeyEndsAndStores) {
-  AddKey(gInput.extraEndKeys, key::F10);
+  AddKey(test::Tk().input.extraEndKeys, key::F10);
   m.type("new");
   m.press(key::F10);
   EXPECT_EQ(text("old"), "new");
-  EXPECT_EQ(LastKey(), key::F10);
+  EXPECT_EQ(LastKey(test::Tk()), key::F10);
 }
 
 TEST_F(Prompt, NumberOffersValueOrEmptyField) {
@@ -148,7 +148,7 @@ TEST_F(Prompt, NumberOffersValueOrEmptyField) {
   m.type("77");
   m.press(key::Esc);
   EXPECT_EQ(number(45, 0, 600), 45);
-  EXPECT_TRUE(LastKeyWasEsc());
+  EXPECT_TRUE(LastKeyWasEsc(test::Tk()));
   m.type("0");
   m.press(key::Enter);
   EXPECT_EQ(number(45, 0, 600), 0);
@@ -160,11 +160,11 @@ TEST_F(Prompt, OutOfRangeShowsTheRangeAndInputGoesOn) {
   for (int c = 1; c <= 80; ++c) WriteAt(c, 25, 7, 1, "s");
   // An idle routine that writes on row 25, as the lock indicators do, waits
   // while the message stands.
-  SetIdleRoutine([] { WriteAt(70, 25, 7, 1, "NUM"); });
+  test::Tk().idle = [] { WriteAt(70, 25, 7, 1, "NUM"); };
   m.type("601");
   m.press(key::Enter);
   EXPECT_EQ(number(0, 0, 600), -999);  // waiting on the message
-  EXPECT_NE(CurrentIdleRoutine(), nullptr);
+  EXPECT_NE(test::Tk().idle, nullptr);
   std::string msg = "Error value must be in the range 0 to 600 - Press any key to resume";
   int col = 1 + (80 - static_cast<int>(msg.size())) / 2;
   EXPECT_EQ(textAt(col, 25, static_cast<int>(msg.size())), msg);
@@ -173,7 +173,7 @@ TEST_F(Prompt, OutOfRangeShowsTheRangeAndInputGoesOn) {
 
   // After the key the row comes back and a new number replaces the wrong one.
   m.clearKeys();
-  SetIdleRoutine(nullptr);
+  test::Tk().idle = nullptr;
   for (int c = 1; c <= 80; ++c) WriteAt(c, 25, 7, 1, "s");
   m.type("9");
   m.press(key::Enter);

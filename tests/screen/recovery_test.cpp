@@ -46,9 +46,9 @@ class Recovery : public test::MachineTest {
     return s;
   }
   void showEditor() {
-    HandColoursToToolkit();
-    DrawEditorScreen(test::S().program);
-    RegisterEditorExitKeys(EditMenuKeys());
+    HandColoursToToolkit(test::U());
+    DrawEditorScreen(test::U().colours, test::S().program);
+    RegisterEditorExitKeys(test::Tk(), EditMenuKeys());
   }
   // Edits over the keys queued; the program is told to end (the ending hook
   // runs) at the first wait at which `text` stands at col, row.  True when it was.
@@ -63,11 +63,11 @@ class Recovery : public test::MachineTest {
     r = row;
     want = text;
     ended = false;
-    SetIdleRoutine([] {
+    test::Tk().idle = [] {
       if (ended || machine->screen().textAt(c, r, static_cast<int>(want.size())).view() != want) return;
       ended = true;
       KeepUnsavedWork(test::EditS());
-    });
+    };
     int mainPick = 2, subPick = 0;
     test::RunScript([&] { EditLoop(test::EditS().editing(), mainPick, subPick); });
     return ended;
@@ -246,11 +246,11 @@ TEST_F(Recovery, FoldersThatTakeNoCopySendItHomeThenToTheTemporaryFolder) {
 
 TEST_F(Recovery, FatalErrorKeepsTheCopyBeforeItsBox) {
   InstallFatalHandler(test::S());
-  SetEndingHook(&test::EditS());
+  M().endingHook = &test::EditS();
   test::S().bank.current().questionLines[0] = "Typed before the fault";
   EXPECT_FALSE(test::RunScript([] { FatalError(test::S(), 200); }));
   EXPECT_EQ(textAt(22, 18, 26), " Fatal System Error (200).") << dump();
-  EXPECT_FALSE(HasEndingHook());
+  EXPECT_FALSE(M().endingHook != nullptr);
   EXPECT_EQ(lastLine(), "Unsaved questions kept in " + dir.file("NONAME.QZL.save"));
   EXPECT_EQ(contents(dir.file("NONAME.QZL.save")), "0|Typed before the fault:,");
   InstallFatalHandler(test::S());

@@ -467,8 +467,8 @@ TEST_F(Report, ScreenShowsTwentyFourLinesThenPauses) {
   EXPECT_EQ(textAt(1, 4, 6), "Hints:");
   EXPECT_EQ(textAt(1, 24, 14), "  19. Hint 19 ");
   EXPECT_EQ(row(25), "                    Press any key to continue, ESC to Abort                     ");
-  EXPECT_EQ(fg(30, 25), gColours.Bar().fg);
-  EXPECT_EQ(bg(30, 25), gColours.Bar().bg);
+  EXPECT_EQ(fg(30, 25), test::U().colours.Bar().fg);
+  EXPECT_EQ(bg(30, 25), test::U().colours.Bar().bg);
   EXPECT_EQ(m.screen().cursorCol, 62);
   EXPECT_EQ(m.screen().cursorRow, 25);
 
@@ -578,8 +578,8 @@ TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   PrintHints(test::S().bank, test::S().print);
   const Screen& s = snap->atStart;
   EXPECT_EQ(std::string(s.textAt(45, 19, 25).view()), "Printing.... ESC to Abort");
-  EXPECT_EQ(s.fgAt(45, 19), gColours.MessageText().fg);
-  EXPECT_EQ(s.fgAt(58, 19), gColours.MessageKey().fg);
+  EXPECT_EQ(s.fgAt(45, 19), test::U().colours.MessageText().fg);
+  EXPECT_EQ(s.fgAt(58, 19), test::U().colours.MessageKey().fg);
   EXPECT_EQ(s.at(43, 18).ch, 201);
   EXPECT_EQ(s.at(71, 20).ch, 188);
   EXPECT_FALSE(s.cursorVisible);
@@ -766,7 +766,7 @@ TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {
     m.clearKeys();
     m.type(typed);
     m.press(end);
-    EditReportHeader(test::S().bank, ProgramSlotEnd(test::S().program));
+    EditReportHeader(test::Tk(), test::S().bank, ProgramSlotEnd(test::S().program));
   };
   m.screen().clear(0x1E);
   const std::string before = dump();
@@ -776,7 +776,7 @@ TEST_F(Report, ReportHeaderIsEditedAndKeptCentred) {
   edit("Other", key::Esc);
   EXPECT_EQ(test::S().bank.options.reportHeader.view(), std::string(15, ' ') + "Term Test" + std::string(16, ' '));
 
-  EXPECT_FALSE(test::RunScript([] { EditReportHeader(test::S().bank, ProgramSlotEnd(test::S().program)); }));
+  EXPECT_FALSE(test::RunScript([] { EditReportHeader(test::Tk(), test::S().bank, ProgramSlotEnd(test::S().program)); }));
   EXPECT_EQ(textAt(23, 7, 13), "Report Header");
   EXPECT_EQ(textAt(23, 8, 9), "Term Test");  // offered without its blanks
 

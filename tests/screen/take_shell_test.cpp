@@ -34,20 +34,20 @@ TEST_F(TakeShell, StartUpShowsBannerAboutPanelThenTheMainScreen) {
   EXPECT_EQ(m.lineAt(1), BannerText().view());
 
   EXPECT_EQ(row(1).substr(0, 54), "        File       Run Test       Printing       Setup");
-  Colour bar = gColours.Bar();
-  EXPECT_EQ(fg(9, 1), gColours.BarKey());
+  Colour bar = test::U().colours.Bar();
+  EXPECT_EQ(fg(9, 1), test::U().colours.BarKey());
   EXPECT_EQ(fg(10, 1), bar.fg);
   EXPECT_EQ(bg(80, 1), bar.bg);
   for (int r : {2, 13, 24}) {
     EXPECT_EQ(ch(1, r), 176);
     EXPECT_EQ(ch(80, r), 176);
-    EXPECT_EQ(fg(40, r), gColours.EditorText());
-    EXPECT_EQ(bg(40, r), gColours.EditorBackground());
+    EXPECT_EQ(fg(40, r), test::U().colours.EditorText());
+    EXPECT_EQ(bg(40, r), test::U().colours.EditorBackground());
   }
   EXPECT_EQ(textAt(1, 25, 29), " Status: No Questions Loaded ");
-  EXPECT_EQ(fg(2, 25), gColours.BarKey());
+  EXPECT_EQ(fg(2, 25), test::U().colours.BarKey());
   EXPECT_EQ(textAt(35, 25, 16), "File: NONAME.QZL");
-  EXPECT_EQ(fg(35, 25), gColours.BarKey());
+  EXPECT_EQ(fg(35, 25), test::U().colours.BarKey());
   EXPECT_EQ(fg(41, 25), bar.fg);
   EXPECT_EQ(test::S().bank.questionCount, 1);
   EXPECT_TRUE(test::S().bank.unnamed);
@@ -79,8 +79,8 @@ TEST_F(TakeShell, FileNameFieldEndsAtColumn61AndLeavesTheLockIndicators) {
   test::S().showFileName();
   EXPECT_EQ(textAt(41, 25, 23), "Maths.QZL" + std::string(14, ' '));
   EXPECT_EQ(textAt(64, 25, 9), " CAPS NUM") << dump();
-  EXPECT_EQ(fg(64, 25), gColours.EditorLabel());
-  EXPECT_EQ(bg(72, 25), gColours.EditorBackground());
+  EXPECT_EQ(fg(64, 25), test::U().colours.EditorLabel());
+  EXPECT_EQ(bg(72, 25), test::U().colours.EditorBackground());
   // A name as stored on disk (UTF-8) shows in PC characters, as the picker lists it.
   test::S().bank.fileName = "/data/G\xC3\xA9o.QZL";
   test::S().showFileName();

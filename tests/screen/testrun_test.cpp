@@ -105,7 +105,7 @@ class TestRunTest : public test::MachineTest {
     capCol = col;
     capRow = row;
     capLen = len;
-    SetIdleRoutine(Capture);
+    test::Tk().idle = Capture;
   }
 };
 
@@ -203,7 +203,7 @@ TEST_F(TestRunTest, TestWindowLayoutAndColours) {
   MakeBank({Plain(1), Plain(2)});
   test::S().bank.options.hintsAllowed = 4;
   EXPECT_FALSE(run());
-  const ColourScheme& c = gColours;
+  const ColourScheme& c = test::U().colours;
   struct Cell {
     int col, row;
     unsigned char ch;

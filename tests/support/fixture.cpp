@@ -21,9 +21,6 @@
 #include "testrun/testrun.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
-#include "toolkit/form.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/widgets.h"
 #include "ui/colours.h"
 
 namespace qz::test {
@@ -39,6 +36,7 @@ void MakeState(bool edit) {
   if (edit) gTestState = std::make_unique<EditState>();
   else gTestState = std::make_unique<TakeState>();
   gEditing = edit;
+  ApplyColourDefaults(gTestState->ui.colours, false);
   ResetBankAndSetup();
 }
 
@@ -57,14 +55,10 @@ EditState& EditS() {
 void UseEditState() { MakeState(true); }
 void UseTakeState() { MakeState(false); }
 
-void ResetProgramState() {
-  for (int n = 1; n <= 10; ++n) ReleaseSlot(n);
-  SetIdleRoutine(nullptr);
-  ApplyColourDefaults(false);
-  gInput = InputSettings{};
-  gPicker = PickerSettings{};
-  gForm = Form_Settings{};
-  Dispose_Tables();
+Ui& U() { return S().ui; }
+Toolkit& Tk() { return S().ui.toolkit; }
+
+void NewProgramState() {
   MakeState(gTestState && gEditing);
   TakeFileError();
 }
@@ -74,7 +68,7 @@ bool SlotHoldsScreen(int n) {
   ClearScreen(13, 5);
   WriteAt(1, 1, 13, 5, "\x01 slot mark \x02");
   Screen marked = M().screen();
-  RestoreSlot(n);
+  RestoreSlot(Tk(), n);
   bool held = false;
   for (int r = 1; r <= kRows && !held; ++r)
     for (int c = 1; c <= kCols && !held; ++c) held = !(M().screen().at(c, r) == marked.at(c, r));
@@ -85,7 +79,7 @@ bool SlotHoldsScreen(int n) {
 void MachineTest::SetUp() {
   SetMachine(&m);
   gTestState.reset();
-  ResetProgramState();
+  NewProgramState();
 }
 
 void MachineTest::TearDown() {

@@ -28,16 +28,19 @@ EditState& EditS();
 void UseEditState();
 void UseTakeState();
 
-// Puts the toolkit back to a known start (slots, idle routine, colours,
-// toolkit settings) and gives the test a fresh program state of the kind it
-// has.
-void ResetProgramState();
+// The test's screen side: its toolkit state and colours (those of S()).
+Ui& U();
+Toolkit& Tk();
+
+// A fresh program state of the kind the test has, with the built-in colours
+// and a new one-question bank.
+void NewProgramState();
 
 // Whether slot n still holds a screen: restoring it changes a screen marked
 // for the purpose.  The screen is left as it was.
 bool SlotHoldsScreen(int n);
 
-// Installs a fresh scripted machine for each test and resets the program state.
+// Installs a fresh scripted machine and a fresh program state for each test.
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -56,7 +56,7 @@ void WriteDefaultConfig(const std::string& path) {
   SetMachine(&m);
   auto s = std::make_unique<TakeState>();
   ResetBankAndSetup(*s);
-  ApplyColourDefaults(false);
+  ApplyColourDefaults(s->ui.colours, false);
   WriteConfig(*s, path);
   s.reset();
   SetMachine(nullptr);

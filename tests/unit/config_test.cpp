@@ -29,7 +29,7 @@ std::string Group(const std::vector<std::string>& f) {
 
 std::vector<std::string> ScreenColours(int first, int last) {
   std::vector<std::string> out;
-  for (int p = first; p <= last; ++p) out.push_back(std::to_string(gColours.s(p)));
+  for (int p = first; p <= last; ++p) out.push_back(std::to_string(test::U().colours.s(p)));
   return out;
 }
 
@@ -45,10 +45,10 @@ class Config : public test::MachineTest {
   }
   bool screenShows(const std::string& text) const { return dump().find(text) != std::string::npos; }
   bool allDefaults() const {
-    ColourScheme c = gColours;
-    ApplyColourDefaults(false);
-    bool colours = std::equal(c.screen, c.screen + 27, gColours.screen) && std::equal(c.test, c.test + 10, gColours.test);
-    gColours = c;
+    ColourScheme c = test::U().colours;
+    ApplyColourDefaults(test::U().colours, false);
+    bool colours = std::equal(c.screen, c.screen + 27, test::U().colours.screen) && std::equal(c.test, c.test + 10, test::U().colours.test);
+    test::U().colours = c;
     TestOptions d = DefaultTestOptions();
     const TestOptions& o = test::S().bank.options;
     return colours && test::S().setup.formLength == 66 && test::S().setup.sound && test::S().setup.printerPort == 1 &&
@@ -63,7 +63,7 @@ TEST_F(Config, DefaultsAreWrittenByteForByte) {
   dir.write("QUIZLANT.CFG", std::string(500, 'x'));
   WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
   std::vector<std::string> test;
-  for (int p = 1; p <= 10; ++p) test.push_back(std::to_string(gColours.t(p)));
+  for (int p = 1; p <= 10; ++p) test.push_back(std::to_string(test::U().colours.t(p)));
   std::string expected = kStart + Group({"0", "F", "F", "0", "T", "T"}) + Group(test) + Group(ScreenColours(17, 22)) +
                          Group(ScreenColours(23, 27)) + Group(ScreenColours(5, 12)) + Group(ScreenColours(1, 4)) +
                          Group(ScreenColours(13, 16)) + Group({"", "66", "T", "1"}) + '\x1A';
@@ -72,8 +72,8 @@ TEST_F(Config, DefaultsAreWrittenByteForByte) {
 }
 
 TEST_F(Config, EverySettingReadsBack) {
-  for (int i = 0; i < 27; ++i) gColours.screen[i] = static_cast<std::uint8_t>(i % 16);
-  for (int i = 0; i < 10; ++i) gColours.test[i] = static_cast<std::uint8_t>(15 - i);
+  for (int i = 0; i < 27; ++i) test::U().colours.screen[i] = static_cast<std::uint8_t>(i % 16);
+  for (int i = 0; i < 10; ++i) test::U().colours.test[i] = static_cast<std::uint8_t>(15 - i);
   std::string longDir = "/a folder/" + std::string(60, 'd');
   test::S().setup.dataDirectory = longDir;
   test::S().setup.formLength = 99;
@@ -86,16 +86,16 @@ TEST_F(Config, EverySettingReadsBack) {
   o.hintsAllowed = 12;
   o.informRightWrong = false;
   o.informCorrectAnswer = false;
-  ColourScheme written = gColours;
+  ColourScheme written = test::U().colours;
   WriteConfig(test::S(), dir.file("QUIZLANT.CFG"));
 
-  ApplyColourDefaults(false);
+  ApplyColourDefaults(test::U().colours, false);
   ApplySetupDefaults(test::S().setup);
   test::S().bank.options = DefaultTestOptions();
   test::S().bank.options.reportHeader = "kept";
   ASSERT_TRUE(read("", nullptr));
-  EXPECT_TRUE(std::equal(written.screen, written.screen + 27, gColours.screen));
-  EXPECT_TRUE(std::equal(written.test, written.test + 10, gColours.test));
+  EXPECT_TRUE(std::equal(written.screen, written.screen + 27, test::U().colours.screen));
+  EXPECT_TRUE(std::equal(written.test, written.test + 10, test::U().colours.test));
   EXPECT_EQ(test::S().setup.dataDirectory.view(), longDir);  // paths are not cut
   EXPECT_EQ(test::S().setup.formLength, 99);
   EXPECT_FALSE(test::S().setup.sound);
@@ -114,8 +114,8 @@ TEST_F(Config, FileThatStopsAfterGroupOne) {
   EXPECT_EQ(test::S().bank.options.timeLimit, 30);
   EXPECT_TRUE(test::S().bank.options.randomizeQuestions);
   EXPECT_EQ(test::S().bank.options.hintsAllowed, 5);
-  for (auto c : gColours.screen) EXPECT_EQ(c, 0);
-  for (auto c : gColours.test) EXPECT_EQ(c, 0);
+  for (auto c : test::U().colours.screen) EXPECT_EQ(c, 0);
+  for (auto c : test::U().colours.test) EXPECT_EQ(c, 0);
   EXPECT_EQ(test::S().setup.formLength, 10);  // a missing length is brought into 10 to 120
   EXPECT_FALSE(test::S().setup.sound);
   EXPECT_EQ(test::S().setup.printerPort, 0);
@@ -140,7 +140,7 @@ TEST_F(Config, FlagsNeedAnExactCapitalT) {
   EXPECT_FALSE(test::S().bank.options.randomizeChoices);
   EXPECT_FALSE(test::S().bank.options.informRightWrong);
   EXPECT_FALSE(test::S().bank.options.informCorrectAnswer);
-  EXPECT_EQ(gColours.test[0], 300 & 0xFF);  // colour bytes keep their low 8 bits
+  EXPECT_EQ(test::U().colours.test[0], 300 & 0xFF);  // colour bytes keep their low 8 bits
 }
 
 TEST_F(Config, RefusedFilesKeepTheDefaults) {
@@ -199,7 +199,7 @@ TEST_F(Config, WriteOnAFullDiskKeepsTheOldFile) {
   static const ScriptedMachine* machine;
   shown = false;
   machine = &m;
-  SetIdleRoutine([] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; });
+  test::Tk().idle = [] { shown = shown || machine->screen().textAt(42, 19, 17).view() == "Disk Write Error."; };
   m.press(key::Esc);
   bool ended = false;
   {
@@ -231,7 +231,7 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
   out.setup.formLength = 50;
   ClearScreen(7, 0);
   const std::string screen = dump();
-  const ColourScheme colours = gColours;
+  const ColourScheme colours = test::U().colours;
   const int timeLimit = test::S().bank.options.timeLimit;
 
   ASSERT_TRUE(WriteConfigFile(out.parts(), dir.file("A.CFG"), test::S().bank.fileBuffer).ok());
@@ -279,7 +279,7 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
   EXPECT_EQ(dir.read("A.CFG"), written);
 
   EXPECT_EQ(dump(), screen);
-  EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, gColours.screen));
+  EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, test::U().colours.screen));
   EXPECT_EQ(test::S().bank.options.timeLimit, timeLimit);
   EXPECT_EQ(PeekFileError(), 0);
 }

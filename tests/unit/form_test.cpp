@@ -18,25 +18,25 @@ class Form : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     m.idleLimitMs = 100;
-    gForm.escEnds = false;
-    gForm.beepOnRefused = false;
+    test::Tk().form.escEnds = false;
+    test::Tk().form.beepOnRefused = false;
   }
   void build() {
-    ASSERT_TRUE(Create_Tables(1));
-    ASSERT_TRUE(Create_Fields(3));
-    ASSERT_TRUE(Add_Field(1, 2, 3, 2, 3, 2, 4));
-    ASSERT_TRUE(Add_Field(2, 3, 1, 3, 1, 10, 3));
-    ASSERT_TRUE(Add_Field(3, 1, 2, 1, 2, 2, 5));
-    ASSERT_TRUE(Bind_Field(1, a.ref(), "*****"));
-    ASSERT_TRUE(Bind_Field(2, b.ref(), "!"));
-    ASSERT_TRUE(Bind_Field(3, c.ref(), "***"));
+    ASSERT_TRUE(Create_Tables(test::Tk(), 1));
+    ASSERT_TRUE(Create_Fields(test::Tk(), 3));
+    ASSERT_TRUE(Add_Field(test::Tk(), 1, 2, 3, 2, 3, 2, 4));
+    ASSERT_TRUE(Add_Field(test::Tk(), 2, 3, 1, 3, 1, 10, 3));
+    ASSERT_TRUE(Add_Field(test::Tk(), 3, 1, 2, 1, 2, 2, 5));
+    ASSERT_TRUE(Bind_Field(test::Tk(), 1, a.ref(), "*****"));
+    ASSERT_TRUE(Bind_Field(test::Tk(), 2, b.ref(), "!"));
+    ASSERT_TRUE(Bind_Field(test::Tk(), 3, c.ref(), "***"));
   }
   // Runs the input on the queued keys, ended by F10.
   KeyWord run(int start = 1) {
     build();
     m.press(key::F10);
     KeyWord k = 0;
-    EXPECT_TRUE(test::RunScript([&] { k = Run_Form(start); })) << "the input did not end";
+    EXPECT_TRUE(test::RunScript([&] { k = Run_Form(test::Tk(), start); })) << "the input did not end";
     return k;
   }
   Text<10> a;
@@ -89,7 +89,7 @@ TEST_F(Form, ShowsTheFieldsAndPutsTheCursorAfterTheText) {
   b = "q";
   build();
   m.press(key::Down);
-  EXPECT_FALSE(test::RunScript([] { Run_Form(1); }));  // waits for a key
+  EXPECT_FALSE(test::RunScript([] { Run_Form(test::Tk(), 1); }));  // waits for a key
   EXPECT_EQ(textAt(2, 4, 5), "abcde");
   EXPECT_EQ(textAt(10, 3, 1), "q");  // shown as bound, only typing turns it upper
   EXPECT_EQ(textAt(2, 5, 3), "   ");
@@ -118,23 +118,23 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
     void key(KeyWord& k, int&, bool&) override {
       if (k == key::F2) {
         gSeen.boundBefore = gFixture->a.view();
-        Take_Over_Field();
+        Take_Over_Field(test::Tk());
         gSeen.boundAfter = gFixture->a.view();
       }
       if (k == key::CtrlRight) {  // the same form bound to another text
-        Dispose_fields();
-        Dispose_Tables();
+        Dispose_fields(test::Tk());
+        Dispose_Tables(test::Tk());
         gFixture->build();
-        Bind_Field(1, gOther.ref(), "*****");
+        Bind_Field(test::Tk(), 1, gOther.ref(), "*****");
       }
     }
   } hooks;
-  gForm.hooks = &hooks;
+  test::Tk().form.hooks = &hooks;
   a = "ab";
-  ASSERT_TRUE(Add_Exit_Key(AltKey('F')));
+  ASSERT_TRUE(Add_Exit_Key(test::Tk(), AltKey('F')));
   for (KeyWord k : {CharKey('c'), key::F2, key::Insert, CharKey('d'), key::CtrlRight}) m.press(k);
   build();
-  EXPECT_FALSE(test::RunScript([] { Run_Form(1); }));
+  EXPECT_FALSE(test::RunScript([] { Run_Form(test::Tk(), 1); }));
   EXPECT_EQ(gSeen.boundBefore, "ab");
   EXPECT_EQ(gSeen.boundAfter, "abc");
   EXPECT_EQ(a.view(), "abc");  // the "d" after the take-over was never carried out
@@ -151,14 +151,14 @@ TEST_F(Form, TakeOverOnRequestAndRebuildFromInsideTheHook) {
   m.type("3");
   m.press(AltKey('F'));
   KeyWord k = 0;
-  EXPECT_TRUE(test::RunScript([&] { k = Run_Form(1); }));
+  EXPECT_TRUE(test::RunScript([&] { k = Run_Form(test::Tk(), 1); }));
   EXPECT_EQ(k, AltKey('F'));
   EXPECT_EQ(gOther.view(), "123");
 }
 
 TEST_F(Form, RefusedKeysBeepOnlyWhenAsked) {
   for (bool beep : {false, true}) {
-    gForm.beepOnRefused = beep;
+    test::Tk().form.beepOnRefused = beep;
     a = "abcd";
     m.clearTones();
     m.clearKeys();
@@ -170,9 +170,9 @@ TEST_F(Form, RefusedKeysBeepOnlyWhenAsked) {
 }
 
 TEST_F(Form, ExitKeysAreAtMostFifteen) {
-  for (int n = 1; n <= kMaxExitKeys; ++n) EXPECT_TRUE(Add_Exit_Key(MakeKey(0x3B, static_cast<std::uint8_t>(n))));
-  EXPECT_TRUE(Add_Exit_Key(MakeKey(0x3B, 1)));  // already there
-  EXPECT_FALSE(Add_Exit_Key(key::F9));
+  for (int n = 1; n <= kMaxExitKeys; ++n) EXPECT_TRUE(Add_Exit_Key(test::Tk(), MakeKey(0x3B, static_cast<std::uint8_t>(n))));
+  EXPECT_TRUE(Add_Exit_Key(test::Tk(), MakeKey(0x3B, 1)));  // already there
+  EXPECT_FALSE(Add_Exit_Key(test::Tk(), key::F9));
 }
 
 }  // namespace

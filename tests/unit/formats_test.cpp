@@ -33,6 +33,7 @@ struct Result {
   std::vector<std::string> strays;
   ConversionTally tally;
   int categories = 0;
+  std::vector<std::string> categoryNames;
   std::vector<int> shuffles;
 };
 
@@ -62,7 +63,10 @@ struct Collect : SourceSink {
   void stray(int line, std::string_view what) override {
     r.strays.push_back(std::to_string(line) + ": " + std::string(what));
   }
-  void category(int) override { ++r.categories; }
+  void category(int, std::string_view name) override {
+    ++r.categories;
+    r.categoryNames.emplace_back(name);
+  }
 };
 
 Result Read(Format f, std::string data) {
@@ -115,27 +119,29 @@ TEST(Gift, EscapesAndLineBreaks) {
   EXPECT_EQ(it.choices, (Lines{"x = y", "z~"}));
 }
 
-// A blank line ends a question only outside its answer block; braces a
+// A blank line ends a question, also inside an open answer block; braces a
 // backslash escapes neither open nor close one.
-TEST(Gift, BlankLinesInsideAnOpenBlockKeepTheQuestion) {
+TEST(Gift, BlankLinesEndAQuestion) {
   struct Case {
     const char* gift;
-    std::size_t questions;
-    Lines firstChoices;
-    int secondLine;
+    Lines reasons;  // "" for a question converted
+    std::vector<int> lines;
   };
   const Case cases[] = {
-      {"One {\n=a\n\n~b\n}\n\nTwo {=c ~d}\n", 2, {"a", "b"}, 7},
-      {"One \\\\{\n=a\n\n~b}\n\nTwo {=c ~d}", 2, {"a", "b"}, 6},
-      {"One \\{ open\n\nTwo {=c ~d}", 2, {}, 3},
-      {"One {=a ~b \\}\n\n~c}\n\nTwo {=c ~d}", 2, {"a", "b }", "c"}, 5},
+      {"Who? {=a ~b\n\nNext {=c ~d}\n", {"no closing brace", ""}, {1, 3}},
+      {"One {\n=a\n\n~b\n}\n\nTwo {=c ~d}\n", {"no closing brace", "\"}\" with no \"{\"", ""}, {1, 5, 7}},
+      {"One \\{ open\n\nTwo {=c ~d}", {"a description", ""}, {1, 3}},
+      {"One {=a ~b \\}\n\n~c}\n\nTwo {=c ~d}", {"no closing brace", "\"}\" with no \"{\"", ""}, {1, 3, 5}},
   };
   for (const Case& c : cases) {
     Result r = Read(Format::Gift, c.gift);
     ASSERT_TRUE(r.outcome.ok) << c.gift << ": " << r.outcome.message;
-    ASSERT_EQ(r.items.size(), c.questions) << c.gift;
-    EXPECT_EQ(r.items[0].choices, c.firstChoices) << c.gift;
-    EXPECT_EQ(r.items[1].line, c.secondLine) << c.gift;
+    ASSERT_EQ(r.items.size(), c.reasons.size()) << c.gift;
+    for (std::size_t i = 0; i < c.reasons.size(); ++i) {
+      EXPECT_EQ(r.items[i].ok, c.reasons[i].empty()) << c.gift << " #" << i << ": " << r.items[i].reason;
+      EXPECT_NE(r.items[i].reason.find(c.reasons[i]), std::string::npos) << c.gift << ": " << r.items[i].reason;
+      EXPECT_EQ(r.items[i].line, c.lines[i]) << c.gift << " #" << i;
+    }
   }
 }
 
@@ -215,24 +221,32 @@ TEST(Gift, ByteOrderMarkAndLineEndsReadAlike) {
   }
 }
 
-TEST(Gift, SyntaxErrorsStopTheReaderWithTheirLine) {
+// A question GIFT cannot read is left out with the line of its fault; only
+// bytes that are no text stop the reader.
+TEST(Gift, BrokenQuestionsAreLeftOutWithTheirLine) {
   struct Case {
     std::string in;
     int line;
     std::string message;
   } cases[] = {
-      {"Good {=a ~b}\n\nOpen {=a ~b\n\nnext", 3, "not closed"},
-      {"Stray } brace {=a ~b}", 1, "no \"{\""},
-      {"\n::Title without end {=a ~b}", 2, "title"},
-      {"Nested {=a {~b}}", 1, "inside an answer block"},
-      {"ok {=a ~b}\n\nbad \xff\xfe junk", 3, "not UTF-8"},
-      {std::string("nul \0 byte", 10), 1, "not UTF-8"},
+      {"Good {=a ~b}\n\nOpen {=a ~b\n\nnext {=c ~d}", 3, "no closing brace"},
+      {"Good {=a ~b}\n\nStray } brace {=a ~b}", 3, "no \"{\""},
+      {"Good {=a ~b}\n\n\n::Title without end {=a ~b}", 4, "title"},
+      {"Good {=a ~b}\n\nNested {=a {~b}}", 3, "inside an answer block"},
   };
   for (const Case& c : cases) {
     Result r = Read(Format::Gift, c.in);
-    EXPECT_FALSE(r.outcome.ok) << c.in;
-    EXPECT_EQ(r.outcome.line, c.line) << c.in;
-    EXPECT_NE(std::string(r.outcome.message).find(c.message), std::string::npos) << r.outcome.message;
+    ASSERT_TRUE(r.outcome.ok) << c.in;
+    ASSERT_GE(r.items.size(), 2u) << c.in;
+    EXPECT_TRUE(r.items[0].ok) << c.in;
+    EXPECT_FALSE(r.items[1].ok) << c.in;
+    EXPECT_EQ(r.items[1].line, c.line) << c.in;
+    EXPECT_NE(r.items[1].reason.find(c.message), std::string::npos) << r.items[1].reason;
+  }
+  for (std::string in : {std::string("ok {=a ~b}\n\nbad \xff\xfe junk"), std::string("nul \0 byte", 10)}) {
+    Result r = Read(Format::Gift, in);
+    EXPECT_FALSE(r.outcome.ok) << in;
+    EXPECT_NE(std::string(r.outcome.message).find("not UTF-8"), std::string::npos) << r.outcome.message;
   }
 }
 
@@ -323,9 +337,12 @@ TEST(Aiken, QuestionsAndTheirFaults) {
 }
 
 TEST(Aiken, ShapeOfATextFile) {
-  EXPECT_TRUE(LooksLikeAiken("Q?\nA) a\nB) b\nANSWER: A\n"));
-  EXPECT_FALSE(LooksLikeAiken("Dear colleagues,\nhere are my notes.\n"));
-  EXPECT_FALSE(LooksLikeAiken("Q {=a ~b}\n"));
+  EXPECT_TRUE(HasAnswerLine("Q?\nA) a\nB) b\n  answer: A\n"));
+  EXPECT_FALSE(HasAnswerLine("Dear colleagues,\nhere are my notes.\n"));
+  EXPECT_FALSE(HasAnswerLine("Q {=a ~b}\n"));
+  EXPECT_TRUE(HasAnswerBlock("Q {=a ~b}\n"));
+  EXPECT_FALSE(HasAnswerBlock("Q \\{=a ~b}\n"));
+  EXPECT_FALSE(HasAnswerBlock("Dear colleagues,\n{not closed\n"));
 }
 
 // ---- Moodle XML ----
@@ -424,6 +441,87 @@ TEST(MoodleXml, DocumentsThatAreNotWellFormed) {
   EXPECT_FALSE(Read(Format::MoodleXml, deep).outcome.ok);
 }
 
+// ---- one rule, one small input ----
+
+std::string TrueFalse(const std::string& first, const std::string& f1, const std::string& second,
+                      const std::string& f2) {
+  return Quiz("<question type=\"truefalse\"><questiontext><text>Sky?</text></questiontext>"
+              "<answer fraction=\"" + f1 + "\"><text>" + first + "</text></answer>"
+              "<answer fraction=\"" + f2 + "\"><text>" + second + "</text></answer></question>");
+}
+
+std::string MoodleChoice(const std::string& text, const std::string& extra = "") {
+  return Quiz("<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[" + text +
+              "]]></text></questiontext>" + extra +
+              "<answer fraction=\"100\"><text>a</text></answer><answer fraction=\"0\"><text>b</text></answer></question>");
+}
+
+TEST(Formats, EachRuleOnASmallInput) {
+  struct Case {
+    Format f;
+    std::string in;
+    std::string reason;  // empty: converted as below
+    Lines lines;
+    Lines choices;
+    char answer;
+    int plain;
+  } cases[] = {
+      // True/false by the answers' credit; the texts say which is True, else the first is.
+      {Format::MoodleXml, TrueFalse("True", "100", "False", "0"), "", {"Sky?"}, {"True", "False"}, 'A', 0},
+      {Format::MoodleXml, TrueFalse("TRUE", "0", "FALSE", "100"), "", {"Sky?"}, {"True", "False"}, 'B', 0},
+      {Format::MoodleXml, TrueFalse("false", "100", "true", "0"), "", {"Sky?"}, {"True", "False"}, 'B', 0},
+      {Format::MoodleXml, TrueFalse("Vrai", "100", "Faux", "0"), "", {"Sky?"}, {"True", "False"}, 'A', 0},
+      {Format::MoodleXml, TrueFalse("Vrai", "0", "Faux", "100"), "", {"Sky?"}, {"True", "False"}, 'B', 0},
+      {Format::MoodleXml, TrueFalse("Vrai", "0", "Faux", "0"), "no choice is right", {}, {}, ' ', 0},
+      // Media in links, the old image element and markdown.
+      {Format::Gift, "[html]Listen <a href=\"talk.MP3?x=1\">here</a> {=a ~b}", "image or other media", {}, {}, ' ', 0},
+      {Format::Gift, "[html]Read <a href=\"notes.html\">this</a> {=a ~b}", "", {"Read this"}, {"a", "b"}, 'A', 0},
+      {Format::MoodleXml, MoodleChoice("Look", "<image>a.png</image>"), "image or other media", {}, {}, ' ', 0},
+      {Format::Gift, "[markdown]See ![map](f.png) {=a ~b}", "image or other media", {}, {}, ' ', 0},
+      // A choice's own format marker.
+      {Format::Gift, "Q {=[html]<b>bold</b> #[html]<i>yes</i> ~[plain]<blue>}", "", {"Q"}, {"bold", "<blue>"}, 'A', 0},
+      // No question text.
+      {Format::Gift, "{=a ~b}", "no question text", {}, {}, ' ', 0},
+      {Format::MoodleXml, MoodleChoice("<p><br></p>"), "no question text", {}, {}, ' ', 0},
+      // Characters shown as another, or with a plain form, counted.
+      {Format::Gift, "\xCE\xB2 \xCE\xBC \xE2\x84\xA6\tx {=a ~b}", "", {"\xE1 \xE6 \xEA x"}, {"a", "b"}, 'A', 4},
+      {Format::Gift, "5 \xE2\x88\x92 3 \xC3\x97 2 \xC2\xA9 \xE2\x84\xA2 x\xC2\xB3 so\xC2\xAD" "ft thin\xE2\x80\x89sp"
+                     "\xE2\x80\xAF" "nn z\xE2\x80\x8B" "w {=e\xCC\x81 ~b}",
+       "", {"5 - 3 x 2 (c) TM x^3 soft thin sp nn zw"}, {"\x82", "b"}, 'A', 9},
+      // Tables and superscripts.
+      {Format::Gift, "[html]<table><tr><th>Country</th><th>Capital</th></tr><tr><td>France</td><td>Paris</td></tr>"
+                     "</table> {=a ~b}",
+       "", {"Country | Capital", "France | Paris"}, {"a", "b"}, 'A', 0},
+      {Format::MoodleXml, MoodleChoice("x<sup>2</sup> + y<sup>n</sup> + z<sup>10</sup>"), "", {"x\xFD + y\xFC + z^10"},
+       {"a", "b"}, 'A', 0},
+  };
+  for (const Case& c : cases) {
+    Result r = Read(c.f, c.in);
+    ASSERT_TRUE(r.outcome.ok) << c.in << ": " << r.outcome.message;
+    ASSERT_EQ(r.items.size(), 1u) << c.in;
+    const Item& it = r.items[0];
+    EXPECT_EQ(it.ok, c.reason.empty()) << c.in << ": " << it.reason;
+    EXPECT_NE(it.reason.find(c.reason), std::string::npos) << c.in << ": " << it.reason;
+    EXPECT_EQ(it.lines, c.lines) << c.in;
+    EXPECT_EQ(it.choices, c.choices) << c.in;
+    EXPECT_EQ(it.answer, c.answer) << c.in;
+    EXPECT_EQ(r.tally.plainChars, c.plain) << c.in;
+  }
+}
+
+// What the bank drops is counted over the questions converted only.
+TEST(Formats, OnlyConvertedQuestionsAreCounted) {
+  Result r = Read(Format::Gift,
+                  "::T1:: Kept \xE2\x80\x93 one {=a ~%-50%b #no ~%-25%c}\n\n"
+                  "::T2:: Left out \xE2\x80\x93 two {=a =b #no ~%-50%c}\n");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_FALSE(r.items[1].ok);
+  EXPECT_EQ(r.tally.plainChars, 1);
+  EXPECT_EQ(r.tally.titles, 1);
+  EXPECT_EQ(r.tally.feedback, 1);
+  EXPECT_EQ(r.tally.negativeMarks, 2);
+}
+
 // ---- writers, read back ----
 
 // A bank of the given questions, each given as lines, ten choice lines, answer, hint.
@@ -446,7 +544,7 @@ struct BankFixture : ::testing::Test {
     std::string out;
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
-    if (f == Format::MoodleXml) StartMoodleXml(out);
+    if (f == Format::MoodleXml) StartMoodleXml(out, "");
     for (int i = 0; i < n; ++i) {
       ExportQuestion e;
       LeftOut why;
@@ -499,7 +597,7 @@ TEST_F(BankFixture, QuestionsThatCannotBeGivenOut) {
 TEST_F(BankFixture, SpecialCharactersSurviveEachWriterAndItsReader) {
   StartFilling(bank);
   Add({"// looks {like} a = comment ~ # : \\ and", "[html] <b>&amp;</b> second line"},
-      {"%50% off", "", "x \x82 \x9C \xE3", "", "=a", "", "~b", "", "", ""}, 'B', "a hint & <b>");
+      {"%50% off", "", "x \x82 \x9C \xE3", "", "=a", "", "~b", "", "[html]<b>b</b>", ""}, 'B', "a hint & <b>");
   Add({"$CATEGORY: not one", "", "third line"}, {"a", "", "b", "", "", "", "", "", "", ""}, 'A');
   FinishFilling(bank);
   for (Format f : {Format::Gift, Format::MoodleXml}) {
@@ -509,7 +607,7 @@ TEST_F(BankFixture, SpecialCharactersSurviveEachWriterAndItsReader) {
     const Item& a = r.items[0];
     ASSERT_TRUE(a.ok) << a.reason;
     EXPECT_EQ(a.lines, (Lines{"// looks {like} a = comment ~ # : \\ and", "[html] <b>&amp;</b> second line"}));
-    EXPECT_EQ(a.choices, (Lines{"%50% off", "x \x82 \x9C \xE3", "=a", "~b"}));
+    EXPECT_EQ(a.choices, (Lines{"%50% off", "x \x82 \x9C \xE3", "=a", "~b", "[html]<b>b</b>"}));
     EXPECT_EQ(a.answer, 'B');
     EXPECT_EQ(a.hint, f == Format::MoodleXml ? "a hint & <b>" : "");
     EXPECT_EQ(r.items[1].lines, (Lines{"$CATEGORY: not one", "", "third line"}));
@@ -518,6 +616,53 @@ TEST_F(BankFixture, SpecialCharactersSurviveEachWriterAndItsReader) {
   ASSERT_EQ(aiken.items.size(), 2u);
   EXPECT_EQ(aiken.items[1].lines, Lines{"$CATEGORY: not one third line"});
   EXPECT_EQ(aiken.items[0].answer, 'B');
+}
+
+// The bank's wrapped lines go out joined where the wrap broke them; each
+// question is named by its first words.
+TEST_F(BankFixture, ExportJoinsWrappedLinesAndNamesByFirstWords) {
+  const std::string first = std::string(60, 'a') + " ends here";  // 70 characters
+  StartFilling(bank);
+  Add({first, "continued on", "short", "", "then a list"}, {"a", "", "b", "", "", "", "", "", "", ""}, 'A');
+  Add({"Which city is the capital of France, and why is it there?"}, {"a", "", "b", "", "", "", "", "", "", ""}, 'A');
+  FinishFilling(bank);
+  int slots[kMaxQuestions];
+  ASSERT_EQ(BankOrder(bank, slots), 2);
+  ExportQuestion e;
+  LeftOut why;
+  ASSERT_TRUE(ExportFromBank(bank, slots[0], 1, e, why));
+  EXPECT_EQ(e.text.view(), first + " continued on\nshort\n\nthen a list");
+  Utf8Buf<64> name;
+  QuestionName(e, name.ref());
+  EXPECT_EQ(name.view(), std::string(60, 'a').substr(0, 40) + "...");
+  ASSERT_TRUE(ExportFromBank(bank, slots[1], 2, e, why));
+  name.clear();
+  QuestionName(e, name.ref());
+  EXPECT_EQ(name.view(), "Which city is the capital of France, and...");
+  // Read back, the joined text wraps into the same lines.
+  Result r = Read(Format::Gift, Write(Format::Gift));
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].lines, (Lines{first, "continued on", "short", "", "then a list"}));
+}
+
+// The first category's last part is the report header, and back.
+TEST(Formats, CategoryAsTheReportHeader) {
+  Result r = Read(Format::Gift, "$CATEGORY: $course$/top/Week 3//4 \xE2\x80\x93 caf\xC3\xA9\n\nQ {=a ~b}\n");
+  ASSERT_EQ(r.categoryNames, Lines{"$course$/top/Week 3//4 \xE2\x80\x93 caf\xC3\xA9"});
+  Utf8Buf<256> last;
+  LastCategoryPart(r.categoryNames[0], last.ref());
+  EXPECT_EQ(last.view(), "Week 3/4 \xE2\x80\x93 caf\xC3\xA9");
+  EXPECT_EQ(HeaderFromName(last.view()).view(), CentreHeader("Week 3/4 - caf\x82").view());
+  EXPECT_EQ(HeaderFromName(std::string(50, 'x')).view(), std::string(40, 'x'));
+  std::string path;
+  AppendCategoryPath(path, "Week 3/4");
+  EXPECT_EQ(path, "$course$/Week 3//4");
+  std::string xml;
+  StartMoodleXml(xml, "Week 3/4");
+  EndMoodleXml(xml);
+  Result m = Read(Format::MoodleXml, xml);
+  ASSERT_TRUE(m.outcome.ok) << m.outcome.message;
+  EXPECT_EQ(m.categoryNames, Lines{"$course$/Week 3//4"});
 }
 
 // ---- the package ----

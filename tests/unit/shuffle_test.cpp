@@ -15,9 +15,9 @@ struct Slots {
   void use(int slot) { rec[slot].choiceEntries[0] = static_cast<std::int16_t>(slot); }
 };
 
-std::vector<int> Order(Slots& s, int count) {
+std::vector<int> Order(RandomSource& random, Slots& s, int count) {
   int order[kMaxQuestions + 1];
-  FillQuestionOrder(order, s.rec, count);
+  FillQuestionOrder(random, order, s.rec, count);
   std::vector<int> v(order + 1, order + 1 + count);
   for (int i = count + 1; i <= kMaxQuestions; ++i) EXPECT_EQ(order[i], 0);
   return v;
@@ -35,8 +35,9 @@ TEST(QuestionOrder, EverySlotInUseExactlyOnce) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
       Slots s;
       for (int u : c.used) s.use(u);
-      SeedRandomWith(seed);
-      std::vector<int> v = Order(s, static_cast<int>(c.used.size()));
+      RandomSource random;
+      random.seed(seed);
+      std::vector<int> v = Order(random, s, static_cast<int>(c.used.size()));
       std::sort(v.begin(), v.end());
       ASSERT_EQ(v, c.used) << "seed " << seed;
     }
@@ -46,10 +47,11 @@ TEST(QuestionOrder, EverySlotInUseExactlyOnce) {
 TEST(QuestionOrder, TenQuestionsComeInDifferentOrders) {
   Slots s;
   for (int i = 1; i <= 10; ++i) s.use(i);
-  SeedRandomWith(7);
-  std::vector<int> first = Order(s, 10);
+  RandomSource random;
+  random.seed(7);
+  std::vector<int> first = Order(random, s, 10);
   bool differs = false;
-  for (int run = 0; run < 20 && !differs; ++run) differs = Order(s, 10) != first;
+  for (int run = 0; run < 20 && !differs; ++run) differs = Order(random, s, 10) != first;
   EXPECT_TRUE(differs);
 }
 
@@ -58,11 +60,12 @@ TEST(QuestionOrder, TenQuestionsComeInDifferentOrders) {
 TEST(QuestionOrder, EveryQuestionEquallyLikelyInEveryPlace) {
   Slots s;
   for (int i = 1; i <= 10; ++i) s.use(i);
-  SeedRandomWith(2024);
+  RandomSource random;
+  random.seed(2024);
   const int runs = 3000;
   int first[11] = {}, inPlace[11] = {};
   for (int run = 0; run < runs; ++run) {
-    std::vector<int> v = Order(s, 10);
+    std::vector<int> v = Order(random, s, 10);
     ++first[v[0]];
     for (int i = 0; i < 10; ++i)
       if (v[i] == i + 1) ++inPlace[i + 1];
@@ -80,13 +83,14 @@ QuestionRecord WithEntries() {
 }
 
 TEST(ChoiceShuffle, CorrectLetterFollowsItsChoice) {
-  SeedRandomWith(12345);
+  RandomSource random;
+  random.seed(12345);
   for (int m = 1; m <= 5; ++m) {
     for (int run = 0; run < 50; ++run) {
       QuestionRecord q = WithEntries();
       char answer = static_cast<char>('A' + run % m);
       std::int16_t saved[5];
-      char now = ShuffleChoices(q, m, answer, saved);
+      char now = ShuffleChoices(random, q, m, answer, saved);
       for (int j = 0; j < 5; ++j) EXPECT_EQ(saved[j], 11 * (j + 1));
       // The entry under the new letter is the one the answer named.
       EXPECT_EQ(q.choiceEntries[now - 'A'], saved[answer - 'A']);
@@ -99,13 +103,14 @@ TEST(ChoiceShuffle, CorrectLetterFollowsItsChoice) {
 }
 
 TEST(ChoiceShuffle, TwoChoicesComeFirstAboutEquallyOften) {
-  SeedRandomWith(99);
+  RandomSource random;
+  random.seed(99);
   int bFirst = 0;
   const int runs = 2000;
   for (int run = 0; run < runs; ++run) {
     QuestionRecord q = WithEntries();
     std::int16_t saved[5];
-    char now = ShuffleChoices(q, 2, 'B', saved);
+    char now = ShuffleChoices(random, q, 2, 'B', saved);
     if (q.choiceEntries[0] == 22) {
       ++bFirst;
       EXPECT_EQ(now, 'A');
@@ -119,11 +124,12 @@ TEST(ChoiceShuffle, TwoChoicesComeFirstAboutEquallyOften) {
 // Choices A, C, E filled, B and D blank: only the first three places take
 // part, so E stays in place five, which the display shows third.
 TEST(ChoiceShuffle, FilledChoiceBeyondTheShuffledPlacesKeepsItsPlace) {
-  SeedRandomWith(3);
+  RandomSource random;
+  random.seed(3);
   for (int run = 0; run < 30; ++run) {
     QuestionRecord q = WithEntries();
     std::int16_t saved[5];
-    EXPECT_EQ(ShuffleChoices(q, 3, 'E', saved), 'E');
+    EXPECT_EQ(ShuffleChoices(random, q, 3, 'E', saved), 'E');
     EXPECT_EQ(q.choiceEntries[4], 55);
     EXPECT_EQ(q.choiceEntries[3], 44);
   }

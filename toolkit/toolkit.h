@@ -1,0 +1,37 @@
+// The toolkit's state: made once for a program's run (by its main, or by a
+// test) and passed by reference to the routines that use it.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "toolkit/editfield.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
+
+namespace qz {
+
+// The file picker's listing of a folder (names packed in one pool), defined
+// with the picker.
+struct FileListing;
+
+struct Toolkit {
+  Toolkit();
+  ~Toolkit();
+  Toolkit(const Toolkit&) = delete;
+  Toolkit& operator=(const Toolkit&) = delete;
+
+  ScreenSlot slots[10];  // the whole-screen slots 1 to 10
+  // Runs while the key reads wait (the program's lock indicators); none when empty.
+  std::function<void()> idle;
+  KeyWord lastKey = 0;                    // the key that ended the last prompt or choice
+  const EditField* waitingField = nullptr;  // the field a prompt or the form waits in
+  InputSettings input;
+  PickerSettings picker;
+  std::unique_ptr<FileListing> listing;  // obtained once, with the toolkit
+  Form_Settings form;
+  FormInput formInput;
+};
+
+}  // namespace qz
