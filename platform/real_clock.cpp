@@ -1,5 +1,5 @@
-// The clock: monotonic time for waits, the local time of day and date,
-// and pauses.
+// The clock: the local time of day and date, the wait for a time of day,
+// and pauses.  The monotonic clock is inline in real_machine_parts.h.
 #include "platform/real_machine_parts.h"
 
 #include <poll.h>
@@ -7,18 +7,6 @@
 #include <ctime>
 
 namespace qz::real {
-
-long long NowMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-long long CoarseNowUs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
 
 int MsUntil(TimeOfDay t) {
   timespec ts{};

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "platform/keydecode.h"
@@ -67,9 +68,18 @@ void RestoreAtExit();
 // Raw mode on the input terminal, from the modes saved at the start.
 bool MakeRaw();
 
-long long NowMs();
+// Inline: read on every byte of input and every wait.
+inline long long NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 // The coarse clock costs no hardware read; its tick is plenty for pacing polls.
-long long CoarseNowUs();
+inline long long CoarseNowUs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 // Milliseconds until the time of day reaches `t`, just into its second; 0
 // when it has (within the hour past, as the test run's time check counts it).
 int MsUntil(TimeOfDay t);
