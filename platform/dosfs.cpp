@@ -440,6 +440,33 @@ void RemoveLeftoversIn(int dfd, std::string_view base, LeftoverSweep& sw) {
   }
 }
 
+}  // namespace
+
+int CompleteLeftovers(std::string_view dir, Text<255>* names, int max) {
+  int dfd = OpenFolder(dir.empty() ? std::string_view() : SystemName(dir).view());
+  if (dfd < 0) return 0;
+  int found = 0;
+  EachDirent(dfd, [&](const LinuxDirent64& e) {
+    if (!TempName(e.d_name)) return;
+    struct stat st;
+    if (fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 07777) == kIncompleteMode || st.st_size == 0)
+      return;
+    int fd = openat(dfd, e.d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    // A save that is still running holds it.
+    bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    if (!free) return;
+    if (found < max) names[found] = ProgramName(e.d_name);
+    ++found;
+  });
+  close(dfd);
+  return found;
+}
+
+namespace {
+
 // Six letters or digits for a temporary name, different in every call.
 void FillTempSuffix(char* out) {
   static std::uint64_t state = [] {

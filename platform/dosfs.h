@@ -163,6 +163,13 @@ struct LeftoverSweep {
   int folderCount = 0, nameCount = 0, used = 0;
 };
 
+// The temporary files in the folder `dir` (a program name; empty: the
+// current one) that saves cut off after they were complete left behind:
+// whole, with their own mode, held by no running save.  They are never
+// removed, so that the user can be told of them.  Up to `max` names (program
+// names, without the folder) go into `names`; the number found.
+int CompleteLeftovers(std::string_view dir, Text<255>* names, int max);
+
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 bool CommitWrite(DosFile& f);

@@ -5,6 +5,7 @@
 #include "shell/filecmds.h"
 #include "toolkit/draw.h"
 #include "toolkit/widgets.h"
+#include "ui/boxes.h"
 
 namespace qz {
 
@@ -52,6 +53,33 @@ void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing) 
     loaded = LoadQuestions(s, path, false);  // nothing is lost yet
   }
   ShowLoadOutcome(s, loaded);
+}
+
+Text<80> UnfinishedSaveMessage(std::string_view name) {
+  // The box's frame, lead and "  Press RETURN. " take the rest of 80 columns.
+  constexpr std::size_t kRoom = 60;
+  constexpr std::string_view kLead = "Found an unfinished save: ";
+  Text<80> out{kLead};
+  Text<255> shown = ShownName(name);
+  std::string_view n = shown.view();
+  std::size_t room = kRoom - kLead.size();
+  if (n.size() <= room) {
+    out.append(n);
+  } else {
+    std::size_t head = (room - 3) / 2, tail = room - 3 - head;
+    out.append(n.substr(0, head)).append("...").append(n.substr(n.size() - tail));
+  }
+  return out;
+}
+
+void TellUnfinishedSaves(ProgramState& s, std::string_view folder) {
+  constexpr int kMost = 8;
+  Text<255> names[kMost];
+  int found = CompleteLeftovers(folder, names, kMost);
+  TakeFileError();
+  if (found == 0) return;
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  for (int i = 0; i < found && i < kMost; ++i) NoticeBox(s.ui, 2, 12, UnfinishedSaveMessage(names[i]));
 }
 
 }  // namespace qz

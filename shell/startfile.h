@@ -23,4 +23,11 @@ std::string StartFileFault(std::string_view file);
 // where nothing exists gives the bank that name instead, unsaved.
 void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing);
 
+// The message of a save cut off complete: "Found an unfinished save: " and
+// `name`, cut in the middle to fit a notice box on the screen.
+Text<80> UnfinishedSaveMessage(std::string_view name);
+// A notice box for each such save left in `folder` (its own and the start
+// file's folder): nothing is kept there unseen.
+void TellUnfinishedSaves(ProgramState& s, std::string_view folder);
+
 }  // namespace qz

@@ -207,6 +207,11 @@ void RunQuizedit(std::string_view file, const Settings& settings) {
   EditState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
   EditStartUp(state);
+  // Saves cut off complete, here and beside the start file, are shown first.
+  Text<kPathMax> here = CurrentDirectory();
+  TellUnfinishedSaves(state, here);
+  if (!file.empty() && SplitPath(path).dir.view() != JoinPath(here, "").view())
+    TellUnfinishedSaves(state, SplitPath(path).dir);
   if (!file.empty()) LoadStartFile(state, path, true);
   EditMainLoop(state);
 }

@@ -2,6 +2,7 @@
 // file it writes taken as a test in quiztake, and the copy kept of unsaved
 // work when the terminal closes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <csignal>
@@ -265,6 +266,31 @@ TEST_F(QuizeditE2E, TwoProcessesSavingOneFileDoNotOverwriteUnasked) {
     EXPECT_EQ(now.find("First") != std::string::npos, *answer == 'n') << now;
     EXPECT_EQ(now.find("Second") != std::string::npos, *answer == 'y') << now;
   }
+}
+
+// Saves cut off once they were complete: the next start in their folder, and
+// in the start file's, names each in a notice box (a long name cut in the
+// middle) and keeps it; one still incomplete is not named.
+TEST_F(QuizeditE2E, AStartNamesTheCompleteSavesThatWereCutOff) {
+  fs::create_directory(dir_.file("sub"));
+  for (const char* name : {".Q.QZL.Ab12Cd", "sub/.AVeryLongQuestionBankNameForTheWholeTerm.QZL.Ab12Cd", ".Q.QZL.Cut001"})
+    dir_.write(name, QuestionFileBytes(2));
+  chmod(dir_.file(".Q.QZL.Cut001").c_str(), S_ISVTX | S_IWUSR);
+  PtyOptions o = options();
+  o.args = {"sub/Q.QZL"};
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
+  s.send(" ");
+  for (const char* shown : {"Found an unfinished save: .Q.QZL.Ab12Cd  Press RETURN.",
+                            "Found an unfinished save: .AVeryLongQuest...eTerm.QZL.Ab12Cd  Press RETURN."}) {
+    ASSERT_TRUE(s.waitForText(shown)) << s.dump();
+    EXPECT_FALSE(s.contains("Cut001")) << s.dump();
+    s.send(kEnter);
+    ASSERT_TRUE(s.waitFor([&] { return !s.contains(shown); })) << s.dump();
+  }
+  ASSERT_TRUE(s.waitForText("Q.QZL")) << s.dump();
+  EXPECT_FALSE(s.contains("unfinished")) << s.dump();
+  EXPECT_TRUE(fs::exists(dir_.file(".Q.QZL.Ab12Cd")));
 }
 
 // Two quizedit on one file pressing F2 in the same millisecond: one saves,

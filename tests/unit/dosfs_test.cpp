@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <filesystem>
@@ -264,6 +266,10 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
     int held = open(dir.file(".T.QZL.Held01").c_str(), O_WRONLY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
+    // The complete one is found to be told of; the others are not.
+    Text<255> complete[4];
+    ASSERT_EQ(CompleteLeftovers(dir.path(), complete, 4), 1);
+    EXPECT_EQ(complete[0].view(), ".T.QZL.Done01");
     if (swept) ASSERT_TRUE(WriteFile(dir.file("U.QZL"), "u", &sweep));
     ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new", swept ? &sweep : nullptr));
     close(held);
@@ -279,6 +285,48 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
       EXPECT_EQ(st.st_gid, 65534u);
     }
   }
+}
+
+// Saves killed at random points: the file is the old or the new one, whole,
+// every time, and every complete temporary file left is one the start is
+// told of (CompleteLeftovers), whole too; the incomplete ones go at the next
+// save.
+TEST(DosFiles, KilledSavesLeaveTheOldOrTheNewFileAndNoCompleteCopyUnseen) {
+  TempDir dir;
+  const std::string path = dir.file("K.QZL");
+  const std::string before(256 << 10, 'o'), after(256 << 10, 'n');
+  ASSERT_TRUE(WriteFile(path, before));
+  unsigned seed = 23;
+  for (int trial = 0; trial < 25; ++trial) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+      for (;;) WriteFile(path, after) && WriteFile(path, before);
+    usleep(rand_r(&seed) % 4000);
+    kill(pid, SIGKILL);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::string now = dir.read("K.QZL");
+    EXPECT_TRUE(now == before || now == after) << trial << ": " << now.size() << " bytes";
+    Text<255> told[8];
+    int n = CompleteLeftovers(dir.path(), told, 8);
+    int complete = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      std::string name = e.path().filename().string();
+      struct stat st;
+      ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+      if (name == "K.QZL" || (st.st_mode & 07777) == (S_ISVTX | S_IWUSR) || st.st_size == 0) continue;
+      ++complete;
+      EXPECT_TRUE(std::any_of(told, told + std::min(n, 8), [&](const Text<255>& t) { return t.view() == name; }))
+          << trial << ": " << name << " unseen";
+      std::string bytes = dir.read(name);
+      EXPECT_TRUE(bytes == before || bytes == after) << name;
+      std::filesystem::remove(e.path());  // as the user does once told
+    }
+    EXPECT_EQ(n, complete) << trial;
+  }
+  ASSERT_TRUE(WriteFile(path, before));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // Through a sweep each folder is listed at its first save only: a leftover
