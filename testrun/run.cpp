@@ -16,13 +16,6 @@ namespace qz {
 namespace {
 
 
-// Whole seconds from one time of day to a later one (past midnight too).
-int SecondsBetween(TimeOfDay from, TimeOfDay to) {
-  int a = from.hour * 3600 + from.minute * 60 + from.second;
-  int b = to.hour * 3600 + to.minute * 60 + to.second;
-  return b >= a ? b - a : b + 86400 - a;
-}
-
 void PutShuffledChoicesBack(QuestionBank& bank, RunProgress& run) {
   if (!run.shuffled) return;
   for (int j = 0; j < 5; ++j) bank.current().choiceEntries[j] = run.savedChoices[j];
@@ -38,6 +31,7 @@ struct Runner {
   TestTally& tally;
   RunProgress& run;
   RandomSource& random;
+  bool timeLeftShown;
   RunRecord& record;
   int fileNumber[kMaxQuestions + 1] = {};  // by slot
 
@@ -49,6 +43,7 @@ struct Runner {
         tally(t.state.tally),
         run(t.state.run),
         random(t.state.random),
+        timeLeftShown(t.settings.timeLeft),
         record(t.state.record) {}
 
   const TestOptions& Opts() { return bank.options; }
@@ -199,34 +194,64 @@ struct Runner {
     WriteAt(2, 3, ui.colours.TestPrompts(), Back(), s);
   }
 
+  // The time left at columns 70-79 of row 3, and under the notice of a
+  // terminal too small; written when its value changes, or always (a screen
+  // put back over it).
+  void ShowTimeLeft(int left, bool always = false) {
+    if (!timeLeftShown || (left == run.shownLeft && !always)) return;
+    Text<10> t = TimeLeftText(left);
+    WriteAt(70, 3, ui.colours.TestStatus(), Back(), t);
+    M().noticeLine(t.view());
+    run.shownLeft = left;
+  }
+  void RewriteTimeLeft() {
+    if (run.limit != 0) ShowTimeLeft(SecondsLeft(M().clockMs(), run.deadlineMs), true);
+  }
+
   // One poll of the keyboard, with the time check and the lock indicators.
-  // While the screen cannot be shown the time limit stands still: the seconds
-  // left are kept, and the deadline set again from them once it shows.
+  // The clock runs on while the screen cannot be shown; a deadline that
+  // passed meanwhile ends the question once the screen shows again.
   KeyWord Poll() {
     KeyWord k = PollKey();
     if (run.limit != 0) {
-      TimeOfDay now = M().timeOfDay();
-      if (!M().screenShown()) {
-        if (!run.frozen) run.secondsLeft = SecondsLeft(now, run.deadline);
-        run.frozen = true;
-      } else {
-        if (run.frozen) run.deadline = DeadlineAfter(now, run.secondsLeft);
-        run.frozen = false;
-        if (TimeIsUp(now, run.deadline)) run.timeUp = true;
-      }
+      int left = SecondsLeft(M().clockMs(), run.deadlineMs);
+      ShowTimeLeft(left);
+      if (left == 0 && M().screenShown()) run.timeUp = true;
     }
     if (ui.toolkit.idle) ui.toolkit.idle();
     return k;
   }
 
-  // Sleeps until a key comes or the deadline second begins.
+  // Sleeps until a key comes, the time left shown changes or the deadline.
   void PollWait() {
-    if (run.limit == 0 || run.frozen) {
+    if (run.limit == 0) {
       PollPause();
       return;
     }
-    TimeOfDay at{run.deadline.hour, run.deadline.minute, run.deadline.second, 0};
-    PollPause(&at);
+    long long now = M().clockMs();
+    PollPause(timeLeftShown ? NextChangeMs(now, run.deadlineMs) : now < run.deadlineMs ? run.deadlineMs : -1);
+  }
+
+  // The keys of a box in the answer loop: polled with the time check; none
+  // (the box closes as "no") once the time is up.
+  struct TimedKeys final : BoxWait {
+    Runner& r;
+    explicit TimedKeys(Runner& runner) : r(runner) {}
+    KeyWord nextKey() override {
+      for (;;) {
+        KeyWord k = r.Poll();
+        if (r.run.timeUp) return 0;
+        if (k != 0) return k;
+        r.PollWait();
+      }
+    }
+  };
+
+  // F10: true when the taker says yes to "Abort the test".
+  bool AbortConfirmed() {
+    TimedKeys keys(*this);
+    SavedScreen screen(ui.toolkit, 2, SlotEnd::kReleased);
+    return QuestionBoxWithBack(ui, 50, 20, "Abort the test", &keys) == Answer::kYes;
   }
 
   // Polls until Esc or the time is up (the help and hint windows).
@@ -262,6 +287,11 @@ struct Runner {
     CursorOn();
   }
 
+  void Help() {
+    HelpWindow();
+    RewriteTimeLeft();
+  }
+
   void Hint() {
     const QuestionRecord& q = bank.current();
     int allowed = Opts().hintsAllowed;
@@ -282,6 +312,7 @@ struct Runner {
       CursorOn();
     }
     WriteHintsLine();
+    RewriteTimeLeft();
   }
 
   // The answer loop of one question; returns the selected letter (meaningless
@@ -307,7 +338,7 @@ struct Runner {
           DrawHighlight();
           break;
         case key::F1:
-          HelpWindow();
+          Help();
           break;
         case key::F5:
           Hint();
@@ -326,6 +357,10 @@ struct Runner {
           return 0;
         }
         case key::F10:
+          if (!AbortConfirmed()) {
+            RewriteTimeLeft();
+            break;
+          }
           EraseHighlight();
           Sound(ShortTone);
           ErrorBox(ui, 50, 20, "Test aborted.");
@@ -347,17 +382,21 @@ struct Runner {
     GotoXY(66, 3);
     DrawHighlight();
     run.timeUp = false;
-    run.frozen = false;
     run.limit = Opts().timeLimit;
-    TimeOfDay shownAt = M().timeOfDay();
+    long long shownAt = M().clockMs();
     int hintsBefore = tally.hintsUsed;
-    if (run.limit != 0) run.deadline = DeadlineAfter(shownAt, run.limit);
+    run.shownLeft = -1;
+    if (run.limit != 0) {
+      run.deadlineMs = M().clockMs() + run.limit * 1000LL;
+      ShowTimeLeft(run.limit);
+    }
     char selected = AnswerLoop();
+    M().noticeLine({});
     EraseHighlight();
     PutShuffledChoicesBack(bank, run);
     ShownAnswer& a = record.shown[record.count - 1];
     a.hints = tally.hintsUsed - hintsBefore;
-    a.seconds = SecondsBetween(shownAt, M().timeOfDay());
+    a.seconds = static_cast<int>((M().clockMs() - shownAt) / 1000);
     if (run.aborted) return;
     if (run.passed) {
       a.outcome = run.timeUp ? ShownOutcome::Timeout : ShownOutcome::Passed;
