@@ -103,6 +103,8 @@ TEST_F(TakeResults, FinishedAbortedAndHungUpRunsAreEachKeptOnce) {
     s.send("\r");
     ASSERT_TRUE(s.waitForText("Question 2/3")) << s.dump();
     s.send(kF10);
+    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+    s.send("y");
     ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitQuiet());
@@ -150,6 +152,8 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
     PtySession s(options({"QUIZ.QZL"}, bad));
     ASSERT_TRUE(startRun(s)) << s.dump();
     s.send(kF10);
+    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+    s.send("y");
     ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
