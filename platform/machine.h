@@ -131,9 +131,9 @@ class Machine {
 
 // The machine the programs run on; set once by main (or by a test) before
 // anything is drawn, and the same for the whole run.  It stays reachable here
-// rather than passed: it is the one seam every drawing routine writes through,
-// and the ways out that get no parameters (the std::terminate handler, the
-// ending by a signal) must reach the same machine to put the terminal back.
+// rather than passed: it is the one seam every drawing routine writes
+// through, and the std::terminate handler, which gets no parameters, must
+// reach the same machine to put the terminal back.
 Machine& M();
 void SetMachine(Machine* m);
 
