@@ -169,8 +169,11 @@ Text<kPathMax> HomeFolder() {
 }
 
 Text<kPathMax> TempFolder() {
+  // Only a folder this user may make files in; else the system's.
   const char* tmp = std::getenv("TMPDIR");
-  return ProgramName(tmp && *tmp ? tmp : "/tmp");
+  struct stat st;
+  bool usable = tmp && *tmp && stat(tmp, &st) == 0 && S_ISDIR(st.st_mode) && access(tmp, W_OK | X_OK) == 0;
+  return ProgramName(usable ? tmp : "/tmp");
 }
 
 Text<kPathMax> ExpandHome(std::string_view path) {

@@ -19,6 +19,10 @@ SignalShared gSig;
 
 namespace {
 
+// The signals that end the program by default and that a user or the system
+// sends to end it: each ends it as SIGTERM does, unsaved work kept.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGXCPU};
+
 void Wake() {
   if (gSig.wake[1] >= 0) {
     char c = 1;
@@ -32,7 +36,7 @@ void OnResize(int) {
   Wake();
 }
 
-// A hang-up or SIGTERM while the program keeps work of its own: the program
+// A hang-up, SIGTERM or the like while the program keeps work of its own: the program
 // hears of it at its next wait.  Later ones change nothing: a closed terminal
 // window brings several, and the first decides how the program ends.
 void OnEnding(int sig) {
@@ -136,7 +140,8 @@ void OnFatal(int sig) {
 void EndBySignal(Machine& m, int sig) {
   sigset_t hold;
   sigemptyset(&hold);
-  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  for (int s : kEndingSignals) sigaddset(&hold, s);
+  for (int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE}) sigaddset(&hold, s);
   ::sigprocmask(SIG_BLOCK, &hold, nullptr);
   gSig.inEnding = 1;
   if (!gSig.ending) gSig.ending = sig;
@@ -158,11 +163,12 @@ void InstallSignals() {
   sa.sa_flags = 0;
   sa.sa_handler = OnFatal;
   sigfillset(&sa.sa_mask);
-  for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
-                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+                SIGSTKFLT})
     ::sigaction(s, &sa, nullptr);
+  // Those a user or the system sends to end the program keep unsaved work.
   sa.sa_handler = OnEnding;
-  for (int s : {SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+  for (int s : kEndingSignals) ::sigaction(s, &sa, nullptr);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &sa, nullptr);

@@ -104,6 +104,35 @@ TEST(DosPaths, NamesInPcCharactersAndTheSystemsUtf8) {
   EXPECT_EQ(ProgramName("\xE2\x98\xBA").view(), "\xE2\x98\xBA");
 }
 
+// TMPDIR only where it names a folder one may write to; else /tmp.
+TEST(DosPaths, TheTemporaryFolderFallsBackToTmp) {
+  TempDir dir;
+  dir.write("file", "x");
+  std::filesystem::create_directory(dir.file("ro"));
+  chmod(dir.file("ro").c_str(), 0555);
+  const char* was = std::getenv("TMPDIR");
+  std::string kept = was ? was : "";
+  struct Case {
+    bool set;
+    std::string value, folder;
+  } cases[] = {
+      {false, "", "/tmp"},
+      {true, "", "/tmp"},
+      {true, dir.file("missing"), "/tmp"},
+      {true, dir.file("file"), "/tmp"},
+      {true, dir.path(), dir.path()},
+      {true, dir.file("ro"), geteuid() == 0 ? dir.file("ro") : "/tmp"},  // root may write anywhere
+  };
+  for (const Case& c : cases) {
+    if (c.set) setenv("TMPDIR", c.value.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(TempFolder().view(), c.folder) << c.value;
+  }
+  if (was) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
+  chmod(dir.file("ro").c_str(), 0755);
+}
+
 TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("A.QZL"), "hello"));
