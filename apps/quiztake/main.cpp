@@ -5,6 +5,11 @@
 
 namespace {
 
+constexpr qz::OptionSpec kOptions[] = {
+    {"student", 0, "NAME", "the name recorded with each attempt (default: the user's full name)"},
+    {"results", 0, "LOCATION", "where attempts are kept: an SQLite file or a postgresql:// URI"},
+};
+
 constexpr qz::ProgramUsage kUsage{
     .program = "quiztake",
     .package = "Quizlantern",
@@ -21,6 +26,12 @@ constexpr qz::ProgramUsage kUsage{
                  "Exit status: 0 when the program was quit, 1 when it could not run (no\n"
                  "terminal, too little memory, a fatal error), 2 for a wrong command line.\n"
                  "\n"
+                 "Every run that reaches its first question is kept as an attempt, with the\n"
+                 "login and name, in the results store: --results, else QUIZLANTERN_RESULTS,\n"
+                 "else the setting 'results', else ~/.local/share/quizlantern/results.sqlite.\n"
+                 "One that cannot be stored waits in ~/.local/state/quizlantern/pending.\n"
+                 "See quizresults(1).\n"
+                 "\n"
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
                  "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
                  "quizlantern.conf(5).  Among them: time_left (the time left of a timed\n"
@@ -29,7 +40,7 @@ constexpr qz::ProgramUsage kUsage{
                  "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,
-    .options = {}};
+    .options = kOptions};
 
 }  // namespace
 
