@@ -191,6 +191,55 @@ bool MakeRaw() {
   return ::tcsetattr(gSig.in, TCSADRAIN, &t) == 0;
 }
 
+namespace {
+
+// The parent of process `pid`, from /proc/PID/stat; -1 when unknown.
+pid_t ParentOf(pid_t pid) {
+  char name[40] = "/proc/";
+  auto n = NumText(pid);
+  std::memcpy(name + 6, n.buf, n.size());
+  std::memcpy(name + 6 + n.size(), "/stat", 6);
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[512];
+  ssize_t got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return -1;
+  buf[got] = 0;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+  char* close = std::strrchr(buf, ')');
+  if (!close || close[1] != ' ' || !close[2] || close[3] != ' ') return -1;
+  long ppid = 0;
+  for (const char* p = close + 4; *p >= '0' && *p <= '9'; ++p) ppid = ppid * 10 + (*p - '0');
+  return static_cast<pid_t>(ppid);
+}
+
+}  // namespace
+
+bool StopCanBeUndone() {
+  pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t p = ::getppid();
+  // Up through the members of the group (a shell without job control that
+  // ran the program keeps it in its own group).
+  for (int depth = 0; depth < 64 && p > 0; ++depth) {
+    if (::getsid(p) != session) return false;
+    if (::getpgid(p) != group) return true;
+    p = ParentOf(p);
+  }
+  return false;
+}
+
+void RealMachine::stopByKey() {
+  if (!StopCanBeUndone()) {
+    if (refuse) refuse();
+    return;
+  }
+  flush();
+  // As the terminal's own Ctrl-Z: the whole group; the handler gives the
+  // terminal back before this process stops.
+  ::kill(0, SIGTSTP);
+}
+
 void RealMachine::handleSignals() {
   if (gSig.wake[0] >= 0) {
     char drain[64];

@@ -16,10 +16,16 @@ struct Settings {
   // Where attempts are kept: a path (SQLite) or a postgresql:// URI; empty
   // for the default.  --results and QUIZLANTERN_RESULTS come first.
   std::string results;
+  // The time left of a timed question on the test window.
+  bool timeLeft = true;
+  // Ctrl-Z stops the program when a job-control shell can bring it back.
+  bool suspend = true;
 };
 
 inline constexpr SettingKey<Settings> kSettingRows[] = {
     TextSetting("results", &Settings::results, ""),
+    YesNoSetting("time_left", &Settings::timeLeft, true),
+    YesNoSetting("suspend", &Settings::suspend, true),
 };
 inline constexpr std::span<const SettingKey<Settings>> kSettingKeys{kSettingRows};
 

@@ -30,6 +30,7 @@ struct Runner {
   TestTally& tally;
   RunProgress& run;
   RandomSource& random;
+  bool timeLeftShown;
 
   explicit Runner(const TestContext& t)
       : ui(t.ui),
@@ -38,7 +39,8 @@ struct Runner {
         program(t.program),
         tally(t.state.tally),
         run(t.state.run),
-        random(t.state.random) {}
+        random(t.state.random),
+        timeLeftShown(t.settings.timeLeft) {}
 
   const TestOptions& Opts() { return bank.options; }
   bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
@@ -175,34 +177,64 @@ struct Runner {
     WriteAt(2, 3, ui.colours.TestPrompts(), Back(), s);
   }
 
+  // The time left at columns 70-79 of row 3, and under the notice of a
+  // terminal too small; written when its value changes, or always (a screen
+  // put back over it).
+  void ShowTimeLeft(int left, bool always = false) {
+    if (!timeLeftShown || (left == run.shownLeft && !always)) return;
+    Text<10> t = TimeLeftText(left);
+    WriteAt(70, 3, ui.colours.TestStatus(), Back(), t);
+    M().noticeLine(t.view());
+    run.shownLeft = left;
+  }
+  void RewriteTimeLeft() {
+    if (run.limit != 0) ShowTimeLeft(SecondsLeft(M().clockMs(), run.deadlineMs), true);
+  }
+
   // One poll of the keyboard, with the time check and the lock indicators.
-  // While the screen cannot be shown the time limit stands still: the seconds
-  // left are kept, and the deadline set again from them once it shows.
+  // The clock runs on while the screen cannot be shown; a deadline that
+  // passed meanwhile ends the question once the screen shows again.
   KeyWord Poll() {
     KeyWord k = PollKey();
     if (run.limit != 0) {
-      TimeOfDay now = M().timeOfDay();
-      if (!M().screenShown()) {
-        if (!run.frozen) run.secondsLeft = SecondsLeft(now, run.deadline);
-        run.frozen = true;
-      } else {
-        if (run.frozen) run.deadline = DeadlineAfter(now, run.secondsLeft);
-        run.frozen = false;
-        if (TimeIsUp(now, run.deadline)) run.timeUp = true;
-      }
+      int left = SecondsLeft(M().clockMs(), run.deadlineMs);
+      ShowTimeLeft(left);
+      if (left == 0 && M().screenShown()) run.timeUp = true;
     }
     if (ui.toolkit.idle) ui.toolkit.idle();
     return k;
   }
 
-  // Sleeps until a key comes or the deadline second begins.
+  // Sleeps until a key comes, the time left shown changes or the deadline.
   void PollWait() {
-    if (run.limit == 0 || run.frozen) {
+    if (run.limit == 0) {
       PollPause();
       return;
     }
-    TimeOfDay at{run.deadline.hour, run.deadline.minute, run.deadline.second, 0};
-    PollPause(&at);
+    long long now = M().clockMs();
+    PollPause(timeLeftShown ? NextChangeMs(now, run.deadlineMs) : now < run.deadlineMs ? run.deadlineMs : -1);
+  }
+
+  // The keys of a box in the answer loop: polled with the time check; none
+  // (the box closes as "no") once the time is up.
+  struct TimedKeys final : BoxWait {
+    Runner& r;
+    explicit TimedKeys(Runner& runner) : r(runner) {}
+    KeyWord nextKey() override {
+      for (;;) {
+        KeyWord k = r.Poll();
+        if (r.run.timeUp) return 0;
+        if (k != 0) return k;
+        r.PollWait();
+      }
+    }
+  };
+
+  // F10: true when the taker says yes to "Abort the test".
+  bool AbortConfirmed() {
+    TimedKeys keys(*this);
+    SavedScreen screen(ui.toolkit, 2, SlotEnd::kReleased);
+    return QuestionBoxWithBack(ui, 50, 20, "Abort the test", &keys) == Answer::kYes;
   }
 
   // Polls until Esc or the time is up (the help and hint windows).
@@ -238,6 +270,11 @@ struct Runner {
     CursorOn();
   }
 
+  void Help() {
+    HelpWindow();
+    RewriteTimeLeft();
+  }
+
   void Hint() {
     const QuestionRecord& q = bank.current();
     int allowed = Opts().hintsAllowed;
@@ -258,6 +295,7 @@ struct Runner {
       CursorOn();
     }
     WriteHintsLine();
+    RewriteTimeLeft();
   }
 
   // The answer loop of one question; returns the selected letter (meaningless
@@ -283,7 +321,7 @@ struct Runner {
           DrawHighlight();
           break;
         case key::F1:
-          HelpWindow();
+          Help();
           break;
         case key::F5:
           Hint();
@@ -302,6 +340,10 @@ struct Runner {
           return 0;
         }
         case key::F10:
+          if (!AbortConfirmed()) {
+            RewriteTimeLeft();
+            break;
+          }
           EraseHighlight();
           Sound(ShortTone);
           ErrorBox(ui, 50, 20, "Test aborted.");
@@ -323,10 +365,14 @@ struct Runner {
     GotoXY(66, 3);
     DrawHighlight();
     run.timeUp = false;
-    run.frozen = false;
     run.limit = Opts().timeLimit;
-    if (run.limit != 0) run.deadline = DeadlineAfter(M().timeOfDay(), run.limit);
+    run.shownLeft = -1;
+    if (run.limit != 0) {
+      run.deadlineMs = M().clockMs() + run.limit * 1000LL;
+      ShowTimeLeft(run.limit);
+    }
     char selected = AnswerLoop();
+    M().noticeLine({});
     EraseHighlight();
     PutShuffledChoicesBack(bank, run);
     if (run.aborted) return;

@@ -7,6 +7,7 @@
 #include "bank/config.h"
 #include "bank/kept.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 #include "platform/random.h"
 #include "platform/text.h"
 
@@ -20,11 +21,6 @@ struct TestTally {
   double percentage = 0;
 };
 
-// The time of day at which a question's time of `seconds` is up.
-struct Deadline {
-  int hour = 0, minute = 0, second = 0;
-};
-
 // Where a run stands.
 struct RunProgress {
   int orderIndex = 0;
@@ -35,9 +31,8 @@ struct RunProgress {
   bool aborted = false;
   bool timeUp = false;
   int limit = 0;
-  Deadline deadline;
-  bool frozen = false;  // the screen cannot be shown: the time stands still
-  int secondsLeft = 0;
+  long long deadlineMs = 0;  // on the machine's clock (clockMs)
+  int shownLeft = -1;        // the time left as last written; -1: not written
   std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
   // While a run is on: the question before it, and whether the one on screen
   // has its choices shuffled.
@@ -64,6 +59,7 @@ struct TestContext {
   const SetupSettings& setup;
   const ProgramDescription& program;
   TestRunState& state;
+  const Settings& settings;
 };
 
 // Checks every question; true when no fault was found and the checking was
@@ -103,13 +99,14 @@ QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines);
 // how many (0 to 4).
 int FaultMessages(QuestionFindings f, std::string_view out[4]);
 
-// The deadline `seconds` after `now`.
-Deadline DeadlineAfter(TimeOfDay now, int seconds);
-// True at the deadline second and within the hour after it (a poll that came
-// late still ends the question).
-bool TimeIsUp(TimeOfDay now, Deadline d);
-// Whole seconds from `now` to the deadline second; 0 once the time is up.
-int SecondsLeft(TimeOfDay now, Deadline d);
+// Whole seconds from `nowMs` to the deadline, a second begun counting as
+// whole: the limit at the start, 0 once the deadline is reached.
+int SecondsLeft(long long nowMs, long long deadlineMs);
+// When the seconds left next change (-1: never, the time is up).
+long long NextChangeMs(long long nowMs, long long deadlineMs);
+// "Time 9:59": minutes, a colon and two digits of seconds, padded with
+// blanks to 10 characters ("Time" and the digits alone from 100 minutes on).
+Text<10> TimeLeftText(int seconds);
 
 // Fills the order from the slots 1 to 100 of `slots` (a slot is in use when
 // its first choice entry is set); no screen work, the seeding is the caller's.

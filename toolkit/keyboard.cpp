@@ -19,6 +19,6 @@ KeyWord PollKey() {
   return m.keyWaiting() ? m.readKey() : 0;
 }
 
-void PollPause(const TimeOfDay* until) { M().waitKey(M().lockPollMs(), until); }
+void PollPause(long long untilMs) { M().waitKey(M().lockPollMs(), untilMs); }
 
 }  // namespace qz

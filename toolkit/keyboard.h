@@ -16,8 +16,8 @@ struct Toolkit;
 KeyWord WaitKey(Toolkit& tk, void (*woken)(void* ctx) = nullptr, void* ctx = nullptr);
 // The next key when one is waiting, else 0.
 KeyWord PollKey();
-// For polling loops: sleeps until a key may be waiting, the time of day
-// reaches `until` (when given) or the lock states must be read again.
-void PollPause(const TimeOfDay* until = nullptr);
+// For polling loops: sleeps until a key may be waiting, the machine's clock
+// (clockMs) reaches `untilMs` (-1: none) or the lock states must be read again.
+void PollPause(long long untilMs = -1);
 
 }  // namespace qz

@@ -30,8 +30,8 @@ constexpr BoxShape kShapes[] = {
 bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
 bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
 
-// Draws the box and returns the first key that closes it.
-KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
+// Draws the box and returns the first key that closes it (0: `wait` gave none).
+KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
@@ -51,7 +51,8 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
   CursorOff();
   KeyWord k = 0;
   for (;;) {
-    k = WaitKey(ui.toolkit);
+    k = wait ? wait->nextKey() : WaitKey(ui.toolkit);
+    if (k == 0) break;
     std::uint8_t c = CharOf(k);
     if (kind == BoxKind::Error && IsEsc(k)) break;
     if (kind == BoxKind::Notice && IsEnter(k)) break;
@@ -65,8 +66,8 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
 
 void ErrorBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Error, x, y, message); }
 
-Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question) {
-  KeyWord k = RunBox(ui, BoxKind::Question, x, y, question);
+Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait) {
+  KeyWord k = RunBox(ui, BoxKind::Question, x, y, question, wait);
   std::uint8_t c = CharOf(k);
   return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
 }

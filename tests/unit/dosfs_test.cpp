@@ -248,9 +248,17 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
   close(sock);
   std::vector<std::string> names{"PIPE", "SOCK", "TOPIPE", "RO.QZL"};
   std::filesystem::create_symlink("PIPE", dir.file("TOPIPE"));
+  ASSERT_TRUE(WriteFile(dir.file("VICTIM"), "kept"));
   if (geteuid() == 0) {  // a null device of its own, as /dev/null
     ASSERT_EQ(mknod(dir.file("NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     names.push_back("NULL");
+    // A link another user planted in a sticky world-writable folder (as
+    // /tmp) is not followed, as the kernel would not follow it either.
+    std::filesystem::create_directory(dir.file("sticky"));
+    chmod(dir.file("sticky").c_str(), 01777);
+    std::filesystem::create_symlink("../VICTIM", dir.file("sticky/PLANTED.QZL"));
+    ASSERT_EQ(lchown(dir.file("sticky/PLANTED.QZL").c_str(), 65534, 65534), 0);
+    names.push_back("sticky/PLANTED.QZL");
   }
   std::vector<std::string> before = Listing();
   for (const std::string& name : names) {
@@ -265,6 +273,7 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
     EXPECT_EQ(now.st_ino, was.st_ino);
   }
   EXPECT_EQ(dir.read("RO.QZL"), "kept");
+  EXPECT_EQ(dir.read("VICTIM"), "kept");
   EXPECT_EQ(Listing(), before);
 }
 
