@@ -43,7 +43,7 @@ struct Ending {
 // the parts of its main screen that follow the bank.
 class ProgramState {
  public:
-  explicit ProgramState(const ProgramDescription& d) : program(d) {}
+  explicit ProgramState(const ProgramDescription& d);
   // The bank's storage given back; no longer the one the fatal-error handler ends.
   virtual ~ProgramState();
   ProgramState(const ProgramState&) = delete;
