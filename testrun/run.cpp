@@ -1,6 +1,7 @@
 // The test run: every question once on the test window, answered with the
 // highlight box, with help, hints, pass, abort and a time limit per question.
 #include "bank/config.h"
+#include "platform/host.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
@@ -31,6 +32,8 @@ struct Runner {
   RunProgress& run;
   RandomSource& random;
   bool timeLeftShown;
+  RunRecord& record;
+  int fileNumber[kMaxQuestions + 1] = {};  // by slot
 
   explicit Runner(const TestContext& t)
       : ui(t.ui),
@@ -40,7 +43,8 @@ struct Runner {
         tally(t.state.tally),
         run(t.state.run),
         random(t.state.random),
-        timeLeftShown(t.settings.timeLeft) {}
+        timeLeftShown(t.settings.timeLeft),
+        record(t.state.record) {}
 
   const TestOptions& Opts() { return bank.options; }
   bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
@@ -142,6 +146,9 @@ struct Runner {
 
     run.correct = q.answer.empty() ? 'A' : q.answer[0];
     LoadChoiceLines(bank);
+    Lettering fileLetters = LetterChoices(bank.choiceLines, run.correct);
+    std::int16_t fileEntries[5];
+    for (int c = 0; c < 5; ++c) fileEntries[c] = q.choiceEntries[c];
     int m = 0;
     for (int c = 0; c < 5; ++c)
       if (!ChoiceBlank(c)) ++m;
@@ -149,6 +156,16 @@ struct Runner {
       run.correct = ShuffleChoices(random, q, m, run.correct, run.savedChoices);
       run.shuffled = true;
       LoadChoiceLines(bank);
+    }
+    ShownAnswer& a = record.shown[record.count++];
+    a = ShownAnswer{};
+    a.number = fileNumber[bank.currentSlot];
+    a.key = fileLetters.answer == ' ' ? 0 : fileLetters.answer;
+    int placed = 0;
+    for (int c = 0; c < 5; ++c) {
+      if (ChoiceBlank(c)) continue;
+      for (int i = 0; i < 5; ++i)
+        if (fileEntries[i] == q.choiceEntries[c] && fileLetters.letter[i]) a.order[placed++] = fileLetters.letter[i];
     }
 
     char next = 'A';
@@ -366,6 +383,8 @@ struct Runner {
     DrawHighlight();
     run.timeUp = false;
     run.limit = Opts().timeLimit;
+    long long shownAt = M().clockMs();
+    int hintsBefore = tally.hintsUsed;
     run.shownLeft = -1;
     if (run.limit != 0) {
       run.deadlineMs = M().clockMs() + run.limit * 1000LL;
@@ -375,7 +394,20 @@ struct Runner {
     M().noticeLine({});
     EraseHighlight();
     PutShuffledChoicesBack(bank, run);
+    ShownAnswer& a = record.shown[record.count - 1];
+    a.hints = tally.hintsUsed - hintsBefore;
+    a.seconds = static_cast<int>((M().clockMs() - shownAt) / 1000);
     if (run.aborted) return;
+    if (run.passed) {
+      a.outcome = run.timeUp ? ShownOutcome::Timeout : ShownOutcome::Passed;
+    } else {
+      int at = selected - 'A';
+      if (at >= 0 && at < 5 && a.order[at]) {
+        a.pickedShown = selected;
+        a.picked = a.order[at];
+      }
+      a.outcome = selected == run.correct ? ShownOutcome::Right : ShownOutcome::Wrong;
+    }
 
     if (run.passed) {
       ++tally.passed;
@@ -418,6 +450,19 @@ struct Runner {
     run.savedNumber = bank.currentNumber;
     run.active = true;
     tally = TestTally{};
+    record.count = 0;
+    record.reachedFirst = true;
+    record.startedUtc = UtcNow();
+    // Each slot's number in the file, from a walk along the chain.
+    FirstQuestion(bank);
+    for (int number = 1; number <= bank.questionCount && bank.currentSlot >= 1 && bank.currentSlot <= kMaxQuestions;
+         ++number) {
+      fileNumber[bank.currentSlot] = number;
+      if (bank.current().nextLink == kLastMark) break;
+      NextQuestion(bank);
+    }
+    bank.currentSlot = run.savedSlot;
+    bank.currentNumber = run.savedNumber;
     DrawTestWindow();
 
     int position = 1;

@@ -41,6 +41,27 @@ struct RunProgress {
   int savedSlot = 0, savedNumber = 0;
 };
 
+// Each question a run showed, in the order shown, for the results store.
+// Letters are the file's ("A" onwards over its present choices) unless
+// said otherwise; 0 where there is none.
+enum class ShownOutcome : std::uint8_t { Right, Wrong, Passed, Timeout };
+struct ShownAnswer {
+  int number = 0;          // in the file
+  char order[6] = {};      // the file's letters in the order shown
+  char pickedShown = 0;    // the letter picked, as shown
+  char picked = 0;         // the same choice by the file's letter
+  char key = 0;            // the file's right letter
+  ShownOutcome outcome = ShownOutcome::Passed;  // until it is answered
+  int hints = 0;
+  int seconds = 0;
+};
+struct RunRecord {
+  bool reachedFirst = false;    // the run showed its first question
+  std::int64_t startedUtc = 0;  // when it did, seconds since 1970
+  int count = 0;                // questions shown so far
+  ShownAnswer shown[kMaxQuestions];
+};
+
 // The program's test runs: the last run's tally and progress, the question
 // order of a randomized run, and (quiztake) the results kept for printing.
 struct TestRunState {
@@ -49,6 +70,7 @@ struct TestRunState {
   // Entries 1 to questionCount are slots.
   int questionOrder[kMaxQuestions + 1] = {};
   KeptResults kept;
+  RunRecord record;      // the last run, question by question
   RandomSource random;  // the shuffles' source
 };
 

@@ -5,6 +5,11 @@
 
 namespace {
 
+constexpr qz::OptionSpec kOptions[] = {
+    {"student", 0, "NAME", "the name recorded with each attempt (default: the user's full name)"},
+    {"results", 0, "LOCATION", "where attempts are kept: an SQLite file or a postgresql:// URI"},
+};
+
 constexpr qz::ProgramUsage kUsage{
     .program = "quiztake",
     .package = "Quizlantern",
@@ -25,13 +30,21 @@ constexpr qz::ProgramUsage kUsage{
                  "~/.config/quizlantern/ ($XDG_CONFIG_HOME), else from the system's\n"
                  "quizlantern/ folder of the install, else from /etc/quizlantern/.\n"
                  "\n"
+                 "Every run that reaches its first question is kept as an attempt, with the\n"
+                 "login and name, in the results store: --results, else QUIZLANTERN_RESULTS,\n"
+                 "else the setting 'results', else ~/.local/share/quizlantern/results.sqlite.\n"
+                 "One that cannot be stored waits in ~/.local/state/quizlantern/pending.\n"
+                 "See quizresults(1).\n"
+                 "\n"
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
                  "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
-                 "quizlantern.conf(5).\n"
+                 "quizlantern.conf(5).  Among them: time_left (the time left of a timed\n"
+                 "question on screen; yes) and suspend (Ctrl-Z stops the program when a shell\n"
+                 "with job control can bring it back, else it sounds a refusal; yes).\n"
                  "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,
-    .options = {}};
+    .options = kOptions};
 
 }  // namespace
 

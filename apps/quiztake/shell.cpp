@@ -1,5 +1,8 @@
 #include "apps/quiztake/shell.h"
 
+#include "apps/quiztake/attempts.h"
+#include "platform/host.h"
+
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/dosfs.h"
@@ -34,7 +37,24 @@ void LoadPick(ProgramState& s) {
 }
 
 void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
-void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
+// The run's attempt goes to the results store as the run ends; a student
+// is told only when it could not be stored.
+void RunTestPick(ProgramState& s) {
+  TakeState& take = static_cast<TakeState&>(s);
+  s.test.record.reachedFirst = false;
+  TestFile file;
+  if (take.keepsAttempts) file = TestFileOf(s.bank);
+  RunTestCommand(s.testContext());
+  if (!s.test.record.reachedFirst) return;
+  s.test.record.reachedFirst = false;
+  Student who = StudentOf(s.settings);
+  if (s.test.kept.available && !s.test.run.aborted) {
+    s.test.kept.student = ProgramName(who.name).view();
+    s.test.kept.taken = FormatLocalMinute(s.test.record.startedUtc);
+  }
+  if (!take.keepsAttempts) return;
+  DeliverRun(s, AttemptOf(s, file, who, s.test.run.aborted ? AttemptState::Aborted : AttemptState::Finished));
+}
 
 // Each menu line in menu order with its command; a main pick with a
 // pull-down gives the width of its lines.
@@ -122,6 +142,12 @@ ProgramDescription TakeProgram() {
 
 void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
+void TakeState::programEnds() {
+  if (!keepsAttempts || !TestRunActive(test) || !test.record.reachedFirst) return;
+  test.record.reachedFirst = false;
+  KeepEndedRun(AttemptOf(*this, TestFileOf(bank), StudentOf(settings), AttemptState::Ended));
+}
+
 void TakeStartUp(ProgramState& s) { StartUp(s, TakeCommands()); }
 
 CommandTable TakeCommands() { return kCommands; }
@@ -138,7 +164,10 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   TakeState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
   state.dirs.configFolders = ConfigSearchFolders();
+  state.keepsAttempts = true;
   TakeStartUp(state);
+  M().endingHook = &state;
+  StorePendingAtStart(settings);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string_view>
 
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "shell/commands.h"
 #include "shell/state.h"
@@ -13,13 +14,17 @@ namespace qz {
 ProgramDescription TakeProgram();
 
 // quiztake's state: its main screen shows the status line and the file name.
-class TakeState final : public ProgramState {
+class TakeState final : public ProgramState, public EndingHook {
  public:
   TakeState() : ProgramState(TakeProgram()) {}
+  // Whether its runs are kept in the results store (not in screen tests).
+  bool keepsAttempts = false;
   void drawMainScreen() override;
   void showFileName() override;
   void showLoadedCount() override;
   void fillUnderPanel() override;
+  // A hang-up or ending signal during a run: the attempt so far kept.
+  void programEnds() override;
 };
 
 // quiztake's command table, from which its menu comes.
