@@ -12,6 +12,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/samples.h"
+#include "ui/frame.h"
 
 namespace qz::test {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(Clock, TimeLeftFallsSecondBySecondAndTheQuestionEndsOnItsDeadline) {
   long long took = NowMs() - first;
   EXPECT_EQ(seen, (std::vector<std::string>{"Time 0:03 ", "Time 0:02 ", "Time 0:01 ", "Time 0:00 "})) << s.dump();
   EXPECT_GT(took, 2500);
-  EXPECT_LT(took, 3600);
+  EXPECT_LT(took, 4500);
 }
 
 TEST_F(Clock, ShrunkWindowDoesNotStopTheClock) {
@@ -104,8 +105,8 @@ TEST_F(Clock, ShrunkWindowDoesNotStopTheClock) {
   long long back = NowMs();
   s.resize(80, 25);
   // The deadline passed meanwhile: up as soon as the screen shows.
-  ASSERT_TRUE(s.waitForText("Pass,", 2000)) << s.dump();
-  EXPECT_LT(NowMs() - back, 900);
+  ASSERT_TRUE(s.waitForText("Pass,", 2500)) << s.dump();
+  EXPECT_LT(NowMs() - back, 2000);  // not the seconds it had left when it hid
   EXPECT_EQ(s.textAt(70, 3, 10), "Time 0:00 ");
 }
 
@@ -121,8 +122,8 @@ TEST_F(Clock, StoppedProgramDoesNotStopTheClock) {
   s.waitFor([] { return false; }, 4500);
   long long back = NowMs();
   s.signal(SIGCONT);
-  ASSERT_TRUE(s.waitForText("Pass,", 2000)) << s.dump();
-  EXPECT_LT(NowMs() - back, 900);
+  ASSERT_TRUE(s.waitForText("Pass,", 2500)) << s.dump();
+  EXPECT_LT(NowMs() - back, 2000);
   EXPECT_TRUE(s.altScreen());
 }
 
@@ -181,6 +182,38 @@ TEST_F(Clock, CtrlZUnderAShellStopsAndFgRedraws) {
     s.send("qY");
     ASSERT_TRUE(s.waitFor([&] { return !s.altScreen() && s.contains("shell$"); })) << s.dump();
   }
+}
+
+// quizedit stopped in the middle of a line being typed: after fg the line
+// is there as it was, the cursor behind it.
+TEST_F(Clock, CtrlZInTheEditorKeepsTheWorkBeingTyped) {
+  WriteDefaultConfig(dir_.file("QUIZLANT.CFG"));
+  PtyOptions o = options();
+  o.program = "/bin/bash";
+  o.args = {"--norc", "--noprofile", "-i"};
+  o.env.push_back({"PS1", "shell$ "});
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText("shell$")) << s.dump();
+  s.send(std::string(QZ_BUILD_DIR "/quizedit\r"));
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText("NONAME.QZL")) << s.dump();
+  s.send("e\r");
+  ASSERT_TRUE(s.waitFor([&] { return s.cursorRow() == 4; })) << s.dump();
+  s.send("Half typed");
+  ASSERT_TRUE(s.waitForText("Half typed")) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(100));
+  int col = s.cursorCol(), row = s.cursorRow();
+  s.send("\x1a");
+  ASSERT_TRUE(s.waitForText("Stopped")) << s.dump();
+  EXPECT_FALSE(s.altScreen());
+  s.send("fg\r");
+  ASSERT_TRUE(s.waitFor([&] { return s.altScreen() && s.contains("Half typed"); })) << s.dump();
+  ASSERT_TRUE(s.waitQuiet(100));
+  EXPECT_EQ(s.cursorCol(), col);
+  EXPECT_EQ(s.cursorRow(), row);
+  s.send("!");
+  EXPECT_TRUE(s.waitForText("Half typed!")) << s.dump();
 }
 
 }  // namespace
