@@ -21,6 +21,8 @@ struct Settings {
   bool timeLeft = true;
   // Ctrl-Z stops the program when a job-control shell can bring it back.
   bool suspend = true;
+  // quiztake asks for the student's name before the first question of a run.
+  bool askName = false;
   // From the command line only: --results LOCATION and --student NAME.
   std::optional<std::string> resultsOption, student;
 };
@@ -29,6 +31,7 @@ inline constexpr SettingKey<Settings> kSettingRows[] = {
     TextSetting("results", &Settings::results, ""),
     YesNoSetting("time_left", &Settings::timeLeft, true),
     YesNoSetting("suspend", &Settings::suspend, true),
+    YesNoSetting("ask_name", &Settings::askName, false),
 };
 inline constexpr std::span<const SettingKey<Settings>> kSettingKeys{kSettingRows};
 

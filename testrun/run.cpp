@@ -508,14 +508,14 @@ void AbandonTestRun(QuestionBank& b, TestRunState& s) {
 
 bool TestRunActive(const TestRunState& s) { return s.run.active; }
 
-void RunTestCommand(const TestContext& t) {
+void RunTestCommand(const TestContext& t, bool (*beforeRun)(void* with), void* with) {
   if (t.bank.verified) {
-    RunTest(t);
+    if (!beforeRun || beforeRun(with)) RunTest(t);
     return;
   }
   SavedScreen screen(t.ui.toolkit, t.program.runTestSlot, SlotEnd::kReleased);  // slot 0: none
   t.bank.verified = VerifyQuestions(t.ui, t.bank, t.program);
-  if (t.bank.verified) RunTest(t);
+  if (t.bank.verified && (!beforeRun || beforeRun(with))) RunTest(t);
 }
 
 }  // namespace qz

@@ -96,7 +96,9 @@ bool TestRunActive(const TestRunState& s);
 
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.
-void RunTestCommand(const TestContext& t);
+// `beforeRun`, when given, comes between the verification and the run, which
+// goes ahead only when it says yes (quiztake asks for the student's name).
+void RunTestCommand(const TestContext& t, bool (*beforeRun)(void* with) = nullptr, void* with = nullptr);
 
 // The results window at the end of a run that was not aborted: sets the
 // percentage, shows the counts, waits for a key (quiztake keeps them).

@@ -34,6 +34,7 @@ constexpr qz::ProgramUsage kUsage{
                  "login and name, in the results store: --results, else QUIZLANTERN_RESULTS,\n"
                  "else the setting 'results', else ~/.local/share/quizlantern/results.sqlite.\n"
                  "One that cannot be stored waits in ~/.local/state/quizlantern/pending.\n"
+                 "The setting 'ask_name = yes' asks for the name before the first question.\n"
                  "See quizresults(1).\n"
                  "\n"
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"

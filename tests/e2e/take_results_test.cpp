@@ -170,5 +170,34 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
   EXPECT_EQ(Rows(csv()).size(), 2u);
 }
 
+// ask_name: the name is asked for after the verification; Esc starts nothing.
+TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
+  dir.write("q.conf", "ask_name = yes\n");
+  PtyOptions o = options({"QUIZ.QZL"}, store);
+  o.env.push_back({"QUIZLANTERN_CONF", dir.file("q.conf")});
+  PtySession s(o);
+  ASSERT_TRUE(PastAboutPanel(s) && s.waitForText("3 Question(s) Loaded")) << s.dump();
+  s.send("\x1b[C");  // Run Test
+  ASSERT_TRUE(s.waitQuiet());
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Your Name")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitQuiet());
+  EXPECT_FALSE(s.contains("Question 1/3")) << s.dump();
+  s.send("\r");  // Run Test again
+  ASSERT_TRUE(s.waitForText("Your Name")) << s.dump();
+  s.send("Dee Jay\r");
+  ASSERT_TRUE(s.waitForText("Question 1/3")) << s.dump();
+  s.send(kF10);
+  ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+  s.send("y");
+  ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitQuiet());
+  std::vector<std::string> rows = Rows(csv());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Cells(rows[1])[2], "Dee Jay");
+}
+
 }  // namespace
 }  // namespace qz::test
