@@ -157,7 +157,8 @@ void RealMachine::drawNoticeLine() {
   int row = asking_ ? 6 : 5;
   if (row <= rows_) {
     outMove(1, row);
-    std::size_t n = noticeLen_ < static_cast<std::size_t>(cols_ > 0 ? cols_ : 0) ? noticeLen_ : static_cast<std::size_t>(cols_ > 0 ? cols_ : 0);
+    std::size_t width = static_cast<std::size_t>(cols_ > 0 ? cols_ : 0);
+    std::size_t n = noticeLen_ < width ? noticeLen_ : width;
     for (std::size_t i = 0; i < n; ++i) {
       const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(notice_[i]));
       out(g.bytes, g.len);
