@@ -205,12 +205,14 @@ std::string_view Before(std::string_view line, std::size_t at) {
   return line.substr(b, e - b);
 }
 
+// Where that token begins.
 std::size_t StartOfBefore(std::string_view line, std::size_t at) {
   std::size_t e = at;
   while (e > 0 && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
   return e - Before(line, at).size();
 }
 
+// Words after which a name followed by '(' is a call, not a declaration.
 bool CallWord(std::string_view w) {
   return w == "return" || w == "else" || w == "do" || w == "case" || w == "throw" || w == "co_return" ||
          w == "and" || w == "or" || w == "not";
