@@ -9,9 +9,11 @@
 #include "paper/text.h"
 #include "paper/versions.h"
 #include "platform/cmdline.h"
+#include "platform/dosfs.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/real_printer.h"
+#include "platform/wholefile.h"
 
 namespace {
 
@@ -150,7 +152,9 @@ int main(int argc, char** argv) {
   Request r = TakeRequest(cl);
 
   std::string bytes, why;
-  if (!qz::ReadWholeFile(r.test, bytes, why)) return Fail(r.test + ": " + why);
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  if (qz::WholeFileResult read = qz::ReadWholeFile(qz::ProgramName(r.test), kLimit, bytes); !read.ok())
+    return Fail(r.test + ": " + qz::WholeFileMessage(read, kLimit));
   static qz::QuestionBank bank;
   if (!qz::ObtainBankStorage(bank)) return Fail("not enough memory");
   std::size_t slash = r.test.rfind('/');
@@ -168,15 +172,15 @@ int main(int argc, char** argv) {
   if (r.textDir) {
     if (!qz::MakeFolders(*r.textDir, why)) return Fail(*r.textDir + ": " + why);
     std::string base = BaseName(r.test);
-    auto write = [&](const std::string& name, const std::string& text) {
+    auto put = [&](const std::string& name, const std::string& text) {
       if (!qz::WriteFileAtomically(*r.textDir, name, text, why)) return false;
       written.push_back(*r.textDir + "/" + name);
       return true;
     };
     for (const qz::PaperVersion& v : versions)
-      if (!write(base + "-" + v.letter + ".txt", qz::VersionText(test, v, heading)))
+      if (!put(base + "-" + v.letter + ".txt", qz::VersionText(test, v, heading)))
         return Fail(*r.textDir + "/" + base + "-" + v.letter + ".txt: " + why);
-    if (!write(base + "-keys.txt", qz::KeysText(test, versions, heading)))
+    if (!put(base + "-keys.txt", qz::KeysText(test, versions, heading)))
       return Fail(*r.textDir + "/" + base + "-keys.txt: " + why);
   }
   if (r.print) {

@@ -11,7 +11,8 @@
 #include "paper/text.h"
 #include "paper/versions.h"
 #include "platform/cp437.h"
-#include "platform/folder.h"
+#include "platform/dosfs.h"
+#include "platform/wholefile.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const qz::PaperTest& Maths() {
     static qz::QuestionBank bank;
     EXPECT_TRUE(qz::ObtainBankStorage(bank));
     std::string bytes, why;
-    EXPECT_TRUE(qz::ReadWholeFile(QZ_SOURCE_DIR "/examples/MATHS.QZL", bytes, why)) << why;
+    EXPECT_TRUE(qz::ReadWholeFile(qz::ProgramName(QZ_SOURCE_DIR "/examples/MATHS.QZL"), 1 << 20, bytes).ok());
     qz::PaperTest out;
     EXPECT_TRUE(qz::PaperTestFromBytes(bank, bytes, "MATHS.QZL", out, why)) << why;
     return out;
