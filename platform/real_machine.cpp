@@ -96,6 +96,7 @@ int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Setti
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
   SetMachine(m);
+  m->setMouseReporting(settings.mouse);
   run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()), settings);
   return 0;
 }

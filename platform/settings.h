@@ -16,10 +16,16 @@ struct Settings {
   // Where attempts are kept: a path (SQLite) or a postgresql:// URI; empty
   // for the default.  --results and QUIZLANTERN_RESULTS come first.
   std::string results;
+  // Mouse reports asked of the terminal while the program's screen is up.
+  bool mouse = true;
+  // The cursor shown on whatever has the focus, for screen readers.
+  bool screenReader = false;
 };
 
 inline constexpr SettingKey<Settings> kSettingRows[] = {
     TextSetting("results", &Settings::results, ""),
+    YesNoSetting("mouse", &Settings::mouse, true),
+    YesNoSetting("screen_reader", &Settings::screenReader, false, "screen-reader"),
 };
 inline constexpr std::span<const SettingKey<Settings>> kSettingKeys{kSettingRows};
 

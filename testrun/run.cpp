@@ -30,6 +30,9 @@ struct Runner {
   TestTally& tally;
   RunProgress& run;
   RandomSource& random;
+  MouseClick click;        // the last mouse report polled
+  int clickedChoice = 0;   // the choice of the last click, and when it came
+  long long clickedAtMs = 0;
 
   explicit Runner(const TestContext& t)
       : ui(t.ui),
@@ -179,7 +182,7 @@ struct Runner {
   // While the screen cannot be shown the time limit stands still: the seconds
   // left are kept, and the deadline set again from them once it shows.
   KeyWord Poll() {
-    KeyWord k = PollKey();
+    KeyWord k = PollKeyOrClick(click);
     if (run.limit != 0) {
       TimeOfDay now = M().timeOfDay();
       if (!M().screenShown()) {
@@ -260,12 +263,50 @@ struct Runner {
     WriteHintsLine();
   }
 
+  // With the screen-reader setting, the cursor on the highlighted choice's
+  // label; else where the answer letter is written.
+  void PlaceCursor() {
+    if (ui.toolkit.screenReader) GotoXY(2, HighlightRow() + 1);
+    else GotoXY(66, 3);
+  }
+
+  // The key a click stands for: those of the key bar, Enter for a second
+  // click on the highlighted choice soon after the first; a click on another
+  // choice moves the highlight to it at once (0 then, as for other clicks).
+  KeyWord ClickedKey() {
+    if (click.button != MouseClick::kLeft) return 0;
+    if (click.row == 25) {
+      struct Place {
+        int from, to;
+        KeyWord k;
+      };
+      static constexpr Place kBar[] = {{2, 8, key::F1}, {11, 17, key::F5}, {20, 26, key::F8}, {29, 42, key::F10}};
+      for (const Place& p : kBar)
+        if (click.col >= p.from && click.col <= p.to) return p.k;
+      return 0;
+    }
+    if (click.row < 10 || click.row > 9 + 3 * run.shown || click.col < 2 || click.col > 79 || (click.row - 10) % 3 == 2)
+      return 0;
+    int choice = (click.row - 10) / 3 + 1;
+    bool second = choice == clickedChoice && choice == run.highlight && click.atMs - clickedAtMs <= kDoubleClickMs;
+    clickedChoice = second ? 0 : choice;
+    clickedAtMs = click.atMs;
+    if (second) return key::Enter;
+    if (choice != run.highlight) {
+      EraseHighlight();
+      run.highlight = choice;
+      DrawHighlight();
+    }
+    return 0;
+  }
+
   // The answer loop of one question; returns the selected letter (meaningless
   // when the question was passed or the run aborted).
   char AnswerLoop() {
     run.passed = false;
     WriteAt(66, 3, ui.colours.TestPrompts(), Back(), " ");
-    GotoXY(66, 3);
+    clickedChoice = 0;
+    PlaceCursor();
     CursorOn();
     for (;;) {
       KeyWord k = 0;
@@ -275,6 +316,7 @@ struct Runner {
         if (k == 0) PollWait();
       }
       KeyWord pressed = run.timeUp ? key::F8 : ByCharacter(k);
+      if (pressed == key::Mouse) pressed = ClickedKey();
       switch (pressed) {
         case key::Down:
         case key::Up:
@@ -312,7 +354,7 @@ struct Runner {
         default:
           break;
       }
-      GotoXY(66, 3);
+      PlaceCursor();
     }
   }
 

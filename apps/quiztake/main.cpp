@@ -5,6 +5,10 @@
 
 namespace {
 
+constexpr qz::OptionSpec kOptions[] = {
+    {"screen-reader", 0, "", "show the cursor on what has the focus, for screen readers"},
+};
+
 constexpr qz::ProgramUsage kUsage{
     .program = "quiztake",
     .package = "Quizlantern",
@@ -27,7 +31,7 @@ constexpr qz::ProgramUsage kUsage{
                  "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,
-    .options = {}};
+    .options = kOptions};
 
 }  // namespace
 

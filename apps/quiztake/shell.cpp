@@ -137,6 +137,7 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   TakeState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
+  state.ui.toolkit.screenReader = settings.screenReader;
   TakeStartUp(state);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);
