@@ -34,7 +34,7 @@ bench:
 	@sh scripts/install-deps.sh bench
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures && ./bench/qz_conv_figures && ./bench/qz_results_figures
+	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures && ./bench/qz_conv_figures && ./bench/qz_results_figures && ./bench/qz_clock_figures
 
 # The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX).
 install: build
@@ -53,8 +53,8 @@ deb: deps
 fuzz:
 	@sh scripts/install-deps.sh fuzz
 	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$$(command -v clang++-14 || command -v clang++) -DQZ_FUZZ=ON -DQZ_TESTS=OFF
-	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_questions fuzz_config fuzz_keys fuzz_gift fuzz_aiken fuzz_moodlexml
-	for t in questions config keys gift aiken moodlexml; do \
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_questions fuzz_config fuzz_keys fuzz_gift fuzz_aiken fuzz_moodlexml fuzz_qti
+	for t in questions config keys gift aiken moodlexml qti; do \
 	  mkdir -p $(FUZZBUILD)/corpus/$$t && \
 	  $(FUZZBUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(FUZZBUILD)/ $(FUZZBUILD)/corpus/$$t fuzz/corpus/$$t examples || exit 1; \

@@ -2,8 +2,10 @@
 // a 100-question GIFT file converted to a question file against reading the
 // GIFT file and writing the question file's bytes (and against saving them
 // as a save does, flushed and renamed), and where its time goes: the reading
-// and converting alone, and the save of its bytes; heap allocations per
-// question converted, from the difference between a small and a full bank.
+// and converting alone, and the save of its bytes; a 100-question QTI package
+// to a question file, and a question file to GIFT, Moodle XML and QTI, each
+// against reading the input and writing the output's bytes; heap allocations
+// per question converted, from the difference between a small and a full bank.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,6 +133,49 @@ void SpeedFigure(Setup& s) {
   ::unlink(plain.c_str());
 }
 
+// Reading `in` and writing `bytes` to `out` as plainly as can be: the baseline.
+bool ReadAndWrite(const std::string& in, const std::string& out, const std::string& bytes) {
+  std::string data = bench::ReadFile(in);
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  return ok && !data.empty();
+}
+
+// `in` converted to `out`, against reading `in` and writing the bytes the
+// conversion writes: the least time of 30 rounds each.
+void ConversionFigure(Setup& s, const char* figure, const std::string& in, const std::string& out, const char* goal) {
+  if (s.convert(in, out) != 0) return bench::FigureFailed(figure, nullptr);
+  std::string bytes = bench::ReadFile(out), plain = s.dir + "/PLAIN.OUT";
+  double conv = 1e30, base = 1e30;
+  bool failed = false;
+  for (int r = 0; r < 30; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (s.convert(in, out) != 0) failed = true;
+    conv = std::min(conv, Seconds(t0));
+    t0 = std::chrono::steady_clock::now();
+    if (!ReadAndWrite(in, plain, bytes)) failed = true;
+    base = std::min(base, Seconds(t0));
+  }
+  ::unlink(plain.c_str());
+  if (failed) return bench::FigureFailed(figure, nullptr);
+  bench::PrintFigure(figure, conv * 1e6, "us", base * 1e6, "us r+w", conv / base, goal);
+}
+
+// A bank of 100 long questions, and the same bank as a QTI package, for the
+// figures of the question file's way out and the package's way in.
+void ExportFigures(Setup& s) {
+  std::string gift = s.dir + "/src.gift", qzl = s.dir + "/BANK.QZL", zip = s.dir + "/bank.zip";
+  WriteFile(gift, GiftFile(100));
+  if (s.convert(gift, qzl) != 0 || s.convert(qzl, zip) != 0) return bench::FigureFailed(".QZL to the formats", nullptr);
+  ConversionFigure(s, "QTI package, 100 questions, to a question file", zip, s.dir + "/FROMQTI.QZL", "<= 3");
+  ConversionFigure(s, ".QZL, 100 questions, to GIFT", qzl, s.dir + "/out.gift", "<= 1.5");
+  ConversionFigure(s, ".QZL, 100 questions, to Moodle XML", qzl, s.dir + "/out.xml", "<= 1.5");
+  ConversionFigure(s, ".QZL, 100 questions, to a QTI package", qzl, s.dir + "/out.zip", "<= 1.5");
+  for (const char* f : {"/src.gift", "/BANK.QZL", "/bank.zip", "/FROMQTI.QZL", "/out.gift", "/out.xml", "/out.zip"})
+    ::unlink((s.dir + f).c_str());
+}
+
 // Allocations of converting `small` and `large` questions; the difference per
 // question must be a fixed number, whatever the file's size.
 void AllocationFigure(Setup& s, const char* figure, const std::string& ext, std::string (*make)(int),
@@ -163,6 +208,7 @@ int main() {
   qz::Setup s;
   if (s.dir.empty()) return 1;
   qz::SpeedFigure(s);
+  qz::ExportFigures(s);
   qz::AllocationFigure(s, "heap allocations per question, GIFT to .QZL", ".gift", qz::GiftFile, ".QZL");
   qz::AllocationFigure(s, "heap allocations per question, Moodle XML to .QZL", ".xml", qz::MoodleFile, ".QZL");
   qz::AllocationFigure(s, "heap allocations per question, .QZL to GIFT", ".QZL", nullptr, ".gift");

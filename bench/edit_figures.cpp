@@ -353,22 +353,37 @@ void HangUpFigures() {
 }
 
 // F2 of a 100-question bank in a folder beside 20,000 other files, against
-// the same save in a folder of its own: the median of ten saves, each after
-// a typed key, and the first of them (which looks for leftovers of saves
-// cut off).
+// the same save in a folder of its own, both in memory so that the disk's
+// flush weighs on neither: the median of ten saves, each after a typed key,
+// and the first of them (which looks for leftovers of saves cut off).
 void CrowdedSaveFigures() {
   constexpr int kSaves = 10;
   double median[2] = {0, 0}, first[2] = {0, 0};
   for (int crowded = 0; crowded < 2; ++crowded) {
     Folder f(100);
+    std::string dir = bench::MemoryFolder();
+    if (dir.empty()) dir = f.dir.path();
+    std::filesystem::copy_file(f.dir.file("QUIZLANT.CFG"), dir + "/QUIZLANT.CFG",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(f.dir.file("BANK.QZL"), dir + "/BANK.QZL",
+                               std::filesystem::copy_options::overwrite_existing);
     if (crowded)
       for (int i = 0; i < 20000; ++i) {
-        int fd = ::open(f.dir.file("OTHER" + std::to_string(i) + ".TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        int fd = ::open((dir + "/OTHER" + std::to_string(i) + ".TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) ::close(fd);
       }
-    test::PtySession s(f.options());
+    struct Gone {
+      std::string dir, kept;
+      ~Gone() {
+        std::error_code ec;
+        if (dir != kept) std::filesystem::remove_all(dir, ec);
+      }
+    } gone{dir, f.dir.path()};
+    test::PtyOptions o = f.options();
+    o.dir = dir;
+    test::PtySession s(o);
     if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("crowded save: the editor", &s);
-    std::string file = f.dir.file("BANK.QZL");
+    std::string file = dir + "/BANK.QZL";
     std::vector<double> ms;
     for (int t = 0; t < kSaves; ++t) {
       s.send("x");

@@ -245,7 +245,9 @@ double MsUntil(test::PtySession& s, std::chrono::steady_clock::time_point t0, co
 void EarlyKeyFigure() {
   test::TempDir dir;
   test::WriteDefaultConfig(dir.file("QUIZLANT.CFG"));
-  auto mainScreen = [](test::PtySession& s) { return s.contains("File: NONAME") && !s.contains("Press a key"); };
+  // The panel's middle back to the background and the file name on the
+  // status row: a look at a few cells, as cheap as the menu's.
+  auto mainScreen = [](test::PtySession& s) { return s.charAt(40, 12) == U'\u2591' && s.textAt(35, 25, 5) == "File:"; };
   double early = 1e30, menu = 1e30;
   for (int rep = 0; rep < 10; ++rep) {
     auto start = std::chrono::steady_clock::now();

@@ -19,7 +19,7 @@ constexpr FormatInfo kFormats[] = {
     {Format::Gift, "gift", "GIFT", ".gift", true, false, false},
     {Format::Aiken, "aiken", "Aiken", ".txt", true, false, false},
     {Format::MoodleXml, "moodlexml", "Moodle XML", ".xml", true, true, true},
-    {Format::Qti, "qti", "QTI", ".zip", false, false, true},
+    {Format::Qti, "qti", "QTI", ".zip", true, false, true},
 };
 
 const FormatInfo* Info(Format f) {
@@ -67,6 +67,7 @@ void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& 
     case Format::Gift: ReadGift(data, sink, o); break;
     case Format::Aiken: ReadAiken(data, sink, o); break;
     case Format::MoodleXml: ReadMoodleXml(data, sink, o); break;
+    case Format::Qti: ReadQti(data, sink, o); break;
     default: break;
   }
 }
@@ -178,7 +179,8 @@ struct Run {
     std::string data;
     if (!ReadInput(data)) return false;
     ReadOutcome o;
-    if (!PrepareInput(data, o)) return Fatal(job.input, o.line, o.message), false;
+    // A package's bytes are no text; its documents are prepared as they are read.
+    if (s.from != Format::Qti && !PrepareInput(data, o)) return Fatal(job.input, o.line, o.message), false;
     // A text file is Aiken by its ANSWER lines, else GIFT by its answer blocks.
     if (s.from == Format::Aiken && job.from == Format::Unknown) {
       s.from = HasAnswerLine(data) ? Format::Aiken : HasAnswerBlock(data) ? Format::Gift : Format::Unknown;
@@ -261,7 +263,7 @@ struct Run {
     if (s.to == Format::MoodleXml) EndMoodleXml(doc);
     if (s.to == Format::Qti) {
       EndQti(doc);
-      QtiPackage(assessment, out);
+      if (!QtiPackage(assessment, out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
     }
   }
 
@@ -304,6 +306,7 @@ struct Run {
       ok = Emit(path, out);
     } else {
       Render(Title());
+      if (s.fatal) return false;
       // Every question left out on the way out: nothing worth a file.
       if (s.tally.converted == 0) return Fatal(job.input, 0, "no question could be converted"), false;
       ok = Emit(path, out);

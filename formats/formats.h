@@ -22,12 +22,15 @@ bool CanRead(Format f);
 bool CarriesHints(Format f);
 bool CarriesShuffle(Format f);
 
-// Readers: `data` is prepared input (PrepareInput).  Each question goes to
+// Readers: `data` is prepared input (PrepareInput), but for QTI.  Each question goes to
 // the sink; a syntax error stops the reader and is in the outcome.
 void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o);
 void ReadAiken(std::string_view data, SourceSink& sink, ReadOutcome& o);
 void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o);
-// The reader of `f` (GIFT, Aiken or Moodle XML); any other format reads nothing.
+// A QTI 1.2 package (the zip's bytes as they are) or one assessment document:
+// single-choice items; a fault of the package has no line (0).
+void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o);
+// The reader of `f` (GIFT, Aiken, Moodle XML or QTI); any other format reads nothing.
 void ReadFormat(Format f, std::string_view data, SourceSink& sink, ReadOutcome& o);
 // Whether a line begins with "ANSWER:" (Aiken's answer line).
 bool HasAnswerLine(std::string_view data);
@@ -49,7 +52,8 @@ void EndMoodleXml(std::string& out);
 void StartQti(std::string& out, std::string_view title);
 void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out);
 void EndQti(std::string& out);
-// The package: the manifest and the assessment, as a zip of stored entries.
-void QtiPackage(std::string_view assessment, std::string& zip);
+// The package: the manifest and the assessment, as a zip of stored entries
+// appended to `zip`; false when it could not be made.
+bool QtiPackage(std::string_view assessment, std::string& zip);
 
 }  // namespace qz

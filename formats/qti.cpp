@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <string>
 
 #include "formats/formats.h"
 #include "formats/text.h"
+#include "formats/xml.h"
 #include "formats/zip.h"
 
 namespace qz {
@@ -61,7 +63,7 @@ void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
 
 void EndQti(std::string& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
 
-void QtiPackage(std::string_view assessment, std::string& zip) {
+bool QtiPackage(std::string_view assessment, std::string& zip) {
   std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<manifest identifier=\"manifest1\" xmlns=\"http://www.imsglobal.org/xsd/imscp_v1p1\">\n"
@@ -73,10 +75,288 @@ void QtiPackage(std::string_view assessment, std::string& zip) {
   manifest += "\">\n      <file href=\"";
   manifest += kAssessmentFile;
   manifest += "\"/>\n    </resource>\n  </resources>\n</manifest>\n";
-  ZipWriter z{zip, {}, 0};
-  z.add("imsmanifest.xml", manifest);
-  z.add(kAssessmentFile, assessment);
-  z.finish();
+  ZipWriter z(zip);
+  return z.add("imsmanifest.xml", manifest) && z.add(kAssessmentFile, assessment) && z.finish();
+}
+
+// ---- reading ----
+
+namespace {
+
+struct QtiReader {
+  SourceSink& sink;
+  ReadOutcome& o;
+  bool lines;  // the document is the input itself, so its lines are the input's
+  XmlReader x;
+  SourceQuestion q;
+  Utf8Buf<16384> raw;  // the text of the element being read, entities decoded
+  bool inItem = false;
+  char kind[80] = {};
+  std::string_view questionType, textType;
+  // The choices' idents, in order, as far as they are kept.
+  std::string_view idents[64];
+  int lids = 0;
+  bool single = true, otherResponse = false;
+  std::string_view decvarMax;  // maxvalue of the score, "100" when not said
+  // Each condition: the idents it asks for and the score it sets.
+  int condEquals = 0;
+  bool condNegated = false;
+  int condChoice = -1;  // the choice the condition asks for
+  std::string_view setAction;
+  double setScore = 0;
+  bool setFull = false;
+  int rightMarks[64] = {};
+  SourceChoice* choice = nullptr;
+  bool inLabel = false;
+
+  QtiReader(SourceSink& s, ReadOutcome& out, bool l, std::string_view data) : sink(s), o(out), lines(l), x(data) {}
+
+  std::string_view Parent(int up) const { return x.depth - 1 - up >= 0 ? x.stack[x.depth - 1 - up] : std::string_view(); }
+
+  const char* KindName(std::string_view type) {
+    static constexpr std::string_view kNames[][2] = {
+        {"essay_question", "an essay question"},
+        {"short_answer_question", "a short-answer question"},
+        {"fill_in_multiple_blanks_question", "a fill-in-the-blanks question"},
+        {"multiple_answers_question", "a multiple-answers question"},
+        {"multiple_dropdowns_question", "a multiple-dropdowns question"},
+        {"matching_question", "a matching question"},
+        {"numerical_question", "a numerical question"},
+        {"calculated_question", "a calculated question"},
+        {"file_upload_question", "a file-upload question"},
+        {"text_only_question", "a description"},
+    };
+    for (const auto& n : kNames)
+      if (n[0] == type) return n[1].data();
+    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 40 ? 40 : type.size()),
+                  type.data());
+    return kind;
+  }
+
+  void StartItem(const XmlToken& t) {
+    q.reset(lines ? x.lineOf(t.pos) : 0);
+    inItem = true;
+    questionType = {};
+    lids = 0;
+    single = true;
+    otherResponse = false;
+    decvarMax = "100";
+    for (int& m : rightMarks) m = 0;
+    choice = nullptr;
+    inLabel = false;
+    std::string_view title;
+    if (XmlReader::attribute(t.attrs, "title", title) && !TrimSpace(title).empty()) ++q.titles;
+  }
+
+  int IdentIndex(std::string_view id) const {
+    for (int i = 0; i < q.choiceCount && i < 64; ++i)
+      if (idents[i] == id) return i;
+    return -1;
+  }
+
+  void EndItem() {
+    inItem = false;
+    bool known = questionType.empty() || questionType == "multiple_choice_question" ||
+                 questionType == "true_false_question";
+    if (!known) {
+      q.kind = SourceKind::Other;
+      q.otherKind = KindName(questionType);
+    } else if (otherResponse || lids != 1) {
+      q.kind = SourceKind::Other;
+      q.otherKind = lids == 0 && !otherResponse ? "an item without a choice to pick" : "an item with other or several responses";
+    } else if (!single) {
+      q.multipleResponse = true;
+    } else {
+      for (int i = 0; i < q.choiceCount && i < kSourceChoicesKept; ++i) q.choices[i].percent = rightMarks[i] ? 100 : 0;
+    }
+    sink.question(q);
+  }
+
+  void EndCondition() {
+    if (condEquals == 1 && !condNegated && setFull && condChoice >= 0) rightMarks[condChoice] = 1;
+  }
+
+  void Start(const XmlToken& t) {
+    std::string_view n = t.name, v;
+    if (n == "assessment") {
+      if (XmlReader::attribute(t.attrs, "title", v) && !TrimSpace(v).empty()) {
+        // The title in full, as a category path of one part.
+        Utf8Buf<512> title;
+        if (XmlReader::decode(v, title.ref())) {
+          std::string path;
+          AppendCategoryPath(path, TrimSpace(title.view()));
+          sink.category(lines ? x.lineOf(t.pos) : 0, path);
+        }
+      }
+      return;
+    }
+    if (n == "item") return StartItem(t);
+    if (!inItem) return;
+    if (n == "mattext") {
+      textType = XmlReader::attribute(t.attrs, "texttype", v) ? v : std::string_view("text/plain");
+    } else if (n == "response_lid") {
+      ++lids;
+      if (XmlReader::attribute(t.attrs, "rcardinality", v) && v != "Single") single = false;
+    } else if (n == "response_str" || n == "response_num" || n == "response_xy" || n == "response_grp") {
+      otherResponse = true;
+    } else if (n == "render_choice") {
+      if (XmlReader::attribute(t.attrs, "shuffle", v)) q.shuffle = v == "Yes" || v == "yes" ? 1 : 0;
+    } else if (n == "response_label") {
+      inLabel = true;
+      if (q.choiceCount < 64) XmlReader::attribute(t.attrs, "ident", idents[q.choiceCount]);
+      choice = q.addChoice();
+    } else if (n == "decvar") {
+      if (XmlReader::attribute(t.attrs, "varname", v) && v != "SCORE") return;
+      if (XmlReader::attribute(t.attrs, "maxvalue", v)) decvarMax = v;
+    } else if (n == "qtimetadatafield") {
+      label = entry = {};
+    } else if (n == "respcondition") {
+      condEquals = 0;
+      condNegated = false;
+      setFull = false;
+      condChoice = -1;
+    } else if (n == "varequal") {
+      ++condEquals;
+    } else if (n == "not") {
+      condNegated = true;
+    } else if (n == "setvar") {
+      setAction = XmlReader::attribute(t.attrs, "action", v) ? v : std::string_view("Set");
+    } else if (n == "matimage" || n == "mataudio" || n == "matvideo" || n == "matapplet" || n == "matapplication") {
+      q.media = true;
+    } else if (n == "itemfeedback") {
+      ++q.feedback;
+    }
+  }
+
+  void End(std::string_view n) {
+    if (n == "item" && inItem) return EndItem();
+    if (!inItem) return;
+    std::string_view text = raw.view();
+    if (n == "mattext") {
+      // The question's text is the presentation's own material; a choice's its label's.
+      bool own = Parent(1) == "presentation" || Parent(2) == "presentation";
+      if (inLabel ? choice != nullptr : own) TakeText(inLabel ? choice->text.ref() : q.text.ref(), text);
+    } else if (n == "response_label") {
+      inLabel = false;
+      choice = nullptr;
+    } else if (n == "fieldentry" && label == "question_type") {
+      questionType = entry;
+    } else if (n == "varequal") {
+      condChoice = IdentIndex(TrimSpace(text));
+    } else if (n == "setvar") {
+      double score = ParseDecimal(text);
+      double max = ParseDecimal(decvarMax);
+      setFull = setAction == "Set" ? score >= max && max > 0 : setAction == "Add" && score >= max && max > 0;
+    } else if (n == "respcondition") {
+      EndCondition();
+    }
+  }
+
+  void TakeText(Utf8Ref out, std::string_view text) {
+    if (*out.len > 0) out.push('\n');
+    if (textType == "text/html") HtmlToText(text, out, q.media);
+    else out.append(TrimSpace(text));
+    if (raw.overflow) *out.overflow = true;
+  }
+
+  // The metadata field's label and entry, as they stand in the document.
+  std::string_view label, entry;
+
+  void Run() {
+    bool first = true;
+    for (;;) {
+      XmlToken t = x.next();
+      if (t.kind == XmlToken::Error) return Fail(o, lines ? x.lineOf(x.errorPos) : 0, "%s", x.error);
+      if (t.kind == XmlToken::Eof) break;
+      if (t.kind == XmlToken::Start) {
+        if (first) {
+          first = false;
+          if (t.name != "questestinterop")
+            return Fail(o, lines ? x.lineOf(t.pos) : 0, "the document is no QTI assessment: its element is <%.*s>",
+                        static_cast<int>(t.name.size() > 40 ? 40 : t.name.size()), t.name.data());
+        }
+        raw.clear();
+        Start(t);
+      } else if (t.kind == XmlToken::Text) {
+        if (!inItem) continue;
+        if (Parent(0) == "fieldlabel") label = TrimSpace(t.text);
+        if (Parent(0) == "fieldentry") entry = TrimSpace(t.text);
+        if (t.cdata) {
+          raw.append(t.text);
+        } else if (!XmlReader::decode(t.text, raw.ref())) {
+          return Fail(o, lines ? x.lineOf(t.pos) : 0, "an entity XML does not know");
+        }
+      } else if (t.kind == XmlToken::End) {
+        End(t.name);
+        raw.clear();
+      }
+    }
+  }
+};
+
+// The assessment files a manifest names: the href of each QTI resource (or
+// its first file).
+void ManifestFiles(std::string_view manifest, std::string (&names)[16], int& count, ReadOutcome& o) {
+  XmlReader x(manifest);
+  bool inQti = false, took = false;
+  count = 0;
+  for (;;) {
+    XmlToken t = x.next();
+    if (t.kind == XmlToken::Error) return Fail(o, 0, "imsmanifest.xml: %s", x.error);
+    if (t.kind == XmlToken::Eof) return;
+    std::string_view v;
+    if (t.kind == XmlToken::Start && t.name == "resource") {
+      inQti = XmlReader::attribute(t.attrs, "type", v) && v.starts_with("imsqti_xmlv1p2");
+      took = false;
+      if (inQti && XmlReader::attribute(t.attrs, "href", v) && count < 16) {
+        Utf8Buf<512> name;
+        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
+        took = true;
+      }
+    } else if (t.kind == XmlToken::Start && t.name == "file" && inQti && !took) {
+      if (XmlReader::attribute(t.attrs, "href", v) && count < 16) {
+        Utf8Buf<512> name;
+        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
+      }
+      took = true;
+    } else if (t.kind == XmlToken::End && t.name == "resource") {
+      inQti = false;
+    }
+  }
+}
+
+}  // namespace
+
+void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
+  if (!data.starts_with("PK")) {
+    // An assessment document on its own.
+    std::string text(data);
+    if (!PrepareInput(text, o)) return;
+    QtiReader r(sink, o, true, text);
+    r.Run();
+    return;
+  }
+  ZipReader zip(data);
+  if (zip.error()) return Fail(o, 0, "%s", zip.error());
+  std::string manifest, doc;
+  const char* why = nullptr;
+  if (!zip.read("imsmanifest.xml", manifest, why))
+    return Fail(o, 0, "imsmanifest.xml: %s", why);
+  ReadOutcome prepared;
+  if (!PrepareInput(manifest, prepared)) return Fail(o, 0, "imsmanifest.xml: %s", prepared.message);
+  std::string names[16];
+  int count = 0;
+  ManifestFiles(manifest, names, count, o);
+  if (!o.ok) return;
+  if (count == 0) return Fail(o, 0, "imsmanifest.xml names no QTI assessment");
+  for (int i = 0; i < count && o.ok; ++i) {
+    if (!zip.read(names[i], doc, why)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), why);
+    ReadOutcome inner;
+    if (!PrepareInput(doc, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
+    QtiReader r(sink, inner, false, doc);
+    r.Run();
+    if (!inner.ok) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
+  }
 }
 
 }  // namespace qz

@@ -1,4 +1,6 @@
-// A zip archive of stored (uncompressed) entries, each with its CRC-32.
+// Zip archives in memory, through libzip: written from named byte strings,
+// read back by entry name within limits.  Entry names are only looked up,
+// never taken as paths.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,12 +10,47 @@ namespace qz {
 
 std::uint32_t Crc32(std::string_view bytes);
 
+// An archive of stored entries, in order; `finish` appends its bytes to
+// `out`.  False when libzip could not make it (out of memory).
 struct ZipWriter {
   std::string& out;
-  std::string directory;  // central directory, written by finish
-  int entries = 0;
-  void add(std::string_view name, std::string_view bytes);
-  void finish();
+  ZipWriter(std::string& o);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+  bool add(std::string_view name, std::string_view bytes);
+  bool finish();
+
+ private:
+  struct State;
+  State* s;
+};
+
+// What a package may hold before it is refused.
+struct ZipLimits {
+  long long entries = 1000;
+  std::uint64_t entryBytes = 16u << 20;  // one entry, unpacked
+  std::uint64_t totalBytes = 64u << 20;  // the entries read, together
+  std::uint64_t ratio = 200;             // unpacked to packed size of an entry
+};
+
+struct ZipReader {
+  explicit ZipReader(std::string_view bytes, ZipLimits limits = {});
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  // Why the bytes are no archive to read, or nullptr.
+  const char* error() const { return error_; }
+  // The entry of that name into `out`; false with `why` when it is absent,
+  // beyond the limits or damaged.
+  bool read(std::string_view name, std::string& out, const char*& why);
+
+ private:
+  struct State;
+  State* s = nullptr;
+  ZipLimits limits_;
+  std::uint64_t taken_ = 0;
+  const char* error_ = nullptr;
 };
 
 }  // namespace qz

@@ -14,9 +14,10 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size);
 const char* ConfigFileInput(const std::uint8_t* data, std::size_t size);
 // The bytes as terminal input, decoded as the real machine feeds them.
 const char* KeyInput(const std::uint8_t* data, std::size_t size);
-// The bytes as a GIFT, Aiken or Moodle XML file, converted into the bank.
+// The bytes as a GIFT, Aiken, Moodle XML file or QTI package, converted into the bank.
 const char* GiftInput(const std::uint8_t* data, std::size_t size);
 const char* AikenInput(const std::uint8_t* data, std::size_t size);
 const char* MoodleXmlInput(const std::uint8_t* data, std::size_t size);
+const char* QtiInput(const std::uint8_t* data, std::size_t size);
 
 }  // namespace qz::fuzz

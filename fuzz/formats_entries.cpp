@@ -94,6 +94,16 @@ struct Checker : SourceSink {
       WriteMoodleXml(e, false, out);
       EndMoodleXml(out);
     }
+    if (format == Format::Qti) {
+      std::string assessment;
+      StartQti(assessment, "Fuzz");
+      WriteQti(e, false, assessment);
+      EndQti(assessment);
+      if (!QtiPackage(assessment, out)) {
+        broken = "the package could not be made";
+        return;
+      }
+    }
     ReadOutcome o;
     inner = true;
     back.ok = false;
@@ -126,12 +136,16 @@ struct Checker : SourceSink {
 const char* Run(Format f, const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   ReadOutcome o;
-  if (!PrepareInput(bytes, o)) return o.message[0] ? nullptr : "a refused input without a message";
+  // A package is read as its bytes are; its documents are prepared inside.
+  if (f != Format::Qti && !PrepareInput(bytes, o)) return o.message[0] ? nullptr : "a refused input without a message";
   QuestionBank& bank = Bank();
   StartFilling(bank);
   Checker c(f, bank);
   ReadFormat(f, bytes, c, o);
-  if (!o.ok && (o.message[0] == 0 || o.line < 1)) return "a syntax error without its message or line";
+  // A fault of a package has no line; one of a document has its line.
+  bool package = f == Format::Qti && bytes.starts_with("PK");
+  if (!o.ok && (o.message[0] == 0 || (package ? o.line != 0 : o.line < 1)))
+    return "a syntax error without its message or line";
   return c.broken;
 }
 
@@ -140,5 +154,6 @@ const char* Run(Format f, const std::uint8_t* data, std::size_t size) {
 const char* GiftInput(const std::uint8_t* data, std::size_t size) { return Run(Format::Gift, data, size); }
 const char* AikenInput(const std::uint8_t* data, std::size_t size) { return Run(Format::Aiken, data, size); }
 const char* MoodleXmlInput(const std::uint8_t* data, std::size_t size) { return Run(Format::MoodleXml, data, size); }
+const char* QtiInput(const std::uint8_t* data, std::size_t size) { return Run(Format::Qti, data, size); }
 
 }  // namespace qz::fuzz

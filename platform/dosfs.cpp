@@ -169,8 +169,11 @@ Text<kPathMax> HomeFolder() {
 }
 
 Text<kPathMax> TempFolder() {
+  // Only a folder this user may make files in; else the system's.
   const char* tmp = std::getenv("TMPDIR");
-  return ProgramName(tmp && *tmp ? tmp : "/tmp");
+  struct stat st;
+  bool usable = tmp && *tmp && stat(tmp, &st) == 0 && S_ISDIR(st.st_mode) && access(tmp, W_OK | X_OK) == 0;
+  return ProgramName(usable ? tmp : "/tmp");
 }
 
 Text<kPathMax> ExpandHome(std::string_view path) {
@@ -501,6 +504,17 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, stru
       found = there;
       if (there) st = lst;
       return true;
+    }
+    // A link in a sticky folder anyone may write to (as /tmp) is followed
+    // only when it is this user's or the folder's owner's, as the kernel
+    // follows it: another user could have planted it there.
+    struct stat dst;
+    Text<kPathMax> dir = SplitPath(target.view()).dir;
+    CPath d(dir.empty() ? std::string_view(".") : dir.view(), true);
+    if (d.ok && stat(d.s, &dst) == 0 && (dst.st_mode & S_ISVTX) && (dst.st_mode & S_IWOTH) &&
+        lst.st_uid != geteuid() && lst.st_uid != dst.st_uid) {
+      SetFileError(5);
+      return false;
     }
     char to[PATH_MAX];
     ssize_t n = hops < 40 ? readlink(c.s, to, sizeof to - 1) : -1;

@@ -28,7 +28,8 @@ Text<kPathMax> ProgramName(std::string_view path);
 // A name's bytes without the raw mark, for showing and matching.
 std::string_view WithoutRawMark(std::string_view name);
 // The home folder (empty when none is set) and the folder for temporary
-// files, as program names.
+// files (TMPDIR where it is a folder this user may write to, else /tmp), as
+// program names.
 Text<kPathMax> HomeFolder();
 Text<kPathMax> TempFolder();
 // A typed path: "~" or one starting with "~/" means the home folder.

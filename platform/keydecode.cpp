@@ -125,6 +125,10 @@ void KeyDecoder::push(KeyWord k) {
     repaintAsked = true;
     return;
   }
+  if (takeCtrlZ && k == CharKey(0x1A)) {
+    stopAsked = true;
+    return;
+  }
   if (count_ == kQueue) return;  // a full queue drops keys, as the BIOS buffer did
   queue_[(head_ + count_) % kQueue] = k;
   ++count_;

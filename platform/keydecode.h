@@ -46,6 +46,9 @@ class KeyDecoder {
   bool protocolAnswered = false;
   // Ctrl-L came: the terminal is to be drawn afresh.  It never enters the queue.
   bool repaintAsked = false;
+  // When set, Ctrl-Z never enters the queue either: stopAsked tells of it.
+  bool takeCtrlZ = false;
+  bool stopAsked = false;
 
  private:
   enum class Step { Incomplete, Done };

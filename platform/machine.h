@@ -64,9 +64,10 @@ class Machine {
   // screen is up (off by default).
   virtual void setMouseReporting(bool) {}
   // Blocks until a key is waiting, a signal came (a resize, say), `ms` have
-  // passed (-1: no limit) or the time of day has reached `until` (when given);
-  // presents first.  True when a key is waiting.  An idle wait costs no CPU.
-  virtual bool waitKey(int ms, const TimeOfDay* until = nullptr) = 0;
+  // passed (-1: no limit) or the clock of clockMs() has reached `untilMs`
+  // (-1: none); presents first.  True when a key is waiting.  An idle wait
+  // costs no CPU.
+  virtual bool waitKey(int ms, long long untilMs = -1) = 0;
 
   // How often the lock states must be read while no key comes, in ms; -1
   // when they only change with a key.
@@ -78,6 +79,8 @@ class Machine {
   // Rows of the screen the terminal shows now: 25, or 24 with row 24 folded
   // away (ShownRows).
   virtual int shownRows() { return kRows; }
+  // A line the too-small notice shows on the row after its own (empty: none).
+  virtual void noticeLine(std::string_view line) { (void)line; }
   // Run when the user ends the program from the too-small notice; it shuts
   // the program down cleanly and does not return.
   std::function<void()> quitRequest;
@@ -86,6 +89,11 @@ class Machine {
   // a word on the screen, before quitRequest.
   std::function<bool()> workUnsaved;
   std::function<void()> saveRequest;
+  // Ctrl-Z stops the program (as SIGTSTP does) when a job-control shell can
+  // bring it back; otherwise `refuse` runs (nullptr: nothing).  False: Ctrl-Z
+  // is a key like any other.
+  bool ctrlZStops = true;
+  std::function<void()> refuse;
   // The program's last word when a hang-up or SIGTERM ends it: the real
   // machine runs it once, from the program's own flow (not inside the signal
   // handler) and before the terminal is restored, so it may write files and
@@ -98,6 +106,9 @@ class Machine {
   }
   virtual TimeOfDay timeOfDay() = 0;
   virtual Date today() = 0;
+  // Milliseconds on a clock that never goes back and runs on while the
+  // program is stopped and while the machine sleeps; for deadlines.
+  virtual long long clockMs() = 0;
 
   // A tone of `hz` for `ms` milliseconds; takes its time.  A signal (a
   // refusal, right, wrong): where no sound device plays it, the terminal bell

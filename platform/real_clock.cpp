@@ -1,5 +1,5 @@
-// The clock: the local time of day and date, the wait for a time of day,
-// and pauses.  The monotonic clock is inline in real_machine_parts.h.
+// The clock: the clock of deadlines, the local time of day and date, and
+// pauses.  The monotonic clock of waits is inline in real_machine_parts.h.
 #include "platform/real_machine_parts.h"
 
 #include <poll.h>
@@ -8,17 +8,10 @@
 
 namespace qz::real {
 
-int MsUntil(TimeOfDay t) {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  tm now{};
-  ::localtime_r(&ts.tv_sec, &now);
-  constexpr long long kDay = 24LL * 3600;
-  long long at = (t.hour * 60LL + t.minute) * 60 + t.second;
-  long long sec = (now.tm_hour * 60LL + now.tm_min) * 60 + now.tm_sec;
-  long long ahead = ((at - sec) % kDay + kDay) % kDay;
-  if (ahead == 0 || ahead >= kDay - 3600) return 0;
-  return static_cast<int>(ahead * 1000 - ts.tv_nsec / 1000000);
+long long BootMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_BOOTTIME, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 TimeOfDay RealMachine::timeOfDay() {

@@ -151,8 +151,36 @@ void RealMachine::drawNotice() {
     outMove(1, row++);
     out(line.substr(0, static_cast<std::size_t>(cols_ > 0 ? cols_ : 0)));
   }
-  termCol_ = termRow_ = 0;
+  drawNoticeLine();
   shownCursorVisible_ = 0;
+}
+
+// The program's line on the row after the notice's own, the rest of the row
+// cleared.
+void RealMachine::drawNoticeLine() {
+  int row = asking_ ? 6 : 5;
+  if (row <= rows_) {
+    outMove(1, row);
+    std::size_t width = static_cast<std::size_t>(cols_ > 0 ? cols_ : 0);
+    std::size_t n = noticeLen_ < width ? noticeLen_ : width;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(notice_[i]));
+      out(g.bytes, g.len);
+    }
+    out("\x1b[K");
+  }
+  termCol_ = termRow_ = 0;
+}
+
+void RealMachine::noticeLine(std::string_view line) {
+  std::size_t n = line.size() < sizeof notice_ ? line.size() : sizeof notice_;
+  if (n == noticeLen_ && (n == 0 || std::memcmp(notice_, line.data(), n) == 0)) return;
+  if (n > 0) std::memcpy(notice_, line.data(), n);
+  noticeLen_ = n;
+  if (tooSmall_ && shownValid_ && gSig.altActive) {
+    drawNoticeLine();
+    flush();
+  }
 }
 
 void RealMachine::present() {

@@ -19,6 +19,7 @@ bool RealMachine::inputWaiting() {
 // terminal's buffer instead of losing keys.
 void RealMachine::readInput() {
   char in[KeyDecoder::kQueue];
+  decoder_.takeCtrlZ = ctrlZStops;
   for (;;) {
     std::size_t want = decoder_.room();
     if (want == 0) break;
@@ -43,7 +44,7 @@ void RealMachine::readInput() {
   }
 }
 
-// Ctrl-L repaints in every window.  Keys typed while the notice hides the
+// Ctrl-L repaints in every window, Ctrl-Z stops the program in every one.  Keys typed while the notice hides the
 // program would act unseen: dropped, but for the notice's Ctrl-Q.  That ends
 // the program at once when no work would be lost; over unsaved work the
 // notice asks first: Y saves, then quits, N quits without saving, Esc goes back.
@@ -54,6 +55,10 @@ void RealMachine::takeKeys() {
     shownValid_ = false;
     shownCursorVisible_ = -1;
     present();
+  }
+  if (decoder_.stopAsked) {
+    decoder_.stopAsked = false;
+    stopByKey();
   }
   if (!tooSmall_) return;
   auto quit = [this] {
@@ -135,13 +140,16 @@ KeyWord RealMachine::readKey() {
   return k;
 }
 
-bool RealMachine::waitKey(int ms, const TimeOfDay* until) {
+// A wait for a deadline is cut into seconds at most: the timeout of poll()
+// stands still while the machine sleeps, the deadline's clock does not.
+bool RealMachine::waitKey(int ms, long long untilMs) {
   if (gSig.inEnding) OnFatal(gSig.ending);
   presentUnlessTyping();
   if (keyWaiting()) return true;
-  if (until) {
-    int left = MsUntil(*until);
-    if (ms < 0 || left < ms) ms = left;
+  if (untilMs >= 0) {
+    long long left = untilMs - BootMs();
+    int cut = left <= 0 ? 0 : left < 1000 ? static_cast<int>(left) : 1000;
+    if (ms < 0 || cut < ms) ms = cut;
   }
   return waitInput(ms);
 }

@@ -95,6 +95,7 @@ int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Setti
   for (const std::string& w : warnings) WriteMessageLine(w);
   Machine* m = StartRealMachine(usage.program);
   if (!m) return 1;
+  m->ctrlZStops = settings.suspend;
   SetMachine(m);
   m->setMouseReporting(settings.mouse);
   run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()), settings);

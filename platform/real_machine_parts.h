@@ -84,9 +84,14 @@ inline long long CoarseNowUs() {
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
-// Milliseconds until the time of day reaches `t`, just into its second; 0
-// when it has (within the hour past, as the test run's time check counts it).
-int MsUntil(TimeOfDay t);
+// The clock of deadlines: CLOCK_BOOTTIME, which runs on while the machine
+// sleeps.
+long long BootMs();
+
+// Whether a job-control shell can end a stop: the process group is not
+// orphaned (the parent of one of its members is in another group of the
+// same session).
+bool StopCanBeUndone();
 
 // True on a Linux virtual console, whose lock flags are read by ioctl.
 bool LockFlagsReadable(int fd);
@@ -98,13 +103,14 @@ class RealMachine final : public Machine {
   void present() override;
   bool keyWaiting() override;
   KeyWord readKey() override;
-  bool waitKey(int ms, const TimeOfDay* until) override;
+  bool waitKey(int ms, long long untilMs) override;
   int lockPollMs() override { return console_ ? 250 : -1; }
   LockStates locks() override;
   bool screenShown() override;
   int shownRows() override;
   TimeOfDay timeOfDay() override;
   Date today() override;
+  long long clockMs() override { return BootMs(); }
   void tone(int hz, int ms) override;
   bool click(int hz, int ms, int pauseMs) override;
   void silence() override { bellRung_ = false; }
@@ -115,6 +121,7 @@ class RealMachine final : public Machine {
   std::size_t largestFreeBlock() override;
   void consoleLine(std::string_view line) override;
   void leaveScreen() override;
+  void noticeLine(std::string_view line) override;
   PrinterFacts printerFacts() override { return CupsPrinterFacts(); }
   JobStart printerStart() override { return job_.start(); }
   bool printerWrite(const char* bytes, std::size_t n) override { return job_.write(bytes, n); }
@@ -155,6 +162,9 @@ class RealMachine final : public Machine {
   std::uint8_t shownChar(const Cell& c) const { return mono_ && (c.attr & 0x77) == 0 ? ' ' : c.ch; }
   void flush();
   void drawNotice();
+  void drawNoticeLine();
+  // Ctrl-Z: the stop, or the refusal when nothing could end it.
+  void stopByKey();
   // Whether the terminal can show the screen, folded or whole.
   bool fits() const { return cols_ >= kCols && rows_ >= kFoldedRows; }
 
@@ -165,6 +175,8 @@ class RealMachine final : public Machine {
   int cols_ = kCols, rows_ = kRows;
   bool tooSmall_ = false;
   bool asking_ = false;  // the notice asks about unsaved work
+  char notice_[kCols] = {};
+  std::size_t noticeLen_ = 0;
   bool shownValid_ = false;
   Screen shown_;
   int pen_ = -1;  // attribute the terminal draws with, -1 unknown

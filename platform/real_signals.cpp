@@ -19,6 +19,10 @@ SignalShared gSig;
 
 namespace {
 
+// The signals that end the program by default and that a user or the system
+// sends to end it: each ends it as SIGTERM does, unsaved work kept.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGXCPU};
+
 void Wake() {
   if (gSig.wake[1] >= 0) {
     char c = 1;
@@ -32,7 +36,7 @@ void OnResize(int) {
   Wake();
 }
 
-// A hang-up or SIGTERM while the program keeps work of its own: the program
+// A hang-up, SIGTERM or the like while the program keeps work of its own: the program
 // hears of it at its next wait.  Later ones change nothing: a closed terminal
 // window brings several, and the first decides how the program ends.
 void OnEnding(int sig) {
@@ -140,7 +144,8 @@ void OnFatal(int sig) {
 void EndBySignal(Machine& m, int sig) {
   sigset_t hold;
   sigemptyset(&hold);
-  for (int s : {SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE, SIGQUIT}) sigaddset(&hold, s);
+  for (int s : kEndingSignals) sigaddset(&hold, s);
+  for (int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGINT, SIGPIPE}) sigaddset(&hold, s);
   ::sigprocmask(SIG_BLOCK, &hold, nullptr);
   gSig.inEnding = 1;
   if (!gSig.ending) gSig.ending = sig;
@@ -162,11 +167,12 @@ void InstallSignals() {
   sa.sa_flags = 0;
   sa.sa_handler = OnFatal;
   sigfillset(&sa.sa_mask);
-  for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
-                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+                SIGSTKFLT})
     ::sigaction(s, &sa, nullptr);
+  // Those a user or the system sends to end the program keep unsaved work.
   sa.sa_handler = OnEnding;
-  for (int s : {SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+  for (int s : kEndingSignals) ::sigaction(s, &sa, nullptr);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &sa, nullptr);
@@ -187,6 +193,55 @@ bool MakeRaw() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return ::tcsetattr(gSig.in, TCSADRAIN, &t) == 0;
+}
+
+namespace {
+
+// The parent of process `pid`, from /proc/PID/stat; -1 when unknown.
+pid_t ParentOf(pid_t pid) {
+  char name[40] = "/proc/";
+  auto n = NumText(pid);
+  std::memcpy(name + 6, n.buf, n.size());
+  std::memcpy(name + 6 + n.size(), "/stat", 6);
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[512];
+  ssize_t got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return -1;
+  buf[got] = 0;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+  char* close = std::strrchr(buf, ')');
+  if (!close || close[1] != ' ' || !close[2] || close[3] != ' ') return -1;
+  long ppid = 0;
+  for (const char* p = close + 4; *p >= '0' && *p <= '9'; ++p) ppid = ppid * 10 + (*p - '0');
+  return static_cast<pid_t>(ppid);
+}
+
+}  // namespace
+
+bool StopCanBeUndone() {
+  pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t p = ::getppid();
+  // Up through the members of the group (a shell without job control that
+  // ran the program keeps it in its own group).
+  for (int depth = 0; depth < 64 && p > 0; ++depth) {
+    if (::getsid(p) != session) return false;
+    if (::getpgid(p) != group) return true;
+    p = ParentOf(p);
+  }
+  return false;
+}
+
+void RealMachine::stopByKey() {
+  if (!StopCanBeUndone()) {
+    if (refuse) refuse();
+    return;
+  }
+  flush();
+  // As the terminal's own Ctrl-Z: the whole group; the handler gives the
+  // terminal back before this process stops.
+  ::kill(0, SIGTSTP);
 }
 
 void RealMachine::handleSignals() {

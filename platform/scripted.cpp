@@ -70,15 +70,13 @@ KeyWord ScriptedMachine::readKey() {
   return k;
 }
 
-bool ScriptedMachine::waitKey(int ms, const TimeOfDay* until) {
+bool ScriptedMachine::waitKey(int ms, long long untilMs) {
   present();
   constexpr long long kNever = -1;
   long long horizon = ms >= 0 ? nowMs_ + ms : kNever;
-  if (until) {
-    long long target = ((until->hour * 60LL + until->minute) * 60 + until->second) * 1000;
-    long long ahead = ((target - nowMs_ % kDayMs) % kDayMs + kDayMs) % kDayMs;
-    if (ahead > kDayMs - 3600 * 1000) ahead = 0;  // already past
-    if (horizon == kNever || nowMs_ + ahead < horizon) horizon = nowMs_ + ahead;
+  if (untilMs >= 0) {
+    long long at = untilMs > nowMs_ ? untilMs : nowMs_;
+    if (horizon == kNever || at < horizon) horizon = at;
   }
   for (long long change : {hideFromMs_, hideToMs_, resizeAtMs_})
     if (change > nowMs_ && (horizon == kNever || change < horizon)) horizon = change;

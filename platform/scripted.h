@@ -100,14 +100,18 @@ class ScriptedMachine : public Machine {
     screenLeft = false;
   }
   void leaveScreen() override { screenLeft = true; }
+  void noticeLine(std::string_view line) override { notice = line; }
+  // The line the too-small notice would show now.
+  Text<kCols> notice;
   bool keyWaiting() override;
   KeyWord readKey() override;
-  bool waitKey(int ms, const TimeOfDay* until = nullptr) override;
+  bool waitKey(int ms, long long untilMs = -1) override;
   bool screenShown() override { return nowMs_ < hideFromMs_ || nowMs_ >= hideToMs_; }
   int shownRows() override { return ShownRows(rowsNow()); }
   LockStates locks() override { return lockStates; }
   TimeOfDay timeOfDay() override;
   Date today() override { return date_; }
+  long long clockMs() override { return nowMs_; }
   void tone(int hz, int ms) override;
   // Recorded as a tone; the clock moves to the key that ends it.
   bool click(int hz, int ms, int pauseMs) override;

@@ -234,6 +234,15 @@ void PrintResults(const KeptResults& k, const QuestionBank& b, PrintTarget& p) {
   }
   if (!Begin(b, p)) return;
   Heading(p, "Test Results:");
+  if (!k.student.empty()) {
+    // Shaped like the count lines: the label right-justified in 28 columns.
+    Text<80> line(std::string_view("                   Student: "));
+    line += k.student;
+    WriteLine(p, line);
+    line = std::string_view("                     Taken: ");
+    line += k.taken;
+    WriteLine(p, line);
+  }
   struct Count {
     std::string_view label;
     const Text<8>& value;

@@ -1,6 +1,7 @@
 #include "results/attempt.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/host.h"
@@ -74,6 +75,17 @@ bool LetterWord(std::string_view w, char& c) {
 }
 
 }  // namespace
+
+std::string PercentDigits(double percent) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", percent);
+  return buf;
+}
+
+double RoundedPercent(int correct, int answered) {
+  if (answered <= 0) return 0;
+  return std::floor(static_cast<double>(correct) * 10000 / answered + 0.5) / 100;
+}
 
 std::string_view StateName(AttemptState s) { return kStates[static_cast<int>(s)]; }
 std::string_view OutcomeName(Outcome o) { return kOutcomes[static_cast<int>(o)]; }
@@ -174,7 +186,7 @@ std::string EncodeAttempt(const Attempt& a) {
   line("ended", FormatUtc(a.ended));
   line("state", StateName(a.state));
   line("counts", num(a.correct) + " " + num(a.wrong) + " " + num(a.passed) + " " + num(a.answered) + " " +
-                     num(a.percent));
+                     PercentDigits(a.percent));
   for (const ShownQuestion& q : a.questions) {
     std::string v = num(q.number) + " " + (q.order.empty() ? "-" : q.order) + " " + LetterOrDash(q.pickedShown) +
                     " " + LetterOrDash(q.picked) + " " + LetterOrDash(q.key) + " " + std::string(OutcomeName(q.outcome)) +

@@ -54,10 +54,16 @@ struct Attempt {
   std::string host;
   std::int64_t started = 0, ended = 0;  // seconds since 1970, UTC
   AttemptState state = AttemptState::Finished;
-  int correct = 0, wrong = 0, passed = 0, answered = 0, percent = 0;
+  int correct = 0, wrong = 0, passed = 0, answered = 0;
+  double percent = 0;  // of the answered, to two decimals, as the Results show it
   std::vector<ShownQuestion> questions;  // in the order shown
   bool operator==(const Attempt&) const = default;
 };
+
+// The percentage with two decimals ("66.67"), and the Results' percentage
+// of `correct` among `answered` rounded to two decimals, halves up.
+std::string PercentDigits(double percent);
+double RoundedPercent(int correct, int answered);
 
 // A fresh random UUID (version 4); empty when the system gives no random bytes.
 std::string NewAttemptId();

@@ -127,10 +127,10 @@ std::string Format(const char* f, double a, double b = 0, double c = 0, double d
 
 std::string AttemptList(const std::vector<Attempt>& attempts) {
   std::string out = Fit("Date", 17) + Fit("Login", 11) + Fit("Name", 19) + Fit("Test", 13) + Right("Score", 7) +
-                    Right("%", 5) + "  " + Fit("Ended", 9) + Right("Time", 7) + "\n";
+                    Right("%", 7) + "  " + Fit("Ended", 9) + Right("Time", 7) + "\n";
   for (const Attempt& a : attempts) {
     std::string line = Fit(FormatLocalMinute(a.started), 17) + Fit(a.login, 10) + " " + Fit(a.name, 18) + " " +
-                       Fit(a.testName, 12) + " " + Right(Score(a), 7) + Right(std::to_string(a.percent), 5) + "  " +
+                       Fit(a.testName, 12) + " " + Right(Score(a), 7) + Right(PercentDigits(a.percent), 7) + "  " +
                        Fit(StateName(a.state), 9) + Right(Duration(a.ended - a.started), 7);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
@@ -181,7 +181,7 @@ std::string AttemptsCsv(const std::vector<Attempt>& attempts, int questions) {
                                       std::to_string(a.wrong),
                                       std::to_string(a.passed),
                                       std::to_string(a.answered),
-                                      std::to_string(a.percent)};
+                                      PercentDigits(a.percent)};
     std::vector<const ShownQuestion*> shown(static_cast<std::size_t>(questions) + 1, nullptr);
     for (const ShownQuestion& q : a.questions)
       if (q.number >= 1 && q.number <= questions) shown[q.number] = &q;
@@ -396,7 +396,7 @@ std::string ReportPage(const Analysis& a, const MarkMatrix& m, const std::vector
   });
   for (const Attempt* x : byScore)
     p += "<tr><td class=\"l\">" + Html(x->login) + "</td><td class=\"l\">" + Html(x->name) + "</td><td class=\"l\">" +
-         FormatLocalMinute(x->started) + "</td><td>" + Score(*x) + "</td><td>" + std::to_string(x->percent) +
+         FormatLocalMinute(x->started) + "</td><td>" + Score(*x) + "</td><td>" + PercentDigits(x->percent) +
          "</td><td class=\"l\">" + std::string(StateName(x->state)) + "</td></tr>\n";
   p += "</table>\n</body></html>\n";
   return p;

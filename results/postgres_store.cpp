@@ -36,7 +36,7 @@ CREATE TABLE IF NOT EXISTS quizlantern.attempts(
   started timestamptz NOT NULL, ended timestamptz NOT NULL,
   state text NOT NULL CHECK (state IN ('finished', 'aborted', 'ended', 'paper')),
   correct integer NOT NULL, wrong integer NOT NULL, passed integer NOT NULL, answered integer NOT NULL,
-  percent integer NOT NULL);
+  percent numeric(5,2) NOT NULL);
 CREATE INDEX IF NOT EXISTS attempts_by_test ON quizlantern.attempts(digest, started);
 CREATE TABLE IF NOT EXISTS quizlantern.answers(
   attempt bigint NOT NULL REFERENCES quizlantern.attempts(id) ON DELETE CASCADE,
@@ -60,7 +60,7 @@ BEGIN
       (a->>'hints_allowed')::integer, (a->>'inform_right_wrong')::boolean, (a->>'inform_answer')::boolean,
       session_user, a->>'name', (a->>'uid')::bigint, a->>'host', (a->>'started')::timestamptz,
       (a->>'ended')::timestamptz, a->>'state', (a->>'correct')::integer, (a->>'wrong')::integer,
-      (a->>'passed')::integer, (a->>'answered')::integer, (a->>'percent')::integer)
+      (a->>'passed')::integer, (a->>'answered')::integer, (a->>'percent')::numeric)
     ON CONFLICT (uuid) DO NOTHING
     RETURNING id INTO row_id;
   IF row_id IS NULL THEN
@@ -123,7 +123,7 @@ std::string AttemptJson(const Attempt& a) {
                   ",\"started\":" + JsonString(FormatUtc(a.started)) + ",\"ended\":" + JsonString(FormatUtc(a.ended)) +
                   ",\"state\":" + JsonString(StateName(a.state)) + ",\"correct\":" + num(a.correct) +
                   ",\"wrong\":" + num(a.wrong) + ",\"passed\":" + num(a.passed) + ",\"answered\":" + num(a.answered) +
-                  ",\"percent\":" + num(a.percent) + ",\"questions\":[";
+                  ",\"percent\":" + PercentDigits(a.percent) + ",\"questions\":[";
   for (std::size_t i = 0; i < a.questions.size(); ++i) {
     const ShownQuestion& q = a.questions[i];
     if (i) j += ',';
@@ -296,7 +296,7 @@ class PostgresStore final : public ResultsStore {
       a.wrong = i32(i, 20);
       a.passed = i32(i, 21);
       a.answered = i32(i, 22);
-      a.percent = i32(i, 23);
+      a.percent = std::strtod(pq.getvalue(r, i, 23), nullptr);
       byRow.emplace(i64(i, 0), out.size());
       out.push_back(std::move(a));
       bad.push_back(std::move(problem));

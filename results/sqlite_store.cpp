@@ -25,7 +25,7 @@ constexpr const char* kMigrations[] = {
     " login TEXT NOT NULL, name TEXT NOT NULL, uid INTEGER NOT NULL, host TEXT NOT NULL,"
     " started TEXT NOT NULL, ended TEXT NOT NULL, state TEXT NOT NULL,"
     " correct INTEGER NOT NULL, wrong INTEGER NOT NULL, passed INTEGER NOT NULL, answered INTEGER NOT NULL,"
-    " percent INTEGER NOT NULL);"
+    " percent REAL NOT NULL);"
     "CREATE INDEX attempts_by_test ON attempts(digest, started);"
     "CREATE TABLE answers("
     " attempt INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,"
@@ -130,7 +130,7 @@ class SqliteStore final : public ResultsStore {
     s.number(20, a.wrong);
     s.number(21, a.passed);
     s.number(22, a.answered);
-    s.number(23, a.percent);
+    sqlite3_bind_double(s.get(), 23, a.percent);
     int rc = s.step();
     s.reset();
     if (rc != SQLITE_DONE) return rollback(why);
@@ -196,7 +196,7 @@ class SqliteStore final : public ResultsStore {
       a.wrong = at.integer32(20);
       a.passed = at.integer32(21);
       a.answered = at.integer32(22);
-      a.percent = at.integer32(23);
+      a.percent = sqlite3_column_double(at.get(), 23);
       byRow.emplace(at.integer(0), out.size());
       out.push_back(std::move(a));
       bad.push_back(std::move(problem));

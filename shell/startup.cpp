@@ -92,6 +92,9 @@ void StartUp(ProgramState& s, CommandTable commands) {
   ObtainStorage(s);
 
   ReadConfig(s);
+  M().refuse = [&s] {
+    if (s.setup.sound) ShortTone();
+  };
 
   s.drawMainScreen();
   BuildMenu(s, commands);

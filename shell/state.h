@@ -54,7 +54,7 @@ class ProgramState {
   Ending ending;
   Settings settings;  // from quizlantern.conf and the command line
 
-  TestContext testContext() { return {ui, bank, setup, program, test}; }
+  TestContext testContext() { return {ui, bank, setup, program, test, settings}; }
 
   // The whole main screen, at start-up.
   virtual void drawMainScreen() = 0;

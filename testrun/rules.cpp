@@ -1,5 +1,5 @@
 // The rules of a test that need no screen: verification findings, the
-// deadline, the percentage text and the shuffles.
+// time left, the percentage text and the shuffles.
 #include <cmath>
 
 #include "platform/random.h"
@@ -41,25 +41,26 @@ int FaultMessages(QuestionFindings f, std::string_view out[4]) {
   return n;
 }
 
-namespace {
-constexpr int kDay = 24 * 3600;
+int SecondsLeft(long long nowMs, long long deadlineMs) {
+  long long ms = deadlineMs - nowMs;
+  return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
 }
 
-Deadline DeadlineAfter(TimeOfDay now, int seconds) {
-  int at = ((now.hour * 60 + now.minute) * 60 + now.second + seconds) % kDay;
-  return {at / 3600, at / 60 % 60, at % 60};
+long long NextChangeMs(long long nowMs, long long deadlineMs) {
+  int left = SecondsLeft(nowMs, deadlineMs);
+  return left == 0 ? -1 : deadlineMs - (left - 1) * 1000LL;
 }
 
-int SecondsLeft(TimeOfDay now, Deadline d) {
-  int at = (d.hour * 60 + d.minute) * 60 + d.second;
-  int t = (now.hour * 60 + now.minute) * 60 + now.second;
-  int left = ((at - t) % kDay + kDay) % kDay;
-  // Before the deadline `left` runs from the limit down to 0; once past it,
-  // it wraps to nearly a day.  A clock set back a little only waits longer.
-  return left >= kDay - 3600 ? 0 : left;
+Text<10> TimeLeftText(int seconds) {
+  int minutes = seconds / 60;
+  Text<10> t(minutes >= 100 ? "Time" : "Time ");
+  t += NumText(minutes);
+  t += ':';
+  t += static_cast<char>('0' + seconds % 60 / 10);
+  t += static_cast<char>('0' + seconds % 10);
+  while (t.size() < 10) t += ' ';
+  return t;
 }
-
-bool TimeIsUp(TimeOfDay now, Deadline d) { return SecondsLeft(now, d) == 0; }
 
 Text<16> PercentText(double percentage) {
   if (!(percentage >= 0)) percentage = 0;

@@ -1,6 +1,7 @@
 // The test run: every question once on the test window, answered with the
 // highlight box, with help, hints, pass, abort and a time limit per question.
 #include "bank/config.h"
+#include "platform/host.h"
 #include "testrun/testrun.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
@@ -33,6 +34,9 @@ struct Runner {
   MouseClick click;        // the last mouse report polled
   int clickedChoice = 0;   // the choice of the last click, and when it came
   long long clickedAtMs = 0;
+  bool timeLeftShown;
+  RunRecord& record;
+  int fileNumber[kMaxQuestions + 1] = {};  // by slot
 
   explicit Runner(const TestContext& t)
       : ui(t.ui),
@@ -41,7 +45,9 @@ struct Runner {
         program(t.program),
         tally(t.state.tally),
         run(t.state.run),
-        random(t.state.random) {}
+        random(t.state.random),
+        timeLeftShown(t.settings.timeLeft),
+        record(t.state.record) {}
 
   const TestOptions& Opts() { return bank.options; }
   bool FeedbackOn() { return Opts().informRightWrong || Opts().informCorrectAnswer; }
@@ -143,6 +149,9 @@ struct Runner {
 
     run.correct = q.answer.empty() ? 'A' : q.answer[0];
     LoadChoiceLines(bank);
+    Lettering fileLetters = LetterChoices(bank.choiceLines, run.correct);
+    std::int16_t fileEntries[5];
+    for (int c = 0; c < 5; ++c) fileEntries[c] = q.choiceEntries[c];
     int m = 0;
     for (int c = 0; c < 5; ++c)
       if (!ChoiceBlank(c)) ++m;
@@ -150,6 +159,16 @@ struct Runner {
       run.correct = ShuffleChoices(random, q, m, run.correct, run.savedChoices);
       run.shuffled = true;
       LoadChoiceLines(bank);
+    }
+    ShownAnswer& a = record.shown[record.count++];
+    a = ShownAnswer{};
+    a.number = fileNumber[bank.currentSlot];
+    a.key = fileLetters.answer == ' ' ? 0 : fileLetters.answer;
+    int placed = 0;
+    for (int c = 0; c < 5; ++c) {
+      if (ChoiceBlank(c)) continue;
+      for (int i = 0; i < 5; ++i)
+        if (fileEntries[i] == q.choiceEntries[c] && fileLetters.letter[i]) a.order[placed++] = fileLetters.letter[i];
     }
 
     char next = 'A';
@@ -178,34 +197,68 @@ struct Runner {
     WriteAt(2, 3, ui.colours.TestPrompts(), Back(), s);
   }
 
+  // The time left at columns 70-79 of row 3, and under the notice of a
+  // terminal too small; written when its value changes, or always (a screen
+  // put back over it).
+  // With the screen-reader setting a change is written only at whole
+  // minutes and in the last 10 seconds, so that a reader is not interrupted
+  // every second.
+  void ShowTimeLeft(int left, bool always = false) {
+    if (!timeLeftShown || (left == run.shownLeft && !always)) return;
+    if (ui.toolkit.screenReader && !always && run.shownLeft >= 0 && left % 60 != 0 && left > 10) return;
+    Text<10> t = TimeLeftText(left);
+    WriteAt(70, 3, ui.colours.TestStatus(), Back(), t);
+    M().noticeLine(t.view());
+    run.shownLeft = left;
+  }
+  void RewriteTimeLeft() {
+    if (run.limit != 0) ShowTimeLeft(SecondsLeft(M().clockMs(), run.deadlineMs), true);
+  }
+
   // One poll of the keyboard, with the time check and the lock indicators.
-  // While the screen cannot be shown the time limit stands still: the seconds
-  // left are kept, and the deadline set again from them once it shows.
+  // The clock runs on while the screen cannot be shown; a deadline that
+  // passed meanwhile ends the question once the screen shows again.
   KeyWord Poll() {
     KeyWord k = PollKeyOrClick(click);
     if (run.limit != 0) {
-      TimeOfDay now = M().timeOfDay();
-      if (!M().screenShown()) {
-        if (!run.frozen) run.secondsLeft = SecondsLeft(now, run.deadline);
-        run.frozen = true;
-      } else {
-        if (run.frozen) run.deadline = DeadlineAfter(now, run.secondsLeft);
-        run.frozen = false;
-        if (TimeIsUp(now, run.deadline)) run.timeUp = true;
-      }
+      int left = SecondsLeft(M().clockMs(), run.deadlineMs);
+      ShowTimeLeft(left);
+      if (left == 0 && M().screenShown()) run.timeUp = true;
     }
     if (ui.toolkit.idle) ui.toolkit.idle();
     return k;
   }
 
-  // Sleeps until a key comes or the deadline second begins.
+  // Sleeps until a key comes, the time left shown changes or the deadline.
   void PollWait() {
-    if (run.limit == 0 || run.frozen) {
+    if (run.limit == 0) {
       PollPause();
       return;
     }
-    TimeOfDay at{run.deadline.hour, run.deadline.minute, run.deadline.second, 0};
-    PollPause(&at);
+    long long now = M().clockMs();
+    PollPause(timeLeftShown ? NextChangeMs(now, run.deadlineMs) : now < run.deadlineMs ? run.deadlineMs : -1);
+  }
+
+  // The keys of a box in the answer loop: polled with the time check; none
+  // (the box closes as "no") once the time is up.
+  struct TimedKeys final : BoxWait {
+    Runner& r;
+    explicit TimedKeys(Runner& runner) : r(runner) {}
+    KeyWord nextKey() override {
+      for (;;) {
+        KeyWord k = r.Poll();
+        if (r.run.timeUp) return 0;
+        if (k != 0) return k;
+        r.PollWait();
+      }
+    }
+  };
+
+  // F10: true when the taker says yes to "Abort the test".
+  bool AbortConfirmed() {
+    TimedKeys keys(*this);
+    SavedScreen screen(ui.toolkit, 2, SlotEnd::kReleased);
+    return QuestionBoxWithBack(ui, 50, 20, "Abort the test", &keys) == Answer::kYes;
   }
 
   // Polls until Esc or the time is up (the help and hint windows).
@@ -241,6 +294,11 @@ struct Runner {
     CursorOn();
   }
 
+  void Help() {
+    HelpWindow();
+    RewriteTimeLeft();
+  }
+
   void Hint() {
     const QuestionRecord& q = bank.current();
     int allowed = Opts().hintsAllowed;
@@ -261,6 +319,7 @@ struct Runner {
       CursorOn();
     }
     WriteHintsLine();
+    RewriteTimeLeft();
   }
 
   // With the screen-reader setting, the cursor on the highlighted choice's
@@ -325,7 +384,7 @@ struct Runner {
           DrawHighlight();
           break;
         case key::F1:
-          HelpWindow();
+          Help();
           break;
         case key::F5:
           Hint();
@@ -344,6 +403,10 @@ struct Runner {
           return 0;
         }
         case key::F10:
+          if (!AbortConfirmed()) {
+            RewriteTimeLeft();
+            break;
+          }
           EraseHighlight();
           Sound(ShortTone);
           ErrorBox(ui, 50, 20, "Test aborted.");
@@ -365,13 +428,32 @@ struct Runner {
     GotoXY(66, 3);
     DrawHighlight();
     run.timeUp = false;
-    run.frozen = false;
     run.limit = Opts().timeLimit;
-    if (run.limit != 0) run.deadline = DeadlineAfter(M().timeOfDay(), run.limit);
+    long long shownAt = M().clockMs();
+    int hintsBefore = tally.hintsUsed;
+    run.shownLeft = -1;
+    if (run.limit != 0) {
+      run.deadlineMs = M().clockMs() + run.limit * 1000LL;
+      ShowTimeLeft(run.limit);
+    }
     char selected = AnswerLoop();
+    M().noticeLine({});
     EraseHighlight();
     PutShuffledChoicesBack(bank, run);
+    ShownAnswer& a = record.shown[record.count - 1];
+    a.hints = tally.hintsUsed - hintsBefore;
+    a.seconds = static_cast<int>((M().clockMs() - shownAt) / 1000);
     if (run.aborted) return;
+    if (run.passed) {
+      a.outcome = run.timeUp ? ShownOutcome::Timeout : ShownOutcome::Passed;
+    } else {
+      int at = selected - 'A';
+      if (at >= 0 && at < 5 && a.order[at]) {
+        a.pickedShown = selected;
+        a.picked = a.order[at];
+      }
+      a.outcome = selected == run.correct ? ShownOutcome::Right : ShownOutcome::Wrong;
+    }
 
     if (run.passed) {
       ++tally.passed;
@@ -414,6 +496,19 @@ struct Runner {
     run.savedNumber = bank.currentNumber;
     run.active = true;
     tally = TestTally{};
+    record.count = 0;
+    record.reachedFirst = true;
+    record.startedUtc = UtcNow();
+    // Each slot's number in the file, from a walk along the chain.
+    FirstQuestion(bank);
+    for (int number = 1; number <= bank.questionCount && bank.currentSlot >= 1 && bank.currentSlot <= kMaxQuestions;
+         ++number) {
+      fileNumber[bank.currentSlot] = number;
+      if (bank.current().nextLink == kLastMark) break;
+      NextQuestion(bank);
+    }
+    bank.currentSlot = run.savedSlot;
+    bank.currentNumber = run.savedNumber;
     DrawTestWindow();
 
     int position = 1;
@@ -459,14 +554,14 @@ void AbandonTestRun(QuestionBank& b, TestRunState& s) {
 
 bool TestRunActive(const TestRunState& s) { return s.run.active; }
 
-void RunTestCommand(const TestContext& t) {
+void RunTestCommand(const TestContext& t, bool (*beforeRun)(void* with), void* with) {
   if (t.bank.verified) {
-    RunTest(t);
+    if (!beforeRun || beforeRun(with)) RunTest(t);
     return;
   }
   SavedScreen screen(t.ui.toolkit, t.program.runTestSlot, SlotEnd::kReleased);  // slot 0: none
   t.bank.verified = VerifyQuestions(t.ui, t.bank, t.program);
-  if (t.bank.verified) RunTest(t);
+  if (t.bank.verified && (!beforeRun || beforeRun(with))) RunTest(t);
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include "bank/config.h"
 #include "bank/kept.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 #include "platform/random.h"
 #include "platform/text.h"
 
@@ -20,11 +21,6 @@ struct TestTally {
   double percentage = 0;
 };
 
-// The time of day at which a question's time of `seconds` is up.
-struct Deadline {
-  int hour = 0, minute = 0, second = 0;
-};
-
 // Where a run stands.
 struct RunProgress {
   int orderIndex = 0;
@@ -35,15 +31,35 @@ struct RunProgress {
   bool aborted = false;
   bool timeUp = false;
   int limit = 0;
-  Deadline deadline;
-  bool frozen = false;  // the screen cannot be shown: the time stands still
-  int secondsLeft = 0;
+  long long deadlineMs = 0;  // on the machine's clock (clockMs)
+  int shownLeft = -1;        // the time left as last written; -1: not written
   std::int16_t savedChoices[5] = {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry};
   // While a run is on: the question before it, and whether the one on screen
   // has its choices shuffled.
   bool active = false;
   bool shuffled = false;
   int savedSlot = 0, savedNumber = 0;
+};
+
+// Each question a run showed, in the order shown, for the results store.
+// Letters are the file's ("A" onwards over its present choices) unless
+// said otherwise; 0 where there is none.
+enum class ShownOutcome : std::uint8_t { Right, Wrong, Passed, Timeout };
+struct ShownAnswer {
+  int number = 0;          // in the file
+  char order[6] = {};      // the file's letters in the order shown
+  char pickedShown = 0;    // the letter picked, as shown
+  char picked = 0;         // the same choice by the file's letter
+  char key = 0;            // the file's right letter
+  ShownOutcome outcome = ShownOutcome::Passed;  // until it is answered
+  int hints = 0;
+  int seconds = 0;
+};
+struct RunRecord {
+  bool reachedFirst = false;    // the run showed its first question
+  std::int64_t startedUtc = 0;  // when it did, seconds since 1970
+  int count = 0;                // questions shown so far
+  ShownAnswer shown[kMaxQuestions];
 };
 
 // The program's test runs: the last run's tally and progress, the question
@@ -54,6 +70,7 @@ struct TestRunState {
   // Entries 1 to questionCount are slots.
   int questionOrder[kMaxQuestions + 1] = {};
   KeptResults kept;
+  RunRecord record;      // the last run, question by question
   RandomSource random;  // the shuffles' source
 };
 
@@ -64,6 +81,7 @@ struct TestContext {
   const SetupSettings& setup;
   const ProgramDescription& program;
   TestRunState& state;
+  const Settings& settings;
 };
 
 // Checks every question; true when no fault was found and the checking was
@@ -78,7 +96,9 @@ bool TestRunActive(const TestRunState& s);
 
 // The Run Test pick: verify unless verified (quiztake keeps the screen in
 // slot 6 around it), then run when the bank passed.
-void RunTestCommand(const TestContext& t);
+// `beforeRun`, when given, comes between the verification and the run, which
+// goes ahead only when it says yes (quiztake asks for the student's name).
+void RunTestCommand(const TestContext& t, bool (*beforeRun)(void* with) = nullptr, void* with = nullptr);
 
 // The results window at the end of a run that was not aborted: sets the
 // percentage, shows the counts, waits for a key (quiztake keeps them).
@@ -103,13 +123,14 @@ QuestionFindings FindFaults(const QuestionRecord& q, const ChoiceLine* lines);
 // how many (0 to 4).
 int FaultMessages(QuestionFindings f, std::string_view out[4]);
 
-// The deadline `seconds` after `now`.
-Deadline DeadlineAfter(TimeOfDay now, int seconds);
-// True at the deadline second and within the hour after it (a poll that came
-// late still ends the question).
-bool TimeIsUp(TimeOfDay now, Deadline d);
-// Whole seconds from `now` to the deadline second; 0 once the time is up.
-int SecondsLeft(TimeOfDay now, Deadline d);
+// Whole seconds from `nowMs` to the deadline, a second begun counting as
+// whole: the limit at the start, 0 once the deadline is reached.
+int SecondsLeft(long long nowMs, long long deadlineMs);
+// When the seconds left next change (-1: never, the time is up).
+long long NextChangeMs(long long nowMs, long long deadlineMs);
+// "Time 9:59": minutes, a colon and two digits of seconds, padded with
+// blanks to 10 characters ("Time" and the digits alone from 100 minutes on).
+Text<10> TimeLeftText(int seconds);
 
 // Fills the order from the slots 1 to 100 of `slots` (a slot is in use when
 // its first choice entry is set); no screen work, the seeding is the caller's.

@@ -43,6 +43,6 @@ KeyWord PollKeyOrClick(MouseClick& click) {
   return k;
 }
 
-void PollPause(const TimeOfDay* until) { M().waitKey(M().lockPollMs(), until); }
+void PollPause(long long untilMs) { M().waitKey(M().lockPollMs(), untilMs); }
 
 }  // namespace qz

@@ -22,8 +22,8 @@ KeyWord PollKey();
 KeyWord PollKeyOrClick(MouseClick& click);
 // Two clicks on the same thing within this time are a double click.
 inline constexpr long long kDoubleClickMs = 500;
-// For polling loops: sleeps until a key may be waiting, the time of day
-// reaches `until` (when given) or the lock states must be read again.
-void PollPause(const TimeOfDay* until = nullptr);
+// For polling loops: sleeps until a key may be waiting, the machine's clock
+// (clockMs) reaches `untilMs` (-1: none) or the lock states must be read again.
+void PollPause(long long untilMs = -1);
 
 }  // namespace qz

@@ -41,8 +41,8 @@ KeyWord KeyOfClick(BoxKind kind, int at) {
   return 0;
 }
 
-// Draws the box and returns the first key that closes it.
-KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
+// Draws the box and returns the first key that closes it (0: `wait` gave none).
+KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
@@ -67,8 +67,13 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
   KeyWord k = 0;
   for (;;) {
     MouseClick click;
-    k = WaitKeyOrClick(ui.toolkit, click);
-    if (k == key::Mouse) k = click.button == MouseClick::kLeft && click.row == y + 1 ? KeyOfClick(kind, click.col - keyCol) : 0;
+    k = wait ? wait->nextKey() : WaitKeyOrClick(ui.toolkit, click);
+    if (k == 0) break;
+    if (k == key::Mouse) {
+      click = M().lastClick();
+      k = click.button == MouseClick::kLeft && click.row == y + 1 ? KeyOfClick(kind, click.col - keyCol) : 0;
+      if (k == 0) continue;
+    }
     std::uint8_t c = CharOf(k);
     if (kind == BoxKind::Error && IsEsc(k)) break;
     if (kind == BoxKind::Notice && IsEnter(k)) break;
@@ -83,8 +88,8 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message) {
 
 void ErrorBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Error, x, y, message); }
 
-Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question) {
-  KeyWord k = RunBox(ui, BoxKind::Question, x, y, question);
+Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait) {
+  KeyWord k = RunBox(ui, BoxKind::Question, x, y, question, wait);
   std::uint8_t c = CharOf(k);
   return IsEsc(k) ? Answer::kBack : c == 'Y' || c == 'y' ? Answer::kYes : Answer::kNo;
 }

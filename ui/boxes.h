@@ -4,7 +4,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace qz {
+
+// What a box waits with in place of the toolkit's key wait: the next key, or
+// 0 when the box is to close unanswered (a question box then answers no).
+class BoxWait {
+ public:
+  virtual KeyWord nextKey() = 0;
+
+ protected:
+  ~BoxWait() = default;
+};
 
 struct Ui;
 
@@ -12,7 +24,7 @@ void ErrorBox(Ui& ui, int x, int y, std::string_view message);      // closed wi
 bool QuestionBox(Ui& ui, int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
 // The question box where Esc is an answer of its own.
 enum class Answer : std::uint8_t { kYes, kNo, kBack };
-Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question);
+Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait = nullptr);
 void NoticeBox(Ui& ui, int x, int y, std::string_view message);     // closed with Enter
 
 // True (after showing "Invalid File Name.") when the path is refused.

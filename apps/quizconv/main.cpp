@@ -24,7 +24,7 @@ struct ConvOption {
 };
 
 constexpr ConvOption kConvOptions[] = {
-    {{"from", 0, "FORMAT", "the input's format: qzl, gift, aiken or moodlexml"},
+    {{"from", 0, "FORMAT", "the input's format: qzl, gift, aiken, moodlexml or qti"},
      [](qz::ConvertJob& job, const qz::ParsedOption& o) { return TakeFormat(job.from, o); }},
     {{"to", 0, "FORMAT", "the output's format: qzl, gift, aiken, moodlexml or qti"},
      [](qz::ConvertJob& job, const qz::ParsedOption& o) { return TakeFormat(job.to, o); }},
@@ -62,7 +62,9 @@ constexpr qz::ProgramUsage kUsage{
             "GIFT, Aiken, Moodle XML and QTI, naming every question that does not fit.\n"
             "\n"
             "INPUT and OUTPUT are files, or - for standard input or output.  The format\n"
-            "comes from the extension (.QZL .gift .txt .xml .zip, any case) or is named.\n"
+            "comes from the extension (.QZL .gift .gift.txt .txt .xml .zip, any case) or\n"
+            "is named.  Another .txt input is Aiken when a line begins with ANSWER:, else\n"
+            "GIFT when it holds an answer block in braces.\n"
             "\n",
     .helpAfter = "\n"
                  "Exit status: 0 when every question was converted, 2 when the output was\n"

@@ -27,7 +27,9 @@ constexpr qz::ProgramUsage kUsage{
                  "\n"
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
                  "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
-                 "quizlantern.conf(5).\n"
+                 "quizlantern.conf(5).  Among them: time_left (the time left of a timed\n"
+                 "question on screen; yes) and suspend (Ctrl-Z stops the program when a shell\n"
+                 "with job control can bring it back, else it sounds a refusal; yes).\n"
                  "\n"
                  "Full documentation: man quizedit\n",
     .maxOperands = 1,

@@ -7,6 +7,8 @@ namespace {
 
 constexpr qz::OptionSpec kOptions[] = {
     {"screen-reader", 0, "", "show the cursor on what has the focus, for screen readers"},
+    {"student", 0, "NAME", "the name recorded with each attempt (default: the user's full name)"},
+    {"results", 0, "LOCATION", "where attempts are kept: an SQLite file or a postgresql:// URI"},
 };
 
 constexpr qz::ProgramUsage kUsage{
@@ -25,9 +27,18 @@ constexpr qz::ProgramUsage kUsage{
                  "Exit status: 0 when the program was quit, 1 when it could not run (no\n"
                  "terminal, too little memory, a fatal error), 2 for a wrong command line.\n"
                  "\n"
+                 "Every run that reaches its first question is kept as an attempt, with the\n"
+                 "login and name, in the results store: --results, else QUIZLANTERN_RESULTS,\n"
+                 "else the setting 'results', else ~/.local/share/quizlantern/results.sqlite.\n"
+                 "One that cannot be stored waits in ~/.local/state/quizlantern/pending.\n"
+                 "The setting 'ask_name = yes' asks for the name before the first question.\n"
+                 "See quizresults(1).\n"
+                 "\n"
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
                  "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
-                 "quizlantern.conf(5).\n"
+                 "quizlantern.conf(5).  Among them: time_left (the time left of a timed\n"
+                 "question on screen; yes) and suspend (Ctrl-Z stops the program when a shell\n"
+                 "with job control can bring it back, else it sounds a refusal; yes).\n"
                  "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,

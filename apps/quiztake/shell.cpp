@@ -1,5 +1,8 @@
 #include "apps/quiztake/shell.h"
 
+#include "apps/quiztake/attempts.h"
+#include "platform/host.h"
+
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/dosfs.h"
@@ -34,7 +37,35 @@ void LoadPick(ProgramState& s) {
 }
 
 void PrintTestPick(ProgramState& s) { PrintTest(s.bank, s.print, false); }
-void RunTestPick(ProgramState& s) { RunTestCommand(s.testContext()); }
+// The run's attempt goes to the results store as the run ends; a student
+// is told only when it could not be stored.
+// With ask_name: the student's name, asked between the verification and the
+// first question; Esc goes back to the menu.
+bool AskName(void* with) {
+  TakeState& s = *static_cast<TakeState*>(with);
+  SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+  s.askedName.clear();
+  return PromptText(s.ui.toolkit, 20, 10, 40, "^Enter Your Name", s.askedName.ref()) != key::Esc;
+}
+
+void RunTestPick(ProgramState& s) {
+  TakeState& take = static_cast<TakeState&>(s);
+  s.test.record.reachedFirst = false;
+  TestFile file;
+  if (take.keepsAttempts) file = TestFileOf(s.bank);
+  take.askedName.clear();
+  if (s.settings.askName) RunTestCommand(s.testContext(), AskName, &take);
+  else RunTestCommand(s.testContext());
+  if (!s.test.record.reachedFirst) return;
+  s.test.record.reachedFirst = false;
+  Student who = take.student();
+  if (s.test.kept.available && !s.test.run.aborted) {
+    s.test.kept.student = ProgramName(who.name).view();
+    s.test.kept.taken = FormatLocalMinute(s.test.record.startedUtc);
+  }
+  if (!take.keepsAttempts) return;
+  DeliverRun(s, AttemptOf(s, file, who, s.test.run.aborted ? AttemptState::Aborted : AttemptState::Finished));
+}
 
 // Each menu line in menu order with its command; a main pick with a
 // pull-down gives the width of its lines.
@@ -122,6 +153,18 @@ ProgramDescription TakeProgram() {
 
 void TakeState::fillUnderPanel() { FillBackground(ui.colours); }
 
+Student TakeState::student() const {
+  Student who = StudentOf(settings);
+  if (!IsBlank(askedName)) who.name = std::string(SystemName(askedName.view()).view());
+  return who;
+}
+
+void TakeState::programEnds() {
+  if (!keepsAttempts || !TestRunActive(test) || !test.record.reachedFirst) return;
+  test.record.reachedFirst = false;
+  KeepEndedRun(AttemptOf(*this, TestFileOf(bank), student(), AttemptState::Ended));
+}
+
 void TakeStartUp(ProgramState& s) { StartUp(s, TakeCommands()); }
 
 CommandTable TakeCommands() { return kCommands; }
@@ -138,7 +181,10 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   TakeState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
   state.ui.toolkit.screenReader = settings.screenReader;
+  state.keepsAttempts = true;
   TakeStartUp(state);
+  M().endingHook = &state;
+  StorePendingAtStart(settings);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);
 }

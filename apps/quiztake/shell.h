@@ -3,6 +3,8 @@
 #pragma once
 #include <string_view>
 
+#include "apps/quiztake/attempts.h"
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "shell/commands.h"
 #include "shell/state.h"
@@ -13,13 +15,20 @@ namespace qz {
 ProgramDescription TakeProgram();
 
 // quiztake's state: its main screen shows the status line and the file name.
-class TakeState final : public ProgramState {
+class TakeState final : public ProgramState, public EndingHook {
  public:
   TakeState() : ProgramState(TakeProgram()) {}
+  // Whether its runs are kept in the results store (not in screen tests).
+  bool keepsAttempts = false;
+  Text<40> askedName;  // with ask_name: the name typed for the run on now
   void drawMainScreen() override;
   void showFileName() override;
   void showLoadedCount() override;
   void fillUnderPanel() override;
+  // Who takes the run: the name asked for, else --student or the account's.
+  Student student() const;
+  // A hang-up or ending signal during a run: the attempt so far kept.
+  void programEnds() override;
 };
 
 // quiztake's command table, from which its menu comes.

@@ -95,13 +95,18 @@ TEST_F(QuizconvE2E, EverySampleRoundTripsThroughEachFormat) {
     fs::copy_file(e.path(), dir.file("IN.QZL"));
     std::vector<Question> original = Load(dir.file("IN.QZL"));
     ASSERT_FALSE(original.empty());
-    for (std::string ext : {"gift", "txt", "xml"}) {
+    const std::string header(bank.options.reportHeader.view());
+    for (std::string ext : {"gift", "txt", "xml", "zip"}) {
       RunResult out = Conv({"IN.QZL", "mid." + ext});
       EXPECT_TRUE(ExitedWith(out.status, 0)) << ext << ": " << out.err;
       RunResult back = Conv({"mid." + ext, "BACK.QZL"});
       EXPECT_TRUE(ExitedWith(back.status, 0)) << ext << ": " << back.err;
       std::vector<Question> again = Load(dir.file("BACK.QZL"));
       ASSERT_EQ(again.size(), original.size()) << e.path() << " via " << ext;
+      // The header goes out as the category or the assessment's title; Aiken has no place for it.
+      if (ext != "txt") {
+        EXPECT_EQ(std::string(bank.options.reportHeader.view()), header) << ext;
+      }
       for (std::size_t i = 0; i < original.size(); ++i) {
         Question a = original[i], b = again[i];
         if (ext != "xml") a.hint = "";  // GIFT and Aiken carry no hints
@@ -126,9 +131,7 @@ TEST_F(QuizconvE2E, EverySampleRoundTripsThroughEachFormat) {
       }
       fs::remove(dir.file("BACK.QZL"));
     }
-    RunResult qti = Conv({"IN.QZL", "out.zip"});
-    EXPECT_TRUE(ExitedWith(qti.status, 0)) << qti.err;
-    EXPECT_EQ(dir.read("out.zip").substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(dir.read("mid.zip").substr(0, 4), std::string("PK\x03\x04", 4));
     fs::remove(dir.file("IN.QZL"));
   }
   EXPECT_GE(samples, 3);

@@ -193,6 +193,27 @@ TEST_F(QuizeditE2E, SigtermSaysWhereTheCopyWentAndNothingChangedLeavesNone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 3);
 }
 
+// Every signal sent to end the program keeps the copy as SIGTERM does; the
+// sessions run side by side, each in a folder of its own.
+TEST_F(QuizeditE2E, EverySignalThatEndsTheProgramKeepsTheCopy) {
+  const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGXCPU};
+  std::vector<std::unique_ptr<PtySession>> sessions;
+  for (int sig : signals) sessions.push_back(StartIn("s" + std::to_string(sig)));
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    PtySession& s = *sessions[i];
+    int sig = signals[i];
+    std::string text = "Signal " + std::to_string(sig);
+    ToEditor(s);
+    s.send(text);
+    ASSERT_TRUE(s.waitForText(text)) << s.dump();
+    s.signal(sig);
+    EXPECT_TRUE(KilledBy(s.waitExit(), sig)) << sig;
+    std::string copy = dir_.file("s" + std::to_string(sig) + "/NONAME.QZL.save");
+    EXPECT_TRUE(s.contains("Unsaved questions kept in " + copy)) << sig << s.dump();
+    EXPECT_EQ(ContentsOf(copy), "|" + text + ":,:?") << sig;
+  }
+}
+
 // A window closed over unsaved work: the terminal hung up and hang-ups
 // arriving all through the save.  Every trial keeps the whole copy, ends by
 // the first hang-up and leaves no temporary file.  The trials of a way run

@@ -67,12 +67,11 @@ TEST_F(QuizresultsTest, CsvHasOneRowAnAttemptAsItHappened) {
             "q1_answer,q1_key,q1_points,q1_seconds,q2_answer,q2_key,q2_points,q2_seconds,"
             "q3_answer,q3_key,q3_points,q3_seconds,q4_answer,q4_key,q4_points,q4_seconds");
   // Newest first: s5 (aborted), then s4 ... s0.
-  const Attempt& s3 = attempts[3];  // three right, the fourth wrong (C picked for D? no: D key, C picked)
-  EXPECT_EQ(rows[3], s3.id + ",s3,Name of s3,MATHS.QZL," + digest +
-                         ",2027-01-03T09:18:00Z,2027-01-03T09:18:40Z,finished,3,1,0,4,75,"
+  EXPECT_EQ(rows[3], attempts[3].id + ",s3,Name of s3,MATHS.QZL," + digest +
+                         ",2027-01-03T09:18:00Z,2027-01-03T09:18:40Z,finished,3,1,0,4,75.00,"
                          "A,A,1,6,B,B,1,7,C,C,1,8,C,D,0,9");
   EXPECT_EQ(rows[4], attempts[2].id + ",s2,\"'=HYPERLINK(\"\"x\"\"),evil\",MATHS.QZL," + digest +
-                         ",2027-01-03T09:17:00Z,2027-01-03T09:17:40Z,finished,2,1,1,3,50,"
+                         ",2027-01-03T09:17:00Z,2027-01-03T09:17:40Z,finished,2,1,1,3,66.67,"
                          "A,A,1,6,B,B,1,7,D,C,0,8,,D,0,9");
   EXPECT_NE(rows[1].find(",aborted,"), std::string::npos);
   EXPECT_EQ(run({"csv", "-o", dir.file("out.csv")}).out, "");
@@ -84,7 +83,7 @@ TEST_F(QuizresultsTest, ListAndTestsByFileOrName) {
   ASSERT_EQ(Status(r), 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[1], "2027-01-03 09:20 s5         Name of s5         MATHS.QZL        0/4    0  aborted     0:40");
+  EXPECT_EQ(lines[1], "2027-01-03 09:20 s5         Name of s5         MATHS.QZL        0/4   0.00  aborted     0:40");
   dir.write("MATHS.QZL", "edited since");
   r = run({"list", "MATHS.QZL"});
   EXPECT_EQ(Status(r), 1);

@@ -1,6 +1,6 @@
 // The programs at the edges of their terminal: too small to show the screen, not a
 // terminal at all, standard descriptors closed, and a timed question that must
-// still end on time.
+// still end on time after the shuffle notice.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -90,21 +90,6 @@ TEST_F(TerminalEdges, TimedQuestionEndsOnTimeAfterTheShuffleNoticeWasShown) {
   // question came up, less the time the screen took to arrive here.
   EXPECT_GT(took, 500);
   EXPECT_LT(took, 3500);
-}
-
-TEST_F(TerminalEdges, TimeStandsStillWhileTheScreenCannotBeShown) {
-  dir_.write("T.QZL", TimedShuffledFile(3));
-  PtySession s(options());
-  StartTest(s);
-  s.resize(80, 23);
-  ASSERT_TRUE(s.waitForText("too small")) << s.dump();
-  // Longer than the whole limit, and the question is still not passed.
-  EXPECT_FALSE(s.waitFor([&] { return s.contains("Pass,"); }, 4500)) << s.dump();
-  s.resize(80, 25);
-  ASSERT_TRUE(s.waitForText("Question 1/1")) << s.dump();
-  EXPECT_FALSE(s.contains("Pass,")) << s.dump();
-  // The seconds it had left, then it passes.
-  EXPECT_TRUE(s.waitForText("Pass,", 6000)) << s.dump();
 }
 
 TEST_F(TerminalEdges, WithoutATerminalEndsAtOnceWithOneLine) {

@@ -106,6 +106,14 @@ const std::vector<std::string_view> kScreenHeaders = {"platform/screen.h",      
 
 bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// Whether the R at `r` begins a raw string: alone or after u8, u, U or L.
+bool RawStringStart(const std::string& s, std::size_t r) {
+  std::size_t b = r;
+  while (b > 0 && IdentChar(s[b - 1])) --b;
+  std::string_view prefix(s.data() + b, r - b);
+  return prefix.empty() || prefix == "u8" || prefix == "u" || prefix == "U" || prefix == "L";
+}
+
 // The text with comments blanked and the insides of string and character
 // literals blanked; line breaks stay, so positions and line numbers hold.
 std::string Blanked(const std::string& s) {
@@ -127,7 +135,7 @@ std::string Blanked(const std::string& s) {
       e = e == std::string::npos ? n : e + 2;
       blank(i, e);
       i = e;
-    } else if (c == 'R' && i + 1 < n && s[i + 1] == '"' && (i == 0 || !IdentChar(s[i - 1]))) {
+    } else if (c == 'R' && i + 1 < n && s[i + 1] == '"' && RawStringStart(s, i)) {
       std::size_t open = s.find('(', i + 2);
       if (open == std::string::npos) break;
       std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
@@ -197,12 +205,14 @@ std::string_view Before(std::string_view line, std::size_t at) {
   return line.substr(b, e - b);
 }
 
+// Where that token begins.
 std::size_t StartOfBefore(std::string_view line, std::size_t at) {
   std::size_t e = at;
   while (e > 0 && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
   return e - Before(line, at).size();
 }
 
+// Words after which a name followed by '(' is a call, not a declaration.
 bool CallWord(std::string_view w) {
   return w == "return" || w == "else" || w == "do" || w == "case" || w == "throw" || w == "co_return" ||
          w == "and" || w == "or" || w == "not";

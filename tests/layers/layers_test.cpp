@@ -63,7 +63,8 @@ TEST(LayerCheck, SystemCallsOnlyInPlatform) {
       "// write(1, buf, n);\n"
       "const char* s = \"unlink(x) stat(y)\";\n"
       "int n = 1'000; char q = '(';\n"
-      "std::snprintf(buf, sizeof buf, \"%d\", n);\n";
+      "std::snprintf(buf, sizeof buf, \"%d\", n);\n"
+      "auto r = u8R\"x(\" unlink(p) )x\"; int fd = 0;\n";
   const Found calls = {{1, kSystemHeader}, {2, kSystemHeader}, {3, kSystemCall}, {4, kSystemCall},
                        {5, kSystemCall},   {6, kSystemCall},   {7, kSystemCall}, {7, kSystemCall},
                        {8, kSystemCall},   {8, kSystemCall},   {9, kSystemCall}};

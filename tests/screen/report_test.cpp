@@ -363,6 +363,28 @@ TEST_F(Report, WholeBankReportsLeaveTheCurrentQuestionAsItWas) {
   EXPECT_EQ(test::S().bank.choiceLines[2].view(), "Wrong 5");
 }
 
+// quiztake's runs name the student and when the run started, after the title.
+TEST_F(Report, ResultsNameTheStudentAndWhenTheRunStarted) {
+  KeptResults& k = test::S().test.kept;
+  k.available = true;
+  k.correct = "1";
+  k.wrong = "1";
+  k.passed = "1";
+  k.answered = "3";
+  k.percentage = "33.33";
+  k.student = "Ann Smith";
+  k.taken = "2027-01-03 10:15";
+  PrintResults(k, test::S().bank, test::S().print);
+  EXPECT_EQ(job(), Join({kHeader + "01", " ", " ", "Test Results:", " ",
+                         "                   Student: Ann Smith",
+                         "                     Taken: 2027-01-03 10:15",
+                         " ", "         Questions Correct: 1",
+                         " ", "           Questions Wrong: 1",
+                         " ", "          Questions Passed: 1",
+                         " ", "           Total Questions: 3",
+                         " ", "                Percentage: 33.33%", "\f"}));
+}
+
 TEST_F(Report, ResultsOfTheKeptRun) {
   test::S().test.kept.available = true;
   test::S().test.kept.correct = "7";

@@ -1,5 +1,6 @@
 // A test run on the scripted machine: screens, tones, counts and the bank
 // afterwards.
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -302,15 +303,14 @@ TEST_F(TestRunTest, TimeUpWhileHelpOrHintIsOpenPassesTheQuestion) {
   }
 }
 
-TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
+TEST_F(TestRunTest, WaitsEndAtTheDeadlineOrAtTheKey) {
   struct Case {
     KeyWord key;
     long afterMs;     // 0: no key at all
     long long endMs;  // when the question ends, from its start
-    int hz;
   } cases[] = {
-      {0, 0, 6500, 1500},               // 10:00:00.50 + 7 s: up as 10:00:07 begins
-      {key::F10, 2345, 2345, 500},      // a key ends the wait at once
+      {0, 0, 7000},           // the limit itself, whatever the time of day's hundredths
+      {key::F8, 2345, 2345},  // a key ends the wait at once
   };
   for (const Case& c : cases) {
     MakeBank({Plain(1)});
@@ -324,30 +324,86 @@ TEST_F(TestRunTest, WaitsEndAtTheDeadlineSecondOrAtTheKey) {
     std::size_t presents = m.presents;
     run();
     ASSERT_GE(m.toneCount(), 1u) << c.endMs;
-    EXPECT_EQ(m.toneAt(0).hz, c.hz);
+    EXPECT_EQ(m.toneAt(0).hz, 1500);
     // A poll takes a millisecond here.
     EXPECT_GE(m.toneAt(0).atMs - start, c.endMs);
     EXPECT_LE(m.toneAt(0).atMs - start, c.endMs + 2);
-    // One sleep for the wait, not one every few milliseconds.
-    EXPECT_LT(m.presents - presents, 10u);
+    // One sleep for each second shown, not one every few milliseconds.
+    EXPECT_LT(m.presents - presents, 7u + 6u);
   }
 }
 
-TEST_F(TestRunTest, TimeStandsStillWhileTheScreenCannotBeShown) {
+TEST_F(TestRunTest, TimeLeftFallsSecondBySecondOnRowThree) {
+  MakeBank({Plain(1), Plain(2)});
+  test::S().bank.options.timeLimit = 3;
+  m.setTime({23, 59, 58, 0});  // across midnight
+  long long start = m.nowMs();
+  capture(70, 3, 10);
+  m.press(key::Enter, 60000);  // closes the pass notice
+  EXPECT_FALSE(run());
+  // Both questions time out; the second one's notice waits for a key.
+  EXPECT_EQ(captured, (std::vector<std::string>{"Time 0:03 ", "Time 0:02 ", "Time 0:01 ", "Time 0:00 ", "Time 0:03 ",
+                                                "Time 0:02 ", "Time 0:01 ", "Time 0:00 "}));
+  ASSERT_GE(m.toneCount(), 1u);
+  EXPECT_GE(m.toneAt(0).atMs - start, 3000);
+  EXPECT_LE(m.toneAt(0).atMs - start, 3002);
+  EXPECT_EQ(fg(70, 3), test::U().colours.TestStatus());
+  EXPECT_EQ(bg(70, 3), test::U().colours.TestBackground());
+  // The rest of row 3 is the Part's own.
+  EXPECT_EQ(textAt(2, 3, 68), "Question 2/2       Status: 0/1                         Answer: A    ");
+}
+
+TEST_F(TestRunTest, TimeLeftUnderWindowsAndWhileTheAnswerNoticeWaits) {
+  MakeBank({Plain(1)});
+  test::S().bank.options.timeLimit = 600;
+  test::S().bank.options.hintsAllowed = 1;
+  m.press(key::F1, 1500);
+  m.press(key::Esc, 2000);  // help open from 0:01.5 to 0:03.5
+  m.press(key::F5, 1000);
+  m.press(key::Esc, 60000);  // the hint over a minute
+  m.press(key::Enter, 200);  // right, within the same second: "Correct." waits
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(shows("Correct.")) << dump();
+  // Written again after the hint's screen was put back (at 64.5 s), not left
+  // at what the screen held when it opened (4.5 s, "Time 9:56").
+  EXPECT_EQ(textAt(70, 3, 10), "Time 8:56 ");
+}
+
+TEST_F(TestRunTest, TimeLeftSettingOffKeepsTheRowAsItWas) {
+  MakeBank({Plain(1)});
+  test::S().bank.options.timeLimit = 2;
+  test::S().settings.timeLeft = false;
+  capture(67, 3, 13);
+  m.press(key::Enter, 60000);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(captured, (std::vector<std::string>{std::string(13, ' ')}));
+  EXPECT_EQ(test::S().test.tally.passed, 1);
+  EXPECT_EQ(m.notice.view(), "");
+}
+
+TEST_F(TestRunTest, ClockRunsOnWhileTheScreenCannotBeShown) {
   MakeBank({Plain(1)});
   test::S().bank.options.timeLimit = 5;
   m.setTime({10, 0, 0, 0});
   long long start = m.nowMs();
   m.hideBetween(start + 1500, start + 61500);  // a minute from the second second on
+  static std::vector<std::string> notices;
+  notices.clear();
+  test::Tk().idle = [] {
+    std::string n(machine->notice.view());
+    if (!machine->screenShown() && (notices.empty() || notices.back() != n)) notices.push_back(n);
+  };
   m.press(key::Enter, 120000);
   run();
   ASSERT_GE(m.toneCount(), 1u);
   EXPECT_EQ(m.toneAt(0).hz, 1500);
-  // Four of the five seconds were left when it hid (at 10:00:01); shown
-  // again at 10:01:01, it is up as 10:01:05 begins.
+  // Up at once when the screen shows again, the deadline long past.
   long long up = m.toneAt(0).atMs - start;
-  EXPECT_GE(up, 65000);
-  EXPECT_LT(up, 66000);
+  EXPECT_GE(up, 61500);
+  EXPECT_LE(up, 61502);
+  // The notice showed the time left as it fell.
+  EXPECT_EQ(notices, (std::vector<std::string>{"Time 0:04 ", "Time 0:03 ", "Time 0:02 ", "Time 0:01 ", "Time 0:00 "}));
+  EXPECT_EQ(m.notice.view(), "");  // none once the question is over
 }
 
 TEST_F(TestRunTest, NoTimeLimitNeverTimesOut) {
@@ -447,6 +503,7 @@ TEST_F(TestRunTest, AbortWithShuffledChoicesLeavesTheStoredOrder) {
     m.press(key::Enter);
   }
   m.press(key::F10);
+  m.press(CharKey('Y'));
   m.press(key::Esc);  // closes "Test aborted."
   EXPECT_TRUE(run());
   EXPECT_EQ(StoredEntries(), stored);
@@ -575,6 +632,72 @@ TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
     EXPECT_EQ(test::S().test.kept.available, !edit);
     test::S().test.kept.available = false;
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST_F(TestRunTest, AbortAsksFirst) {
+  struct Case {
+    KeyWord answer;
+    bool aborted;
+  } cases[] = {
+      {CharKey('Y'), true}, {CharKey('y'), true}, {CharKey('N'), false}, {CharKey('n'), false}, {key::Esc, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    MakeBank({Plain(1)});
+    test::S().bank.options.timeLimit = 30;
+    m.clearKeys();
+    m.clearTones();
+    capture(51, 21, 25);
+    for (KeyWord k : {key::Down, key::F10, c.answer}) m.press(k);
+    if (c.aborted) {
+      m.press(key::Esc);  // closes "Test aborted."
+      EXPECT_TRUE(run());
+      EXPECT_TRUE(test::S().test.run.aborted);
+      EXPECT_EQ(tones(), (Tones{{500, 50}}));
+      EXPECT_EQ(test::S().test.tally.answered, 0);
+      continue;
+    }
+    // Back at the question: the screen as it was, the highlight on B.
+    std::string question = dump();
+    EXPECT_FALSE(run());
+    EXPECT_NE(std::find(captured.begin(), captured.end(), " Abort the test  (Y/N) ? "), captured.end());
+    EXPECT_FALSE(shows("Confirm")) << dump();
+    EXPECT_EQ(textAt(65, 3, 1), "B");
+    EXPECT_EQ(ch(1, 12), 0xC9);
+    EXPECT_EQ(m.screen().cursorCol, 66);
+    EXPECT_EQ(m.screen().cursorRow, 3);
+    EXPECT_TRUE(tones().empty());
+    EXPECT_FALSE(test::S().test.run.aborted);
+    // And the answer still counts.
+    MakeBank({Plain(1)});
+    for (KeyWord k : {key::Down, key::F10, c.answer, key::Enter, key::Enter}) m.press(k);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(test::S().test.tally.wrong, 1);
+    EXPECT_TRUE(shows("Test Results"));
+  }
+}
+
+TEST_F(TestRunTest, TimeRunningOutUnderTheAbortQuestionPassesTheQuestion) {
+  MakeBank({Plain(1)});
+  test::S().bank.options.timeLimit = 30;
+  long long start = m.nowMs();
+  capture(51, 21, 25);
+  m.press(key::F10, 1000);
+  m.press(key::Enter, 60000);  // long after the deadline: closes the pass notice
+  EXPECT_FALSE(run());
+  EXPECT_NE(std::find(captured.begin(), captured.end(), " Abort the test  (Y/N) ? "), captured.end());
+  EXPECT_TRUE(shows("Test Results")) << dump();
+  EXPECT_EQ(test::S().test.tally.passed, 1);
+  EXPECT_FALSE(test::S().test.run.aborted);
+  ASSERT_EQ(tones(), (Tones{{1500, 100}}));
+  EXPECT_GE(m.toneAt(0).atMs - start, 30000);
+  EXPECT_LE(m.toneAt(0).atMs - start, 30002);
 }
 
 }  // namespace

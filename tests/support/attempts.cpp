@@ -40,7 +40,7 @@ Attempt MadeAttempt(int questions, int right, std::string login, std::int64_t st
   a.wrong = right < questions ? 1 : 0;
   a.passed = questions - a.correct - a.wrong;
   a.answered = a.correct + a.wrong;
-  a.percent = a.correct * 100 / questions;
+  a.percent = RoundedPercent(a.correct, a.answered);
   return a;
 }
 

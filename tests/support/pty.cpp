@@ -326,7 +326,12 @@ bool PtySession::waitStopped(int timeoutMs) {
   for (;;) {
     int st = 0;
     pid_t r = waitpid(pid_, &st, WNOHANG | WUNTRACED);
-    if (r == pid_ && WIFSTOPPED(st)) return true;
+    if (r == pid_ && WIFSTOPPED(st)) {
+      // What it wrote before the stop may still be on its way through the
+      // pty: taken in until the output has been quiet a while.
+      for (pollfd p{master_, POLLIN, 0}; master_ >= 0 && !eof_ && poll(&p, 1, 50) > 0;) readAvailable();
+      return true;
+    }
     if (r == pid_) {
       exited_ = true;
       status_ = st;

@@ -104,6 +104,35 @@ TEST(DosPaths, NamesInPcCharactersAndTheSystemsUtf8) {
   EXPECT_EQ(ProgramName("\xE2\x98\xBA").view(), "\xE2\x98\xBA");
 }
 
+// TMPDIR only where it names a folder one may write to; else /tmp.
+TEST(DosPaths, TheTemporaryFolderFallsBackToTmp) {
+  TempDir dir;
+  dir.write("file", "x");
+  std::filesystem::create_directory(dir.file("ro"));
+  chmod(dir.file("ro").c_str(), 0555);
+  const char* was = std::getenv("TMPDIR");
+  std::string kept = was ? was : "";
+  struct Case {
+    bool set;
+    std::string value, folder;
+  } cases[] = {
+      {false, "", "/tmp"},
+      {true, "", "/tmp"},
+      {true, dir.file("missing"), "/tmp"},
+      {true, dir.file("file"), "/tmp"},
+      {true, dir.path(), dir.path()},
+      {true, dir.file("ro"), geteuid() == 0 ? dir.file("ro") : "/tmp"},  // root may write anywhere
+  };
+  for (const Case& c : cases) {
+    if (c.set) setenv("TMPDIR", c.value.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(TempFolder().view(), c.folder) << c.value;
+  }
+  if (was) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
+  chmod(dir.file("ro").c_str(), 0755);
+}
+
 TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("A.QZL"), "hello"));
@@ -219,9 +248,17 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
   close(sock);
   std::vector<std::string> names{"PIPE", "SOCK", "TOPIPE", "RO.QZL"};
   std::filesystem::create_symlink("PIPE", dir.file("TOPIPE"));
+  ASSERT_TRUE(WriteFile(dir.file("VICTIM"), "kept"));
   if (geteuid() == 0) {  // a null device of its own, as /dev/null
     ASSERT_EQ(mknod(dir.file("NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     names.push_back("NULL");
+    // A link another user planted in a sticky world-writable folder (as
+    // /tmp) is not followed, as the kernel would not follow it either.
+    std::filesystem::create_directory(dir.file("sticky"));
+    chmod(dir.file("sticky").c_str(), 01777);
+    std::filesystem::create_symlink("../VICTIM", dir.file("sticky/PLANTED.QZL"));
+    ASSERT_EQ(lchown(dir.file("sticky/PLANTED.QZL").c_str(), 65534, 65534), 0);
+    names.push_back("sticky/PLANTED.QZL");
   }
   std::vector<std::string> before = Listing();
   for (const std::string& name : names) {
@@ -236,6 +273,7 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
     EXPECT_EQ(now.st_ino, was.st_ino);
   }
   EXPECT_EQ(dir.read("RO.QZL"), "kept");
+  EXPECT_EQ(dir.read("VICTIM"), "kept");
   EXPECT_EQ(Listing(), before);
 }
 

@@ -727,6 +727,114 @@ TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
   EXPECT_NE(assessment.find("<varequal respident=\"response1\">B</varequal>"), std::string::npos);
 }
 
+// An assessment as learning systems export it: items by their type, or by
+// their shape when they name none.
+std::string QtiItem(const std::string& type, const std::string& body) {
+  std::string meta = type.empty() ? "" :
+      "<itemmetadata><qtimetadata><qtimetadatafield><fieldlabel>question_type</fieldlabel><fieldentry>" + type +
+      "</fieldentry></qtimetadatafield></qtimetadata></itemmetadata>";
+  return "<item ident=\"i\" title=\"Question\">" + meta + body + "</item>\n";
+}
+
+std::string QtiChoices(const std::string& text, const std::string& card, const std::string& right,
+                       const std::string& score = "100") {
+  return "<presentation><material><mattext texttype=\"text/html\">" + text +
+         "</mattext></material><response_lid ident=\"r1\" rcardinality=\"" + card +
+         "\"><render_choice shuffle=\"Yes\">"
+         "<response_label ident=\"11\"><material><mattext texttype=\"text/plain\">one</mattext></material></response_label>"
+         "<response_label ident=\"22\"><material><mattext texttype=\"text/plain\">two</mattext></material></response_label>"
+         "</render_choice></response_lid></presentation><resprocessing><outcomes><decvar maxvalue=\"100\" "
+         "minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes><respcondition continue=\"No\"><conditionvar>"
+         "<varequal respident=\"r1\">" + right + "</varequal></conditionvar><setvar action=\"Set\" varname=\"SCORE\">" +
+         score + "</setvar></respcondition></resprocessing>";
+}
+
+TEST(Qti, ItemsReadByTypeAndShape) {
+  std::string doc = "<?xml version=\"1.0\"?>\n<questestinterop><assessment ident=\"a\" title=\"Week 3/4\"><section ident=\"s\">\n" +
+                    QtiItem("multiple_choice_question", QtiChoices("&lt;p&gt;Pick &lt;b&gt;two&lt;/b&gt;&lt;/p&gt;", "Single", "22")) +
+                    QtiItem("true_false_question", QtiChoices("True?", "Single", "11")) +
+                    QtiItem("", QtiChoices("By shape", "Single", "11")) +
+                    QtiItem("essay_question", "<presentation><material><mattext>Write</mattext></material>"
+                                              "<response_str ident=\"r\"/></presentation>") +
+                    QtiItem("multiple_choice_question", QtiChoices("Many", "Multiple", "11")) +
+                    QtiItem("multiple_choice_question", QtiChoices("Half", "Single", "11", "50")) +
+                    "</section></assessment></questestinterop>\n";
+  Result r;
+  Collect c(r);
+  ReadQti(doc, c, r.outcome);
+  ASSERT_TRUE(r.outcome.ok) << r.outcome.line << ": " << r.outcome.message;
+  ASSERT_EQ(r.items.size(), 6u);
+  EXPECT_EQ(r.items[0].lines, Lines{"Pick two"});
+  EXPECT_EQ(r.items[0].choices, (Lines{"one", "two"}));
+  EXPECT_EQ(r.items[0].answer, 'B');
+  EXPECT_EQ(r.items[0].line, 3);
+  EXPECT_EQ(r.items[1].answer, 'A');
+  EXPECT_TRUE(r.items[2].ok) << r.items[2].reason;
+  EXPECT_NE(r.items[3].reason.find("an essay question"), std::string::npos) << r.items[3].reason;
+  EXPECT_NE(r.items[4].reason.find("several choices may be picked"), std::string::npos) << r.items[4].reason;
+  EXPECT_NE(r.items[5].reason.find("no choice is right"), std::string::npos) << r.items[5].reason;
+  EXPECT_EQ(r.shuffles[0], 1);
+  EXPECT_EQ(r.categoryNames, Lines{"$course$/Week 3//4"});
+  EXPECT_EQ(r.tally.titles, 3);
+
+  // The same document in a package, named by its manifest.
+  std::string zip;
+  {
+    ZipWriter z(zip);
+    ASSERT_TRUE(z.add("imsmanifest.xml", "<manifest><resources><resource identifier=\"r\" type=\"imsqti_xmlv1p2\">"
+                                         "<file href=\"g1/g1.xml\"/></resource></resources></manifest>"));
+    ASSERT_TRUE(z.add("g1/g1.xml", doc));
+    ASSERT_TRUE(z.finish());
+  }
+  Result p;
+  Collect pc(p);
+  ReadQti(zip, pc, p.outcome);
+  ASSERT_TRUE(p.outcome.ok) << p.outcome.message;
+  ASSERT_EQ(p.items.size(), 6u);
+  EXPECT_EQ(p.items[0].line, 0);  // a package's documents are no lines of the input
+  EXPECT_EQ(p.items[0].choices, (Lines{"one", "two"}));
+}
+
+// A package past its limits, damaged or no zip is refused with the reason.
+TEST(Qti, PackagesPastTheirLimitsAreRefused) {
+  std::string zip;
+  {
+    ZipWriter z(zip);
+    ASSERT_TRUE(z.add("a.xml", std::string(1000, 'a')));
+    ASSERT_TRUE(z.add("b.xml", "bb"));
+    ASSERT_TRUE(z.finish());
+  }
+  std::string out;
+  const char* why = nullptr;
+  EXPECT_TRUE(ZipReader(zip).read("a.xml", out, why));
+  EXPECT_EQ(out, std::string(1000, 'a'));
+  EXPECT_FALSE(ZipReader(zip).read("../a.xml", out, why));
+  EXPECT_NE(ZipReader(zip, ZipLimits{1}).error(), nullptr);
+  EXPECT_FALSE(ZipReader(zip, ZipLimits{10, 999}).read("a.xml", out, why));
+  EXPECT_NE(std::string(why).find("larger"), std::string::npos) << why;
+  ZipReader twice(zip, ZipLimits{10, 1000, 1001});
+  EXPECT_TRUE(twice.read("a.xml", out, why));
+  EXPECT_FALSE(twice.read("b.xml", out, why));  // the entries together
+  EXPECT_FALSE(ZipReader(zip, ZipLimits{10, 1000, 5000, 0}).read("a.xml", out, why));
+  EXPECT_NE(std::string(why).find("ratio"), std::string::npos) << why;
+  std::string damaged = zip;
+  damaged[damaged.find(std::string(100, 'a'))] = 'b';
+  EXPECT_FALSE(ZipReader(damaged).read("a.xml", out, why));
+  EXPECT_NE(std::string(why).find("damaged"), std::string::npos) << why;
+  for (std::string bad : {std::string("PK\x03\x04 not really"), zip.substr(0, zip.size() / 2)}) {
+    Result r;
+    Collect c(r);
+    ReadQti(bad, c, r.outcome);
+    EXPECT_FALSE(r.outcome.ok);
+    EXPECT_EQ(r.outcome.line, 0);
+    EXPECT_NE(r.outcome.message[0], 0);
+  }
+  Result none;
+  Collect nc(none);
+  ReadQti(zip, nc, none.outcome);
+  EXPECT_NE(std::string(none.outcome.message).find("imsmanifest.xml"), std::string::npos) << none.outcome.message;
+}
+
 // The scans look at sixteen bytes at a time and the rest as the text's last
 // sixteen: every length, start and place of the byte looked for, against a
 // plain search.

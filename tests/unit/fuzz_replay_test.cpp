@@ -45,6 +45,7 @@ TEST(FuzzCorpus, TerminalInputDecodesToKeys) { Replay(fuzz::KeyInput, {"fuzz/cor
 TEST(FuzzCorpus, GiftConvertsIntoTheBankAndBack) { Replay(fuzz::GiftInput, {"fuzz/corpus/gift"}); }
 TEST(FuzzCorpus, AikenConvertsIntoTheBankAndBack) { Replay(fuzz::AikenInput, {"fuzz/corpus/aiken"}); }
 TEST(FuzzCorpus, MoodleXmlConvertsIntoTheBankAndBack) { Replay(fuzz::MoodleXmlInput, {"fuzz/corpus/moodlexml"}); }
+TEST(FuzzCorpus, QtiConvertsIntoTheBankAndBack) { Replay(fuzz::QtiInput, {"fuzz/corpus/qti"}); }
 
 }  // namespace
 }  // namespace qz

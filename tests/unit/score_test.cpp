@@ -31,36 +31,37 @@ TEST(Score, EveryTallyRoundsAsInWholeNumbers) {
     }
 }
 
-TEST(Deadline, CarriesAcrossMinuteHourAndMidnight) {
+TEST(TimeLeft, WholeSecondsToTheDeadlineAndWhenTheyChange) {
   struct {
-    TimeOfDay start;
-    int limit;
-    Deadline at;
+    long long nowMs, deadlineMs;
+    int left;
+    long long nextMs;
   } cases[] = {
-      {{10, 59, 30, 99}, 60, {11, 0, 30}},
-      {{10, 20, 50, 0}, 15, {10, 21, 5}},
-      {{23, 59, 59, 0}, 1, {0, 0, 0}},
-      {{23, 50, 0, 0}, 600, {0, 0, 0}},
-      {{8, 0, 0, 0}, 599, {8, 9, 59}},
-      {{23, 30, 0, 0}, 32767, {8, 36, 7}},  // the longest limit a bank holds
+      {0, 20000, 20, 1000},            // the limit at the start
+      {1, 20000, 20, 1000},            // a second begun counts whole
+      {999, 20000, 20, 1000},
+      {1000, 20000, 19, 2000},
+      {19999, 20000, 1, 20000},        // the last change is the deadline
+      {20000, 20000, 0, -1},           // up at the deadline
+      {85000, 20000, 0, -1},           // and after it, however late
+      {500, 600500, 600, 1500},        // a limit of 10:00
+      {5000, 32772000, 32767, 6000},   // the longest limit a bank holds
   };
   for (auto& c : cases) {
-    Deadline d = DeadlineAfter(c.start, c.limit);
-    EXPECT_EQ(d.hour * 10000 + d.minute * 100 + d.second, c.at.hour * 10000 + c.at.minute * 100 + c.at.second)
-        << c.start.hour << ":" << c.start.minute << ":" << c.start.second << " + " << c.limit;
+    EXPECT_EQ(SecondsLeft(c.nowMs, c.deadlineMs), c.left) << c.nowMs << " to " << c.deadlineMs;
+    EXPECT_EQ(NextChangeMs(c.nowMs, c.deadlineMs), c.nextMs) << c.nowMs << " to " << c.deadlineMs;
   }
 }
 
-TEST(Deadline, UpAtTheSecondAndAfterItNotBefore) {
-  Deadline d = DeadlineAfter({23, 59, 50, 0}, 20);  // 00:00:10
-  EXPECT_FALSE(TimeIsUp({23, 59, 50, 0}, d));
-  EXPECT_FALSE(TimeIsUp({0, 0, 9, 99}, d));
-  EXPECT_TRUE(TimeIsUp({0, 0, 10, 0}, d));
-  // A poll that came late (the program was held up) still ends the question.
-  EXPECT_TRUE(TimeIsUp({0, 0, 12, 0}, d));
-  EXPECT_TRUE(TimeIsUp({0, 50, 0, 0}, d));
-  // A clock set back a few seconds does not end the question early.
-  EXPECT_FALSE(TimeIsUp({23, 59, 45, 0}, d));
+TEST(TimeLeft, TextIsMinutesAndTwoDigitsInTenColumns) {
+  struct {
+    int seconds;
+    const char* text;
+  } cases[] = {
+      {600, "Time 10:00"}, {599, "Time 9:59 "}, {65, "Time 1:05 "}, {5, "Time 0:05 "},
+      {0, "Time 0:00 "},   {5999, "Time 99:59"}, {6000, "Time100:00"}, {32767, "Time546:07"},
+  };
+  for (auto& c : cases) EXPECT_EQ(TimeLeftText(c.seconds).view(), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "apps/quiztake/attempts.h"
+
+#include "platform/dosfs.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "results/digest.h"
+#include "results/store.h"
+#include "toolkit/draw.h"
+#include "ui/boxes.h"
+
+namespace qz {
+
+namespace {
+
+Outcome OutcomeOf(ShownOutcome o) {
+  switch (o) {
+    case ShownOutcome::Right: return Outcome::Right;
+    case ShownOutcome::Wrong: return Outcome::Wrong;
+    case ShownOutcome::Passed: return Outcome::Passed;
+    case ShownOutcome::Timeout: return Outcome::Timeout;
+  }
+  return Outcome::Passed;
+}
+
+bool Locate(const Settings& s, StoreLocation& loc, std::string& why) {
+  std::optional<std::string> setting;
+  if (!s.results.empty()) setting = s.results;
+  return ResolveLocation(LocationSourcesFromEnvironment(s.resultsOption, setting), loc, why);
+}
+
+}  // namespace
+
+Student StudentOf(const Settings& s) {
+  Account a = CurrentAccount();
+  Student who{a.login, s.student ? *s.student : a.fullName, a.uid};
+  if (who.login.empty()) who.login = std::to_string(a.uid);
+  if (who.name.empty()) who.name = who.login;
+  return who;
+}
+
+TestFile TestFileOf(const QuestionBank& b) {
+  TestFile f;
+  if (b.unnamed) return f;
+  Text<kPathMax> path = b.fileName;
+  if (path.empty() || path[0] != '/') path = JoinPath(CurrentDirectory(), path.view());
+  f.path = std::string(SystemName(path.view()).view());
+  f.name = std::string(SystemName(BaseName(path.view()).view()).view());
+  std::string bytes, why;
+  if (ReadWholeFile(f.path, bytes, why)) f.digest = Sha256Hex(bytes);
+  return f;
+}
+
+Attempt AttemptOf(const ProgramState& s, const TestFile& f, const Student& who, AttemptState state) {
+  Attempt a;
+  a.id = NewAttemptId();
+  a.testName = f.name;
+  a.testPath = f.path;
+  a.digest = f.digest;
+  a.questionCount = s.bank.questionCount;
+  const TestOptions& o = s.bank.options;
+  a.options = {o.timeLimit, o.randomizeQuestions, o.randomizeChoices, o.hintsAllowed, o.informRightWrong,
+               o.informCorrectAnswer};
+  a.login = who.login;
+  a.name = who.name;
+  a.uid = who.uid;
+  a.host = HostName();
+  const RunRecord& r = s.test.record;
+  a.started = r.startedUtc;
+  a.ended = std::max(UtcNow(), r.startedUtc);
+  a.state = state;
+  const TestTally& t = s.test.tally;
+  a.correct = t.correct;
+  a.wrong = t.wrong;
+  a.passed = t.passed;
+  a.answered = t.answered;
+  a.percent = RoundedPercent(t.correct, t.answered);
+  for (int i = 0; i < r.count; ++i) {
+    const ShownAnswer& q = r.shown[i];
+    a.questions.push_back({q.number, std::string(q.order), q.pickedShown, q.picked, q.key, OutcomeOf(q.outcome),
+                           q.hints, q.seconds});
+  }
+  return a;
+}
+
+void DeliverRun(ProgramState& s, const Attempt& a) {
+  StoreLocation loc;
+  std::string why;
+  Delivery d;
+  std::string pending = PendingFolderFromEnvironment();
+  if (Locate(s.settings, loc, why)) {
+    d = DeliverAttempt(loc, a, pending);
+  } else if (KeepPending(pending, a, d.keptAt, d.why)) {
+    d.kind = Delivery::Kind::Kept;
+  }
+  if (d.kind == Delivery::Kind::Stored) return;
+  SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kReleased);
+  if (d.kind == Delivery::Kind::Kept) NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.");
+  else ErrorBox(s.ui, 26, 12, "Results could not be kept.");
+}
+
+void KeepEndedRun(const Attempt& a) {
+  std::string where, why;
+  KeepPending(PendingFolderFromEnvironment(), a, where, why);
+}
+
+void StorePendingAtStart(const Settings& s) {
+  std::string pending = PendingFolderFromEnvironment();
+  if (pending.empty() || FilesIn(pending, ".attempt").empty()) return;
+  StoreLocation loc;
+  std::string why;
+  PendingRun run;
+  if (Locate(s, loc, why)) OpenWithPending(loc, pending, run, why);
+}
+
+}  // namespace qz

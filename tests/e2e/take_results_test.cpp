@@ -1,0 +1,203 @@
+// quiztake keeping each run as an attempt: a student finishes, aborts and is
+// hung up on, and quizresults' spreadsheet file shows each as it happened.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "bank/config.h"
+#include "platform/folder.h"
+#include "shell/configcmds.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pty.h"
+#include "tests/support/run.h"
+#include "tests/support/samples.h"
+
+namespace qz::test {
+namespace {
+
+constexpr std::string_view kF8 = "\x1b[19~", kF10 = "\x1b[21~", kDown = "\x1b[B";
+
+std::vector<std::string> Rows(const std::string& csv) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < csv.size();) {
+    std::size_t e = csv.find("\r\n", at);
+    out.push_back(csv.substr(at, e - at));
+    at = e + 2;
+  }
+  return out;
+}
+
+// The cells of a row without quotes (the rows here hold none).
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t e = row.find(',', at);
+    out.push_back(row.substr(at, e == std::string::npos ? std::string::npos : e - at));
+    if (e == std::string::npos) return out;
+    at = e + 1;
+  }
+}
+
+class TakeResults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteDefaultConfig(dir.file("QUIZLANT.CFG"));
+    dir.write("QUIZ.QZL", QuestionFileBytes(3));
+  }
+  PtyOptions options(std::vector<std::string> args, std::string store) const {
+    PtyOptions o;
+    o.dir = dir.path();
+    o.args = std::move(args);
+    o.env = {{"QUIZLANTERN_RESULTS", store}, {"XDG_STATE_HOME", dir.file("state")}, {"HOME", dir.path()}};
+    return o;
+  }
+  // Started with QUIZ.QZL loaded; true at its first question.
+  bool startRun(PtySession& s) {
+    if (!PastAboutPanel(s) || !s.waitForText("3 Question(s) Loaded")) return false;
+    s.send("\x1b[C");  // Run Test
+    if (!s.waitQuiet()) return false;
+    s.send("\r");
+    return s.waitForText("Question 1/3");
+  }
+  std::string csv() {
+    RunResult r = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", store, "csv"}, dir.path(),
+                             {"XDG_STATE_HOME=" + dir.file("state"), "HOME=" + dir.path()});
+    EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+    return r.out;
+  }
+  std::vector<std::string> pending() const { return FilesIn(dir.file("state/quizlantern/pending"), ".attempt"); }
+
+  TempDir dir;
+  std::string store = dir.file("results.sqlite");
+};
+
+TEST_F(TakeResults, FinishedAbortedAndHungUpRunsAreEachKeptOnce) {
+  {  // Right, wrong, passed, then the results.
+    PtySession s(options({"--student", "Ann Smith", "QUIZ.QZL"}, store));
+    ASSERT_TRUE(startRun(s)) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Question 2/3")) << s.dump();
+    s.send(std::string(kDown) + "\r");
+    ASSERT_TRUE(s.waitForText("Wrong")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Question 3/3")) << s.dump();
+    s.send(kF8);
+    ASSERT_TRUE(s.waitForText("Pass")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Test Results")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Status")) << s.dump();
+    ASSERT_TRUE(s.waitQuiet());
+    EXPECT_FALSE(s.contains("Results not stored")) << s.dump();
+  }
+  {  // One right, then F10.
+    PtySession s(options({"QUIZ.QZL"}, store));
+    ASSERT_TRUE(startRun(s)) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Question 2/3")) << s.dump();
+    s.send(kF10);
+    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+    s.send("y");
+    ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.waitQuiet());
+  }
+  {  // Hung up on at the second question: to the pending folder only.
+    PtySession s(options({"--student", "Cy", "QUIZ.QZL"}, store));
+    ASSERT_TRUE(startRun(s)) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Question 2/3")) << s.dump();
+    s.closeTerminal();
+    s.waitExit();
+  }
+  ASSERT_EQ(pending().size(), 1u);
+  std::vector<std::string> rows = Rows(csv());  // stores the pending one first
+  EXPECT_TRUE(pending().empty());
+  ASSERT_EQ(rows.size(), 4u) << csv();
+  std::vector<std::string> ended = Cells(rows[1]), aborted = Cells(rows[2]), finished = Cells(rows[3]);
+  // attempt,login,name,test,digest,started,finished,state,correct,wrong,passed,answered,percent, then 4 a question
+  EXPECT_EQ(finished[2], "Ann Smith");
+  EXPECT_EQ(finished[3], "QUIZ.QZL");
+  EXPECT_EQ(finished[7], "finished");
+  EXPECT_EQ(std::vector<std::string>(finished.begin() + 8, finished.begin() + 13),
+            (std::vector<std::string>{"1", "1", "1", "3", "33.33"}));
+  EXPECT_EQ(std::vector<std::string>(finished.begin() + 13, finished.end()),
+            (std::vector<std::string>{"A", "A", "1", finished[16], "B", "A", "0", finished[20], "", "A", "0",
+                                      finished[24]}));
+  EXPECT_EQ(aborted[7], "aborted");
+  EXPECT_EQ(aborted[8], "1");
+  EXPECT_EQ(aborted[13], "A");
+  EXPECT_EQ(aborted[21], "");  // question 3 never shown
+  EXPECT_EQ(aborted[23], "");
+  EXPECT_EQ(ended[2], "Cy");
+  EXPECT_EQ(ended[7], "ended");
+  EXPECT_EQ(ended[8], "1");
+  EXPECT_EQ(finished[4], aborted[4]);  // one test, one digest
+  EXPECT_EQ(finished[1], ended[1]);    // the same login
+}
+
+TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
+  dir.write("notes.txt", "a file, not a folder");
+  std::string bad = dir.file("notes.txt/results.sqlite");
+  {
+    PtySession s(options({"QUIZ.QZL"}, bad));
+    ASSERT_TRUE(startRun(s)) << s.dump();
+    s.send(kF10);
+    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+    s.send("y");
+    ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitQuiet());
+  }
+  ASSERT_EQ(pending().size(), 1u);
+  {  // The next start with a store that works stores it, once.
+    PtySession s(options({}, store));
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    ASSERT_TRUE(s.waitForText("No Questions Loaded")) << s.dump();
+    EXPECT_TRUE(s.waitFor([&] { return pending().empty(); })) << s.dump();
+  }
+  EXPECT_EQ(Rows(csv()).size(), 2u);
+}
+
+// ask_name: the name is asked for after the verification; Esc starts nothing.
+TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
+  dir.write("q.conf", "ask_name = yes\n");
+  PtyOptions o = options({"QUIZ.QZL"}, store);
+  o.env.push_back({"QUIZLANTERN_CONF", dir.file("q.conf")});
+  PtySession s(o);
+  ASSERT_TRUE(PastAboutPanel(s) && s.waitForText("3 Question(s) Loaded")) << s.dump();
+  s.send("\x1b[C");  // Run Test
+  ASSERT_TRUE(s.waitQuiet());
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Your Name")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitQuiet());
+  EXPECT_FALSE(s.contains("Question 1/3")) << s.dump();
+  s.send("\r");  // Run Test again
+  ASSERT_TRUE(s.waitForText("Your Name")) << s.dump();
+  s.send("Dee Jay\r");
+  ASSERT_TRUE(s.waitForText("Question 1/3")) << s.dump();
+  s.send(kF10);
+  ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
+  s.send("y");
+  ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitQuiet());
+  std::vector<std::string> rows = Rows(csv());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Cells(rows[1])[2], "Dee Jay");
+}
+
+}  // namespace
+}  // namespace qz::test
