@@ -181,6 +181,7 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   TakeState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
   state.ui.toolkit.screenReader = settings.screenReader;
+  state.dirs.configFolders = ConfigSearchFolders();
   state.keepsAttempts = true;
   TakeStartUp(state);
   M().endingHook = &state;
