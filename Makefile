@@ -6,6 +6,7 @@ FUZZBUILD  ?= build-fuzz
 DEBBUILD   ?= build-deb
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
+SYSCONFDIR ?= $(PREFIX)/etc
 JOBS       ?= $(shell nproc)
 
 .PHONY: all deps build run edit test bench fuzz examples install uninstall deb clean
@@ -16,7 +17,8 @@ deps:
 	@sh scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DCMAKE_INSTALL_SYSCONFDIR="$(SYSCONFDIR)"
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -26,7 +28,8 @@ edit: build
 	cd examples && ../$(BUILD)/quizedit
 
 test: deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_TESTS=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_TESTS=ON \
+	  -DQZ_SYSTEM_CONFIG_DIRS="$(abspath $(TESTBUILD))/etc/quizlantern"
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -36,7 +39,8 @@ bench:
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures && ./bench/qz_conv_figures && ./bench/qz_results_figures && ./bench/qz_clock_figures
 
-# The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX).
+# The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX),
+# and the configuration file under $(DESTDIR)$(SYSCONFDIR)/quizlantern.
 install: build
 	DESTDIR="$(DESTDIR)" sh scripts/install.sh $(BUILD) "$(PREFIX)"
 

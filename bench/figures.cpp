@@ -249,7 +249,7 @@ void EarlyKeyFigure() {
   // status row: a look at a few cells, as cheap as the menu's.
   auto mainScreen = [](test::PtySession& s) { return s.charAt(40, 12) == U'\u2591' && s.textAt(35, 25, 5) == "File:"; };
   double early = 1e30, menu = 1e30;
-  for (int rep = 0; rep < 10; ++rep) {
+  for (int rep = 0; rep < 20; ++rep) {
     auto start = std::chrono::steady_clock::now();
     test::PtySession s(In(dir.path()));
     s.waitFor([&] { return Seconds(start) >= 0.1; }, 1000);

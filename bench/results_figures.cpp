@@ -21,6 +21,7 @@
 #include "results/output.h"
 #include "results/store.h"
 #include "tests/support/attempts.h"
+#include "tests/support/pty.h"
 
 namespace qz {
 namespace {
@@ -235,6 +236,19 @@ std::vector<double> AtOnce(const StoreLocation& loc, const std::string& pending,
   return times;
 }
 
+// quiztake from its start to its first screen, with the environment given.
+double StartUp(const std::string& dir, std::vector<std::pair<std::string, std::string>> env) {
+  test::PtyOptions o;
+  o.dir = dir;
+  o.env = std::move(env);
+  o.env.push_back({"HOME", dir});
+  o.env.push_back({"XDG_STATE_HOME", dir + "/state"});
+  auto t0 = Clock::now();
+  test::PtySession s(o);
+  if (!s.waitFor([&] { return s.contains("Config file not found") || s.contains("Press"); }, 10000)) return -1;
+  return Seconds(t0);
+}
+
 int Run() {
   std::string dir = Folder();
   if (dir.empty()) return 1;
@@ -297,6 +311,19 @@ int Run() {
     }
     double f = Median(serial);
     bench::PrintFigure("  against 30 stored one after another", o * 1e3, "ms", f * 1e3, "ms serial", o / f, "");
+  }
+  // The store is opened when an attempt ends, not at start-up.
+  std::vector<double> with, without;
+  for (int i = 0; i < 15; ++i) {
+    without.push_back(StartUp(dir, {}));
+    with.push_back(StartUp(dir, {{"QUIZLANTERN_RESULTS", "postgresql:///results?host=" + dir + "/no-server"}}));
+  }
+  if (*std::min_element(with.begin(), with.end()) < 0 || *std::min_element(without.begin(), without.end()) < 0) {
+    bench::FigureFailed("quiztake start-up with a store", nullptr);
+  } else {
+    o = Median(with);
+    b = Median(without);
+    bench::PrintFigure("quiztake start-up, a store configured", o * 1e3, "ms", b * 1e3, "ms none", o / b, "<= 1.1");
   }
   std::filesystem::remove_all(dir);
   return bench::FigureFailures() ? 1 : 0;

@@ -146,7 +146,9 @@ void KeyDecoder::pushText(char32_t u) {
   if (u >= 0xA0 && u <= 0xFF) {
     std::uint8_t low = static_cast<std::uint8_t>(u & 0x7F);
     if (low > 0x20 && low < 0x7F) pushAlt(low);
+    return;
   }
+  push(key::Unplaced);
 }
 
 void KeyDecoder::pushAlt(std::uint8_t ch) { push(AltOf(ch)); }

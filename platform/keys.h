@@ -29,6 +29,8 @@ inline constexpr KeyWord Right = 0x4D00, End = 0x4F00, Down = 0x5000, PgDn = 0x5
 inline constexpr KeyWord Insert = 0x5200, Delete = 0x5300;
 inline constexpr KeyWord CtrlLeft = 0x7300, CtrlRight = 0x7400, CtrlEnd = 0x7500;
 inline constexpr KeyWord CtrlPgDn = 0x7600, CtrlHome = 0x7700, CtrlPgUp = 0x8400;
+// A typed character the character set has no place for (no PC key gives it).
+inline constexpr KeyWord Unplaced = 0xFF00;
 }  // namespace key
 
 namespace detail {

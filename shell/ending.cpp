@@ -24,6 +24,13 @@ void OnTerminate() {
 
 }  // namespace
 
+ProgramState::ProgramState(const ProgramDescription& d) : program(d) {
+  // The editor's tone for a refused key, wherever text is typed.
+  ui.toolkit.unplacedTone = [this] {
+    if (setup.sound) ShortTone();
+  };
+}
+
 ProgramState::~ProgramState() {
   if (gTerminating == this) gTerminating = nullptr;
   ReleaseBank(bank);

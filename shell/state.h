@@ -1,6 +1,9 @@
 // What a program holds for its whole run: made once by its main() and passed
 // down by reference.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "bank/bank.h"
 #include "bank/config.h"
 #include "platform/settings.h"
@@ -18,6 +21,9 @@ struct Directories {
   Text<kPathMax> startup;        // the exit returns to it
   Text<kPathMax> current;        // the current directory text of the file commands
   Text<kPathMax> mask{"*.*"};    // Directory's mask, kept between its uses
+  // Where the configuration file is looked for when the start-up folder has
+  // none, in this order (the user's folder, then the system's).
+  std::vector<std::string> configFolders;
 };
 
 // The menu and the pick it opens at next (set by the menu and by the edit loop).
@@ -37,7 +43,7 @@ struct Ending {
 // the parts of its main screen that follow the bank.
 class ProgramState {
  public:
-  explicit ProgramState(const ProgramDescription& d) : program(d) {}
+  explicit ProgramState(const ProgramDescription& d);
   // The bank's storage given back; no longer the one the fatal-error handler ends.
   virtual ~ProgramState();
   ProgramState(const ProgramState&) = delete;

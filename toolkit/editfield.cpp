@@ -136,6 +136,7 @@ KeyWord RunEditField(Toolkit& tk, EditField& f) {
       k = WaitKey(tk);
     }
     if (k == key::Enter || k == key::Esc || HasKey(tk.input.extraEndKeys, k)) break;
+    if (k == key::Unplaced && tk.unplacedTone) tk.unplacedTone();
     EditKey(f, k);
   }
   if (!wasVisible) CursorOff();

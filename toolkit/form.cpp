@@ -110,6 +110,9 @@ void HandleKey(Toolkit& tk, KeyWord k) {
   std::uint8_t c = 0;
   switch (k) {
     case 0: return;
+    case key::Unplaced:
+      if (tk.unplacedTone) tk.unplacedTone();
+      return;
     case key::Up: MoveTo(tk, f.up); return;
     case key::Down: MoveTo(tk, f.down); return;
     case key::Enter:

@@ -25,6 +25,9 @@ struct Toolkit {
   ScreenSlot slots[10];  // the whole-screen slots 1 to 10
   // Runs while the key reads wait (the program's lock indicators); none when empty.
   std::function<void()> idle;
+  // Sounds the program's tone for a typed character that has no place in the
+  // character set (key::Unplaced), where text is typed; none when empty.
+  std::function<void()> unplacedTone;
   KeyWord lastKey = 0;                    // the key that ended the last prompt or choice
   const EditField* waitingField = nullptr;  // the field a prompt or the form waits in
   InputSettings input;

@@ -62,7 +62,8 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
                         "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz", "share/man/man1/quizresults.1.gz",
                         "share/man/man5/quizlantern.5.gz", "share/man/man5/quizlantern.conf.5.gz",
                         "share/doc/quizlantern/README.md",
-                        "share/doc/quizlantern/examples/MATHS.QZL", "share/doc/quizlantern/examples/QUIZLANT.CFG"})
+                        "share/doc/quizlantern/examples/MATHS.QZL", "share/doc/quizlantern/examples/QUIZLANT.CFG",
+                        "etc/quizlantern/QUIZLANT.CFG"})
     EXPECT_TRUE(files.count(f)) << f;
   for (const std::string& f : files) {
     if (!f.ends_with(".gz")) continue;

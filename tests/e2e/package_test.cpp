@@ -102,9 +102,14 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   RunResult i = Dpkg({"-i", deb});
   ASSERT_TRUE(ExitedWith(i.status, 0)) << i.out << i.err;
   RunResult v = RunProgram({"/usr/bin/quiztake", "--version"});
-  RunResult r = Dpkg({"-r", "quizlantern"});
+  RunResult conffiles = RunProgram({"/usr/bin/dpkg-query", "-W", "-f=${Conffiles}", "quizlantern"});
+  bool configInstalled = fs::exists("/etc/quizlantern/QUIZLANT.CFG");
+  RunResult r = Dpkg({"-P", "quizlantern"});  // purged: the configuration file goes too
   EXPECT_TRUE(ExitedWith(v.status, 0)) << v.err;
+  EXPECT_TRUE(configInstalled);
+  EXPECT_NE(conffiles.out.find("/etc/quizlantern/QUIZLANT.CFG"), std::string::npos) << conffiles.out;
   ASSERT_TRUE(ExitedWith(r.status, 0)) << r.out << r.err;
+  EXPECT_FALSE(fs::exists("/etc/quizlantern"));
   EXPECT_FALSE(fs::exists("/usr/bin/quiztake"));
   EXPECT_FALSE(fs::exists("/usr/bin/quizedit"));
   EXPECT_FALSE(fs::exists("/usr/share/doc/quizlantern"));

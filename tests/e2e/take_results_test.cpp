@@ -10,6 +10,7 @@
 #include "platform/folder.h"
 #include "shell/configcmds.h"
 #include "tests/support/fixture.h"
+#include "tests/support/postgres.h"
 #include "tests/support/pty.h"
 #include "tests/support/run.h"
 #include "tests/support/samples.h"
@@ -197,6 +198,61 @@ TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
   std::vector<std::string> rows = Rows(csv());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Cells(rows[1])[2], "Dee Jay");
+}
+
+// Thirty students finishing at once, on one SQLite file and on PostgreSQL:
+// every attempt is stored once.
+TEST_F(TakeResults, ThirtyFinishingAtOnceAreEachStoredOnce) {
+  PostgresServer& pg = PostgresServer::Shared();
+  ASSERT_TRUE(pg.running()) << pg.why();
+  std::string database = pg.newDatabase();
+  RunResult init = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", pg.uri(database), "init"}, dir.path());
+  ASSERT_TRUE(ExitedWith(init.status, 0)) << init.err;
+  dir.write("ONE.QZL", QuestionFileBytes(1));
+  for (const std::string& where : {store, pg.uri(database)}) {
+    SCOPED_TRACE(where);
+    std::vector<std::unique_ptr<PtySession>> students;
+    for (int i = 0; i < 30; ++i)
+      students.push_back(std::make_unique<PtySession>(options({"--student", "S" + std::to_string(i), "ONE.QZL"}, where)));
+    // Each step for all of them before the next, so that their waits overlap.
+    for (auto& s : students) ASSERT_TRUE(PastAboutPanel(*s)) << s->dump();
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("1 Question(s) Loaded")) << s->dump();
+      s->send("\x1b[C");
+    }
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Run Test")) << s->dump();
+      ASSERT_TRUE(s->waitQuiet(50));
+      s->send("\r");
+    }
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Question 1/1")) << s->dump();
+      s->send("\r");
+    }
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Correct.")) << s->dump();
+      s->send("\r");
+    }
+    for (auto& s : students) ASSERT_TRUE(s->waitForText("Test Results")) << s->dump();
+    for (auto& s : students) s->send("\r");  // all at once
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Status")) << s->dump();
+      ASSERT_TRUE(s->waitQuiet());
+      EXPECT_FALSE(s->contains("Results not stored")) << s->dump();
+    }
+    students.clear();
+    RunResult r = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", where, "list"}, dir.path(),
+                             {"XDG_STATE_HOME=" + dir.file("state"), "HOME=" + dir.path()});
+    ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+      std::string n = " S" + std::to_string(i) + " ";
+      std::size_t first = r.out.find(n);
+      EXPECT_NE(first, std::string::npos) << n << r.out;
+      EXPECT_EQ(r.out.find(n, first + 1), std::string::npos) << n << r.out;
+    }
+    EXPECT_TRUE(pending().empty());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // configuration file and question files, load one, answer every question.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bank/config.h"
 #include "platform/scripted.h"
 #include "shell/configcmds.h"
@@ -64,6 +66,20 @@ TEST_F(TakeSession, LoadAFileThenAnswerEveryQuestion) {
   ASSERT_TRUE(s.waitForText("Test Results")) << s.dump();
   EXPECT_TRUE(s.contains("Questions Correct: 3")) << s.dump();
   EXPECT_TRUE(s.contains("100.00")) << s.dump();
+}
+
+// A folder without a configuration file: the user's is read, and Update
+// Config would still write into the start-up folder.
+TEST_F(TakeSession, AFolderWithoutAConfigurationFileReadsTheUsersOwn) {
+  TempDir config, work;
+  std::filesystem::create_directory(config.file("quizlantern"));
+  WriteDefaultConfig(config.file("quizlantern/QUIZLANT.CFG"));
+  PtyOptions o;
+  o.dir = work.path();
+  o.env = {{"XDG_CONFIG_HOME", config.path()}};
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText(std::string(AboutLine(5).view()))) << s.dump();
+  EXPECT_FALSE(s.contains("Config file not found"));
 }
 
 // Without a sound device the typing of the about panel rings nothing, and

@@ -150,6 +150,30 @@ TEST_F(Editor, MenuKeysEndTheLoopWithTheirPick) {
   EXPECT_EQ(cursor(), std::make_pair(7, 4));
 }
 
+// A typed character the character set lacks (the decoder's unplaced key) is
+// refused with the tone of the other refused keys, and only with sound on.
+TEST_F(Editor, ACharacterOutsideTheSetIsRefusedWithTheTone) {
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound);
+    make(1);
+    test::S().bank.current().questionLines[0].clear();
+    test::S().setup.sound = sound;
+    m.clearKeys();
+    m.clearTones();
+    m.type("a");
+    m.press(key::Unplaced);
+    m.type("b");
+    m.press(key::F10);
+    EXPECT_TRUE(edit());
+    EXPECT_EQ(test::S().bank.current().questionLines[0].view(), "ab");
+    ASSERT_EQ(m.toneCount(), sound ? 1u : 0u);
+    if (sound) {
+      EXPECT_EQ(m.toneAt(0).hz, 500);
+      EXPECT_EQ(m.toneAt(0).ms, 50);
+    }
+  }
+}
+
 TEST_F(Editor, QuestionTypedIsCarriedToTheNextQuestionAndBack) {
   make(2);
   test::S().bank.current().questionLines[0].clear();

@@ -100,6 +100,17 @@ TEST_F(Prompt, EscLeavesTheValueAndIsKept) {
   EXPECT_TRUE(LastKeyWasEsc(test::Tk()));
 }
 
+TEST_F(Prompt, ACharacterOutsideTheSetIsRefusedWithTheEditorsTone) {
+  m.type("a");
+  m.press(key::Unplaced);
+  m.type("b");
+  m.press(key::Enter);
+  EXPECT_EQ(text(""), "ab");
+  ASSERT_EQ(m.toneCount(), 1u);
+  EXPECT_EQ(m.toneAt(0).hz, 500);
+  EXPECT_EQ(m.toneAt(0).ms, 50);
+}
+
 TEST_F(Prompt, EntryStopsAtTheCapacityAndUpperIsOnRequest) {
   m.type("abcdefgh");
   m.press(key::Enter);

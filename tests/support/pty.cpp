@@ -93,7 +93,7 @@ PtySession::PtySession(PtyOptions o) : cols_(o.cols), rows_(o.rows) {
   for (char** e = environ; *e; ++e) {
     std::string_view kv(*e);
     if (kv.starts_with("TERM=") || kv.starts_with("NO_COLOR=") || kv.starts_with("COLUMNS=") ||
-        kv.starts_with("LINES="))
+        kv.starts_with("LINES=") || kv.starts_with("XDG_CONFIG_HOME="))
       continue;
     bool replaced = false;  // a variable of the options stands instead
     for (auto& [k, v] : o.env) replaced = replaced || (kv.starts_with(k) && kv.size() > k.size() && kv[k.size()] == '=');
@@ -101,6 +101,10 @@ PtySession::PtySession(PtyOptions o) : cols_(o.cols), rows_(o.rows) {
     envText.emplace_back(kv);
   }
   envText.push_back("TERM=" + o.term);
+  // No configuration of the person running the tests.
+  bool ownConfig = false;
+  for (auto& [k, v] : o.env) ownConfig = ownConfig || k == "XDG_CONFIG_HOME";
+  if (!ownConfig) envText.push_back("XDG_CONFIG_HOME=" QZ_BUILD_DIR "/no-user-config");
   for (auto& [k, v] : o.env) envText.push_back(k + "=" + v);
   std::vector<char*> envp, argv;
   for (auto& s : envText) envp.push_back(s.data());

@@ -22,7 +22,8 @@ struct PtyOptions {
   int cols = 80, rows = 25;
   std::string term = "xterm-256color";
   // Extra environment, in place of the same variables of the test's own;
-  // NO_COLOR is only set when listed here.
+  // NO_COLOR is only set when listed here, XDG_CONFIG_HOME names a folder
+  // that is not there unless listed here.
   std::vector<std::pair<std::string, std::string>> env;
   // Text on the normal screen before the program starts.
   std::string before;

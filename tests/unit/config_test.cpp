@@ -170,6 +170,51 @@ TEST_F(Config, NameIsMatchedWithoutRegardToCase) {
   EXPECT_EQ(test::S().bank.options.timeLimit, 45);
 }
 
+// Without a file in the start-up folder, the first of the search folders that
+// holds one gives it; none anywhere is the only "not found".
+TEST_F(Config, FileLookedForInTheUserFolderThenTheSystemFolders) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, int>> files;  // folder (relative to the test's own) and time limit
+    int timeLimit;                                   // 0: "Config file not found."
+  } cases[] = {
+      {"none anywhere", {}, 0},
+      {"only the user's", {{"user", 45}}, 45},
+      {"only the system's", {{"etc", 30}}, 30},
+      {"the second system folder", {{"etc2", 20}}, 20},
+      {"the user's before the system's", {{"user", 45}, {"etc", 30}}, 45},
+      {"the start-up folder's before all", {{".", 15}, {"user", 45}, {"etc", 30}}, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir work;
+    for (const char* f : {"user", "etc", "etc2"}) std::filesystem::create_directory(work.file(f));
+    for (const auto& [folder, limit] : c.files)
+      work.write(folder + "/QUIZLANT.CFG", kStart + Group({std::to_string(limit)}) + '\x1A');
+    test::S().dirs.configFolders = {work.file("user"), work.file("etc"), work.file("missing"), work.file("etc2")};
+    test::S().bank.options.timeLimit = 0;
+    ClearScreen(7, 0);
+    EXPECT_EQ(test::RunScript([] { ReadConfig(test::S()); }), c.timeLimit != 0);  // a box stops it
+    EXPECT_EQ(screenShows("Config file not found."), c.timeLimit == 0);
+    EXPECT_EQ(test::S().bank.options.timeLimit, c.timeLimit);
+  }
+  test::S().dirs.configFolders.clear();
+}
+
+TEST(ConfigSearchFolders, UserFolderThenEachSystemFolderOnce) {
+  struct Case {
+    const char *xdg, *home, *system;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"/x", "/h", "/etc/quizlantern", {"/x/quizlantern", "/etc/quizlantern"}},
+      {nullptr, "/h", "/usr/local/etc/quizlantern:/etc/quizlantern", {"/h/.config/quizlantern", "/usr/local/etc/quizlantern", "/etc/quizlantern"}},
+      {"relative", "/h", "/etc/quizlantern/", {"/h/.config/quizlantern", "/etc/quizlantern"}},
+      {"", nullptr, "/etc/quizlantern:/etc/quizlantern", {"/etc/quizlantern"}},
+      {nullptr, "", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfigSearchFolders(c.xdg, c.home, c.system), c.folders) << (c.xdg ? c.xdg : "(unset)");
+}
+
 TEST_F(Config, DamagedFilesNeverBreakTheReader) {
   std::filesystem::create_directory(dir.file("sub"));
   WriteConfig(test::S(), dir.file("sub/QUIZLANT.CFG"));

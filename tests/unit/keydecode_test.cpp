@@ -67,8 +67,10 @@ TEST(KeyDecode, SequencesGiveBiosKeyWords) {
       {"\xc3\xa9\xe2\x96\x91\xc3\x9f", {MakeKey(0, 0x82), MakeKey(0, 0xB0), MakeKey(0, 0xE1)}},
       // A typed glyph of a control code is text, not Ctrl.
       {"\xe2\x98\xba\xe2\x8c\x82", {MakeKey(0, 1), MakeKey(0, 127)}},
-      // Characters with no CP437 code, and unknown sequences, give nothing.
-      {"\xe2\x82\xac\x1b[99~\x1b[?1;2c\x1b[200~x", {CharKey('x')}},
+      // Characters with no CP437 code (€, Ł, “, and € by the kitty protocol)
+      // give the unplaced key; unknown sequences give nothing.
+      {"\xe2\x82\xac\x1b[99~\x1b[?1;2c\x1b[200~x", {key::Unplaced, CharKey('x')}},
+      {"\xc5\x81\xe2\x80\x9c\x1b[8364u", {key::Unplaced, key::Unplaced, key::Unplaced}},
       // An overlong form and a surrogate are no characters.
       {"\xe0\x81\x81\xed\xa0\x80" "b", {CharKey('b')}},
       // Kitty keyboard protocol.
