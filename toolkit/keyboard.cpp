@@ -1,5 +1,7 @@
 #include "toolkit/keyboard.h"
 
+#include <utility>
+
 #include "platform/machine.h"
 #include "toolkit/toolkit.h"
 
@@ -9,7 +11,11 @@ KeyWord WaitKey(Toolkit& tk, void (*woken)(void* ctx), void* ctx) {
   Machine& m = M();
   for (;;) {
     if (tk.idle) tk.idle();
-    if (m.keyWaiting()) return m.readKey();
+    if (m.keyWaiting()) {
+      KeyWord k = m.readKey();
+      if (tk.onNextKey) std::exchange(tk.onNextKey, nullptr)(m.screen());
+      return k;
+    }
     if (!m.waitKey(m.lockPollMs()) && woken) woken(ctx);
   }
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <functional>
 
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -108,7 +110,7 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     return;
   }
   Screen& screen = M().screen();
-  const Screen under = screen;  // put back under the menu at every step
+  Screen under = screen;  // put back under the menu at every step
   CursorOff();
 
   int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
@@ -124,7 +126,10 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     bool open = dropped && p.count > 0;
     if (open) DrawPullDown(m, s, cur, line);
 
+    // A notice the key takes away goes from the screen put back as well.
+    std::function<void(Screen&)> notice = tk.onNextKey;
     KeyWord k = WaitKey(tk);
+    if (notice && !tk.onNextKey) notice(under);
     char c = static_cast<char>(CharOf(k));
     if (k == key::Left || k == key::Right) {
       int step = k == key::Left ? m.pickCount - 1 : 1;
