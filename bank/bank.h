@@ -76,6 +76,9 @@ struct QuestionBank {
   bool fileStamped = false;       // fileStamp was taken for fileName, the file there or not
   // A stamp less than a second old could miss a change in the same tick of
   // the file clock: the digest of the file's bytes then, to compare as well.
+  // The file held fewer questions than it counts: a save would drop the
+  // rest, so the bank counts as changed until it is saved.
+  bool fileEndsEarly = false;
   bool stampDigested = false;
   std::uint64_t stampDigest = 0;
   LeftoverSweep sweep;            // the folders its saves cleared of leftovers this run

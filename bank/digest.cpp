@@ -204,6 +204,7 @@ bool FileBytesDigest(std::string_view path, std::uint64_t& digest) {
 void NoteBankFiled(QuestionBank& b, const QuestionFileResult* pass) {
   b.filedDigest = pass && pass->digested ? pass->digest : BankDigest(b);
   b.fileStamped = !b.unnamed;
+  b.fileEndsEarly = false;
   // The load or save took it from the file it read or wrote.
   bool known = pass && pass->stamp.known;
   b.fileStamp = !b.fileStamped ? FileStamp() : known ? pass->stamp : StampOf(b.fileName);
@@ -229,6 +230,6 @@ bool FileChangedOnDisk(QuestionBank& b) {
   if (!StampRecent(now)) b.stampDigested = false;
   return false;
 }
-bool BankDiffersFromFile(QuestionBank& b) { return BankDigest(b) != b.filedDigest; }
+bool BankDiffersFromFile(QuestionBank& b) { return b.fileEndsEarly || BankDigest(b) != b.filedDigest; }
 
 }  // namespace qz

@@ -285,6 +285,8 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.currentSlot = 1;
     b.currentNumber = 1;
     b.unnamed = false;
+    result.counted = qr.count;
+    result.read = read;
     result.digested = own;
     if (own) result.digest = r.digest.finish();
     if (r.file) result.stamp = r.file->stamp;

@@ -1,6 +1,7 @@
 // The question file (".QZL"): writer and reader through the bank's file
 // buffer, to and from a file or bytes in memory.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct QuestionFileResult {
   FileStamp stamp;
   bool bytesDigested = false;
   std::uint64_t bytesDigest = 0;
+  // A file read: the questions it counts and those it held.  Fewer held than
+  // counted (within the bank's 100) means the file ends early.
+  long counted = 0;
+  int read = 0;
+  bool endsEarly() const { return ok() && read < std::min<long>(counted, kMaxQuestions); }
   bool ok() const { return status == FileStatus::Ok; }
 };
 

@@ -47,6 +47,7 @@ struct Bench {
     m.clearKeys();
     // Answers for whatever box the input brings up.
     for (int i = 0; i < 8; ++i) m.press(key::Esc);
+    m.press(key::Enter);  // a notice (a file that ends early)
     TakeFileError();
   }
   bool write(const char* name, const std::uint8_t* data, std::size_t size) {

@@ -75,40 +75,6 @@ bool ShareFileWithGroup(std::string_view path, std::string_view group, std::stri
   return true;
 }
 
-bool ReadWholeFile(std::string_view path, std::string& bytes, std::string& why) {
-  std::string p = Str(path);
-  int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(why, "");
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
-    close(fd);
-    errno = e;
-    return Fail(why, "");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    why = "not a regular file";
-    return false;
-  }
-  bytes.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      close(fd);
-      errno = e;
-      return Fail(why, "");
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
 bool WriteFileAtomically(std::string_view folder, std::string_view name, std::string_view bytes, std::string& why) {
   std::string dir = Str(folder);
   std::string target = dir + "/" + Str(name);

@@ -21,8 +21,6 @@ bool MakeGroupFolder(std::string_view path, std::string_view group, std::string&
 // The file owned by the group of its folder and mode 0660.
 bool ShareFileWithGroup(std::string_view path, std::string_view group, std::string& why);
 
-// The whole of a regular file; false with `why` when it cannot be read.
-bool ReadWholeFile(std::string_view path, std::string& bytes, std::string& why);
 // `bytes` as `name` in `folder`, all or nothing: written to a temporary file
 // there, flushed, renamed over the name, the folder flushed.
 bool WriteFileAtomically(std::string_view folder, std::string_view name, std::string_view bytes, std::string& why);

@@ -1,12 +1,17 @@
 #include "results/store.h"
 
 #include "platform/folder.h"
+#include "platform/dosfs.h"
 #include "platform/host.h"
+#include "platform/wholefile.h"
 #include "results/backends.h"
 
 namespace qz {
 
 namespace {
+
+// Far above any attempt (100 questions take a few kilobytes).
+constexpr std::size_t kPendingFileLimit = std::size_t{1} << 20;
 
 bool IsUri(std::string_view s) { return s.starts_with("postgresql://") || s.starts_with("postgres://"); }
 
@@ -125,8 +130,8 @@ PendingRun StorePending(ResultsStore& store, std::string_view folder) {
     std::string path = std::string(folder) + "/" + name;
     std::string bytes, why;
     Attempt a;
-    if (!ReadWholeFile(path, bytes, why)) {
-      run.problems.push_back(path + ": " + why);
+    if (WholeFileResult r = ReadWholeFile(ProgramName(path), kPendingFileLimit, bytes); !r.ok()) {
+      run.problems.push_back(path + ": " + WholeFileMessage(r, kPendingFileLimit));
       continue;
     }
     if (!DecodeAttempt(bytes, a)) {

@@ -57,6 +57,13 @@ bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   s.blankQuestionArea();
   FileErrorBox(s.ui, r.fileError);
   NoteFiledBank(s, r);
+  if (r.endsEarly()) {
+    // What the file lacks would be lost unasked by a later save.
+    Text<80> notice{"File ends early: "};
+    notice.append(NumText(r.read).view()).append(" of ").append(NumText(r.counted).view()).append(" questions read.");
+    NoticeBox(s.ui, 10, 12, notice);
+    if (s.program.watchesUnsavedWork) s.bank.fileEndsEarly = true;
+  }
   return r.ok();
 }
 

@@ -39,6 +39,8 @@ struct Toolkit {
   std::unique_ptr<FileListing> listing;  // obtained once, with the toolkit
   Form_Settings form;
   FormInput formInput;
+  // The cursor follows the focus (menu, picker, options, boxes, test run).
+  bool screenReader = false;
 };
 
 }  // namespace qz

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/cmdline.h"
+#include "platform/dosfs.h"
 #include "platform/folder.h"
 #include "platform/settings.h"
+#include "platform/wholefile.h"
 #include "results/analysis.h"
 #include "results/digest.h"
 #include "results/output.h"
@@ -131,6 +133,9 @@ bool Emit(const std::optional<std::string>& file, const std::string& text, std::
   return false;
 }
 
+// A question file is 32,768 bytes at most; anything far larger is no test.
+constexpr std::size_t kQuestionFileLimit = std::size_t{16} << 20;
+
 struct TestChoice {
   std::string digest, name;
 };
@@ -148,8 +153,8 @@ std::string TestsListed(const std::vector<qz::TestSummary>& tests) {
 bool FindTest(qz::ResultsStore& store, const std::string& arg, TestChoice& t, std::string& why) {
   std::vector<qz::TestSummary> tests;
   if (!store.tests(tests, why)) return false;
-  std::string bytes, readWhy;
-  if (qz::ReadWholeFile(arg, bytes, readWhy)) {
+  std::string bytes;
+  if (qz::ReadWholeFile(qz::ProgramName(arg), kQuestionFileLimit, bytes).ok()) {
     t.digest = qz::Sha256Hex(bytes);
     std::size_t slash = arg.rfind('/');
     t.name = slash == std::string::npos ? arg : arg.substr(slash + 1);

@@ -3,6 +3,7 @@
 #include "platform/dosfs.h"
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "platform/wholefile.h"
 #include "results/digest.h"
 #include "results/store.h"
 #include "toolkit/draw.h"
@@ -11,6 +12,9 @@
 namespace qz {
 
 namespace {
+
+// A question file is 32,768 bytes at most.
+constexpr std::size_t kQuestionFileLimit = std::size_t{16} << 20;
 
 Outcome OutcomeOf(ShownOutcome o) {
   switch (o) {
@@ -45,8 +49,8 @@ TestFile TestFileOf(const QuestionBank& b) {
   if (path.empty() || path[0] != '/') path = JoinPath(CurrentDirectory(), path.view());
   f.path = std::string(SystemName(path.view()).view());
   f.name = std::string(SystemName(BaseName(path.view()).view()).view());
-  std::string bytes, why;
-  if (ReadWholeFile(f.path, bytes, why)) f.digest = Sha256Hex(bytes);
+  std::string bytes;
+  if (ReadWholeFile(path.view(), kQuestionFileLimit, bytes).ok()) f.digest = Sha256Hex(bytes);
   return f;
 }
 

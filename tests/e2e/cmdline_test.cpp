@@ -138,6 +138,32 @@ TEST_F(StartFile, AMissingFileIsANewBankForQuizeditAndAnErrorForQuiztake) {
   EXPECT_NE(dir_.read("NEW.QZL").find("Typed at once"), std::string::npos);
 }
 
+// A file whose count says more than it holds: both programs say so, and in
+// quizedit the bank counts as changed, so that leaving asks first.
+TEST_F(StartFile, AFileThatEndsEarlyIsNamedAndLeavingAsksBeforeItIsLost) {
+  std::string cut = QuestionFileBytes(7);
+  ASSERT_EQ(cut[21], '7');
+  cut.replace(21, 1, "100");
+  dir_.write("CUT.QZL", cut);
+  for (const std::string& p : kPrograms) {
+    PtySession s(options(p, "CUT.QZL"));
+    ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    ASSERT_TRUE(s.waitForText("File ends early: 7 of 100 questions read.  Press RETURN.")) << p << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor([&] { return !s.contains("File ends early"); })) << p << s.dump();
+    if (p == "quiztake") {
+      EXPECT_TRUE(s.waitForText("7 Question(s) Loaded")) << s.dump();
+      continue;
+    }
+    ASSERT_TRUE(s.waitForText("1/7")) << s.dump();
+    s.send("\x1b[21~");  // F10: the menu, then File, Quit
+    ASSERT_TRUE(s.waitQuiet()) << s.dump();
+    s.send("fq");
+    EXPECT_TRUE(s.waitForText("Save changes")) << s.dump();
+  }
+  EXPECT_EQ(dir_.read("CUT.QZL"), cut);
+}
+
 TEST_F(StartFile, AFileOfAnotherKindIsRefusedAsLoadRefusesIt) {
   dir_.write("notes.txt", "Shopping list\r\n");
   for (const std::string& p : kPrograms) {

@@ -48,11 +48,11 @@ class TakeResults : public ::testing::Test {
     WriteDefaultConfig(dir.file("QUIZLANT.CFG"));
     dir.write("QUIZ.QZL", QuestionFileBytes(3));
   }
-  PtyOptions options(std::vector<std::string> args, std::string store) const {
+  PtyOptions options(std::vector<std::string> args, std::string location) const {
     PtyOptions o;
     o.dir = dir.path();
     o.args = std::move(args);
-    o.env = {{"QUIZLANTERN_RESULTS", store}, {"XDG_STATE_HOME", dir.file("state")}, {"HOME", dir.path()}};
+    o.env = {{"QUIZLANTERN_RESULTS", location}, {"XDG_STATE_HOME", dir.file("state")}, {"HOME", dir.path()}};
     return o;
   }
   // Started with QUIZ.QZL loaded; true at its first question.

@@ -56,6 +56,7 @@ class QuestionFile : public test::MachineTest {
   bool load(const std::string& bytes, int escapes = 0) {
     dir.write("T.QZL", bytes);
     for (int i = 0; i < escapes; ++i) m.press(key::Esc);
+    m.press(key::Enter);  // the notice of a file that ends early
     bool ok = LoadQuestions(test::S(), dir.file("T.QZL"));
     m.clearKeys();
     return ok;
@@ -278,10 +279,12 @@ TEST_F(QuestionFile, CountFieldAndShortFiles) {
     int cut;  // bytes dropped from the end
     bool loads;
     int expected;
+    const char* notice = "";  // a file that ends before its count
   } cases[] = {
       {"0", 2, 0, false, 0},   {"", 2, 0, false, 0},    {"x", 2, 0, false, 0},  {"-1", 2, 0, false, 0},
-      {"150", 120, 0, true, 100}, {"5", 3, 0, true, 3},  {"3", 0, 0, true, 1},   {" 2 ", 2, 0, true, 2},
-      {"2", 2, 97, true, 1},   {"2", 2, 30, true, 2},
+      {"150", 120, 0, true, 100}, {"5", 3, 0, true, 3, "File ends early: 3 of 5 questions read."},
+      {"3", 0, 0, true, 1, "File ends early: 1 of 3 questions read."},   {" 2 ", 2, 0, true, 2},
+      {"2", 2, 97, true, 1, "File ends early: 1 of 2 questions read."},   {"2", 2, 30, true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count + std::string(" / ") + std::to_string(c.questions));
@@ -291,6 +294,8 @@ TEST_F(QuestionFile, CountFieldAndShortFiles) {
     bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
     EXPECT_EQ(load(bytes, 1), c.loads);
     EXPECT_TRUE(BankConsistent(test::S().bank));
+    EXPECT_EQ(screenShows("File ends early"), *c.notice != 0) << dump();
+    if (*c.notice) EXPECT_TRUE(screenShows(c.notice)) << dump();
     if (c.loads) {
       EXPECT_EQ(test::S().bank.questionCount, c.expected);
       EXPECT_FALSE(test::S().bank.unnamed);
