@@ -1,5 +1,6 @@
 #include "formats/convert.h"
 
+#include <utility>
 #include <vector>
 
 #include "bank/qfile.h"
@@ -269,7 +270,7 @@ struct Run {
     if (s.to == Format::MoodleXml) EndMoodleXml(doc);
     if (s.to == Format::Qti) {
       EndQti(doc);
-      if (!QtiPackage(assessment, out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
+      if (!QtiPackage(std::move(assessment), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
     }
   }
 
