@@ -334,6 +334,35 @@ TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
   EXPECT_FALSE(fs::exists(dir.file("BIG.QZL")));
 }
 
+// A part that cannot be written (here: beyond the file size limit, as on a
+// full disk) leaves no part at all, and the parts of an earlier run as they were.
+TEST_F(QuizconvE2E, ASplitThatFailsWritesNoPart) {
+  std::string gift, longer;
+  for (int w = 0; w < 40; ++w) longer += " longer";
+  for (int i = 1; i <= 200; ++i)
+    gift += "Question " + std::to_string(i) + (i > 100 ? longer : "") + " {=right ~wrong}\n\n";
+  dir.write("big.gift", gift);
+  dir.write("BIG-1.QZL", "old part 1");
+  dir.write("BIG-3.QZL", "old part 3");
+  RunResult r;
+  {
+    FileSizeLimit full(16 << 10);
+    r = Conv({"--split", "big.gift", "BIG.QZL"});
+  }
+  EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
+  EXPECT_NE(r.err.find("BIG-2.QZL: cannot be written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("BIG-1.QZL"), "old part 1");
+  EXPECT_EQ(dir.read("BIG-3.QZL"), "old part 3");
+  EXPECT_FALSE(fs::exists(dir.file("BIG-2.QZL")));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  r = Conv({"--split", "big.gift", "BIG.QZL"});
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_EQ(Load(dir.file("BIG-1.QZL")).size(), 100u);
+  EXPECT_EQ(Load(dir.file("BIG-2.QZL")).size(), 100u);
+}
+
 // Choices shuffled in every question of a part: that part's option, whatever the others hold.
 TEST_F(QuizconvE2E, EachPartOfASplitCarriesItsOwnChoiceOrder) {
   struct Case {
