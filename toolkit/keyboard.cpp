@@ -1,5 +1,7 @@
 #include "toolkit/keyboard.h"
 
+#include <utility>
+
 #include "platform/machine.h"
 #include "toolkit/toolkit.h"
 
@@ -13,8 +15,9 @@ KeyWord Wait(Toolkit& tk, void (*woken)(void* ctx), void* ctx, bool clicks) {
     if (tk.idle) tk.idle();
     if (m.keyWaiting()) {
       KeyWord k = m.readKey();
-      if (k != key::Mouse || clicks) return k;
-      continue;
+      if (k == key::Mouse && !clicks) continue;
+      if (tk.onNextKey) std::exchange(tk.onNextKey, nullptr)(m.screen());
+      return k;
     }
     if (!m.waitKey(m.lockPollMs()) && woken) woken(ctx);
   }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <functional>
 
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -128,7 +130,7 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     return;
   }
   Screen& screen = M().screen();
-  const Screen under = screen;  // put back under the menu at every step
+  Screen under = screen;  // put back under the menu at every step
   CursorOff();
 
   int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
@@ -150,8 +152,11 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
       FocusAt(tk, p.col, s.row);
     }
 
+    // A notice the key takes away goes from the screen put back as well.
+    std::function<void(Screen&)> notice = tk.onNextKey;
     MouseClick click;
     KeyWord k = WaitKeyOrClick(tk, click);
+    if (notice && !tk.onNextKey) notice(under);
     char c = static_cast<char>(CharOf(k));
     if (k == key::Mouse) {
       // A main pick opens as its hot letter, a line is picked as its hot

@@ -245,6 +245,20 @@ TEST_F(QuizconvE2E, BrokenQuestionsAreLeftOutAndTextFilesReadAsTheirLinesShow) {
   }
   EXPECT_TRUE(ExitedWith(Conv({"export.gift.txt", "back.gift.txt"}).status, 0));
   EXPECT_NE(dir.read("back.gift.txt").find("=a\n~b\n"), std::string::npos) << dir.read("back.gift.txt");
+
+  // What the taker is told and the header are named where the target drops them.
+  Load(dir.file("OUT.QZL"));
+  bank.options.informRightWrong = bank.options.informCorrectAnswer = false;
+  std::string bytes;
+  EncodeQuestionFile(bank, bytes);
+  dir.write("TOLD.QZL", bytes);
+  RunResult r = Conv({"TOLD.QZL", "told.txt"});
+  EXPECT_NE(r.err.find("not carried by Aiken: taker not told right or wrong, right answer not shown, report header"),
+            std::string::npos)
+      << r.err;
+  r = Conv({"TOLD.QZL", "told.gift"});
+  EXPECT_EQ(r.err.find("report header"), std::string::npos) << r.err;
+  EXPECT_NE(dir.read("told.gift").find("$CATEGORY: $course$/Quizlantern Test\n"), std::string::npos);
 }
 
 TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
