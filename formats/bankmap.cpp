@@ -1,5 +1,7 @@
 #include "formats/bankmap.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -233,7 +235,7 @@ bool MapInto(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally,
 bool MapQuestion(const SourceQuestion& q, BankQuestion& out, ConversionTally& total, LeftOut& why) {
   ConversionTally t;  // what this question carries, counted only when it converts
   if (!MapInto(q, out, t, why)) return false;
-  total.plainChars += t.plainChars;
+  total.plainChars += t.plainChars - std::min(t.plainChars, q.keptBlanks);
   total.titles += t.titles;
   total.feedback += t.feedback;
   total.generalFeedback += t.generalFeedback;

@@ -1,5 +1,8 @@
 #include "formats/convert.h"
 
+#include <utility>
+#include <vector>
+
 #include "bank/qfile.h"
 #include "formats/text.h"
 #include "platform/dosfs.h"
@@ -82,6 +85,10 @@ struct Run {
   bool overflow = false;  // more than 100 questions without --split
   int part = 0;           // parts written so far with --split
   std::string out;        // the output's bytes
+  struct Part {
+    std::string path, bytes;
+  };
+  std::vector<Part> parts;  // with --split: every part, saved at the end
 
   // The output as messages name it.
   std::string_view OutputName() const { return job.output == "-" ? std::string_view("standard output") : job.output; }
@@ -263,14 +270,18 @@ struct Run {
     if (s.to == Format::MoodleXml) EndMoodleXml(doc);
     if (s.to == Format::Qti) {
       EndQti(doc);
-      if (!QtiPackage(assessment, out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
+      if (!QtiPackage(std::move(assessment), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
     }
   }
 
   // Standard output takes the bytes as they are; a file gets them through a
   // temporary file renamed over it.
   bool Emit(std::string_view path, std::string_view bytes) {
-    // The parts of a split share the bank's sweep: their folder is listed once.
+    // The parts of a split wait until all are made, to be saved together.
+    if (job.split && path != "-") {
+      parts.push_back({std::string(path), std::string(bytes)});
+      return true;
+    }
     WholeFileResult r = path == "-" ? WriteStandardOutput(bytes) : WriteWholeFile(ProgramName(path), bytes, &bank.sweep);
     if (r.ok()) return true;
     return Fatal(path == "-" ? std::string_view("standard output") : path, 0, WholeFileMessage(r, 0)), false;
@@ -316,6 +327,22 @@ struct Run {
       s.written += path == "-" ? "standard output" : path;
     }
     return ok;
+  }
+
+  // Every part in place, or none: a part that cannot be written leaves
+  // nothing of the others either.  They share the bank's sweep, so that
+  // their folder is listed once.
+  bool PlaceParts() {
+    std::vector<Text<kPathMax>> names;
+    std::vector<WholeFileOut> files;
+    names.reserve(parts.size());
+    for (const Part& p : parts) names.push_back(ProgramName(p.path));
+    for (std::size_t i = 0; i < parts.size(); ++i) files.push_back({names[i].view(), parts[i].bytes});
+    std::size_t failed = 0;
+    WholeFileResult r = WriteWholeFiles(files.data(), files.size(), failed, &bank.sweep);
+    if (r.ok()) return true;
+    s.written.clear();
+    return Fatal(parts[failed].path, 0, WholeFileMessage(r, 0)), false;
   }
 
   void WritePart(int k) {
@@ -372,7 +399,7 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
   }
   if (!job.check) {
     std::string path = run.part > 0 ? run.PartPath(run.part + 1) : std::string(job.output);
-    if (!run.WriteTo(path)) return 1;
+    if (!run.WriteTo(path) || (job.split && !run.PlaceParts())) return 1;
   }
   return t.leftOut > 0 || s.strays > 0 ? 2 : 0;
 }

@@ -54,6 +54,6 @@ void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out);
 void EndQti(std::string& out);
 // The package: the manifest and the assessment, as a zip of stored entries
 // appended to `zip`; false when it could not be made.
-bool QtiPackage(std::string_view assessment, std::string& zip);
+bool QtiPackage(std::string assessment, std::string& zip);
 
 }  // namespace qz

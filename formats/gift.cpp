@@ -304,13 +304,14 @@ struct GiftReader {
 };
 
 void AppendEscaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    if (kEscapable.find(c) != std::string_view::npos) out += '\\';
-    out += c;
+  // The text between the characters to escape goes in one piece.
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t j = FindAnyOfSet(s, i, "~=#{}:\\\n");
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    out += '\\';
+    out += s[j] == '\n' ? 'n' : s[j];
+    i = j + 1;
   }
 }
 

@@ -78,7 +78,13 @@ struct MoodleReader {
       HtmlToText(raw.view(), out, q.media);
     } else {
       if (textFormat == "markdown" && MarkdownMedia(raw.view())) q.media = true;
-      out.append(TrimSpace(raw.view()));
+      std::string_view t = TrimSpace(raw.view());
+      out.append(t);
+      // What the writer kept of leading blanks (AppendKeepingBlanks).
+      while (t.starts_with("\xC2\xA0")) {
+        ++q.keptBlanks;
+        t.remove_prefix(2);
+      }
     }
     if (raw.overflow) *out.overflow = true;
   }
@@ -216,6 +222,17 @@ void StartMoodleXml(std::string& out, std::string_view category) {
   out += "</text></category>\n  </question>\n";
 }
 
+namespace {
+
+// `s` escaped, its leading blanks as no-break spaces: a reader trims blanks
+// around a text, and the text is to come back as it went.
+void AppendKeepingBlanks(std::string& out, std::string_view s) {
+  for (; !s.empty() && s.front() == ' '; s.remove_prefix(1)) out += "&#160;";
+  AppendXmlEscaped(out, s);
+}
+
+}  // namespace
+
 void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
   out += "  <question type=\"multichoice\">\n    <name><text>";
   Utf8Buf<64> name;
@@ -223,7 +240,7 @@ void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
   AppendXmlEscaped(out, name.view());
   out += "</text></name>\n";
   out += "    <questiontext format=\"plain_text\"><text>";
-  AppendXmlEscaped(out, q.text.view());
+  AppendKeepingBlanks(out, q.text.view());
   out += "</text></questiontext>\n";
   out += "    <defaultgrade>1</defaultgrade>\n    <single>true</single>\n    <shuffleanswers>";
   out += shuffle ? "1" : "0";
@@ -232,12 +249,12 @@ void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
     out += "    <answer fraction=\"";
     out += i == q.right ? "100" : "0";
     out += "\" format=\"plain_text\"><text>";
-    AppendXmlEscaped(out, q.choices[i].view());
+    AppendKeepingBlanks(out, q.choices[i].view());
     out += "</text></answer>\n";
   }
   if (!q.hint.empty()) {
     out += "    <hint format=\"plain_text\"><text>";
-    AppendXmlEscaped(out, q.hint.view());
+    AppendKeepingBlanks(out, q.hint.view());
     out += "</text></hint>\n";
   }
   out += "  </question>\n";

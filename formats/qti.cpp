@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "formats/formats.h"
 #include "formats/text.h"
@@ -63,7 +64,7 @@ void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
 
 void EndQti(std::string& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
 
-bool QtiPackage(std::string_view assessment, std::string& zip) {
+bool QtiPackage(std::string assessment, std::string& zip) {
   std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<manifest identifier=\"manifest1\" xmlns=\"http://www.imsglobal.org/xsd/imscp_v1p1\">\n"
@@ -76,7 +77,7 @@ bool QtiPackage(std::string_view assessment, std::string& zip) {
   manifest += kAssessmentFile;
   manifest += "\"/>\n    </resource>\n  </resources>\n</manifest>\n";
   ZipWriter z(zip);
-  return z.add("imsmanifest.xml", manifest) && z.add(kAssessmentFile, assessment) && z.finish();
+  return z.add("imsmanifest.xml", std::move(manifest)) && z.add(kAssessmentFile, std::move(assessment)) && z.finish();
 }
 
 // ---- reading ----

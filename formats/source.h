@@ -72,6 +72,9 @@ struct SourceQuestion {
   int shuffle = -1;         // -1 not said, 0 no, 1 yes
   // Parts the bank has no place for.
   int titles = 0, feedback = 0, generalFeedback = 0, extraHints = 0;
+  // Leading blanks the writer kept as no-break spaces: blanks again in the
+  // bank, not characters made plain.
+  int keptBlanks = 0;
 
   void reset(int at) {
     line = at;
@@ -91,6 +94,7 @@ struct SourceQuestion {
     media = multipleResponse = false;
     shuffle = -1;
     titles = feedback = generalFeedback = extraHints = 0;
+    keptBlanks = 0;
   }
   // The next choice to fill, or nullptr past the kept ones (still counted).
   SourceChoice* addChoice() {

@@ -333,14 +333,13 @@ void LastCategoryPart(std::string_view path, Utf8Ref out) {
 }
 
 void AppendXmlEscaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
+  // The text between the characters to escape goes in one piece.
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t j = FindAnyOfSet(s, i, "&<>\"");
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    out += s[j] == '&' ? "&amp;" : s[j] == '<' ? "&lt;" : s[j] == '>' ? "&gt;" : "&quot;";
+    i = j + 1;
   }
 }
 

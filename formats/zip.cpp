@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <forward_list>
+#include <utility>
 
 namespace qz {
 
@@ -44,9 +45,9 @@ ZipWriter::~ZipWriter() {
   delete s;
 }
 
-bool ZipWriter::add(std::string_view name, std::string_view bytes) {
+bool ZipWriter::add(std::string_view name, std::string bytes) {
   if (!s->ok) return false;
-  const std::string& kept = s->kept.emplace_front(bytes);
+  const std::string& kept = s->kept.emplace_front(std::move(bytes));
   zip_source_t* entry = zip_source_buffer(s->archive, kept.data(), kept.size(), 0);
   zip_int64_t index = entry ? zip_file_add(s->archive, std::string(name).c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
   if (index < 0) {

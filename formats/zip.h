@@ -18,7 +18,8 @@ struct ZipWriter {
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
-  bool add(std::string_view name, std::string_view bytes);
+  // The bytes are kept until `finish` (moved in, when the caller can spare them).
+  bool add(std::string_view name, std::string bytes);
   bool finish();
 
  private:

@@ -732,6 +732,16 @@ FileStamp StampOfFd(int fd) {
 
 }  // namespace
 
+bool FlushWrite(DosFile& f) {
+  if (f.fd < 0 || !f.writing) {
+    SetFileError(6);
+    return false;
+  }
+  if (fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS) return true;
+  FailErrno();
+  return false;
+}
+
 bool CommitWrite(DosFile& f) {
   if (f.fd < 0 || !f.writing) {
     SetFileError(6);

@@ -173,6 +173,9 @@ int CompleteLeftovers(std::string_view dir, Text<255>* names, int max);
 
 // A short write sets code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
+// The bytes written so far made durable, the file still marked incomplete
+// and not in place: for several files put in place only once all are whole.
+bool FlushWrite(DosFile& f);
 bool CommitWrite(DosFile& f);
 void AbandonWrite(DosFile& f);
 void CloseFile(DosFile& f);

@@ -113,6 +113,7 @@ void KeyDecoder::clear() {
 KeyWord KeyDecoder::popKey() {
   if (count_ == 0) return 0;
   KeyWord k = queue_[head_];
+  if (k == key::Mouse) popped_ = reports_[head_];
   head_ = (head_ + 1) % kQueue;
   --count_;
   return k;
@@ -131,6 +132,18 @@ void KeyDecoder::push(KeyWord k) {
   if (count_ == kQueue) return;  // a full queue drops keys, as the BIOS buffer did
   queue_[(head_ + count_) % kQueue] = k;
   ++count_;
+}
+
+// A press of a button or a turn of the wheel; releases and moves are no
+// clicks.  Bits 4, 8 and 16 are the modifiers.
+void KeyDecoder::pushMouse(int button, int col, int row) {
+  if (button < 0 || col < 1 || row < 1 || (button & 32)) return;
+  int b = button & ~(4 | 8 | 16);
+  if (b != 0 && b != 1 && b != 2 && b != 64 && b != 65) return;
+  if (count_ == kQueue) return;
+  std::size_t at = (head_ + count_) % kQueue;
+  push(key::Mouse);
+  reports_[at] = {col, row, b};
 }
 
 void KeyDecoder::pushText(char32_t u) {
@@ -212,6 +225,17 @@ KeyDecoder::Step KeyDecoder::parse(bool atTimeout) {
       if (len_ == 2 && atTimeout) {  // Esc then the key, typed quickly
         pushAlt(b1);
         consume(2);
+        return Step::Done;
+      }
+      if (b1 == '[' && len_ >= 3 && buf_[2] == 'M') {  // an old-style mouse report: three bytes follow
+        if (len_ < 6) {
+          if (!atTimeout) return Step::Incomplete;
+          consume(len_);
+          return Step::Done;
+        }
+        int b = buf_[3] - 32;
+        if ((b & 3) != 3 || b >= 64) pushMouse(b, buf_[4] - 32, buf_[5] - 32);
+        consume(6);
         return Step::Done;
       }
       if (b1 == '[' && len_ >= 3 && buf_[2] == '[') {  // Linux console F1-F5
@@ -326,7 +350,7 @@ void KeyDecoder::csi(std::size_t finalAt) {
   int p[4][3];
   for (auto& field : p) field[0] = field[1] = field[2] = -1;
   int fields = 0, sub = 0;
-  bool intermediate = false;
+  bool intermediate = false, stray = false;
   for (; i < finalAt; ++i) {
     std::uint8_t c = buf_[i];
     if (c >= '0' && c <= '9') {
@@ -345,7 +369,14 @@ void KeyDecoder::csi(std::size_t finalAt) {
       ++sub;
     } else if (c < 0x30) {
       intermediate = true;
+    } else if (c >= 0x3C) {
+      stray = true;  // a private marker past the first byte
     }
+  }
+  if (priv == '<') {  // a mouse report: button ; column ; row, M pressed, m released
+    if (f == 'M' && fields == 3 && !intermediate && !stray && p[0][1] < 0 && p[1][1] < 0 && p[2][1] < 0)
+      pushMouse(p[0][0], p[1][0], p[2][0]);
+    return;
   }
   if (priv == '?') {
     if (f == 'u') protocolAnswered = true;

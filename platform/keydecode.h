@@ -30,6 +30,12 @@ class KeyDecoder {
   // and each held byte may give one more (Esc then a control key).
   std::size_t room() const { return count_ + len_ < kQueue ? kQueue - count_ - len_ : 0; }
   KeyWord popKey();
+  // The report behind the last key::Mouse popped: terminal column and row,
+  // from 1, and the button (MouseClick::Button).
+  struct Report {
+    int col = 0, row = 0, button = 0;
+  };
+  const Report& lastReport() const { return popped_; }
   void clear();
 
   // Lock states as reported with keys by terminals speaking the kitty keyboard
@@ -55,11 +61,14 @@ class KeyDecoder {
   void ss3(std::size_t finalAt);
   void kitty(const int (*p)[3], int fields);
   void noteLocks(int mods);
+  void pushMouse(int button, int col, int row);
 
   std::uint8_t buf_[kMaxSeq] = {};
   std::size_t len_ = 0;
   bool skipping_ = false;
   KeyWord queue_[kQueue] = {};
+  Report reports_[kQueue] = {};
+  Report popped_;
   std::size_t head_ = 0, count_ = 0;
 };
 

@@ -31,6 +31,9 @@ inline constexpr KeyWord CtrlLeft = 0x7300, CtrlRight = 0x7400, CtrlEnd = 0x7500
 inline constexpr KeyWord CtrlPgDn = 0x7600, CtrlHome = 0x7700, CtrlPgUp = 0x8400;
 // A typed character the character set has no place for (no PC key gives it).
 inline constexpr KeyWord Unplaced = 0xFF00;
+// No key: a mouse report, read with Machine::lastClick().  Scan code 0xFE is
+// none the keyboard gives.
+inline constexpr KeyWord Mouse = 0xFE00;
 }  // namespace key
 
 namespace detail {

@@ -24,6 +24,16 @@ struct LockStates {
   bool caps = false, num = false, scroll = false;
 };
 
+// A mouse button pressed (or the wheel turned) over a cell of the screen:
+// the column and the screen row shown there (a folded terminal's row 24 is
+// screen row 25), and the machine's clock in ms when it was read.
+struct MouseClick {
+  enum Button { kLeft = 0, kMiddle = 1, kRight = 2, kWheelUp = 64, kWheelDown = 65 };
+  int col = 0, row = 0;
+  int button = kLeft;
+  long long atMs = 0;
+};
+
 // The program's last word when a signal ends it (Machine::endingHook).
 class EndingHook {
  public:
@@ -46,8 +56,13 @@ class Machine {
 
   // True when a key is waiting; never blocks.
   virtual bool keyWaiting() = 0;
-  // Next key word; blocks until there is one (presents first).
+  // Next key word; blocks until there is one (presents first).  key::Mouse
+  // stands for a mouse report, then given by lastClick().
   virtual KeyWord readKey() = 0;
+  const MouseClick& lastClick() const { return click_; }
+  // Whether the terminal is asked for mouse reports while the program's
+  // screen is up (off by default).
+  virtual void setMouseReporting(bool) {}
   // Blocks until a key is waiting, a signal came (a resize, say), `ms` have
   // passed (-1: no limit) or the clock of clockMs() has reached `untilMs`
   // (-1: none); presents first.  True when a key is waiting.  An idle wait
@@ -138,6 +153,7 @@ class Machine {
 
  protected:
   Screen screen_;
+  MouseClick click_;
 };
 
 // The machine the programs run on; set once by main (or by a test) before

@@ -122,6 +122,10 @@ void RealMachine::flush() {
 void RealMachine::enterScreen() {
   out("\x1b[?1049h\x1b[?7l\x1b[?25l");  // cleared by the full redraw that follows
   gSig.altActive = 1;
+  if (mouseWanted_ && outTty_) {
+    out(kMouseOn);
+    gSig.mouseOn = 1;
+  }
   if (decoder_.protocolAnswered) {
     out(kPushProtocol);
     gSig.protocolPushed = 1;
@@ -299,6 +303,8 @@ void RealMachine::consoleLine(std::string_view line) {
 void RealMachine::leaveScreen() {
   if (!gSig.altActive) return;
   if (gSig.protocolPushed) out(kPopProtocol);
+  if (gSig.mouseOn) out(kMouseOff);
+  gSig.mouseOn = 0;
   out(kLeaveAlt);
   flush();
   gSig.altActive = 0;

@@ -132,7 +132,12 @@ KeyWord RealMachine::readKey() {
   presentUnlessTyping();
   while (!decoder_.hasKey()) waitInput(-1);
   bellRung_ = false;  // a key begins another event
-  return decoder_.popKey();
+  KeyWord k = decoder_.popKey();
+  if (k == key::Mouse) {
+    const KeyDecoder::Report& r = decoder_.lastReport();
+    click_ = {r.col, ScreenRowOn(r.row, ShownRows(rows_)), r.button, NowMs()};
+  }
+  return k;
 }
 
 // A wait for a deadline is cut into seconds at most: the timeout of poll()

@@ -97,6 +97,7 @@ int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Setti
   if (!m) return 1;
   m->ctrlZStops = settings.suspend;
   SetMachine(m);
+  m->setMouseReporting(settings.mouse);
   run(line.operands.empty() ? std::string_view() : std::string_view(line.operands.front()), settings);
   return 0;
 }

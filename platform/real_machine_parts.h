@@ -24,6 +24,7 @@ struct SignalShared {
   volatile sig_atomic_t altActive = 0;
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
+  volatile sig_atomic_t mouseOn = 0;  // mouse reports asked for
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
   volatile sig_atomic_t ending = 0;    // the first hang-up or SIGTERM, waiting for the program
@@ -45,6 +46,9 @@ inline constexpr char kPushProtocol[] = "\x1b[>1u";
 inline constexpr char kPopProtocol[] = "\x1b[<u";
 inline constexpr char kMetaOn[] = "\x1b[?1036h";
 inline constexpr char kMetaOff[] = "\x1b[?1036l";
+// Button presses and releases, reported in the SGR form.
+inline constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+inline constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 inline constexpr std::uint8_t kCtrlQ = 0x11;
 inline constexpr long long kPasteFrameMs = 50;
 
@@ -110,6 +114,7 @@ class RealMachine final : public Machine {
   void tone(int hz, int ms) override;
   bool click(int hz, int ms, int pauseMs) override;
   void silence() override { bellRung_ = false; }
+  void setMouseReporting(bool on) override { mouseWanted_ = on; }
   // The device stays open between tones; it is closed at exit.
   void pause(int ms) override;
   bool monochrome() override { return mono_; }
@@ -178,7 +183,8 @@ class RealMachine final : public Machine {
   int termCol_ = 0, termRow_ = 0;  // terminal cursor after output, 0 unknown
   int shownCursorCol_ = 0, shownCursorRow_ = 0;
   int shownCursorVisible_ = -1;
-  bool bellRung_ = false;  // the bell stood in for a tone of this event
+  bool bellRung_ = false;
+  bool mouseWanted_ = false;  // the bell stood in for a tone of this event
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
   long long lastPresentMs_ = 0;

@@ -109,6 +109,10 @@ void RestoreTerminal() {
     ::tcsetattr(gSig.in, gSig.keeping ? TCSANOW : TCSADRAIN, &gSig.saved);
     gSig.rawOn = 0;
   }
+  if (gSig.mouseOn) {
+    WriteLit(kMouseOff);
+    gSig.mouseOn = 0;
+  }
   if (gSig.altActive) {
     if (gSig.protocolPushed) WriteLit(kPopProtocol);
     WriteLit(kLeaveAlt);

@@ -14,7 +14,13 @@ ScriptedMachine::ScriptedMachine() { setTime({10, 0, 0, 0}); }
 
 void ScriptedMachine::press(KeyWord k, long afterMs) {
   if (count_ == kMaxKeys) return;
-  keys_[(head_ + count_) % kMaxKeys] = {k, afterMs};
+  keys_[(head_ + count_) % kMaxKeys] = {k, afterMs, {}};
+  ++count_;
+}
+
+void ScriptedMachine::pressMouse(int col, int row, int button, long afterMs) {
+  if (count_ == kMaxKeys) return;
+  keys_[(head_ + count_) % kMaxKeys] = {key::Mouse, afterMs, {col, row, button, 0}};
   ++count_;
 }
 
@@ -53,6 +59,10 @@ KeyWord ScriptedMachine::readKey() {
   long long ready = lastReadMs_ + keys_[head_].afterMs;
   if (nowMs_ < ready) nowMs_ = ready;
   KeyWord k = keys_[head_].key;
+  if (k == key::Mouse) {
+    click_ = keys_[head_].click;
+    click_.atMs = nowMs_;
+  }
   head_ = (head_ + 1) % kMaxKeys;
   --count_;
   lastReadMs_ = nowMs_;

@@ -33,6 +33,8 @@ class ScriptedMachine : public Machine {
 
   // Queue a key that becomes available `afterMs` after the previous key was read.
   void press(KeyWord k, long afterMs = 0);
+  // Queue a mouse report over screen cell (col, row), as a key is queued.
+  void pressMouse(int col, int row, int button = MouseClick::kLeft, long afterMs = 0);
   // Queue the keys of a CP437 text, one character each.
   void type(std::string_view text);
   std::size_t keysLeft() const { return count_; }
@@ -128,6 +130,7 @@ class ScriptedMachine : public Machine {
   struct Queued {
     KeyWord key;
     long afterMs;
+    MouseClick click;
   };
   bool headReady() const;
   int rowsNow() const { return resizeAtMs_ >= 0 && nowMs_ >= resizeAtMs_ ? resizeRows_ : termRows; }

@@ -17,6 +17,10 @@ struct Settings {
   // Where attempts are kept: a path (SQLite) or a postgresql:// URI; empty
   // for the default.  --results and QUIZLANTERN_RESULTS come first.
   std::string results;
+  // Mouse reports asked of the terminal while the program's screen is up.
+  bool mouse = true;
+  // The cursor shown on whatever has the focus, for screen readers.
+  bool screenReader = false;
   // The time left of a timed question on the test window.
   bool timeLeft = true;
   // Ctrl-Z stops the program when a job-control shell can bring it back.
@@ -29,6 +33,8 @@ struct Settings {
 
 inline constexpr SettingKey<Settings> kSettingRows[] = {
     TextSetting("results", &Settings::results, ""),
+    YesNoSetting("mouse", &Settings::mouse, true),
+    YesNoSetting("screen_reader", &Settings::screenReader, false, "screen-reader"),
     YesNoSetting("time_left", &Settings::timeLeft, true),
     YesNoSetting("suspend", &Settings::suspend, true),
     YesNoSetting("ask_name", &Settings::askName, false),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/dosfs.h"
 #include "platform/file_error.h"
@@ -108,6 +109,38 @@ WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, Le
     r = {WholeFileStatus::kNotWritten, TakeFileError()};
     AbandonWrite(f);
   }
+  SetFileError(pending);
+  return r;
+}
+
+WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, std::size_t& failed,
+                                LeftoverSweep* sweep) {
+  int pending = TakeFileError();
+  std::unique_ptr<DosFile[]> out(new DosFile[count]);
+  WholeFileResult r;
+  failed = count;
+  auto fail = [&](std::size_t i) {
+    failed = i;
+    r = {WholeFileStatus::kNotWritten, TakeFileError()};
+  };
+  for (std::size_t i = 0; i < count && r.ok(); ++i) {
+    DosFile& f = out[i];
+    const WholeFileOut& w = files[i];
+    if (!(CreateWrite(f, w.path, sweep) &&
+          WriteBlock(f, reinterpret_cast<const std::uint8_t*>(w.bytes.data()), static_cast<long>(w.bytes.size())) &&
+          FlushWrite(f))) {
+      fail(i);
+      break;
+    }
+    // One open folder is enough: the last rename's flush makes them all durable.
+    if (i + 1 < count && f.dirFd >= 0) {
+      ::close(f.dirFd);
+      f.dirFd = -1;
+    }
+  }
+  for (std::size_t i = 0; i < count && r.ok(); ++i)
+    if (!CommitWrite(out[i])) fail(i);
+  for (std::size_t i = 0; i < count; ++i) AbandonWrite(out[i]);  // those not placed
   SetFileError(pending);
   return r;
 }

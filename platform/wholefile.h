@@ -43,6 +43,16 @@ WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes);
 // was.  `sweep` as for CreateWrite.
 struct LeftoverSweep;
 WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr);
+// Several files saved together: each written and flushed as a temporary
+// file first, and only when every one is whole are they renamed into place;
+// on a failure none is, and the temporary files go.  `failed` is the index
+// of the file that failed.
+struct WholeFileOut {
+  std::string_view path;  // a program name
+  std::string_view bytes;
+};
+WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, std::size_t& failed,
+                                LeftoverSweep* sweep = nullptr);
 // All of `bytes` to standard output.
 WholeFileResult WriteStandardOutput(std::string_view bytes);
 

@@ -74,7 +74,12 @@ void WriteLine(PrintTarget& p, std::string_view line);
 void NewPage(PrintTarget& p);
 void EndPage(PrintTarget& p);
 void ScreenPause(PrintTarget& p);
+// Ends the report; after one written to a file, row 25 says so (see
+// ShowWrittenNotice).
 void CloseOutput(PrintTarget& p);
+// "Report written to NAME" on row 25 from column 1, cut before the lock
+// indicators, until the next key, which puts the row back.
+void ShowWrittenNotice(PrintTarget& p);
 inline bool ToScreen(const PrintTarget& p) { return p.destination == Destination::Screen; }
 
 // Setup picks of both programs: Printer Output chooses the destination (and

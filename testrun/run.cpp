@@ -31,6 +31,9 @@ struct Runner {
   TestTally& tally;
   RunProgress& run;
   RandomSource& random;
+  MouseClick click;        // the last mouse report polled
+  int clickedChoice = 0;   // the choice of the last click, and when it came
+  long long clickedAtMs = 0;
   bool timeLeftShown;
   RunRecord& record;
   int fileNumber[kMaxQuestions + 1] = {};  // by slot
@@ -197,8 +200,12 @@ struct Runner {
   // The time left at columns 70-79 of row 3, and under the notice of a
   // terminal too small; written when its value changes, or always (a screen
   // put back over it).
+  // With the screen-reader setting a change is written only at whole
+  // minutes and in the last 10 seconds, so that a reader is not interrupted
+  // every second.
   void ShowTimeLeft(int left, bool always = false) {
     if (!timeLeftShown || (left == run.shownLeft && !always)) return;
+    if (ui.toolkit.screenReader && !always && run.shownLeft >= 0 && left % 60 != 0 && left > 10) return;
     Text<10> t = TimeLeftText(left);
     WriteAt(70, 3, ui.colours.TestStatus(), Back(), t);
     M().noticeLine(t.view());
@@ -212,7 +219,7 @@ struct Runner {
   // The clock runs on while the screen cannot be shown; a deadline that
   // passed meanwhile ends the question once the screen shows again.
   KeyWord Poll() {
-    KeyWord k = PollKey();
+    KeyWord k = PollKeyOrClick(click);
     if (run.limit != 0) {
       int left = SecondsLeft(M().clockMs(), run.deadlineMs);
       ShowTimeLeft(left);
@@ -315,12 +322,50 @@ struct Runner {
     RewriteTimeLeft();
   }
 
+  // With the screen-reader setting, the cursor on the highlighted choice's
+  // label; else where the answer letter is written.
+  void PlaceCursor() {
+    if (ui.toolkit.screenReader) GotoXY(2, HighlightRow() + 1);
+    else GotoXY(66, 3);
+  }
+
+  // The key a click stands for: those of the key bar, Enter for a second
+  // click on the highlighted choice soon after the first; a click on another
+  // choice moves the highlight to it at once (0 then, as for other clicks).
+  KeyWord ClickedKey() {
+    if (click.button != MouseClick::kLeft) return 0;
+    if (click.row == 25) {
+      struct Place {
+        int from, to;
+        KeyWord k;
+      };
+      static constexpr Place kBar[] = {{2, 8, key::F1}, {11, 17, key::F5}, {20, 26, key::F8}, {29, 42, key::F10}};
+      for (const Place& p : kBar)
+        if (click.col >= p.from && click.col <= p.to) return p.k;
+      return 0;
+    }
+    if (click.row < 10 || click.row > 9 + 3 * run.shown || click.col < 2 || click.col > 79 || (click.row - 10) % 3 == 2)
+      return 0;
+    int choice = (click.row - 10) / 3 + 1;
+    bool second = choice == clickedChoice && choice == run.highlight && click.atMs - clickedAtMs <= kDoubleClickMs;
+    clickedChoice = second ? 0 : choice;
+    clickedAtMs = click.atMs;
+    if (second) return key::Enter;
+    if (choice != run.highlight) {
+      EraseHighlight();
+      run.highlight = choice;
+      DrawHighlight();
+    }
+    return 0;
+  }
+
   // The answer loop of one question; returns the selected letter (meaningless
   // when the question was passed or the run aborted).
   char AnswerLoop() {
     run.passed = false;
     WriteAt(66, 3, ui.colours.TestPrompts(), Back(), " ");
-    GotoXY(66, 3);
+    clickedChoice = 0;
+    PlaceCursor();
     CursorOn();
     for (;;) {
       KeyWord k = 0;
@@ -330,6 +375,7 @@ struct Runner {
         if (k == 0) PollWait();
       }
       KeyWord pressed = run.timeUp ? key::F8 : ByCharacter(k);
+      if (pressed == key::Mouse) pressed = ClickedKey();
       switch (pressed) {
         case key::Down:
         case key::Up:
@@ -371,7 +417,7 @@ struct Runner {
         default:
           break;
       }
-      GotoXY(66, 3);
+      PlaceCursor();
     }
   }
 

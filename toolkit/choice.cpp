@@ -48,7 +48,9 @@ KeyWord ChooseOption(Toolkit& tk, int col, int row, std::string_view caption, st
   }
   if (choice < 1 || choice > n) choice = 1;
 
-  bool wasVisible = M().screen().cursorVisible;
+  Screen& screen = M().screen();
+  bool wasVisible = screen.cursorVisible;
+  int cursorCol = screen.cursorCol, cursorRow = screen.cursorRow;
   CursorOff();
   KeyWord k = 0;
   for (;;) {
@@ -57,6 +59,7 @@ KeyWord ChooseOption(Toolkit& tk, int col, int row, std::string_view caption, st
       WriteAt(opts[j].col, row, on ? in.highlightFg : in.promptFg,
               on ? in.highlightBg : in.promptBg, opts[j].text);
     }
+    FocusAt(tk, opts[choice - 1].col, row);
     k = WaitKey(tk);
     if (k == key::Enter || k == key::Esc) break;
     if (k == key::Left || k == key::Up || k == key::ShiftTab) {
@@ -71,6 +74,10 @@ KeyWord ChooseOption(Toolkit& tk, int col, int row, std::string_view caption, st
           break;
         }
     }
+  }
+  if (tk.screenReader) {
+    GotoXY(cursorCol, cursorRow);
+    screen.cursorVisible = false;
   }
   if (wasVisible) CursorOn();
   return SetLastKey(tk, k);

@@ -113,4 +113,10 @@ void GotoXY(int col, int row) {
   S().cursorRow = row;
 }
 
+void FocusAt(const Toolkit& tk, int col, int row) {
+  if (!tk.screenReader) return;
+  GotoXY(col, row);
+  CursorOn();
+}
+
 }  // namespace qz

@@ -64,5 +64,8 @@ class SavedScreen {
 void CursorOn();
 void CursorOff();
 void GotoXY(int col, int row);
+// With the screen-reader setting, the cursor shown at (col, row), where the
+// focus is; nothing otherwise.
+void FocusAt(const Toolkit& tk, int col, int row);
 
 }  // namespace qz

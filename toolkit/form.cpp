@@ -68,6 +68,18 @@ void MoveTo(Toolkit& tk, int id) {
   if (FormField* f = Field(tk, left); f && left != id) DrawBound(tk, *f);
 }
 
+void ClickField(Toolkit& tk, int col, int row) {
+  FormTable* t = Table(tk);
+  for (int id = 1; t && id <= t->count; ++id) {
+    FormField* f = Field(tk, id);
+    if (!f || f->row != row || col < f->col || col >= f->col + std::max(1, Length(*f))) continue;
+    MoveTo(tk, id);
+    EditField& e = tk.formInput.edit;
+    e.pos = std::min(col - f->col, e.len);
+    return;
+  }
+}
+
 void CallInsertHook(Toolkit& tk) {
   if (tk.form.hooks) tk.form.hooks->insertMode(tk.formInput.insert);
 }
@@ -233,8 +245,19 @@ KeyWord Run_Form(Toolkit& tk, int start) {
   for (;;) {
     DrawCurrent(tk);
     tk.formInput.waiting = true;
-    KeyWord k = WaitKey(tk);
+    MouseClick click;
+    KeyWord k = WaitKeyOrClick(tk, click);
     tk.formInput.waiting = false;
+    if (k == key::Mouse) {
+      // The wheel as Ctrl-Left and Ctrl-Right; a click in a field edits it
+      // from the clicked column, or from its end when the click is past it.
+      if (click.button == MouseClick::kWheelUp) k = key::CtrlLeft;
+      else if (click.button == MouseClick::kWheelDown) k = key::CtrlRight;
+      else {
+        if (click.button == MouseClick::kLeft) ClickField(tk, click.col, click.row);
+        continue;
+      }
+    }
     if (tk.form.hooks) {
       int target = tk.formInput.field;
       bool refresh = false;

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <functional>
 
 #include "platform/machine.h"
 #include "toolkit/draw.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/widgets.h"
 
 namespace qz {
@@ -76,13 +78,33 @@ void DrawBar(const Menu& m, const MenuSettings& s, int cur) {
   }
 }
 
-void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
+// Where a pick's pull-down stands: its frame's left column and top row, and
+// the width inside the frame.
+struct PullDownPlace {
+  int left, top, inner;
+};
+PullDownPlace PlaceOf(const Menu& m, const MenuSettings& s, int cur) {
   const Pick& p = m.picks[cur];
   int inner = p.width + 2;
   int left = p.col - 1;
   if (left + inner + 1 > kCols) left = kCols - inner - 1;
   if (left < 1) left = 1;
-  int top = s.row + 1;
+  return {left, s.row + 1, inner};
+}
+
+// The main pick whose highlight covers (col, row), or -1.
+int PickAt(const Menu& m, const MenuSettings& s, int col, int row) {
+  if (row != s.row) return -1;
+  for (int i = 0; i < m.pickCount; ++i) {
+    const Pick& p = m.picks[i];
+    if (col >= p.col - 1 && col <= p.col + static_cast<int>(p.name.size())) return i;
+  }
+  return -1;
+}
+
+void DrawPullDown(const Menu& m, const MenuSettings& s, int cur, int line) {
+  const Pick& p = m.picks[cur];
+  auto [left, top, inner] = PlaceOf(m, s, cur);
   DrawBox(left, top, left + inner + 1, top + p.count + 1, FrameStyle::Single, s.barFg, s.barBg);
   for (int i = 0; i < p.count; ++i) {
     std::string_view t = m.lines[p.first + i];
@@ -108,7 +130,7 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     return;
   }
   Screen& screen = M().screen();
-  const Screen under = screen;  // put back under the menu at every step
+  Screen under = screen;  // put back under the menu at every step
   CursorOff();
 
   int cur = (mainPick >= 1 && mainPick <= m.pickCount) ? mainPick - 1 : 0;
@@ -123,10 +145,41 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     const Pick& p = m.picks[cur];
     bool open = dropped && p.count > 0;
     if (open) DrawPullDown(m, s, cur, line);
+    if (open) {
+      PullDownPlace d = PlaceOf(m, s, cur);
+      FocusAt(tk, d.left + 2, d.top + 1 + line);
+    } else {
+      FocusAt(tk, p.col, s.row);
+    }
 
-    KeyWord k = WaitKey(tk);
+    // A notice the key takes away goes from the screen put back as well.
+    std::function<void(Screen&)> notice = tk.onNextKey;
+    MouseClick click;
+    KeyWord k = WaitKeyOrClick(tk, click);
+    if (notice && !tk.onNextKey) notice(under);
     char c = static_cast<char>(CharOf(k));
-    if (k == key::Left || k == key::Right) {
+    if (k == key::Mouse) {
+      // A main pick opens as its hot letter, a line is picked as its hot
+      // letter; a click off an open pull-down closes it as Esc.
+      if (click.button != MouseClick::kLeft) continue;
+      int at = PickAt(m, s, click.col, click.row);
+      PullDownPlace d = PlaceOf(m, s, cur);
+      bool onPullDown = open && click.col >= d.left && click.col <= d.left + d.inner + 1 && click.row >= d.top &&
+                        click.row <= d.top + p.count + 1;
+      if (at >= 0) {
+        cur = at;
+        dropped = m.picks[at].count > 0;
+        line = 0;
+      } else if (onPullDown) {
+        int i = click.row - d.top - 1;
+        if (i >= 0 && i < p.count && click.col > d.left && click.col <= d.left + d.inner) {
+          line = i;
+          chosenLine = i + 1;
+        }
+      } else if (open) {
+        dropped = false;
+      }
+    } else if (k == key::Left || k == key::Right) {
       int step = k == key::Left ? m.pickCount - 1 : 1;
       cur = (cur + step) % m.pickCount;
       line = 0;

@@ -227,7 +227,23 @@ struct Pick {
   int sel = 0;            // the entry highlighted
   int topRow = 0;         // the first row shown
   bool moved = false;     // out of the folder it started in
+  int clicked = -1;       // the entry of the last click, and when it came
+  long long clickedAtMs = 0;
 };
+
+// The column and row of the first letter of list slot `slot`.
+int SlotCol(const Geometry& g, int slot) { return g.left + 1 + (slot % g.cols) * g.width; }
+int SlotRow(const Geometry& g, int slot) { return g.top + 1 + slot / g.cols; }
+
+// The entry shown at (col, row), or -1.
+int EntryAt(const Pick& p, int col, int row) {
+  const Geometry& g = p.g;
+  if (row <= g.top || row > g.top + g.rows || col <= g.left || col > g.left + g.cols * g.width) return -1;
+  int across = (col - g.left - 1) / g.width;
+  if ((col - g.left - 1) % g.width == g.width - 1) return -1;  // the blank between names
+  int i = (p.topRow + row - g.top - 1) * g.cols + across;
+  return i < p.l.count ? i : -1;
+}
 
 // A mask may name a folder: "sub/*.QZL" lists sub.  False when that folder
 // cannot be entered.
@@ -341,7 +357,25 @@ bool Browse(Pick& p, TextRef chosen) {
     }
     KeepInView(p);
     DrawList(p.tk.picker, p.l, p.g, p.topRow, p.sel);
-    KeyWord k = WaitKey(p.tk);
+    int slot = p.sel - p.topRow * p.g.cols;
+    FocusAt(p.tk, SlotCol(p.g, slot), SlotRow(p.g, slot));
+    MouseClick click;
+    KeyWord k = WaitKeyOrClick(p.tk, click);
+    if (k == key::Mouse) {
+      // The wheel moves as Up and Down; a click selects, a second one on the
+      // same name soon after opens it as Enter.
+      if (click.button == MouseClick::kWheelUp) k = key::Up;
+      if (click.button == MouseClick::kWheelDown) k = key::Down;
+      if (click.button == MouseClick::kLeft) {
+        int i = EntryAt(p, click.col, click.row);
+        if (i < 0) continue;
+        bool second = i == p.clicked && i == p.sel && click.atMs - p.clickedAtMs <= kDoubleClickMs;
+        p.clicked = second ? -1 : i;
+        p.clickedAtMs = click.atMs;
+        p.sel = i;
+        if (second) k = key::Enter;
+      }
+    }
     char c = static_cast<char>(CharOf(k));
     if (k == key::Esc) return false;
     if (MoveSelection(p, k)) continue;

@@ -28,6 +28,10 @@ struct Toolkit {
   // Sounds the program's tone for a typed character that has no place in the
   // character set (key::Unplaced), where text is typed; none when empty.
   std::function<void()> unplacedTone;
+  // Runs once on the screen when the next key is read by WaitKey, before it
+  // is returned (a notice that the key takes away); none when empty.  A
+  // caller that keeps a copy of the screen across the wait applies it there too.
+  std::function<void(Screen&)> onNextKey;
   KeyWord lastKey = 0;                    // the key that ended the last prompt or choice
   const EditField* waitingField = nullptr;  // the field a prompt or the form waits in
   InputSettings input;
@@ -35,6 +39,8 @@ struct Toolkit {
   std::unique_ptr<FileListing> listing;  // obtained once, with the toolkit
   Form_Settings form;
   FormInput formInput;
+  // The cursor follows the focus (menu, picker, options, boxes, test run).
+  bool screenReader = false;
 };
 
 }  // namespace qz

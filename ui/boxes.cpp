@@ -30,6 +30,17 @@ constexpr BoxShape kShapes[] = {
 bool IsEsc(KeyWord k) { return CharOf(k) == 27; }
 bool IsEnter(KeyWord k) { return CharOf(k) == 13; }
 
+// The key a click stands for at `at` columns past the start of the tail's key
+// word: "Y" and "N" of "(Y/N) ?", or the whole "ESC" or "RETURN"; 0 for none.
+KeyWord KeyOfClick(BoxKind kind, int at) {
+  switch (kind) {
+    case BoxKind::Error: return at >= 0 && at < 3 ? key::Esc : 0;
+    case BoxKind::Notice: return at >= 0 && at < 6 ? key::Enter : 0;
+    case BoxKind::Question: return at == 1 ? CharKey('Y') : at == 3 ? CharKey('N') : 0;
+  }
+  return 0;
+}
+
 // Draws the box and returns the first key that closes it (0: `wait` gave none).
 KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
@@ -46,18 +57,29 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, Box
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
   int tailCol = x + 1 + len - static_cast<int>(b.tail.size());
-  WriteAt(tailCol + static_cast<int>(b.tail.find(b.keyWord)), y + 1, keyc.fg, keyc.bg, b.keyWord);
+  int keyCol = tailCol + static_cast<int>(b.tail.find(b.keyWord));
+  WriteAt(keyCol, y + 1, keyc.fg, keyc.bg, b.keyWord);
 
+  Screen& screen = M().screen();
+  int cursorCol = screen.cursorCol, cursorRow = screen.cursorRow;
   CursorOff();
+  if (kind == BoxKind::Question) FocusAt(ui.toolkit, keyCol, y + 1);
   KeyWord k = 0;
   for (;;) {
-    k = wait ? wait->nextKey() : WaitKey(ui.toolkit);
+    MouseClick click;
+    k = wait ? wait->nextKey() : WaitKeyOrClick(ui.toolkit, click);
     if (k == 0) break;
+    if (k == key::Mouse) {
+      click = M().lastClick();
+      k = click.button == MouseClick::kLeft && click.row == y + 1 ? KeyOfClick(kind, click.col - keyCol) : 0;
+      if (k == 0) continue;
+    }
     std::uint8_t c = CharOf(k);
     if (kind == BoxKind::Error && IsEsc(k)) break;
     if (kind == BoxKind::Notice && IsEnter(k)) break;
     if (kind == BoxKind::Question && (IsEsc(k) || c == 'Y' || c == 'y' || c == 'N' || c == 'n')) break;
   }
+  if (ui.toolkit.screenReader) GotoXY(cursorCol, cursorRow);
   CursorOn();
   return k;
 }

@@ -5,6 +5,10 @@
 
 namespace {
 
+constexpr qz::OptionSpec kOptions[] = {
+    {"screen-reader", 0, "", "show the cursor on what has the focus, for screen readers"},
+};
+
 constexpr qz::ProgramUsage kUsage{
     .program = "quizedit",
     .package = "Quizlantern",
@@ -33,7 +37,7 @@ constexpr qz::ProgramUsage kUsage{
                  "\n"
                  "Full documentation: man quizedit\n",
     .maxOperands = 1,
-    .options = {}};
+    .options = kOptions};
 
 }  // namespace
 

@@ -206,6 +206,7 @@ void RunQuizedit(std::string_view file, const Settings& settings) {
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   EditState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
+  state.ui.toolkit.screenReader = settings.screenReader;
   state.dirs.configFolders = ConfigSearchFolders();
   EditStartUp(state);
   // Saves cut off complete, here and beside the start file, are shown first.
@@ -213,7 +214,7 @@ void RunQuizedit(std::string_view file, const Settings& settings) {
   TellUnfinishedSaves(state, here);
   if (!file.empty() && SplitPath(path).dir.view() != JoinPath(here, "").view())
     TellUnfinishedSaves(state, SplitPath(path).dir);
-  if (!file.empty()) LoadStartFile(state, path, true);
+  if (!file.empty()) LoadStartFileOrCopy(state, path);
   EditMainLoop(state);
 }
 

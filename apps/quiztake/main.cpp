@@ -6,6 +6,7 @@
 namespace {
 
 constexpr qz::OptionSpec kOptions[] = {
+    {"screen-reader", 0, "", "show the cursor on what has the focus, for screen readers"},
     {"student", 0, "NAME", "the name recorded with each attempt (default: the user's full name)"},
     {"results", 0, "LOCATION", "where attempts are kept: an SQLite file or a postgresql:// URI"},
 };

@@ -180,6 +180,7 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   if (!file.empty()) path = StartFilePath(CurrentDirectory(), file);
   TakeState state;  // for the whole run, which ends only through the exit
   state.settings = settings;
+  state.ui.toolkit.screenReader = settings.screenReader;
   state.dirs.configFolders = ConfigSearchFolders();
   state.keepsAttempts = true;
   TakeStartUp(state);

@@ -245,6 +245,20 @@ TEST_F(QuizconvE2E, BrokenQuestionsAreLeftOutAndTextFilesReadAsTheirLinesShow) {
   }
   EXPECT_TRUE(ExitedWith(Conv({"export.gift.txt", "back.gift.txt"}).status, 0));
   EXPECT_NE(dir.read("back.gift.txt").find("=a\n~b\n"), std::string::npos) << dir.read("back.gift.txt");
+
+  // What the taker is told and the header are named where the target drops them.
+  Load(dir.file("OUT.QZL"));
+  bank.options.informRightWrong = bank.options.informCorrectAnswer = false;
+  std::string bytes;
+  EncodeQuestionFile(bank, bytes);
+  dir.write("TOLD.QZL", bytes);
+  RunResult r = Conv({"TOLD.QZL", "told.txt"});
+  EXPECT_NE(r.err.find("not carried by Aiken: taker not told right or wrong, right answer not shown, report header"),
+            std::string::npos)
+      << r.err;
+  r = Conv({"TOLD.QZL", "told.gift"});
+  EXPECT_EQ(r.err.find("report header"), std::string::npos) << r.err;
+  EXPECT_NE(dir.read("told.gift").find("$CATEGORY: $course$/Quizlantern Test\n"), std::string::npos);
 }
 
 TEST_F(QuizconvE2E, BadInputWritesNothingAndKeepsAnExistingOutput) {
@@ -332,6 +346,35 @@ TEST_F(QuizconvE2E, MoreThanAHundredQuestionsAreRefusedUnlessSplit) {
   EXPECT_EQ(one[99].lines[0], "Question 100");
   EXPECT_EQ(two[0].lines[0], "Question 101");
   EXPECT_FALSE(fs::exists(dir.file("BIG.QZL")));
+}
+
+// A part that cannot be written (here: beyond the file size limit, as on a
+// full disk) leaves no part at all, and the parts of an earlier run as they were.
+TEST_F(QuizconvE2E, ASplitThatFailsWritesNoPart) {
+  std::string gift, longer;
+  for (int w = 0; w < 40; ++w) longer += " longer";
+  for (int i = 1; i <= 200; ++i)
+    gift += "Question " + std::to_string(i) + (i > 100 ? longer : "") + " {=right ~wrong}\n\n";
+  dir.write("big.gift", gift);
+  dir.write("BIG-1.QZL", "old part 1");
+  dir.write("BIG-3.QZL", "old part 3");
+  RunResult r;
+  {
+    FileSizeLimit full(16 << 10);
+    r = Conv({"--split", "big.gift", "BIG.QZL"});
+  }
+  EXPECT_TRUE(ExitedWith(r.status, 1)) << r.err;
+  EXPECT_NE(r.err.find("BIG-2.QZL: cannot be written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("BIG-1.QZL"), "old part 1");
+  EXPECT_EQ(dir.read("BIG-3.QZL"), "old part 3");
+  EXPECT_FALSE(fs::exists(dir.file("BIG-2.QZL")));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  r = Conv({"--split", "big.gift", "BIG.QZL"});
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_EQ(Load(dir.file("BIG-1.QZL")).size(), 100u);
+  EXPECT_EQ(Load(dir.file("BIG-2.QZL")).size(), 100u);
 }
 
 // Choices shuffled in every question of a part: that part's option, whatever the others hold.

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/fixture.h"
@@ -83,6 +84,31 @@ TEST_F(QuiztakeE2E, BannerThenAboutPanelThenMainScreen) {
       ASSERT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\a') << int(b);
     }
   }
+}
+
+// Setup, Printer Output, File, then Printing, Hints: row 25 names the file
+// until the next key, which gives the status line back to the menu.
+TEST_F(QuiztakeE2E, AReportWrittenToAFileSaysSoUntilTheNextKey) {
+  PtySession s(options());
+  ToMainScreen(s);
+  const std::string status = s.row(25);
+  s.send("\x1b[C\x1b[C\x1b[C\r");
+  ASSERT_TRUE(s.waitForText("Printer Output")) << s.dump();
+  s.send("\x1b[B\x1b[B\x1b[B\x1b[B\r");
+  ASSERT_TRUE(s.waitForText("Select Printing Output")) << s.dump();
+  s.send("\x1b[C\x1b[C\r");
+  ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
+  s.send("\r");
+  ASSERT_TRUE(s.waitQuiet());
+  s.send("\x1b\x1b[D\r");
+  ASSERT_TRUE(s.waitForText("Answer Sheet")) << s.dump();
+  s.send("\x1b[B\r");
+  ASSERT_TRUE(s.waitForText("Report written to REPORT.TXT")) << s.dump();
+  EXPECT_EQ(s.textAt(1, 25, 28), "Report written to REPORT.TXT");
+  s.send("\x1b[C");
+  ASSERT_TRUE(s.waitQuiet());
+  EXPECT_EQ(s.row(25), status) << s.dump();
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("REPORT.TXT")));
 }
 
 TEST_F(QuiztakeE2E, MenuMoveAndDropDown) {

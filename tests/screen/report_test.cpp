@@ -20,6 +20,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/samples.h"
 #include "toolkit/draw.h"
+#include "toolkit/keyboard.h"
 #include "ui/colours.h"
 
 namespace qz {
@@ -610,6 +611,44 @@ TEST_F(Report, PrintingBoxStandsWhileTheReportIsWritten) {
   EXPECT_TRUE(snap->screen().cursorVisible);
   EXPECT_EQ(snap->jobCount(), 1u);
   SetMachine(&m);
+}
+
+// After a report written to a file, row 25 names it from column 1 up to the
+// lock indicators until the next key, which puts the row back.
+TEST_F(Report, AReportWrittenToAFileSaysSoOnRow25UntilTheNextKey) {
+  test::FillBank(PlainBank(2));
+  const std::string longName = std::string(50, 'n') + ".txt";
+  struct Case {
+    const char* what;
+    Destination destination;
+    std::string name;
+    std::string shown;  // columns 1 to 63; empty: the row as it was
+    bool drawnOver = false;
+  } cases[] = {
+      {"short name", Destination::File, "out.txt", "Report written to out.txt"},
+      {"long name cut before the indicators", Destination::File, longName, "Report written to " + longName.substr(0, 45)},
+      {"the row drawn over before the key", Destination::File, "out.txt", "Report written to out.txt", true},
+      {"printer", Destination::Printer, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.clearKeys();
+    m.screen().clear();
+    WriteAt(1, 25, 0, 7, " Status: 2 Question(s) Loaded");
+    WriteAt(65, 25, 0, 7, "CAPS NUM");
+    const std::string before = row(25);
+    if (c.destination == Destination::File) toFile(c.name);
+    else SetDestination(test::S().print, c.destination);
+    ASSERT_TRUE(test::RunScript([] { PrintHints(test::S().bank, test::S().print); }));
+    std::string shown = c.shown.empty() ? before.substr(0, 63) : c.shown + std::string(63 - c.shown.size(), ' ');
+    EXPECT_EQ(textAt(1, 25, 63), shown);
+    EXPECT_EQ(textAt(64, 25, 17), before.substr(63));
+    if (c.drawnOver) WriteAt(1, 25, 0, 7, "Other");
+    const std::string atKey = row(25);
+    m.press(CharKey('x'));
+    EXPECT_EQ(test::RunScript([] { EXPECT_EQ(WaitKey(test::Tk()), CharKey('x')); }), true);
+    EXPECT_EQ(row(25), c.drawnOver ? atKey : before);
+  }
 }
 
 TEST_F(Report, ReportFileErrorsAreShownAndNothingClaimsSuccess) {

@@ -488,6 +488,14 @@ TEST(Formats, EachRuleOnASmallInput) {
       {Format::Gift, "5 \xE2\x88\x92 3 \xC3\x97 2 \xC2\xA9 \xE2\x84\xA2 x\xC2\xB3 so\xC2\xAD" "ft thin\xE2\x80\x89sp"
                      "\xE2\x80\xAF" "nn z\xE2\x80\x8B" "w {=e\xCC\x81 ~b}",
        "", {"5 - 3 x 2 (c) TM x^3 soft thin sp nn zw"}, {"\x82", "b"}, 'A', 9},
+      // A leading no-break space is a blank kept; the writer's own (plain text,
+      // as the writer gives out a leading blank) is no character made plain.
+      {Format::MoodleXml, MoodleChoice("&nbsp;y"), "", {" y"}, {"a", "b"}, 'A', 1},
+      {Format::MoodleXml,
+       Quiz("<question type=\"multichoice\"><questiontext format=\"plain_text\"><text>&#160;&#160;y</text>"
+            "</questiontext><answer fraction=\"100\"><text>a</text></answer><answer fraction=\"0\"><text>b</text>"
+            "</answer></question>"),
+       "", {"  y"}, {"a", "b"}, 'A', 0},
       // Tables and superscripts.
       {Format::Gift, "[html]<table><tr><th>Country</th><th>Capital</th></tr><tr><td>France</td><td>Paris</td></tr>"
                      "</table> {=a ~b}",
@@ -848,6 +856,8 @@ TEST(Formats, ScansFindTheFirstByteFromAnyStart) {
         std::size_t want = from;
         while (want < n && s[want] != '{' && s[want] != '}' && s[want] != '\\') ++want;
         EXPECT_EQ(FindAnyOf(s, from, '{', '}', '\\'), std::min(want, n))
+            << "length " << n << ", stop at " << hit << ", from " << from;
+        EXPECT_EQ(FindAnyOfSet(s, from, "{}\\"), std::min(want, n))
             << "length " << n << ", stop at " << hit << ", from " << from;
       }
     }

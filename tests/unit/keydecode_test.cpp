@@ -84,6 +84,57 @@ TEST(KeyDecode, SequencesGiveBiosKeyWords) {
   }
 }
 
+// Mouse reports: a press gives key::Mouse with its cell and button, fed
+// byte by byte or whole; releases, moves and malformed reports give nothing
+// at all, and the keys around them come through as they were.
+TEST(KeyDecode, MouseReportsGiveClicksAndNothingElse) {
+  struct MouseCase {
+    const char* bytes;
+    std::vector<KeyDecoder::Report> clicks;  // in order, between the 'a' and 'b' around them
+  };
+  const MouseCase cases[] = {
+      {"\x1b[<0;12;5M", {{12, 5, 0}}},
+      {"\x1b[<0;12;5M\x1b[<0;12;5m", {{12, 5, 0}}},  // the release is no click
+      {"\x1b[<2;80;25M\x1b[<1;1;1M", {{80, 25, 2}, {1, 1, 1}}},
+      {"\x1b[<64;3;4M\x1b[<65;3;4M", {{3, 4, 64}, {3, 4, 65}}},
+      {"\x1b[<16;7;8M\x1b[<4;7;8M", {{7, 8, 0}, {7, 8, 0}}},  // Ctrl, Shift
+      {"\x1b[<32;7;8M\x1b[<35;7;8M", {}},                       // moves
+      {"\x1b[<3;7;8M\x1b[<66;7;8M\x1b[<128;7;8M", {}},          // no button we know
+      {"\x1b[<0;12M\x1b[<0;12;5;1M\x1b[<;12;5M\x1b[<0;;5M\x1b[<0;0;5M", {}},
+      {"\x1b[<0:1;12;5M\x1b[<0;1<2;5M\x1b[<0;12;5 M\x1b[<0;12;5~", {}},
+      {"\x1b[M !%", {{1, 5, 0}}},  // the old form: 32 + button, 32 + column, 32 + row
+      {"\x1b[M#!%", {}},           // its release
+  };
+  for (const MouseCase& c : cases) {
+    std::string bytes = std::string("a") + c.bytes + "b";
+    for (bool byteByByte : {false, true}) {
+      KeyDecoder d;
+      if (byteByByte) {
+        for (char b : bytes) d.feed(static_cast<std::uint8_t>(b));
+      } else {
+        d.feed(bytes.data(), bytes.size());
+      }
+      d.flush();
+      std::vector<KeyWord> keys;
+      std::vector<KeyDecoder::Report> clicks;
+      while (d.hasKey()) {
+        keys.push_back(d.popKey());
+        if (keys.back() == key::Mouse) clicks.push_back(d.lastReport());
+      }
+      std::vector<KeyWord> want{CharKey('a')};
+      want.insert(want.end(), c.clicks.size(), key::Mouse);
+      want.push_back(CharKey('b'));
+      EXPECT_EQ(keys, want) << c.bytes << ": " << Names(keys);
+      ASSERT_EQ(clicks.size(), c.clicks.size()) << c.bytes;
+      for (std::size_t i = 0; i < clicks.size(); ++i) {
+        EXPECT_EQ(clicks[i].col, c.clicks[i].col) << c.bytes;
+        EXPECT_EQ(clicks[i].row, c.clicks[i].row) << c.bytes;
+        EXPECT_EQ(clicks[i].button, c.clicks[i].button) << c.bytes;
+      }
+    }
+  }
+}
+
 TEST(KeyDecode, LoneEscWaitsForTimeout) {
   KeyDecoder d;
   EXPECT_TRUE(Decode("\x1b", false, &d).empty());
