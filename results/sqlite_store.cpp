@@ -155,7 +155,7 @@ class SqliteStore final : public ResultsStore {
       if (firstUse) bindAnswers(*q, a, first, rows);
       chunks.push_back({q, first, rows, firstUse});
     }
-    bool ok = write(a, chunks, added, why);
+    bool ok = storeRows(a, chunks, added, why);
     s.reset();
     for (const Chunk& c : chunks) sqlite3_reset(c.q->get());
     return ok;
@@ -298,7 +298,7 @@ class SqliteStore final : public ResultsStore {
   }
 
   // The write transaction of put().
-  bool write(const Attempt& a, const std::vector<Chunk>& chunks, bool& added, std::string& why) {
+  bool storeRows(const Attempt& a, const std::vector<Chunk>& chunks, bool& added, std::string& why) {
     if (!run(begin_, why)) return false;
     if (insertAttempt_.step() != SQLITE_DONE) return rollback(why);
     if (sqlite3_changes(db_) == 0) return commit(why);
