@@ -70,7 +70,7 @@ class Sets final : public PaperSets {
     reused = !added;
     if (added) return true;
     bool found = false;
-    if (!select(std::string(kColumns) + " WHERE digest = $1 AND seed = $2 AND shuffle = $3 AND versions = $4::integer",
+    if (!readRow(std::string(kColumns) + " WHERE digest = $1 AND seed = $2 AND shuffle = $3 AND versions = $4::integer",
                 {r.digest, seed, r.shuffle, std::to_string(r.versions)}, r, found, why))
       return false;
     if (!found) why = "the set was neither recorded nor found";
@@ -79,7 +79,7 @@ class Sets final : public PaperSets {
 
   bool get(int number, PaperSetRecord& r, std::string& why) override {
     bool found = false;
-    if (!select(std::string(kColumns) + " WHERE number = $1::integer", {std::to_string(number)}, r, found, why))
+    if (!readRow(std::string(kColumns) + " WHERE number = $1::integer", {std::to_string(number)}, r, found, why))
       return false;
     if (!found) why = "the store has no set " + std::to_string(number);
     return found;
@@ -96,7 +96,7 @@ class Sets final : public PaperSets {
     if (r) pq_.clear(r);
     return nullptr;
   }
-  bool select(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
+  bool readRow(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
               std::string& why) {
     PGresult* res = run(sql, params, why);
     if (!res) return false;

@@ -29,7 +29,7 @@ class Sets final : public PaperSets {
     if (!exec("BEGIN IMMEDIATE", why)) return false;
     bool found = false;
     PaperSetRecord stored;
-    if (!select(std::string(kColumns) + " WHERE digest = ?1 AND seed = ?2 AND shuffle = ?3 AND versions = ?4",
+    if (!readRow(std::string(kColumns) + " WHERE digest = ?1 AND seed = ?2 AND shuffle = ?3 AND versions = ?4",
                 {r.digest, std::to_string(r.seed), r.shuffle, std::to_string(r.versions)}, stored, found, why))
       return rollback();
     if (found) {
@@ -61,7 +61,7 @@ class Sets final : public PaperSets {
 
   bool get(int number, PaperSetRecord& r, std::string& why) override {
     bool found = false;
-    if (!select(std::string(kColumns) + " WHERE number = ?1", {std::to_string(number)}, r, found, why)) return false;
+    if (!readRow(std::string(kColumns) + " WHERE number = ?1", {std::to_string(number)}, r, found, why)) return false;
     if (!found) why = "the store has no set " + std::to_string(number);
     return found;
   }
@@ -78,7 +78,7 @@ class Sets final : public PaperSets {
   bool exec(const char* sql, std::string& why) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail(why);
   }
-  bool select(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
+  bool readRow(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
               std::string& why) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return fail(why);
