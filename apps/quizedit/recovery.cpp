@@ -6,6 +6,9 @@
 #include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/machine.h"
+#include "shell/filecmds.h"
+#include "shell/startfile.h"
+#include "toolkit/draw.h"
 #include "testrun/testrun.h"
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
@@ -106,6 +109,66 @@ void KeepUnsavedWork(EditState& s) {
     line.append(FileErrorText(TakeFileError()));
   }
   M().consoleLine(line);
+}
+
+namespace {
+
+bool ChangedLater(const FileStamp& a, const FileStamp& b) { return a.sec != b.sec ? a.sec > b.sec : a.nsec > b.nsec; }
+
+// The copy read into the bank, which keeps the start file's name and what
+// was noted of that file, so that it counts as unsaved work on it.
+bool ReadCopyAsUnsavedWork(EditState& s, std::string_view path, std::string_view copy) {
+  QuestionFileReader reader;
+  QuestionFileResult r = OpenQuestionFile(reader, s.bank, copy);
+  if (r.status == FileStatus::NotQuestionFile)
+    ErrorBox(s.ui, 8, 12, "Incorrect File.");
+  else
+    FileErrorBox(s.ui, r.fileError);
+  if (!r.ok()) return false;
+  r = ReadQuestions(reader, s.bank);
+  FileErrorBox(s.ui, r.fileError);
+  if (!r.ok()) return false;
+  s.bank.fileName = path;
+  s.bank.unnamed = false;
+  return true;
+}
+
+}  // namespace
+
+bool NewerRecoveryCopy(std::string_view path, Text<kPathMax>& copy) {
+  FileStamp file = StampOf(path), newest;
+  for (int n = 0; n < kMaxTries; ++n) {
+    Text<kPathMax> name = RecoveryName(path, n);
+    FileStamp stamp = StampOf(name);
+    if (!stamp.known) {
+      if (n == 0) continue;  // ".save" taken away, later ones kept
+      break;
+    }
+    if ((!file.known || ChangedLater(stamp, file)) && (!newest.known || ChangedLater(stamp, newest))) {
+      newest = stamp;
+      copy = name;
+    }
+  }
+  return newest.known;
+}
+
+void LoadStartFileOrCopy(EditState& s, std::string_view path) {
+  Text<kPathMax> copy;
+  bool load = false;
+  if (NewerRecoveryCopy(path, copy)) {
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+    load = QuestionBox(s.ui, 20, 10, "Recovery copy found, load it");
+  }
+  LoadStartFile(s, path, true);
+  if (!load) return;
+  bool read;
+  {
+    SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
+    read = ReadCopyAsUnsavedWork(s, path, copy);
+  }
+  // A copy that could not be read whole leaves the start file as it is.
+  if (!read) LoadStartFile(s, path, true);
+  else ShowLoadOutcome(s, true);
 }
 
 }  // namespace qz

@@ -21,6 +21,15 @@ Text<kPathMax> RecoveryName(std::string_view fileName, int n);
 // and says where on the terminal's normal screen.
 void KeepUnsavedWork(EditState& s);
 
+// The newest recovery copy of `path` (".save", then ".save.1", ... up to the
+// first name that is not there) whose contents changed after the file's, or
+// the newest at all when the file is not there; false when none is.
+bool NewerRecoveryCopy(std::string_view path, Text<kPathMax>& copy);
+// The start file, after the question "Recovery copy found, load it" when a
+// newer copy is there: Y loads the copy as unsaved work under the start
+// file's name (the copy stays until it is deleted), N or Esc the file alone.
+void LoadStartFileOrCopy(EditState& s, std::string_view path);
+
 // For Ctrl-Q at the too-small notice, where no box can be shown: whether the
 // bank differs from its file (the line being typed taken over; always during
 // a test run, whose shuffled bank cannot be compared), and the save after Y,

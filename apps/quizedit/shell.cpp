@@ -214,7 +214,7 @@ void RunQuizedit(std::string_view file, const Settings& settings) {
   TellUnfinishedSaves(state, here);
   if (!file.empty() && SplitPath(path).dir.view() != JoinPath(here, "").view())
     TellUnfinishedSaves(state, SplitPath(path).dir);
-  if (!file.empty()) LoadStartFile(state, path, true);
+  if (!file.empty()) LoadStartFileOrCopy(state, path);
   EditMainLoop(state);
 }
 

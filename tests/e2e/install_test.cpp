@@ -58,7 +58,8 @@ TEST(Install, EverythingInPlaceRunsFromAnotherFolderAndUninstallsCleanly) {
   fs::path root = dest.path() + "/usr/local";
   std::set<std::string> files = Files(root);
   files.erase("share/doc/quizlantern/.folders-made");
-  for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "bin/quizresults", "share/man/man1/quizedit.1.gz",
+  for (const char* f : {"bin/quizedit", "bin/quiztake", "bin/quizconv", "bin/quizresults", "bin/quizpaper", "share/man/man1/quizpaper.1.gz",
+                        "share/man/man1/quizedit.1.gz",
                         "share/man/man1/quiztake.1.gz", "share/man/man1/quizconv.1.gz", "share/man/man1/quizresults.1.gz",
                         "share/man/man5/quizlantern.5.gz", "share/man/man5/quizlantern.conf.5.gz",
                         "share/doc/quizlantern/README.md",

@@ -43,7 +43,7 @@ struct Mouse {
   std::string text;
   int offset = 0;
   int clicks = 1;
-  bool wheel = false;
+  int wheel = 0;  // 1 down, -1 up
 };
 class MouseE2E : public ::testing::Test {
  protected:
@@ -62,9 +62,9 @@ class MouseE2E : public ::testing::Test {
     o.env = {{"XDG_CONFIG_HOME", config_.path()}, {"QUIZLANTERN_CONF", ""}};
     return o;
   }
-  static bool Go(PtySession& s, const std::vector<Step>& steps) {
+  static bool Go(PtySession& s, const std::vector<Step>& steps, const char* first = "File: NONAME.QZL") {
     s.send(" ");  // ends the about panel's typing at once, then the panel
-    if (!s.waitForText("File: NONAME.QZL")) return false;
+    if (!s.waitForText(first)) return false;
     for (const Step& st : steps) {
       s.send(st.bytes);
       if (st.until.empty() ? !s.waitQuiet() : !s.waitForText(st.until)) return false;
@@ -81,15 +81,22 @@ class MouseE2E : public ::testing::Test {
   static std::string Bytes(const PtySession& s, const Mouse& m) {
     auto [col, row] = m.text.empty() ? std::pair{m.col, m.row} : Find(s, m.text);
     if (!m.text.empty()) col += m.offset;
-    if (m.wheel) return Wheel(true, col, row);
+    if (m.wheel != 0) return Wheel(m.wheel > 0, col, row);
     std::string b;
     for (int i = 0; i < m.clicks; ++i) b += Click(col, row);
     return b;
   }
   // The screen and cursor after the steps and then the mouse or the keys.
-  std::string After(const std::vector<Step>& steps, const Mouse* mouse, const std::string& keys, int rows = 25) {
-    PtySession s(options("", rows));
-    if (!Go(s, steps)) {
+  // quizedit starts on QUIZ.QZL.
+  std::string After(const std::vector<Step>& steps, const Mouse* mouse, const std::string& keys, int rows = 25,
+                    bool editor = false) {
+    PtyOptions o = options("", rows);
+    if (editor) {
+      o.program = QZ_BUILD_DIR "/quizedit";
+      o.args = {"QUIZ.QZL"};
+    }
+    PtySession s(o);
+    if (!Go(s, steps, editor ? "Question 1/3" : "File: NONAME.QZL")) {
       ADD_FAILURE() << "did not get there:\n" << s.dump();
       return "";
     }
@@ -101,6 +108,7 @@ class MouseE2E : public ::testing::Test {
   TempDir dir_, config_;
 };
 
+const std::vector<Step> kEditor = {{"e", ""}, {"\r", ""}};  // into the editor, on question line 1
 const std::vector<Step> kOpenFile = {{"\r", "Change dir"}};
 const std::vector<Step> kPicker = {{"\r", "Change dir"}, {"\r", "Enter File Name"}, {"\r", "QUIZ.QZL"}};
 const std::vector<Step> kTestRun = {{"\r", "Change dir"}, {"\r", "Enter File Name"}, {"\r", "QUIZ.QZL"},
@@ -114,6 +122,7 @@ struct Row {
   Mouse mouse;
   std::string keys;
   int rows = 25;
+  bool editor = false;
 };
 
 std::vector<Step> With(std::vector<Step> v, std::vector<Step> more) {
@@ -129,7 +138,7 @@ const Row kRows[] = {
     {"MenuBarPastThePicksAsEsc", kOpenFile, {.col = 78, .row = 1}, "\x1b"},
     {"PickerNameSelects", kPicker, {.text = "QUIZ.QZL", .offset = 3}, kRight},
     {"PickerSecondClickOpens", kPicker, {.text = "QUIZ.QZL", .clicks = 2}, kRight + "\r"},
-    {"PickerWheel", kPicker, {.text = "QUIZ.QZL", .wheel = true}, kDown},
+    {"PickerWheel", kPicker, {.text = "QUIZ.QZL", .wheel = 1}, kDown},
     {"QuestionBoxN", With(kOpenFile, {{"Q", "Exit to DOS"}}), {.text = "(Y/N)", .offset = 3}, "n"},
     {"QuestionBoxPastItsN", With(kOpenFile, {{"Q", "Exit to DOS"}}), {.text = "(Y/N)", .offset = 4}, ""},
     {"ErrorBoxEsc",
@@ -146,13 +155,18 @@ const Row kRows[] = {
     {"KeyBarF10", kTestRun, {.col = 42, .row = 25}, kF10},
     {"KeyBarBetweenF8AndF10Nothing", kTestRun, {.col = 27, .row = 25}, ""},
     {"KeyBarF8At80x24OnRow24", kTestRun, {.col = 22, .row = 24}, kF8, 24},
+    {"FormFieldClickedColumn", kEditor, {.text = "Right 1", .offset = 3}, kDown + kDown + kDown + kDown + kDown + "\x1b[H" + kRight + kRight + kRight, 25, true},
+    {"FormFieldPastItsText", kEditor, {.text = "Wrong 1", .offset = 30}, kDown + kDown + kDown + kDown + kDown + kDown + kDown, 25, true},
+    {"FormWheelDownAsCtrlRight", kEditor, {.col = 40, .row = 10, .wheel = 1}, "\x1b[1;5C", 25, true},
+    {"FormWheelUpAsCtrlLeft", With(kEditor, {{"\x1b[1;5C", "Question 2"}}), {.col = 40, .row = 10, .wheel = -1}, "\x1b[1;5D", 25, true},
 };
 
 class MouseClickE2E : public MouseE2E, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MouseClickE2E, DoesWhatItsKeyDoes) {
   const Row& r = kRows[GetParam()];
-  std::string byMouse = After(r.from, &r.mouse, "", r.rows), byKeys = After(r.from, nullptr, r.keys, r.rows);
+  std::string byMouse = After(r.from, &r.mouse, "", r.rows, r.editor);
+  std::string byKeys = After(r.from, nullptr, r.keys, r.rows, r.editor);
   EXPECT_TRUE(byMouse == byKeys) << "by the mouse:\n" << byMouse << "\nby the keys:\n" << byKeys;
 }
 
@@ -203,6 +217,47 @@ TEST_F(MouseE2E, SettingMouseNoNeverAsksForReports) {
   ASSERT_TRUE(Go(s, {})) << s.dump();
   EXPECT_EQ(s.output().find("\x1b[?1000h"), std::string_view::npos);
   EXPECT_EQ(s.output().find(kMouseOff), std::string_view::npos);
+}
+
+// With --screen-reader the cursor stands on the first letter of what has the
+// focus after every arrow key: menu picks and lines, the picker's names, the
+// test run's choice labels.
+TEST_F(MouseE2E, ScreenReaderCursorFollowsTheFocus) {
+  PtyOptions o = options();
+  o.args = {"--screen-reader"};
+  PtySession s(o);
+  ASSERT_TRUE(Go(s, {})) << s.dump();
+  auto at = [&](const std::string& text) {
+    auto [col, row] = Find(s, text);
+    return s.cursorVisible() && col > 0 && s.cursorCol() == col && s.cursorRow() == row;
+  };
+  auto press = [&](const std::string& key, const std::string& focus) {
+    s.send(key);
+    EXPECT_TRUE(s.waitFor([&] { return at(focus); }, 2000))
+        << "after " << key.substr(1) << " the cursor is at " << s.cursorCol() << "," << s.cursorRow() << ", not on "
+        << focus << "\n" << s.dump();
+  };
+  const std::string kLeft = "\x1b[D", kUp = "\x1b[A";
+  EXPECT_TRUE(at("File"));
+  for (const char* pick : {"Run Test", "Printing", "Setup", "File"}) press(kRight, pick);
+  press("\r", "Load");
+  for (const char* line : {"Directory", "Change dir", "Quit", "Load"}) press(kDown, line);
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("QUIZ.QZL")) << s.dump();
+  EXPECT_TRUE(at("OTHER.QZL"));
+  press(kRight, "QUIZ.QZL");
+  press(kRight, "ZBAD.QZL");
+  press(kLeft, "QUIZ.QZL");
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("3 Question(s) Loaded")) << s.dump();
+  s.send(kRight);
+  ASSERT_TRUE(s.waitQuiet());
+  press("\r", "A. Right 1");
+  press(kDown, "B. Wrong 1");
+  press(kDown, "A. Right 1");
+  press(kUp, "B. Wrong 1");
 }
 
 }  // namespace

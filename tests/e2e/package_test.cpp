@@ -65,10 +65,11 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
   RunResult x = Dpkg({"-x", deb, unpacked.path()});
   ASSERT_TRUE(ExitedWith(x.status, 0)) << x.err;
   fs::path bin = unpacked.path() + "/usr/bin";
-  for (const char* page : {"man1/quizedit.1.gz", "man1/quiztake.1.gz", "man1/quizconv.1.gz", "man1/quizresults.1.gz", "man5/quizlantern.5.gz",
+  for (const char* page : {"man1/quizedit.1.gz", "man1/quiztake.1.gz", "man1/quizconv.1.gz", "man1/quizresults.1.gz", "man1/quizpaper.1.gz",
+                           "man5/quizlantern.5.gz",
                            "man5/quizlantern.conf.5.gz"})
     EXPECT_TRUE(fs::exists(unpacked.path() + "/usr/share/man/" + page)) << page;
-  for (const char* p : {"quizedit", "quiztake", "quizconv", "quizresults"}) {
+  for (const char* p : {"quizedit", "quiztake", "quizconv", "quizresults", "quizpaper"}) {
     RunResult v = RunProgram({(bin / p).string(), "--version"});
     EXPECT_TRUE(ExitedWith(v.status, 0)) << p;
     EXPECT_EQ(v.out.rfind(std::string(p) + " (Quizlantern) ", 0), 0u) << v.out;

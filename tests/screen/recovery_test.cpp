@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "apps/quizedit/recovery.h"
@@ -74,6 +76,63 @@ class Recovery : public test::MachineTest {
   }
   test::TempDir dir;
 };
+
+// quizedit FILE with recovery copies beside it: the newest copy changed after
+// FILE is offered; Y loads it as unsaved work on FILE, N keeps FILE.
+TEST_F(Recovery, ANewerCopyBesideTheStartFileIsOfferedAtTheStart) {
+  struct Copy {
+    const char* suffix;
+    int questions;
+    int age;  // seconds before now
+  };
+  struct Case {
+    const char* name;
+    bool file;  // QUIZ.QZL there, with 2 questions, 100 s old
+    std::vector<Copy> copies;
+    KeyWord answer;  // 0: no question is asked
+    int questions;   // in the bank afterwards
+  } cases[] = {
+      {"newer copy, Y", true, {{".save", 5, 10}}, CharKey('y'), 5},
+      {"newer copy, N", true, {{".save", 5, 10}}, CharKey('n'), 2},
+      {"newer copy, Esc", true, {{".save", 5, 10}}, key::Esc, 2},
+      {"older copy", true, {{".save", 5, 200}}, 0, 2},
+      {"the newest of several", true, {{".save", 5, 50}, {".save.1", 7, 10}, {".save.2", 3, 300}}, CharKey('y'), 7},
+      {"only .save.1", true, {{".save.1", 4, 10}}, CharKey('y'), 4},
+      {"no file, a copy", false, {{".save", 6, 10}}, CharKey('y'), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    const auto now = fs::file_time_type::clock::now();
+    const std::string path = dir.file("QUIZ.QZL");
+    if (c.file) {
+      dir.write("QUIZ.QZL", test::QuestionFileBytes(2));
+      fs::last_write_time(path, now - std::chrono::seconds(100));
+    }
+    for (const Copy& k : c.copies) {
+      dir.write(std::string("QUIZ.QZL") + k.suffix, test::QuestionFileBytes(k.questions));
+      fs::last_write_time(path + k.suffix, now - std::chrono::seconds(k.age));
+    }
+    NewBank(test::S().bank);
+    NoteBankFiled(test::S().bank);
+    showEditor();
+    m.clearKeys();
+    m.screen().clear();
+    if (c.answer) m.press(c.answer);
+    static std::string asked;
+    asked.clear();
+    test::Tk().idle = [this] {
+      if (dump().find("Recovery copy found, load it") != std::string::npos) asked = "asked";
+    };
+    EXPECT_TRUE(test::RunScript([&] { LoadStartFileOrCopy(test::EditS(), path); }));
+    test::Tk().idle = nullptr;
+    EXPECT_EQ(asked == "asked", c.answer != 0);
+    EXPECT_EQ(test::S().bank.questionCount, c.questions);
+    EXPECT_EQ(test::S().bank.fileName.view(), path);
+    EXPECT_EQ(BankDiffersFromFile(test::S().bank), c.answer == CharKey('y'));
+    for (const Copy& k : c.copies) EXPECT_TRUE(fs::exists(path + k.suffix)) << k.suffix;  // never removed
+  }
+}
 
 TEST_F(Recovery, NothingChangedKeepsNothing) {
   test::S().bank.current().answer = "?";  // what the editor makes of a blank answer

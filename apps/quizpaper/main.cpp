@@ -1,0 +1,197 @@
+// quizpaper: a test in shuffled versions for paper, each with its answer
+// sheet, and the keys apart: as text files or sent to the printer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bank/bank.h"
+#include "paper/text.h"
+#include "paper/versions.h"
+#include "platform/cmdline.h"
+#include "platform/dosfs.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "platform/real_printer.h"
+#include "platform/wholefile.h"
+
+namespace {
+
+constexpr qz::OptionSpec kOptions[] = {
+    {"versions", 'n', "N", "how many versions, 1 to 26 (default 1), lettered A onwards"},
+    {"seed", 0, "S", "the seed of the shuffles (default: drawn, and printed)"},
+    {"shuffle", 0, "WHAT", "questions, choices, both or none (default: the test's options)"},
+    {"text", 0, "DIR", "write NAME-A.txt, NAME-B.txt, ... and NAME-keys.txt into DIR"},
+    {"print", 0, {}, "send each version to the default printer as a job of its own"},
+};
+
+// 0 all done, 1 nothing done, 2 done with something left out.
+constexpr int kNothingDone = 1;
+
+constexpr qz::ProgramUsage kUsage{
+    .program = "quizpaper",
+    .package = "Quizlantern",
+    .version = QZ_VERSION,
+    .synopsis = "[OPTION]... TEST",
+    .help = "Make shuffled versions of a test (a question file, .QZL) for paper: each with\n"
+            "lines for name, class and date, its questions and choices in its own order and\n"
+            "an answer sheet; and the keys of all versions apart from them.\n"
+            "\n"
+            "The same TEST, seed and options always give the same versions.\n"
+            "\n",
+    .helpAfter = "\n"
+                 "The last line on standard output names the seed and the files written.\n"
+                 "Exit status: 0 when all was done, 1 when nothing was.\n"
+                 "\n"
+                 "Full documentation: man quizpaper\n",
+    .maxOperands = 1,
+    .usageStatus = kNothingDone,
+    .options = kOptions};
+
+void Line(const std::string& s) { qz::WriteMessageLine(s); }
+
+int Fail(const std::string& why) {
+  Line("quizpaper: " + why);
+  return kNothingDone;
+}
+
+struct Request {
+  std::string test;
+  int versions = 1;
+  std::optional<std::uint64_t> seed;
+  std::optional<qz::Shuffle> shuffle;
+  std::optional<std::string> textDir;
+  bool print = false;
+};
+
+bool Digits(const std::string& s) {
+  if (s.empty() || s.size() > 20) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+Request TakeRequest(const qz::CommandLine& cl) {
+  Request r;
+  if (cl.operands.empty()) qz::ExitWithUsage(kUsage, "missing TEST");
+  r.test = cl.operands[0];
+  for (const qz::ParsedOption& o : cl.options) {
+    if (o.longName == "versions") {
+      if (!Digits(o.value) || o.value.size() > 2 || std::stoi(o.value) < 1 || std::stoi(o.value) > qz::kMaxVersions)
+        qz::ExitWithUsage(kUsage, "--versions takes 1 to 26, not '" + o.value + "'");
+      r.versions = std::stoi(o.value);
+    } else if (o.longName == "seed") {
+      bool ok = Digits(o.value);
+      unsigned long long v = 0;
+      if (ok) try {
+          v = std::stoull(o.value);
+        } catch (...) {
+          ok = false;
+        }
+      if (!ok) qz::ExitWithUsage(kUsage, "--seed takes a whole number from 0 to 18446744073709551615");
+      r.seed = v;
+    } else if (o.longName == "shuffle") {
+      qz::Shuffle s;
+      if (!qz::ShuffleFromName(o.value, s))
+        qz::ExitWithUsage(kUsage, "unknown --shuffle '" + o.value + "' (questions, choices, both or none)");
+      r.shuffle = s;
+    } else if (o.longName == "text") {
+      r.textDir = o.value;
+    } else {
+      r.print = true;
+    }
+  }
+  if (!r.textDir && !r.print) qz::ExitWithUsage(kUsage, "nothing to make: give --text DIR or --print");
+  return r;
+}
+
+// The file's name without its folder and its extension.
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::uint64_t DrawnSeed() {
+  std::uint8_t b[4] = {};
+  if (!qz::RandomBytes(b, sizeof b)) return static_cast<std::uint64_t>(qz::UtcNow());
+  return (std::uint64_t{b[0]} << 24) | (std::uint64_t{b[1]} << 16) | (std::uint64_t{b[2]} << 8) | b[3];
+}
+
+// The set's time: SOURCE_DATE_EPOCH when it is set, else now.
+std::int64_t SetTime() {
+  if (std::optional<std::string> e = qz::Environment("SOURCE_DATE_EPOCH"); e && Digits(*e)) {
+    try {
+      return static_cast<std::int64_t>(std::stoll(*e));
+    } catch (...) {
+    }
+  }
+  return qz::UtcNow();
+}
+
+bool PrintJob(const std::string& text, std::string& why) {
+  qz::CupsJob job;
+  qz::JobStart s = job.start();
+  if (s != qz::JobStart::Started) {
+    why = s == qz::JobStart::Busy ? "the printer cannot take a job now" : "no printer to send the job to";
+    return false;
+  }
+  if (!job.write(text.data(), text.size()) || !job.end()) {
+    job.abandon();
+    why = "the job could not be sent to the printer";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qz::CommandLine cl = qz::TakeCommandLine(kUsage, argc, argv);
+  Request r = TakeRequest(cl);
+
+  std::string bytes, why;
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  if (qz::WholeFileResult read = qz::ReadWholeFile(qz::ProgramName(r.test), kLimit, bytes); !read.ok())
+    return Fail(r.test + ": " + qz::WholeFileMessage(read, kLimit));
+  static qz::QuestionBank bank;
+  if (!qz::ObtainBankStorage(bank)) return Fail("not enough memory");
+  std::size_t slash = r.test.rfind('/');
+  std::string fileName = slash == std::string::npos ? r.test : r.test.substr(slash + 1);
+  qz::PaperTest test;
+  if (!qz::PaperTestFromBytes(bank, bytes, fileName, test, why)) return Fail(r.test + ": " + why);
+
+  qz::SetHeading heading;
+  heading.seed = r.seed ? *r.seed : DrawnSeed();
+  heading.shuffle = r.shuffle ? *r.shuffle : qz::DefaultShuffle(test);
+  heading.date = qz::FormatUtc(SetTime()).substr(0, 10);
+  std::vector<qz::PaperVersion> versions = qz::MakeVersions(test, r.versions, heading.seed, heading.shuffle);
+
+  std::vector<std::string> written;
+  if (r.textDir) {
+    if (!qz::MakeFolders(*r.textDir, why)) return Fail(*r.textDir + ": " + why);
+    std::string base = BaseName(r.test);
+    auto put = [&](const std::string& name, const std::string& text) {
+      if (!qz::WriteFileAtomically(*r.textDir, name, text, why)) return false;
+      written.push_back(*r.textDir + "/" + name);
+      return true;
+    };
+    for (const qz::PaperVersion& v : versions)
+      if (!put(base + "-" + v.letter + ".txt", qz::VersionText(test, v, heading)))
+        return Fail(*r.textDir + "/" + base + "-" + v.letter + ".txt: " + why);
+    if (!put(base + "-keys.txt", qz::KeysText(test, versions, heading)))
+      return Fail(*r.textDir + "/" + base + "-keys.txt: " + why);
+  }
+  if (r.print) {
+    for (const qz::PaperVersion& v : versions) {
+      if (!PrintJob(qz::VersionText(test, v, heading), why))
+        return Fail("version " + std::string(1, v.letter) + " not printed: " + why);
+      written.push_back(std::string("version ") + v.letter + " to the printer");
+    }
+  }
+  std::string last = qz::SetName(heading) + ":";
+  for (std::size_t i = 0; i < written.size(); ++i) last += (i ? ", " : " ") + written[i];
+  qz::WriteText(1, last + "\n");
+  return 0;
+}
