@@ -214,3 +214,47 @@ TEST(QuizpaperPdf, DefaultNamesBesideTheTest) {
 
 }  // namespace
 }  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(QuizresultsPaper, MarksOnceStoresOnceAndNamesTheBadRows) {
+  TempDir d;
+  std::string store = d.file("r.sqlite");
+  RunResult made = RunProgram({kPaper, "--results", store, "-n2", "--seed", "8", "--shuffle", "both", "--text",
+                               d.path(), kMaths});
+  ASSERT_TRUE(ExitedWith(made.status, 0)) << made.err;
+  std::map<char, std::string> key;
+  char version = 0;
+  for (const std::string& l : LinesOf(d.read("MATHS-keys.txt"))) {
+    if (l.starts_with("Version ") && l.size() == 9) version = l[8];
+    else if (l.empty() || l.starts_with("Version  ")) version = 0;
+    else if (version && l.find(". ") != std::string::npos) key[version] += l.back();
+  }
+  ASSERT_EQ(key.size(), 2u);
+  d.write("marks.csv", "login;name;version;answers\nann;Ann;A;" + key['A'] + "\nbob;Bob;B;" + key['B'] + "\n");
+  const std::string results = QZ_BUILD_DIR "/quizresults";
+  std::vector<std::string> mark = {results, "--results", store, "paper", kMaths, "--set", "1", d.file("marks.csv")};
+  RunResult first = RunProgram(mark);
+  ASSERT_TRUE(ExitedWith(first.status, 0)) << first.err;
+  EXPECT_NE(first.out.find("100.00 %"), std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("2 new in the store"), std::string::npos) << first.err;
+  RunResult second = RunProgram(mark);
+  ASSERT_TRUE(ExitedWith(second.status, 0)) << second.err;
+  EXPECT_NE(second.err.find("0 new in the store"), std::string::npos) << second.err;
+  RunResult list = RunProgram({results, "--results", store, "list"});
+  EXPECT_EQ(LinesOf(list.out).size(), 3u) << list.out;
+
+  d.write("bad.csv", "login,name,version,answers\ncy,Cy,Q,AB\n");
+  RunResult bad = RunProgram({results, "--results", store, "paper", kMaths, "--set", "1", d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(bad.status, 2)) << bad.err;
+  EXPECT_NE(bad.err.find("bad.csv:2: left out: unknown version 'Q'"), std::string::npos) << bad.err;
+  RunResult noSet = RunProgram({results, "--results", store, "paper", kMaths, d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(noSet.status, 1)) << noSet.err;
+  RunResult unknown = RunProgram({results, "--results", store, "paper", kMaths, "--set", "9", d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(unknown.status, 1));
+  EXPECT_NE(unknown.err.find("no set 9"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+}  // namespace qz::test
