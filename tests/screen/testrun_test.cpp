@@ -353,6 +353,20 @@ TEST_F(TestRunTest, TimeLeftFallsSecondBySecondOnRowThree) {
   EXPECT_EQ(textAt(2, 3, 68), "Question 2/2       Status: 0/1                         Answer: A    ");
 }
 
+// For a screen reader the time left changes only at whole minutes and in the
+// last 10 seconds (what the question shows first stays until then).
+TEST_F(TestRunTest, ScreenReaderTimeLeftAtWholeMinutesAndTheLastTenSeconds) {
+  MakeBank({Plain(1)});
+  test::S().bank.options.timeLimit = 75;
+  test::Tk().screenReader = true;
+  capture(70, 3, 10);
+  m.press(key::Enter, 200000);  // closes the pass notice
+  EXPECT_FALSE(run());
+  std::vector<std::string> want{"Time 1:15 ", "Time 1:00 "};
+  for (int s = 10; s >= 0; --s) want.push_back("Time 0:" + std::string(s < 10 ? "0" : "") + std::to_string(s) + " ");
+  EXPECT_EQ(captured, want);
+}
+
 TEST_F(TestRunTest, TimeLeftUnderWindowsAndWhileTheAnswerNoticeWaits) {
   MakeBank({Plain(1)});
   test::S().bank.options.timeLimit = 600;
