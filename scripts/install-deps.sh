@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # With "fuzz": also the compiler and runtime the fuzz targets are built with;
 # with "bench": also the programs the figures are measured against.
-PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client libsqlite3-dev nettle-dev libpq-dev postgresql libutf8proc-dev libzip-dev zlib1g-dev chromium poppler-utils scdoc man-db debhelper dpkg-dev fakeroot lintian"
+PKGS="g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libasound2-dev alsa-utils sox libcups2-dev cups cups-client libsqlite3-dev nettle-dev libpq-dev postgresql libutf8proc-dev libzip-dev zlib1g-dev libcairo2-dev fonts-dejavu-core chromium poppler-utils scdoc man-db debhelper dpkg-dev fakeroot lintian"
 [ "$1" = "fuzz" ] && PKGS="$PKGS clang-14 libclang-rt-14-dev"
 [ "$1" = "bench" ] && PKGS="$PKGS nano"
 missing=""

@@ -1,11 +1,12 @@
 // quizpaper: a test in shuffled versions for paper, each with its answer
-// sheet, and the keys apart: as text files or sent to the printer.
+// sheet, and the keys apart: as PDF, as text files or sent to the printer.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bank/bank.h"
+#include "paper/pdf.h"
 #include "paper/text.h"
 #include "paper/versions.h"
 #include "platform/cmdline.h"
@@ -23,6 +24,9 @@ constexpr qz::OptionSpec kOptions[] = {
     {"shuffle", 0, "WHAT", "questions, choices, both or none (default: the test's options)"},
     {"text", 0, "DIR", "write NAME-A.txt, NAME-B.txt, ... and NAME-keys.txt into DIR"},
     {"print", 0, {}, "send each version to the default printer as a job of its own"},
+    {"output", 'o', "FILE.pdf", "the versions as PDF (default: NAME.pdf beside TEST)"},
+    {"keys", 0, "FILE.pdf", "the keys as PDF (default: NAME-keys.pdf beside TEST)"},
+    {"paper", 0, "SIZE", "a4 or letter (default: /etc/papersize, else a4)"},
 };
 
 // 0 all done, 1 nothing done, 2 done with something left out.
@@ -48,6 +52,10 @@ constexpr qz::ProgramUsage kUsage{
     .usageStatus = kNothingDone,
     .options = kOptions};
 
+constexpr std::size_t kLimit = std::size_t{16} << 20;
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+
 void Line(const std::string& s) { qz::WriteMessageLine(s); }
 
 int Fail(const std::string& why) {
@@ -62,6 +70,8 @@ struct Request {
   std::optional<qz::Shuffle> shuffle;
   std::optional<std::string> textDir;
   bool print = false;
+  std::optional<std::string> pdf, keysPdf;
+  std::optional<qz::PaperSize> paper;
 };
 
 bool Digits(const std::string& s) {
@@ -97,12 +107,25 @@ Request TakeRequest(const qz::CommandLine& cl) {
       r.shuffle = s;
     } else if (o.longName == "text") {
       r.textDir = o.value;
+    } else if (o.longName == "output") {
+      r.pdf = o.value;
+    } else if (o.longName == "keys") {
+      r.keysPdf = o.value;
+    } else if (o.longName == "paper") {
+      qz::PaperSize p;
+      if (!qz::PaperSizeFromName(o.value, p)) qz::ExitWithUsage(kUsage, "unknown --paper '" + o.value + "' (a4 or letter)");
+      r.paper = p;
     } else {
       r.print = true;
     }
   }
-  if (!r.textDir && !r.print) qz::ExitWithUsage(kUsage, "nothing to make: give --text DIR or --print");
   return r;
+}
+
+// The folder part of a path, with its slash ("" for none).
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The file's name without its folder and its extension.
@@ -152,7 +175,6 @@ int main(int argc, char** argv) {
   Request r = TakeRequest(cl);
 
   std::string bytes, why;
-  constexpr std::size_t kLimit = std::size_t{16} << 20;
   if (qz::WholeFileResult read = qz::ReadWholeFile(qz::ProgramName(r.test), kLimit, bytes); !read.ok())
     return Fail(r.test + ": " + qz::WholeFileMessage(read, kLimit));
   static qz::QuestionBank bank;
@@ -169,6 +191,35 @@ int main(int argc, char** argv) {
   std::vector<qz::PaperVersion> versions = qz::MakeVersions(test, r.versions, heading.seed, heading.shuffle);
 
   std::vector<std::string> written;
+  // PDF unless only text or printing was asked for.
+  if (r.pdf || r.keysPdf || (!r.textDir && !r.print)) {
+    std::string pdf = r.pdf ? *r.pdf : FolderOf(r.test) + BaseName(r.test) + ".pdf";
+    std::string keysPdf = r.keysPdf ? *r.keysPdf : FolderOf(r.test) + BaseName(r.test) + "-keys.pdf";
+    qz::PdfFonts fonts;
+    for (auto [file, place] : {std::pair{kFontRegular, &fonts.regular}, std::pair{kFontBold, &fonts.bold}})
+      if (qz::WholeFileResult read = qz::ReadWholeFile(file, kLimit, *place); !read.ok())
+        return Fail(std::string(file) + ": " + qz::WholeFileMessage(read, kLimit));
+    qz::PdfDocument doc;
+    doc.created = SetTime();
+    doc.title = fileName;
+    if (r.paper) {
+      doc.paper = *r.paper;
+    } else {
+      std::string setting;
+      if (qz::ReadWholeFile("/etc/papersize", 4096, setting).ok()) doc.paper = qz::PaperSizeFromSetting(setting);
+    }
+    std::string out;
+    std::vector<int> pages;
+    if (!qz::VersionsPdf(test, versions, heading, fonts, doc, out, pages, why)) return Fail(pdf + ": " + why);
+    if (qz::WholeFileResult w = qz::WriteWholeFile(qz::ProgramName(pdf), out); !w.ok())
+      return Fail(pdf + ": " + qz::WholeFileMessage(w, kLimit));
+    written.push_back(pdf);
+    doc.title = fileName + " keys";
+    if (!qz::KeysPdf(test, versions, heading, fonts, doc, out, why)) return Fail(keysPdf + ": " + why);
+    if (qz::WholeFileResult w = qz::WriteWholeFile(qz::ProgramName(keysPdf), out); !w.ok())
+      return Fail(keysPdf + ": " + qz::WholeFileMessage(w, kLimit));
+    written.push_back(keysPdf);
+  }
   if (r.textDir) {
     if (!qz::MakeFolders(*r.textDir, why)) return Fail(*r.textDir + ": " + why);
     std::string base = BaseName(r.test);

@@ -2,13 +2,17 @@
 // same files, each version its own printer job, and wrong command lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/cups.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pty.h"
 #include "tests/support/run.h"
+#include "tests/support/samples.h"
 
 namespace qz::test {
 namespace {
@@ -50,7 +54,8 @@ TEST(QuizpaperText, WrongCommandLinesAndFilesEndWithOne) {
       {"--versions", "0", "--text", d.path(), kMaths},
       {"--seed", "-1", "--text", d.path(), kMaths},
       {"--shuffle", "some", "--text", d.path(), kMaths},
-      {kMaths},
+      {"--paper", "a3", kMaths},
+      {"-o", d.file("none/x.pdf"), kMaths},
       {"--text", d.path(), d.file("NOTQ.QZL")},
       {"--text", d.path(), d.file("MISSING.QZL")},
   };
@@ -78,6 +83,126 @@ TEST(QuizpaperPrint, EachVersionIsAJobOfItsOwn) {
   EXPECT_EQ(first, d.read("MATHS-A.txt"));
   EXPECT_EQ(second, d.read("MATHS-B.txt"));
   EXPECT_FALSE(listener.next(none, 300));
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else if (c != '\f') {
+      line += c;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+std::string PageText(const std::string& pdf, int page) {
+  RunResult r = RunProgram({"/usr/bin/pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
+  EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  return r.out;
+}
+
+// A 100-question test in 4 versions: every page headed with its version and
+// number, each version's questions in its order, none split across pages,
+// the fonts embedded, and the same bytes again for the same set.
+TEST(QuizpaperPdf, VersionsReadBackInTheirOrderWholeOnTheirPages) {
+  TempDir d;
+  d.write("HUNDRED.QZL", QuestionFileBytes(100));
+  std::vector<std::string> env = {"SOURCE_DATE_EPOCH=1800000000"};
+  RunResult r = RunProgram({kPaper, "-n4", "--seed", "9", "--shuffle", "both", "-o", d.file("H.pdf"), "--keys",
+                            d.file("HK.pdf"), "--paper", "letter", "--text", d.file("t"), d.file("HUNDRED.QZL")},
+                           {}, env);
+  ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_EQ(r.out.rfind("seed 9: " + d.file("H.pdf") + ", " + d.file("HK.pdf") + ", ", 0), 0u) << r.out;
+
+  RunResult fonts = RunProgram({"/usr/bin/pdffonts", d.file("H.pdf")});
+  std::vector<std::string> fontLines = LinesOf(fonts.out);
+  ASSERT_GE(fontLines.size(), 3u);
+  for (std::size_t i = 2; i < fontLines.size(); ++i) {
+    EXPECT_NE(fontLines[i].find("DejaVuSansMono"), std::string::npos) << fontLines[i];
+    EXPECT_NE(fontLines[i].find(" yes yes yes "), std::string::npos) << fontLines[i];
+  }
+  RunResult info = RunProgram({"/usr/bin/pdfinfo", d.file("H.pdf")});
+  EXPECT_NE(info.out.find("(letter)"), std::string::npos) << info.out;
+  std::size_t at = info.out.find("Pages:");
+  ASSERT_NE(at, std::string::npos);
+  int pages = std::stoi(info.out.substr(at + 6));
+
+  // The file's question of each version's question, from the keys' table.
+  std::map<std::pair<char, int>, int> fileQuestion;
+  for (const std::string& l : LinesOf(d.read("t/HUNDRED-keys.txt"))) {
+    char v;
+    int n, f;
+    char letter;
+    if (l.size() > 9 && l[1] == ' ' && std::sscanf(l.c_str(), "%c %d %d %c", &v, &n, &f, &letter) == 4)
+      fileQuestion[{v, n}] = f;
+  }
+  ASSERT_EQ(fileQuestion.size(), 400u);
+
+  char version = 'A' - 1;
+  int next = 0, versionPages = 0, pageInVersion = 0;
+  for (int p = 1; p <= pages; ++p) {
+    std::vector<std::string> lines = LinesOf(PageText(d.file("H.pdf"), p));
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    if (all.find("page 1 of ") != std::string::npos) {
+      if (version >= 'A') {
+        EXPECT_EQ(pageInVersion, versionPages) << version;
+      }
+      ++version;
+      next = 1;
+      pageInVersion = 0;
+      versionPages = std::stoi(all.substr(all.find("page 1 of ") + 10));
+    }
+    ++pageInVersion;
+    EXPECT_NE(all.find(std::string("Version ") + version), std::string::npos) << p;
+    EXPECT_NE(all.find("page " + std::to_string(pageInVersion) + " of " + std::to_string(versionPages)),
+              std::string::npos)
+        << p;
+    EXPECT_NE(all.find("seed 9, 2027-01-15"), std::string::npos) << p;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] != std::to_string(next) + ".") continue;
+      int f = fileQuestion[{version, next}];
+      // The whole question on this page: its line and both its choices.
+      EXPECT_EQ(lines[i + 1], "Question " + std::to_string(f)) << version << next;
+      EXPECT_NE(all.find(". Right " + std::to_string(f) + "\n"), std::string::npos) << version << next;
+      EXPECT_NE(all.find(". Wrong " + std::to_string(f) + "\n"), std::string::npos) << version << next;
+      ++next;
+    }
+    if (all.find("Answer sheet") != std::string::npos) {
+      EXPECT_EQ(next, 101) << version;
+    }
+  }
+  EXPECT_EQ(version, 'D');
+  EXPECT_EQ(pageInVersion, versionPages);
+
+  RunResult again = RunProgram({kPaper, "-n4", "--seed", "9", "--shuffle", "both", "-o", d.file("H2.pdf"),
+                                "--keys", d.file("HK2.pdf"), "--paper", "letter", d.file("HUNDRED.QZL")},
+                               {}, env);
+  ASSERT_TRUE(ExitedWith(again.status, 0)) << again.err;
+  EXPECT_EQ(d.read("H2.pdf"), d.read("H.pdf"));
+  EXPECT_EQ(d.read("HK2.pdf"), d.read("HK.pdf"));
+  RunResult keys = RunProgram({"/usr/bin/pdftotext", d.file("HK.pdf"), "-"});
+  EXPECT_NE(keys.out.find("Version D\n"), std::string::npos);
+}
+
+TEST(QuizpaperPdf, DefaultNamesBesideTheTest) {
+  TempDir d;
+  d.write("SMALL.QZL", QuestionFileBytes(3));
+  RunResult r = RunProgram({kPaper, "--seed", "1", d.file("SMALL.QZL")});
+  ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
+  EXPECT_EQ(r.out, "seed 1: " + d.file("SMALL.pdf") + ", " + d.file("SMALL-keys.pdf") + "\n");
+  EXPECT_EQ(d.read("SMALL.pdf").rfind("%PDF-", 0), 0u);
 }
 
 }  // namespace
