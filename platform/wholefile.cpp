@@ -106,7 +106,7 @@ WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, Le
             CommitWrite(f);
   WholeFileResult r;
   if (!ok) {
-    r = {WholeFileStatus::kNotWritten, TakeFileError()};
+    r = {WholeFileStatus::kNotWritten, f.error};
     AbandonWrite(f);
   }
   SetFileError(pending);
@@ -121,7 +121,7 @@ WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, st
   failed = count;
   auto fail = [&](std::size_t i) {
     failed = i;
-    r = {WholeFileStatus::kNotWritten, TakeFileError()};
+    r = {WholeFileStatus::kNotWritten, out[i].error};
   };
   for (std::size_t i = 0; i < count && r.ok(); ++i) {
     DosFile& f = out[i];
