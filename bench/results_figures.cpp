@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "results/store.h"
 #include "tests/support/attempts.h"
 #include "tests/support/pty.h"
+#include "tests/support/samples.h"
 
 namespace qz {
 namespace {
@@ -236,6 +239,64 @@ std::vector<double> AtOnce(const StoreLocation& loc, const std::string& pending,
   return times;
 }
 
+// `n` students in quiztake, each at the Results of a one-question test, then
+// the Enter that closes them (the attempt is stored as the run ends) sent to
+// all at once, with File's pull-down asked for behind it: for each, the time
+// from the Enter until the pull-down shows, which is when the student has the
+// program back. Empty when a session did not get there.
+std::vector<double> StudentsFinish(const std::string& dir, const std::string& where, int n) {
+  std::vector<std::unique_ptr<test::PtySession>> students;
+  for (int i = 0; i < n; ++i) {
+    test::PtyOptions o;
+    o.dir = dir;
+    o.args = {"--student", "S" + std::to_string(i), "ONE.QZL"};
+    o.env = {{"QUIZLANTERN_RESULTS", where}, {"XDG_STATE_HOME", dir + "/state"}, {"HOME", dir}};
+    students.push_back(std::make_unique<test::PtySession>(o));
+  }
+  auto lost = [](const test::PtySession& s) {
+    bench::FigureFailed("30 students finishing at once in quiztake", &s);
+    return std::vector<double>{};
+  };
+  // Each step for all of them before the next.
+  for (auto& s : students)
+    if (!test::PastAboutPanel(*s) || !s->waitForText("1 Question(s) Loaded")) return lost(*s);
+  for (auto& s : students) s->send("\x1b[C");  // Run Test
+  for (auto& s : students) {
+    if (!s->waitForText("Run Test") || !s->waitQuiet(50)) return lost(*s);
+    s->send("\r");
+  }
+  for (auto& s : students) {
+    if (!s->waitForText("Question 1/1")) return lost(*s);
+    s->send("\r");
+  }
+  for (auto& s : students) {
+    if (!s->waitForText("Correct.")) return lost(*s);
+    s->send("\r");
+  }
+  for (auto& s : students)
+    if (!s->waitForText("Test Results") || !s->waitQuiet(50)) return lost(*s);
+  std::vector<Clock::time_point> sent;
+  for (auto& s : students) {
+    s->send("\r\x1b[D\r");
+    sent.push_back(Clock::now());
+  }
+  std::vector<double> took(n, -1);
+  int left = n;
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (left > 0 && Clock::now() < deadline) {
+    for (int i = 0; i < n; ++i) {
+      if (took[i] >= 0) continue;
+      students[i]->pump(0);
+      if (!students[i]->contains("Change dir")) continue;
+      took[i] = Seconds(sent[i]);
+      --left;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    if (took[i] < 0) return lost(*students[i]);
+  return took;
+}
+
 // quiztake from its start to its first screen, with the environment given.
 double StartUp(const std::string& dir, std::vector<std::pair<std::string, std::string>> env) {
   test::PtyOptions o;
@@ -311,6 +372,32 @@ int Run() {
     }
     double f = Median(serial);
     bench::PrintFigure("  against 30 stored one after another", o * 1e3, "ms", f * 1e3, "ms serial", o / f, "");
+  }
+  // The same as students see it: quiztake in terminals, the slowest of 30
+  // finishing at once against one alone, each on a store of its own.
+  {
+    std::string room = dir + "/room";
+    std::filesystem::create_directory(room);
+    std::ofstream(room + "/ONE.QZL", std::ios::binary) << test::QuestionFileBytes(1);
+    test::WriteDefaultConfig(room + "/QUIZLANT.CFG");
+    std::vector<double> one, thirty;
+    for (int i = 0; i < 3; ++i) {
+      std::string tag = std::to_string(i);
+      std::vector<double> a1 = StudentsFinish(room, room + "/alone" + tag + ".sqlite", 1);
+      std::vector<double> a30 = StudentsFinish(room, room + "/class" + tag + ".sqlite", 30);
+      if (a1.size() != 1 || a30.size() != 30) {
+        one.clear();
+        break;
+      }
+      one.push_back(a1[0]);
+      thirty.push_back(*std::max_element(a30.begin(), a30.end()));
+    }
+    if (!one.empty()) {
+      o = Median(thirty);
+      b = Median(one);
+      bench::PrintFigure("30 students in quiztake finishing at once, slowest", o * 1e3, "ms", b * 1e3, "ms alone",
+                         o / b, "<= 10");
+    }
   }
   // The store is opened when an attempt ends, not at start-up.
   std::vector<double> with, without;

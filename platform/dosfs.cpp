@@ -582,7 +582,7 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
   // A link is written through: the file it names is the one replaced, or
   // made when it does not exist yet.
   Text<kPathMax> target;
-  struct stat st;
+  struct stat st {};
   bool exists = false;
   if (!LinkTarget(path, target, exists, st, f.error)) return false;
   path = target.view();

@@ -43,13 +43,14 @@ struct Text {
     assign(s);
     return *this;
   }
+  // The length bound by M as well, so that the copy provably stays inside `t`.
   template <std::size_t M>
   constexpr Text(const Text<M>& t) {  // NOLINT
-    assign(t.view());
+    assign(t.view().substr(0, M));
   }
   template <std::size_t M>
   constexpr Text& operator=(const Text<M>& t) {
-    assign(t.view());
+    assign(t.view().substr(0, M));
     return *this;
   }
   constexpr Text(const Text&) = default;

@@ -156,7 +156,7 @@ std::string AttemptsCsv(const std::vector<Attempt>& attempts, int questions) {
                                      "state",   "correct", "wrong",   "passed", "answered", "percent"};
   for (int i = 1; i <= questions; ++i)
     for (const char* part : {"_answer", "_key", "_points", "_seconds"})
-      header.push_back("q" + std::to_string(i) + part);
+      header.push_back(std::string("q").append(std::to_string(i)).append(part));
   // The right letter of each question, from any attempt that showed it.
   std::vector<char> keys(static_cast<std::size_t>(questions) + 1, 0);
   for (const Attempt& a : attempts)
@@ -164,7 +164,10 @@ std::string AttemptsCsv(const std::vector<Attempt>& attempts, int questions) {
       if (q.number >= 1 && q.number <= questions && !keys[q.number]) keys[q.number] = q.key;
   auto row = [](const std::vector<std::string>& cells) {
     std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + CsvCell(cells[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i) line += ',';
+      line += CsvCell(cells[i]);
+    }
     return line + "\r\n";
   };
   std::string out = row(header);

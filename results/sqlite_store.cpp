@@ -2,7 +2,10 @@
 // IMMEDIATE, one transaction per attempt, the schema version in user_version.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/folder.h"
@@ -41,9 +44,9 @@ constexpr const char* kInsertAttempt =
     " random_choices, hints_allowed, inform_right_wrong, inform_answer, login, name, uid, host, started, ended,"
     " state, correct, wrong, passed, answered, percent)"
     " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(uuid) DO NOTHING";
-constexpr const char* kInsertAnswer =
+constexpr const char* kInsertAnswers =
     "INSERT INTO answers(attempt, position, number, choice_order, picked_shown, picked, right_letter, outcome,"
-    " hints, seconds) VALUES(?,?,?,?,?,?,?,?,?,?)";
+    " hints, seconds) VALUES";
 constexpr const char* kAttemptColumns =
     "SELECT id, uuid, test_name, test_path, digest, question_count, time_limit, random_questions, random_choices,"
     " hints_allowed, inform_right_wrong, inform_answer, login, name, uid, host, started, ended, state, correct,"
@@ -95,17 +98,26 @@ class SqliteStore final : public ResultsStore {
     busyMs_ = s.busyMs;
     sqlite3_busy_handler(db_, WaitWhileBusy, this);
     if (!walMode(why)) return false;
+    // Each commit reaches the disk before put() returns: an attempt being
+    // stored is in no pending file, so a commit lost on power loss (as WAL
+    // with synchronous=NORMAL allows) would be a lost attempt.
+    if (!exec("PRAGMA synchronous=FULL", why)) return false;
     int version = 0;
     if (!userVersion(version, why)) return false;
     if (version > kSchemaVersion) return newer(version, why);
     if (version < kSchemaVersion && !migrate(why)) return false;
-    return insertAttempt_.prepare(db_, kInsertAttempt) && insertAnswer_.prepare(db_, kInsertAnswer) ? true
-                                                                                                    : fail(why);
+    return begin_.prepare(db_, "BEGIN IMMEDIATE") && commit_.prepare(db_, "COMMIT") &&
+                   insertAttempt_.prepare(db_, kInsertAttempt)
+               ? true
+               : fail(why);
   }
 
+  // Statements are prepared and bound before BEGIN IMMEDIATE, so that the
+  // write lock, which the writers of a class take one at a time, is held
+  // for little more than the inserts: the attempt, then its answers 20 rows
+  // a statement.
   bool put(const Attempt& a, bool& added, std::string& why) override {
     added = false;
-    if (!exec("BEGIN IMMEDIATE", why)) return false;
     Statement& s = insertAttempt_;
     const AttemptOptions& o = a.options;
     s.text(1, a.id);
@@ -131,31 +143,22 @@ class SqliteStore final : public ResultsStore {
     s.number(21, a.passed);
     s.number(22, a.answered);
     sqlite3_bind_double(s.get(), 23, a.percent);
-    int rc = s.step();
-    s.reset();
-    if (rc != SQLITE_DONE) return rollback(why);
-    if (sqlite3_changes(db_) == 0) return commit(why);
-    std::int64_t row = sqlite3_last_insert_rowid(db_);
-    Statement& q = insertAnswer_;
-    for (std::size_t i = 0; i < a.questions.size(); ++i) {
-      const ShownQuestion& sq = a.questions[i];
-      q.number(1, row);
-      q.number(2, static_cast<std::int64_t>(i));
-      q.number(3, sq.number);
-      q.text(4, sq.order);
-      q.letter(5, sq.pickedShown);
-      q.letter(6, sq.picked);
-      q.letter(7, sq.key);
-      q.text(8, OutcomeName(sq.outcome));
-      q.number(9, sq.hints);
-      q.number(10, sq.seconds);
-      rc = q.step();
-      q.reset();
-      if (rc != SQLITE_DONE) return rollback(why);
+    // A full chunk's statement serves each full chunk in turn; the first
+    // use of each statement is bound here, the later ones in the transaction.
+    std::vector<Chunk> chunks;
+    std::size_t n = a.questions.size(), full = std::min(kAnswerRows, n);
+    for (std::size_t first = 0; first < n; first += full) {
+      std::size_t rows = std::min(full, n - first);
+      Statement* q = answerInsert(rows);
+      if (!q) return fail(why);
+      bool firstUse = first == 0 || rows != full;
+      if (firstUse) bindAnswers(*q, a, first, rows);
+      chunks.push_back({q, first, rows, firstUse});
     }
-    if (!commit(why)) return false;
-    added = true;
-    return true;
+    bool ok = storeRows(a, chunks, added, why);
+    s.reset();
+    for (const Chunk& c : chunks) sqlite3_reset(c.q->get());
+    return ok;
   }
 
   bool read(std::string_view digest, std::vector<Attempt>& out, std::vector<LeftOut>& leftOut,
@@ -249,6 +252,74 @@ class SqliteStore final : public ResultsStore {
   }
 
  private:
+  // Answers per INSERT, each row binding kAnswerValues values. The
+  // attempt's row id is last_insert_rowid(): the answers table has no rowid
+  // of its own, so its inserts leave it as the attempt's insert set it. A
+  // statement of many rows takes long to prepare, one row a step each in
+  // the transaction: 20 rows keep both short.
+  static constexpr std::size_t kAnswerRows = 20;
+  static constexpr std::size_t kAnswerValues = 9;
+
+  struct Chunk {
+    Statement* q;
+    std::size_t first, rows;
+    bool bound;
+  };
+
+  // The INSERT for `rows` answers, prepared once per connection.
+  Statement* answerInsert(std::size_t rows) {
+    std::unique_ptr<Statement>& q = answerInserts_[rows];
+    if (q) return q.get();
+    std::string sql = kInsertAnswers;
+    for (std::size_t r = 0; r < rows; ++r)
+      sql += r ? ",(last_insert_rowid(),?,?,?,?,?,?,?,?,?)" : "(last_insert_rowid(),?,?,?,?,?,?,?,?,?)";
+    q = std::make_unique<Statement>();
+    if (!q->prepare(db_, sql.c_str())) {
+      q.reset();
+      return nullptr;
+    }
+    return q.get();
+  }
+
+  static void bindAnswers(Statement& q, const Attempt& a, std::size_t first, std::size_t rows) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      const ShownQuestion& sq = a.questions[first + r];
+      int p = static_cast<int>(1 + r * kAnswerValues);
+      q.number(p, static_cast<std::int64_t>(first + r));
+      q.number(p + 1, sq.number);
+      q.text(p + 2, sq.order);
+      q.letter(p + 3, sq.pickedShown);
+      q.letter(p + 4, sq.picked);
+      q.letter(p + 5, sq.key);
+      q.text(p + 6, OutcomeName(sq.outcome));
+      q.number(p + 7, sq.hints);
+      q.number(p + 8, sq.seconds);
+    }
+  }
+
+  // The write transaction of put().
+  bool storeRows(const Attempt& a, const std::vector<Chunk>& chunks, bool& added, std::string& why) {
+    if (!run(begin_, why)) return false;
+    if (insertAttempt_.step() != SQLITE_DONE) return rollback(why);
+    if (sqlite3_changes(db_) == 0) return commit(why);
+    for (const Chunk& c : chunks) {
+      if (!c.bound) {
+        sqlite3_reset(c.q->get());
+        bindAnswers(*c.q, a, c.first, c.rows);
+      }
+      if (c.q->step() != SQLITE_DONE) return rollback(why);
+    }
+    if (!commit(why)) return false;
+    added = true;
+    return true;
+  }
+
+  bool run(Statement& s, std::string& why) {
+    int rc = s.step();
+    sqlite3_reset(s.get());
+    return rc == SQLITE_DONE ? true : fail(why);
+  }
+
   // Waits in steps of 100 us, at least busyMs_ in all.  The library's own
   // timeout sleeps ever longer (up to 100 ms a step), so that among many
   // writers the lock stands idle far longer than the writes take.
@@ -273,7 +344,7 @@ class SqliteStore final : public ResultsStore {
     why = ignored;
     return false;
   }
-  bool commit(std::string& why) { return exec("COMMIT", why) || rollback(why); }
+  bool commit(std::string& why) { return (commit_.get() ? run(commit_, why) : exec("COMMIT", why)) || rollback(why); }
 
   bool newer(int version, std::string& why) {
     why = "the results store has schema version " + std::to_string(version) + ", newer than this program's (" +
@@ -318,7 +389,8 @@ class SqliteStore final : public ResultsStore {
 
   sqlite3* db_ = nullptr;
   int busyMs_ = 10000;
-  Statement insertAttempt_, insertAnswer_;
+  Statement begin_, commit_, insertAttempt_;
+  std::map<std::size_t, std::unique_ptr<Statement>> answerInserts_;
 };
 
 }  // namespace

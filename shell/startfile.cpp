@@ -34,7 +34,7 @@ std::string StartFileFault(std::string_view file) {
     folder = IsFolder(named) || (IsFolder(file) && !FileExists(named));
   }
   if (!folder) return {};
-  return "'" + std::string(file) + "' names a folder, not a question file";
+  return std::string("'").append(file).append("' names a folder, not a question file");
 }
 
 void LoadStartFile(ProgramState& s, std::string_view path, bool newWhenMissing) {

@@ -81,7 +81,7 @@ void Line(const std::string& s) { qz::WriteMessageLine(s); }
 
 std::string Where(std::string_view file, int line) {
   std::string w(file == "-" ? "standard input" : file);
-  if (line > 0) w += ":" + std::to_string(line);
+  if (line > 0) w.append(":").append(std::to_string(line));
   return w + ": ";
 }
 

@@ -151,7 +151,9 @@ TEST_F(QuizeditE2E, ATypedCharacterIsSentWithoutACursorMove) {
     ASSERT_TRUE(s.waitFor([&] { return s.cursorCol() == col + 1; })) << s.dump();
     ASSERT_TRUE(s.waitQuiet(50));
     std::string sent(s.output().substr(before));
-    if (c == "y") EXPECT_EQ(sent, "y");  // the colours as for the x before it
+    if (c == "y") {
+      EXPECT_EQ(sent, "y");  // the colours as for the x before it
+    }
     EXPECT_EQ(sent.substr(sent.size() - 1), c);
   }
 }

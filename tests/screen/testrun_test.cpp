@@ -353,6 +353,33 @@ TEST_F(TestRunTest, TimeLeftFallsSecondBySecondOnRowThree) {
   EXPECT_EQ(textAt(2, 3, 68), "Question 2/2       Status: 0/1                         Answer: A    ");
 }
 
+// Two clicks on one choice answer it only within half a second of each
+// other; a click on a choice not highlighted only moves the highlight, so a
+// quick second click on another choice does not answer either.
+TEST_F(TestRunTest, SecondClickAnswersOnlyWithinHalfASecondOnTheSameChoice) {
+  struct Case {
+    int firstRow, secondRow;
+    long gapMs;
+    bool answered;
+  };
+  const Case cases[] = {
+      {13, 14, 500, true},  // B, then B's second row
+      {13, 13, 501, false},
+      {10, 13, 100, false},  // A, then B
+      {13, 10, 100, false},  // B, then A
+      {10, 10, 0, true},     // A, already highlighted
+  };
+  for (const Case& c : cases) {
+    MakeBank({Plain(1), Plain(2)});
+    m.clearKeys();
+    m.pressMouse(40, c.firstRow);
+    m.pressMouse(40, c.secondRow, MouseClick::kLeft, c.gapMs);
+    run();
+    // An answer's notice ("Correct." or "Wrong, ...") waits for Enter.
+    EXPECT_EQ(shows("Press RETURN."), c.answered) << c.firstRow << " " << c.secondRow << " " << c.gapMs << dump();
+  }
+}
+
 // For a screen reader the time left changes only at whole minutes and in the
 // last 10 seconds (what the question shows first stays until then).
 TEST_F(TestRunTest, ScreenReaderTimeLeftAtWholeMinutesAndTheLastTenSeconds) {

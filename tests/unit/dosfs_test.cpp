@@ -308,10 +308,14 @@ TEST(DosFiles, SaveRemovesItsTargetsLeftoversAndKeepsOwnerAndMode) {
     Text<255> complete[4];
     ASSERT_EQ(CompleteLeftovers(dir.path(), complete, 4), 1);
     EXPECT_EQ(complete[0].view(), ".T.QZL.Done01");
-    if (swept) ASSERT_TRUE(WriteFile(dir.file("U.QZL"), "u", &sweep));
+    if (swept) {
+      ASSERT_TRUE(WriteFile(dir.file("U.QZL"), "u", &sweep));
+    }
     ASSERT_TRUE(WriteFile(dir.file("T.QZL"), "new", swept ? &sweep : nullptr));
     close(held);
-    if (swept) ASSERT_EQ(unlink(dir.file("U.QZL").c_str()), 0);
+    if (swept) {
+      ASSERT_EQ(unlink(dir.file("U.QZL").c_str()), 0);
+    }
     EXPECT_EQ(dir.read("T.QZL"), "new");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"../", ".OTHER.QZL.Ab12Cd", ".T.QZL.Done01", ".T.QZL.Held01",
                                                    ".T.QZL.short", "T.QZL", "T.QZL.Ab12Cd"}));

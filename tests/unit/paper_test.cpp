@@ -53,7 +53,9 @@ TEST(PaperVersions, EveryVersionKeepsTheTestAndItsKeyLeadsBackToTheFile) {
       std::vector<int> seen = numbers;
       std::sort(seen.begin(), seen.end());
       EXPECT_EQ(seen, all);
-      if (s == qz::Shuffle::None || s == qz::Shuffle::Choices) EXPECT_EQ(numbers, all);
+      if (s == qz::Shuffle::None || s == qz::Shuffle::Choices) {
+        EXPECT_EQ(numbers, all);
+      }
     }
     std::set<std::string> distinct;
     for (const qz::PaperVersion& v : vs) {

@@ -295,7 +295,9 @@ TEST_F(QuestionFile, CountFieldAndShortFiles) {
     EXPECT_EQ(load(bytes, 1), c.loads);
     EXPECT_TRUE(BankConsistent(test::S().bank));
     EXPECT_EQ(screenShows("File ends early"), *c.notice != 0) << dump();
-    if (*c.notice) EXPECT_TRUE(screenShows(c.notice)) << dump();
+    if (*c.notice) {
+      EXPECT_TRUE(screenShows(c.notice)) << dump();
+    }
     if (c.loads) {
       EXPECT_EQ(test::S().bank.questionCount, c.expected);
       EXPECT_FALSE(test::S().bank.unnamed);

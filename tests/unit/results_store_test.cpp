@@ -129,6 +129,28 @@ TEST_P(StoreTest, KeepsEveryFieldAndReadsNewestFirstByTest) {
   EXPECT_EQ(maths[1].id, a.id);
 }
 
+// Answers go in several rows a statement: full statements, a shorter last
+// one, and statements reused by the next attempt on the same connection.
+TEST_P(StoreTest, LongAttemptsKeepEveryAnswerInOrder) {
+  Attempt hundred = MadeAttempt(100, 61, "ann", kJan3), odd = MadeAttempt(47, 20, "bob", kJan3 + 60);
+  for (std::size_t i = 0; i < odd.questions.size(); ++i) odd.questions[i].number = static_cast<int>(47 - i);
+  std::string why;
+  {
+    std::unique_ptr<ResultsStore> s = OpenStore(loc, why);
+    ASSERT_TRUE(s) << why;
+    const Attempt* order[] = {&hundred, &odd, &hundred};
+    for (int i = 0; i < 3; ++i) {
+      bool added = false;
+      ASSERT_TRUE(s->put(*order[i], added, why)) << why;
+      EXPECT_EQ(added, i < 2);
+    }
+  }
+  std::vector<Attempt> all = ReadAll(loc);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0], stored(odd));
+  EXPECT_EQ(all[1], stored(hundred));
+}
+
 TEST_P(StoreTest, StoringTwiceNeverMakesTwoRows) {
   Attempt a = MadeAttempt(4, 2, "ann", kJan3);
   std::string why;
