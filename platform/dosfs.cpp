@@ -56,7 +56,6 @@ int ErrnoCode(bool dirContext = false) { return DosErrorFromErrno(errno, dirCont
 // `code` in `out` when the caller asked for it; false, for returning.
 bool Fail(int* out, int code) {
   if (out) *out = code;
-  SetFileError(code);
   return false;
 }
 bool Fail(DosFile& f, int code) { return Fail(&f.error, code); }

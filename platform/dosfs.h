@@ -15,10 +15,6 @@ namespace qz {
 // EIO and others 162).  `dirContext` chooses 3 instead of 2 for ENOENT.
 int DosErrorFromErrno(int err, bool dirContext = false);
 
-void SetFileError(int code);
-int PeekFileError();
-int TakeFileError();  // reads and clears
-
 // Names in PC characters to the file system's UTF-8 and back.  A name that
 // holds letters the PC set lacks stays in UTF-8 both ways.  A name whose bytes
 // are no UTF-8 is held as kRawMark and its bytes, so that every name the file

@@ -99,7 +99,6 @@ WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes) {
 }
 
 WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep) {
-  int pending = TakeFileError();
   DosFile f;
   bool ok = CreateWrite(f, path, sweep) &&
             WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size())) &&
@@ -109,13 +108,11 @@ WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, Le
     r = {WholeFileStatus::kNotWritten, f.error};
     AbandonWrite(f);
   }
-  SetFileError(pending);
   return r;
 }
 
 WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, std::size_t& failed,
                                 LeftoverSweep* sweep) {
-  int pending = TakeFileError();
   std::unique_ptr<DosFile[]> out(new DosFile[count]);
   WholeFileResult r;
   failed = count;
@@ -141,7 +138,6 @@ WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, st
   for (std::size_t i = 0; i < count && r.ok(); ++i)
     if (!CommitWrite(out[i])) fail(i);
   for (std::size_t i = 0; i < count; ++i) AbandonWrite(out[i]);  // those not placed
-  SetFileError(pending);
   return r;
 }
 
