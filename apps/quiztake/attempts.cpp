@@ -3,7 +3,6 @@
 #include "platform/dosfs.h"
 #include "platform/folder.h"
 #include "platform/host.h"
-#include "platform/wholefile.h"
 #include "results/digest.h"
 #include "results/store.h"
 #include "toolkit/draw.h"
@@ -47,19 +46,33 @@ TestFile TestFileOf(const QuestionBank& b) {
   if (b.unnamed) return f;
   Text<kPathMax> path = b.fileName;
   if (path.empty() || path[0] != '/') path = JoinPath(CurrentDirectory(), path.view());
-  f.path = std::string(SystemName(path.view()).view());
-  f.name = std::string(SystemName(BaseName(path.view()).view()).view());
-  std::string bytes;
-  if (ReadWholeFile(path.view(), kQuestionFileLimit, bytes).ok()) f.digest = Sha256Hex(bytes);
+  f.path = SystemName(path.view());
+  f.name = SystemName(BaseName(path.view()).view());
+  // Read a block at a time into the hash; the pending file error stays.
+  int keep = PeekFileError();
+  DosFile file;
+  if (OpenRead(file, path.view()) && static_cast<std::size_t>(file.size) <= kQuestionFileLimit) {
+    Sha256Stream sha;
+    std::uint8_t block[8192];
+    long n;
+    while ((n = ReadBlock(file, block, sizeof block)) > 0) sha.feed(block, static_cast<std::size_t>(n));
+    if (n == 0) {
+      char hex[64];
+      sha.finish(hex);
+      f.digest = std::string_view(hex, sizeof hex);
+    }
+  }
+  CloseFile(file);
+  SetFileError(keep);
   return f;
 }
 
 Attempt AttemptOf(const ProgramState& s, const TestFile& f, const Student& who, AttemptState state) {
   Attempt a;
   a.id = NewAttemptId();
-  a.testName = f.name;
-  a.testPath = f.path;
-  a.digest = f.digest;
+  a.testName = f.name.view();
+  a.testPath = f.path.view();
+  a.digest = f.digest.view();
   a.questionCount = s.bank.questionCount;
   const TestOptions& o = s.bank.options;
   a.options = {o.timeLimit, o.randomizeQuestions, o.randomizeChoices, o.hintsAllowed, o.informRightWrong,

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "platform/dosfs.h"
 #include "platform/settings.h"
 #include "results/attempt.h"
 #include "shell/state.h"
@@ -19,9 +20,11 @@ struct Student {
 Student StudentOf(const Settings& s);
 
 // The test as it is before a run: the question file's name, full path and
-// the SHA-256 of its bytes (empty when it cannot be read).
+// the SHA-256 of its bytes (empty when it cannot be read); held in place, so
+// that taking it allocates nothing.
 struct TestFile {
-  std::string name, path, digest;
+  Text<kPathMax> name, path;
+  Text<64> digest;
 };
 TestFile TestFileOf(const QuestionBank& b);
 

@@ -149,6 +149,7 @@ const Row kRows[] = {
     {"ChoiceMovesTheHighlight", kTestRun, {.col = 40, .row = 13}, kDown},
     {"ChoiceClickedTwiceAnswers", kTestRun, {.col = 79, .row = 14, .clicks = 2}, kDown + "\r"},
     {"BetweenChoicesNothing", kTestRun, {.col = 40, .row = 12}, ""},
+    {"AbortQuestionY", With(kTestRun, {{kF10, "Abort the test"}}), {.text = "(Y/N)", .offset = 1}, "y"},
     {"KeyBarF1", kTestRun, {.col = 2, .row = 25}, kF1},
     {"KeyBarF5", kTestRun, {.col = 17, .row = 25}, kF5},
     {"KeyBarF8", kTestRun, {.col = 20, .row = 25}, kF8},
