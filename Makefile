@@ -6,7 +6,8 @@ FUZZBUILD  ?= build-fuzz
 DEBBUILD   ?= build-deb
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
-SYSCONFDIR ?= $(PREFIX)/etc
+# As the GNU conventions say, but /etc for PREFIX /usr, as Debian wants.
+SYSCONFDIR ?= $(if $(filter /usr,$(PREFIX)),/etc,$(PREFIX)/etc)
 JOBS       ?= $(shell nproc)
 
 .PHONY: all deps build run edit test bench fuzz examples install uninstall deb clean

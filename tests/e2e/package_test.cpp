@@ -77,21 +77,10 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     RunResult d = RunProgram({"/usr/bin/readelf", "-d", (bin / p).string()});
     EXPECT_NE(d.out.find("libstdc++.so"), std::string::npos) << p;
   }
-  {
-    TempDir work;
-    PtyOptions o;
-    o.program = (bin / "quizedit").string();
-    o.dir = work.path();
-    o.args = {unpacked.path() + "/usr/share/doc/quizlantern/examples/SCIENCE.QZL"};
-    PtySession s(o);
-    ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
-    EXPECT_TRUE(s.waitForText("SCIENCE.QZL")) << s.dump();
-  }
-
-  if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root";
   // One install at a time on this machine, whichever tree's tests run it: a
   // lock on dpkg's own folder, which leaves no file behind (dpkg's locks are
-  // of another kind and do not meet it).
+  // of another kind and do not meet it).  Taken before the unpacked run too,
+  // which reads the system's configuration file of an installed package.
   int lock = open("/var/lib/dpkg", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   struct Unlock {
@@ -99,6 +88,22 @@ TEST(DebianPackage, BuildsPassesLintianRunsUnpackedInstallsAndRemoves) {
     ~Unlock() { close(fd); }
   } unlock{lock};
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  {
+    TempDir work;
+    PtyOptions o;
+    o.program = (bin / "quizedit").string();
+    o.dir = work.path();
+    o.args = {unpacked.path() + "/usr/share/doc/quizlantern/examples/SCIENCE.QZL"};
+    PtySession s(o);
+    if (fs::exists("/etc/quizlantern/QUIZLANT.CFG")) {
+      ASSERT_TRUE(PastAboutPanel(s)) << s.dump();
+    } else {
+      ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
+    }
+    EXPECT_TRUE(s.waitForText("SCIENCE.QZL")) << s.dump();
+  }
+
+  if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root";
   if (PackageKnown()) GTEST_SKIP() << "quizlantern is already installed";
   RunResult i = Dpkg({"-i", deb});
   ASSERT_TRUE(ExitedWith(i.status, 0)) << i.out << i.err;
