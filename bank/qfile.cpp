@@ -161,7 +161,7 @@ QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
     signatureOk = !r.ioError && ParseWholeNumber(field, qr.count) && qr.count >= 1;
     result.offset = 21;
     qr.ownForm = qr.digest && signatureOk && r.buf[19] == kDataEnd && r.buf[20] == kGroupEnd &&
-                 r.lastEnd == kFieldEnd && field == NumText(qr.count);
+                 r.lastEnd == kFieldEnd && field == NumText(qr.count).view();
   }
   if (r.ioError) {
     result.status = FileStatus::IoError;
@@ -231,7 +231,7 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   auto count = [&](int& to) {
     TakeField(r, field.ref());
     to = SmallCount(field);
-    own = own && r.lastEnd == kFieldEnd && field == NumText(to);
+    own = own && r.lastEnd == kFieldEnd && field == NumText(to).view();
   };
   auto flag = [&](bool& to, bool whenT) {
     TakeField(r, field.ref());

@@ -4,7 +4,8 @@
 // as a save does, flushed and renamed), and where its time goes: the reading
 // and converting alone, and the save of its bytes; a 100-question QTI package
 // to a question file, and a question file to GIFT, Moodle XML and QTI, each
-// against reading the input and writing the output's bytes; heap allocations
+// against reading the input and writing the output's bytes (and, written to
+// standard output or saved, as ConversionFigure says); heap allocations
 // per question converted, from the difference between a small and a full bank.
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "bench/harness.h"
 #include "formats/convert.h"
 #include "platform/dosfs.h"
+#include "platform/wholefile.h"
 
 namespace qz {
 namespace {
@@ -73,11 +76,12 @@ struct Setup {
   std::string dir;
   Setup() : dir(Folder()) { ObtainBankStorage(bank); }
   ~Setup() { ReleaseBank(bank); }
-  int convert(const std::string& in, const std::string& out, bool check = false) {
+  int convert(const std::string& in, const std::string& out, bool check = false, Format to = Format::Unknown) {
     ConvertJob job;
     job.input = in;
     job.output = out;
     job.check = check;
+    job.to = to;
     Quiet q;
     ConvertSummary s;
     return Convert(bank, job, q, s);
@@ -142,24 +146,74 @@ bool ReadAndWrite(const std::string& in, const std::string& out, const std::stri
   return ok && !data.empty();
 }
 
-// `in` converted to `out`, against reading `in` and writing the bytes the
-// conversion writes: the least time of 30 rounds each.
-void ConversionFigure(Setup& s, const char* figure, const std::string& in, const std::string& out, const char* goal) {
-  if (s.convert(in, out) != 0) return bench::FigureFailed(figure, nullptr);
-  std::string bytes = bench::ReadFile(out), plain = s.dir + "/PLAIN.OUT";
-  double conv = 1e30, base = 1e30;
-  bool failed = false;
-  for (int r = 0; r < 30; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (s.convert(in, out) != 0) failed = true;
-    conv = std::min(conv, Seconds(t0));
-    t0 = std::chrono::steady_clock::now();
-    if (!ReadAndWrite(in, plain, bytes)) failed = true;
-    base = std::min(base, Seconds(t0));
+// Reading `in` and saving `bytes` to `out` as a save does: a temporary file,
+// flushed, renamed.
+bool ReadAndSave(const std::string& in, const std::string& out, const std::string& bytes) {
+  std::string data = bench::ReadFile(in);
+  return WriteWholeFile(out, bytes).ok() && !data.empty();
+}
+
+// Standard output sent to a file of the folder for a while, emptied before
+// each conversion, so that "-" writes as plainly as the baseline does.
+struct StdoutToFile {
+  int saved = -1, fd = -1;
+  explicit StdoutToFile(const std::string& path) {
+    std::fflush(stdout);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    saved = ::dup(STDOUT_FILENO);
+    if (fd >= 0 && saved >= 0) ::dup2(fd, STDOUT_FILENO);
   }
+  bool ok() const { return fd >= 0 && saved >= 0; }
+  void empty() const {
+    if (::ftruncate(STDOUT_FILENO, 0) != 0 || ::lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) std::abort();
+  }
+  ~StdoutToFile() {
+    if (saved >= 0) ::dup2(saved, STDOUT_FILENO);
+    if (saved >= 0) ::close(saved);
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// `in` converted to `out` (of format `to`), the least time of 30 rounds each,
+// three ways: saved, against reading `in` and writing the same bytes plainly
+// (the figure as set); written to standard output, against the same
+// baseline (the conversion's own cost); saved, against reading `in` and
+// saving the same bytes (the save's cost on both sides).
+void ConversionFigure(Setup& s, const char* figure, const std::string& in, const std::string& out, Format to,
+                      const char* goal) {
+  if (s.convert(in, out) != 0) return bench::FigureFailed(figure, nullptr);
+  std::string bytes = bench::ReadFile(out), plain = s.dir + "/PLAIN.OUT", piped = s.dir + "/STDOUT.OUT";
+  double conv = 1e30, toStdout = 1e30, base = 1e30, saved = 1e30;
+  bool failed = false;
+  {
+    StdoutToFile redirect(piped);
+    failed = !redirect.ok();
+    for (int r = 0; r < 30 && !failed; ++r) {
+      auto t0 = std::chrono::steady_clock::now();
+      if (s.convert(in, out) != 0) failed = true;
+      conv = std::min(conv, Seconds(t0));
+      redirect.empty();
+      t0 = std::chrono::steady_clock::now();
+      if (s.convert(in, "-", false, to) != 0) failed = true;
+      toStdout = std::min(toStdout, Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      if (!ReadAndWrite(in, plain, bytes)) failed = true;
+      base = std::min(base, Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      if (!ReadAndSave(in, plain, bytes)) failed = true;
+      saved = std::min(saved, Seconds(t0));
+    }
+  }
+  // What went to standard output is what the file holds.
+  if (!failed && bench::ReadFile(piped) != bytes) failed = true;
   ::unlink(plain.c_str());
+  ::unlink(piped.c_str());
   if (failed) return bench::FigureFailed(figure, nullptr);
   bench::PrintFigure(figure, conv * 1e6, "us", base * 1e6, "us r+w", conv / base, goal);
+  bench::PrintFigure("  to standard output (-), nothing saved", toStdout * 1e6, "us", base * 1e6, "us r+w",
+                     toStdout / base, "-");
+  bench::PrintFigure("  saved, against a save of the same bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
+                     conv / saved, "-");
 }
 
 // A bank of 100 long questions, and the same bank as a QTI package, for the
@@ -168,10 +222,11 @@ void ExportFigures(Setup& s) {
   std::string gift = s.dir + "/src.gift", qzl = s.dir + "/BANK.QZL", zip = s.dir + "/bank.zip";
   WriteFile(gift, GiftFile(100));
   if (s.convert(gift, qzl) != 0 || s.convert(qzl, zip) != 0) return bench::FigureFailed(".QZL to the formats", nullptr);
-  ConversionFigure(s, "QTI package, 100 questions, to a question file", zip, s.dir + "/FROMQTI.QZL", "<= 3");
-  ConversionFigure(s, ".QZL, 100 questions, to GIFT", qzl, s.dir + "/out.gift", "<= 1.5");
-  ConversionFigure(s, ".QZL, 100 questions, to Moodle XML", qzl, s.dir + "/out.xml", "<= 1.5");
-  ConversionFigure(s, ".QZL, 100 questions, to a QTI package", qzl, s.dir + "/out.zip", "<= 1.5");
+  ConversionFigure(s, "QTI package, 100 questions, to a question file", zip, s.dir + "/FROMQTI.QZL", Format::Qzl,
+                   "<= 3");
+  ConversionFigure(s, ".QZL, 100 questions, to GIFT", qzl, s.dir + "/out.gift", Format::Gift, "<= 1.5");
+  ConversionFigure(s, ".QZL, 100 questions, to Moodle XML", qzl, s.dir + "/out.xml", Format::MoodleXml, "<= 1.5");
+  ConversionFigure(s, ".QZL, 100 questions, to a QTI package", qzl, s.dir + "/out.zip", Format::Qti, "<= 1.5");
   for (const char* f : {"/src.gift", "/BANK.QZL", "/bank.zip", "/FROMQTI.QZL", "/out.gift", "/out.xml", "/out.zip"})
     ::unlink((s.dir + f).c_str());
 }

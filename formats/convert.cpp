@@ -231,11 +231,13 @@ struct Run {
     out.clear();
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
-    // Room for the whole document at once: nothing grows per question.
-    out.reserve(static_cast<std::size_t>(n) * 6000 + 4096);
+    // Room for the whole document at once: nothing grows per question.  A
+    // package's own bytes are sized by the zip writer once the assessment
+    // is made.
+    const std::size_t room = static_cast<std::size_t>(n) * 6000 + 4096;
     std::string assessment;
     std::string& doc = s.to == Format::Qti ? assessment : out;
-    if (s.to == Format::Qti) assessment.reserve(out.capacity());
+    doc.reserve(room);
     // The report header as the category, or as the assessment's title.
     Utf8Buf<256> named;
     AppendPcText(named.ref(), Trim(bank.options.reportHeader));

@@ -337,6 +337,8 @@ void WriteGift(const ExportQuestion& q, std::string& out) {
   std::string_view text = q.text.view();
   // A text that would read as a comment, a category or a format tag gets one.
   if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) out += "[plain]";
+  // Leading blanks as no-break spaces: a reader trims blanks around a text.
+  for (; !text.empty() && text.front() == ' '; text.remove_prefix(1)) out += "\xC2\xA0";
   AppendEscaped(out, text);
   out += " {\n";
   for (int i = 0; i < q.choiceCount; ++i) {

@@ -95,7 +95,8 @@ struct MoodleReader {
       TakeText(q.text.ref());
     } else if (owner == "answer") {
       if (q.kind == SourceKind::TrueFalse) {
-        if (tfAnswers <= 2) {
+        // Only an answer of the question itself was counted.
+        if (x.depth == 3 && tfAnswers >= 1 && tfAnswers <= 2) {
           std::string_view t = TrimSpace(raw.view());
           tfSays[tfAnswers - 1] = SameNoCase(t, "true") ? 1 : SameNoCase(t, "false") ? 0 : -1;
         }

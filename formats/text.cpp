@@ -235,7 +235,7 @@ void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
       std::string_view tag = html.substr(i + 1, e - i - 1);
       bool closing = !tag.empty() && tag[0] == '/';
       if (closing) tag.remove_prefix(1);
-      i = e + 1;
+      i = e < html.size() ? e + 1 : e;  // an unclosed tag ends the text
       if (AnyTag(tag, {"img", "audio", "video", "object", "embed", "iframe", "source", "svg", "math"})) {
         media = true;
       } else if (!closing && TagIs(tag, "a") && LinksMedia(tag)) {

@@ -14,19 +14,14 @@ bool NameChar(char c) {
 // From `i`, the '>' that ends a tag: the first outside quoted values.  A '<'
 // inside a value stops it there; the data's end when neither comes.
 std::size_t TagClose(std::string_view data, std::size_t i) {
-  char quote = 0;
-  for (; i < data.size(); ++i) {
-    char c = data[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      else if (c == '<') return i;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
+  for (;;) {
+    i = FindAnyOf(data, i, '>', '"', '\'');
+    if (i >= data.size() || data[i] == '>') return i;
+    const char quote = data[i];
+    i = FindAnyOf(data, i + 1, quote, '<', quote);
+    if (i >= data.size() || data[i] == '<') return i;
+    ++i;
   }
-  return i;
 }
 
 }  // namespace

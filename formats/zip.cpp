@@ -3,7 +3,10 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <forward_list>
+#include <iterator>
 #include <utility>
 
 namespace qz {
@@ -20,20 +23,114 @@ constexpr zip_uint16_t kDosTime = 0, kDosDate = ((2000 - 1980) << 9) | (1 << 5) 
 
 }  // namespace
 
+// The archive is written straight into the caller's string, from `base` on:
+// a source libzip writes to (and seeks in, to finish the entries' headers).
 struct ZipWriter::State {
+  std::string* out = nullptr;
+  std::size_t base = 0;          // where the archive begins in `out`
+  std::uint64_t readAt = 0, writeAt = 0;
+  bool writing = false, written = false;
+  zip_error_t error;
   std::forward_list<std::string> kept;  // the entries' bytes, read when the archive is closed
+  std::uint64_t keptBytes = 0, names = 0;
   zip_source_t* source = nullptr;
   zip_t* archive = nullptr;
   bool ok = true;
+
+  std::uint64_t size() const { return out->size() - base; }
+  zip_int64_t fail(int code) {
+    zip_error_set(&error, code, 0);
+    return -1;
+  }
+  // A position after a seek, or -1 when it falls outside the archive's bytes.
+  zip_int64_t seek(void* data, zip_uint64_t len, std::uint64_t at) {
+    return zip_source_seek_compute_offset(at, size(), data, len, &error);
+  }
+
+  static zip_int64_t Callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* st = static_cast<State*>(user);
+    std::string& o = *st->out;
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                                              ZIP_SOURCE_REMOVE, -1);
+      case ZIP_SOURCE_OPEN:
+        st->readAt = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        std::uint64_t n = std::min<std::uint64_t>(len, st->size() - std::min(st->readAt, st->size()));
+        if (n) std::memcpy(data, o.data() + st->base + st->readAt, n);
+        st->readAt += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* z = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &st->error);
+        if (!z) return -1;
+        zip_stat_init(z);
+        z->size = st->size();
+        z->comp_size = z->size;
+        z->comp_method = ZIP_CM_STORE;
+        z->encryption_method = ZIP_EM_NONE;
+        z->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&st->error, data, len);
+      case ZIP_SOURCE_FREE: return 0;  // the state belongs to the writer
+      case ZIP_SOURCE_SEEK: {
+        zip_int64_t to = st->seek(data, len, st->readAt);
+        if (to < 0) return -1;
+        st->readAt = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(st->readAt);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        o.resize(st->base);  // nothing was there before: the archive is new
+        st->writeAt = 0;
+        st->writing = true;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        if (!st->writing) return st->fail(ZIP_ER_INTERNAL);
+        std::size_t at = st->base + static_cast<std::size_t>(st->writeAt);
+        if (at + len > o.size()) o.resize(at + len);
+        if (len) std::memcpy(o.data() + at, data, len);
+        st->writeAt += len;
+        return static_cast<zip_int64_t>(len);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        zip_int64_t to = st->seek(data, len, st->writeAt);
+        if (to < 0) return -1;
+        st->writeAt = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(st->writeAt);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        st->writing = false;
+        st->written = true;
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        o.resize(st->base);
+        st->writing = false;
+        return 0;
+      default: return st->fail(ZIP_ER_OPNOTSUPP);
+    }
+  }
 };
 
 ZipWriter::ZipWriter(std::string& o) : out(o), s(new State) {
+  s->out = &o;
+  s->base = o.size();
+  zip_error_init(&s->error);
   zip_error_t error;
   zip_error_init(&error);
-  s->source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  s->source = zip_source_function_create(State::Callback, s, &error);
   if (s->source) {
     s->archive = zip_open_from_source(s->source, ZIP_TRUNCATE, &error);
-    if (s->archive) zip_source_keep(s->source);  // its bytes are read after the archive is closed
+    if (s->archive) zip_source_keep(s->source);  // freed by the writer, after the archive
   }
   s->ok = s->archive != nullptr;
   zip_error_fini(&error);
@@ -42,12 +139,16 @@ ZipWriter::ZipWriter(std::string& o) : out(o), s(new State) {
 ZipWriter::~ZipWriter() {
   if (s->archive) zip_discard(s->archive);
   if (s->source) zip_source_free(s->source);
+  if (!s->written) out.resize(s->base);
+  zip_error_fini(&s->error);
   delete s;
 }
 
 bool ZipWriter::add(std::string_view name, std::string bytes) {
   if (!s->ok) return false;
   const std::string& kept = s->kept.emplace_front(std::move(bytes));
+  s->keptBytes += kept.size();
+  s->names += name.size();
   zip_source_t* entry = zip_source_buffer(s->archive, kept.data(), kept.size(), 0);
   zip_int64_t index = entry ? zip_file_add(s->archive, std::string(name).c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
   if (index < 0) {
@@ -62,21 +163,14 @@ bool ZipWriter::add(std::string_view name, std::string bytes) {
 
 bool ZipWriter::finish() {
   if (!s->ok) return false;
+  // Room for the whole archive at once: the entries, and for each a local and
+  // a central header with its name and extra fields.
+  std::uint64_t entries = static_cast<std::uint64_t>(std::distance(s->kept.begin(), s->kept.end()));
+  out.reserve(s->base + s->keptBytes + 2 * s->names + entries * 256 + 256);
   int closed = zip_close(s->archive);
   if (closed != 0) return false;
   s->archive = nullptr;
-  zip_stat_t st;
-  if (zip_source_stat(s->source, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(s->source) != 0)
-    return false;
-  std::size_t at = out.size();
-  out.resize(at + st.size);
-  zip_int64_t n = zip_source_read(s->source, out.data() + at, st.size);
-  zip_source_close(s->source);
-  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
-    out.resize(at);
-    return false;
-  }
-  return true;
+  return s->written;
 }
 
 struct ZipReader::State {
