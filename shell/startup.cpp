@@ -75,11 +75,9 @@ void EnterDataDirectory(ProgramState& s) {
   if (IsBlank(s.setup.dataDirectory)) return;
   s.dirs.current = s.setup.dataDirectory;
   if (!ChangeDirectory(s.setup.dataDirectory)) {
-    TakeFileError();
     ErrorBox(s.ui, 21, 17, "Invalid Data Directory.");
   } else {
     s.dirs.current = CurrentDirectory();  // a relative one would not lead there again
-    TakeFileError();
   }
 }
 
@@ -102,6 +100,11 @@ void StartUp(ProgramState& s, CommandTable commands) {
   EnterDataDirectory(s);
 
   s.test.random.seedFromTimeOfDay();
+  // The new bank made before the panel: the key that dismisses it is
+  // answered with drawing alone.
+  ClearBank(s.bank);
+  NewBank(s.bank);
+  NoteFiledBank(s);
   ShowAboutPanel(s.ui);
   s.fillUnderPanel();
   DrawMenuBar(s.ui.colours, s.program);
@@ -109,9 +112,6 @@ void StartUp(ProgramState& s, CommandTable commands) {
   s.dirs.mask = "*.*";
   HandColoursToToolkit(s.ui);
 
-  ClearBank(s.bank);
-  NewBank(s.bank);
-  NoteFiledBank(s);
   s.blankQuestionArea();
   s.showFileName();
   // The main screen, kept for the slot around Run Test's verification.
