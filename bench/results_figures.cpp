@@ -3,7 +3,8 @@
 // inserting the same rows with prepared statements in one transaction;
 // `items` over 10,000 attempts of a 100-question test against a minimal
 // program selecting the same rows; 30 attempts stored at once (by 30
-// processes) against one alone, the slowest of the 30.
+// processes) against one alone, the slowest of the 30; and the same as
+// students see it, 30 quiztake sessions in terminals against one.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,7 +132,7 @@ void Fill(const StoreLocation& loc, const std::string& digest) {
                      -1, &an, nullptr);
   std::uint64_t r = 12345;
   for (int i = 0; i < 10000; ++i) {
-    std::string id = NewAttemptId(), login = "s" + std::to_string(i);
+    std::string id = NewAttemptId(), login = std::string("s").append(std::to_string(i));
     std::string started = FormatUtc(kJan3 + i), ended = FormatUtc(kJan3 + i + 600);
     sqlite3_bind_text(at, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(at, 2, digest.c_str(), -1, SQLITE_TRANSIENT);
@@ -249,7 +250,7 @@ std::vector<double> StudentsFinish(const std::string& dir, const std::string& wh
   for (int i = 0; i < n; ++i) {
     test::PtyOptions o;
     o.dir = dir;
-    o.args = {"--student", "S" + std::to_string(i), "ONE.QZL"};
+    o.args = {"--student", std::string("S").append(std::to_string(i)), "ONE.QZL"};
     o.env = {{"QUIZLANTERN_RESULTS", where}, {"XDG_STATE_HOME", dir + "/state"}, {"HOME", dir}};
     students.push_back(std::make_unique<test::PtySession>(o));
   }
@@ -347,7 +348,7 @@ int Run() {
   { OpenStore(shared, why); }
   std::string pending = dir + "/pending";
   std::vector<double> alone, slowest;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 15; ++i) {
     std::vector<double> one = AtOnce(shared, pending, a, 1);
     std::vector<double> thirty = AtOnce(shared, pending, a, 30);
     if (one.size() != 1 || thirty.size() != 30 || *std::min_element(thirty.begin(), thirty.end()) < 0) {
@@ -381,7 +382,7 @@ int Run() {
     std::ofstream(room + "/ONE.QZL", std::ios::binary) << test::QuestionFileBytes(1);
     test::WriteDefaultConfig(room + "/QUIZLANT.CFG");
     std::vector<double> one, thirty;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
       std::string tag = std::to_string(i);
       std::vector<double> a1 = StudentsFinish(room, room + "/alone" + tag + ".sqlite", 1);
       std::vector<double> a30 = StudentsFinish(room, room + "/class" + tag + ".sqlite", 30);

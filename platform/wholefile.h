@@ -1,12 +1,14 @@
 // Whole files in memory, for a program that takes a file in at once and gives
 // one out at once (quizconv): reading with a size limit, writing as a save,
-// and the same for standard input and output.  These leave the pending
-// file-error code alone: the result carries the code.
+// and the same for standard input and output.  The result carries the
+// file-error code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/file_error.h"
 
 namespace qz {
 
@@ -22,7 +24,7 @@ enum class WholeFileStatus : std::uint8_t {
 
 struct WholeFileResult {
   WholeFileStatus status = WholeFileStatus::kOk;
-  int fileError = 0;  // DOS code for kNotOpened, kNotRead and kNotWritten
+  FileError fileError;  // for kNotOpened, kNotRead and kNotWritten
   bool ok() const { return status == WholeFileStatus::kOk; }
 };
 
