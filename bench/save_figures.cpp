@@ -64,6 +64,8 @@ void TwoEditorsFigure() {
     if (!ToEditor(a) || !ToEditor(b)) return FigureFailed("two editors: the editors", &a);
     a.send(kF2);
     b.send(kF2);
+    // The second waits for the first save to end, then asks; both quiet after.
+    a.waitFor([&] { b.pump(0); return a.contains(kAsked) || b.contains(kAsked); }, 10000);
     if (!a.waitQuiet(200) || !b.waitQuiet(200)) return FigureFailed("two editors: the saves", &a);
     int boxes = a.contains(kAsked) + b.contains(kAsked);
     asked += boxes == 1;

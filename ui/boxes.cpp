@@ -1,5 +1,8 @@
 #include "ui/boxes.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/dosfs.h"
 #include "platform/file_error.h"
 #include "platform/machine.h"
@@ -42,21 +45,41 @@ KeyWord KeyOfClick(BoxKind kind, int at) {
 }
 
 // Draws the box and returns the first key that closes it (0: `wait` gave none).
-KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr) {
+// A detail goes on a line of its own under the message, the box widened
+// (and moved left where it would pass column 80) to hold it.
+KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr,
+               std::string_view detail = {}) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
   s.append(message.substr(0, s.capacity() - 1 - b.tail.size())).append(b.tail);
   int len = static_cast<int>(s.size());
+  Text<80> d;
+  if (!detail.empty()) {
+    // Inside a frame on an 80-column screen, a blank either side; a long
+    // detail keeps its end.
+    constexpr std::size_t kMost = 76;
+    d = " ";
+    if (detail.size() > kMost) d.append("...").append(detail.substr(detail.size() - (kMost - 3)));
+    else d.append(detail);
+    d.append(' ');
+    len = std::max(len, static_cast<int>(d.size()));
+    x = std::max(1, std::min(x, 80 - len - 1));
+  }
 
   Colour frame = ui.colours.MessageFrame();
   Colour title = ui.colours.MessageTitle();
   Colour text = ui.colours.MessageText();
   Colour keyc = ui.colours.MessageKey();
-  DrawBox(x, y, x + len + 1, y + 2, FrameStyle::Double, frame.fg, frame.bg);
+  DrawBox(x, y, x + len + 1, y + (d.empty() ? 2 : 3), FrameStyle::Double, frame.fg, frame.bg);
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
-  int tailCol = x + 1 + len - static_cast<int>(b.tail.size());
+  if (!d.empty()) {
+    WriteAt(x + 1 + static_cast<int>(s.size()), y + 1, text.fg, text.bg,
+            std::string(static_cast<std::size_t>(len) - s.size(), ' '));
+    WriteAt(x + 1, y + 2, text.fg, text.bg, d.append(std::string(static_cast<std::size_t>(len) - d.size(), ' ')));
+  }
+  int tailCol = x + 1 + static_cast<int>(s.size() - b.tail.size());
   int keyCol = tailCol + static_cast<int>(b.tail.find(b.keyWord));
   WriteAt(keyCol, y + 1, keyc.fg, keyc.bg, b.keyWord);
 
@@ -99,6 +122,10 @@ bool QuestionBox(Ui& ui, int x, int y, std::string_view question) {
 }
 
 void NoticeBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Notice, x, y, message); }
+
+void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail) {
+  RunBox(ui, BoxKind::Notice, x, y, message, nullptr, detail);
+}
 
 bool FileNameInvalid(Ui& ui, std::string_view path) {
   // No drive letters here: a name must be an absolute path without wildcards.

@@ -26,6 +26,8 @@ bool QuestionBox(Ui& ui, int x, int y, std::string_view question);  // Y/y yes; 
 enum class Answer : std::uint8_t { kYes, kNo, kBack };
 Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait = nullptr);
 void NoticeBox(Ui& ui, int x, int y, std::string_view message);     // closed with Enter
+// The same with a second line under the message (a path, say).
+void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail);
 
 // True (after showing "Invalid File Name.") when the path is refused.
 bool FileNameInvalid(Ui& ui, std::string_view path);

@@ -111,7 +111,9 @@ void DeliverRun(ProgramState& s, const Attempt& a) {
   }
   if (d.kind == Delivery::Kind::Stored) return;
   SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kReleased);
-  if (d.kind == Delivery::Kind::Kept) NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.");
+  // Where it was kept goes on a line of its own under the given text.
+  if (d.kind == Delivery::Kind::Kept)
+    NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.", ProgramName(pending).view());
   else ErrorBox(s.ui, 26, 12, "Results could not be kept.");
 }
 

@@ -330,7 +330,9 @@ TEST_F(QuizeditE2E, TwoSavesAtTheSameMomentAskTheSecond) {
     first.send(kF2);
     second.send(kF2);
     auto box = [](PtySession& s) { return s.contains("File changed on disk, Overwrite  (Y/N) ?"); };
-    // Each either saved (its saving line came and went) or asks.
+    // The second waits for the first save to end, then asks; both quiet after.
+    ASSERT_TRUE(first.waitFor([&] { second.pump(0); return box(first) || box(second); }, 10000))
+        << "trial " << trial << "\n" << first.dump() << second.dump();
     for (PtySession* s : {&first, &second}) ASSERT_TRUE(s->waitQuiet(200)) << s->dump();
     int boxes = box(first) + box(second);
     EXPECT_EQ(boxes, 1) << "trial " << trial << "\n" << first.dump() << second.dump();

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "bank/config.h"
 #include "platform/folder.h"
@@ -158,6 +160,10 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
     ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
+    // The line under it says where.
+    int at = 1;
+    while (at < 25 && s.row(at).find("Results not stored") == std::string::npos) ++at;
+    EXPECT_NE(s.row(at + 1).find(dir.file("state") + "/quizlantern/pending"), std::string::npos) << s.dump();
     s.send("\r");
     ASSERT_TRUE(s.waitQuiet());
   }
@@ -252,6 +258,27 @@ TEST_F(TakeResults, ThirtyFinishingAtOnceAreEachStoredOnce) {
       EXPECT_EQ(r.out.find(n, first + 1), std::string::npos) << n << r.out;
     }
     EXPECT_TRUE(pending().empty());
+  }
+}
+
+// --help, the manual and the README each name the options, the settings and
+// where attempts go.
+TEST(TakeResultsDocs, HelpManualAndReadmeNameTheOptionsSettingsAndPlaces) {
+  auto file = [](const char* path) {
+    std::ifstream in(std::string(QZ_SOURCE_DIR "/") + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  RunResult help = RunProgram({QZ_BUILD_DIR "/quiztake", "--help"});
+  ASSERT_TRUE(ExitedWith(help.status, 0));
+  const std::pair<const char*, std::string> docs[] = {
+      {"--help", help.out}, {"quiztake(1)", file("man/quiztake.1.scd")}, {"README", file("README.md")}};
+  for (const auto& [name, text] : docs) {
+    ASSERT_FALSE(text.empty()) << name;
+    for (const char* word : {"--student", "--results", "QUIZLANTERN_RESULTS", "ask_name", "quizlantern.conf",
+                             "quizlantern/results.sqlite", "quizlantern/pending"})
+      EXPECT_NE(text.find(word), std::string::npos) << name << " does not name " << word;
   }
 }
 

@@ -108,6 +108,39 @@ TEST_F(Boxes, GeometryAndColours) {
   }
 }
 
+// A notice with a second line: the box as wide as the longer line, moved
+// left where it would pass column 80; a detail too long keeps its end.
+TEST_F(Boxes, NoticeWithADetailLine) {
+  const std::string tail = "  Press RETURN. ";
+  std::string deep = "/home/" + std::string(90, 'd') + "/pending";
+  struct Case {
+    int x;
+    std::string detail, shown;
+    int left, right;
+  } cases[] = {
+      {21, "/home/ann/pending", " /home/ann/pending ", 21, 74},
+      {21, "/" + std::string(60, 'p'), " /" + std::string(60, 'p') + " ", 16, 80},
+      {21, deep, " ..." + deep.substr(deep.size() - 73) + " ", 1, 80},
+  };
+  const std::string message = "Results not stored; kept for later.";
+  const std::string inner = " " + message + tail;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    ClearScreen(7, 0);
+    EXPECT_TRUE(waits([&] { NoticeBox(test::U(), c.x, 12, message, c.detail); }));
+    int L = c.right - c.left - 1;
+    EXPECT_EQ(ch(c.left, 12), 201);
+    EXPECT_EQ(ch(c.right, 12), 187);
+    EXPECT_EQ(ch(c.left, 15), 200);
+    EXPECT_EQ(ch(c.right, 15), 188);
+    EXPECT_EQ(textAt(c.left + 1, 13, L), inner + std::string(static_cast<std::size_t>(L) - inner.size(), ' '));
+    EXPECT_EQ(textAt(c.left + 1, 14, L), c.shown + std::string(static_cast<std::size_t>(L) - c.shown.size(), ' '));
+    int keyCol = c.left + 1 + static_cast<int>(inner.size() - tail.size()) + 8;
+    EXPECT_EQ(textAt(keyCol, 13, 6), "RETURN");
+    EXPECT_EQ(fg(keyCol, 13), test::U().colours.MessageKey().fg);
+  }
+}
+
 TEST_F(Boxes, OnlyTheirOwnKeysCloseThem) {
   struct Case {
     Kind kind;
