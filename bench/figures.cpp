@@ -249,10 +249,13 @@ void EarlyKeyFigure() {
   // status row: a look at a few cells, as cheap as the menu's.
   auto mainScreen = [](test::PtySession& s) { return s.charAt(40, 12) == U'\u2591' && s.textAt(35, 25, 5) == "File:"; };
   double early = 1e30, menu = 1e30;
+  std::size_t replyBytes = 0, replyLeast = 0;
   for (int rep = 0; rep < 20; ++rep) {
     auto start = std::chrono::steady_clock::now();
     test::PtySession s(In(dir.path()));
     s.waitFor([&] { return Seconds(start) >= 0.1; }, 1000);
+    bench::CellShot before = bench::Snapshot(s);
+    std::size_t b0 = s.bytesReceived();
     auto t0 = std::chrono::steady_clock::now();
     bool typing = s.contains("Q U I Z") && !s.contains("Press a key");
     s.send("\x1b[C");
@@ -260,6 +263,12 @@ void EarlyKeyFigure() {
     if (ms < 0 || !typing) return FigureFailed(typing ? "early key: main screen" : "early key: not while typing", &s);
     early = std::min(early, ms);
     s.waitQuiet(100);
+    // The reply's bytes against the least that shows the same change.
+    std::size_t bytes = s.bytesReceived() - b0, least = bench::MinimalEncodingBytes(before, bench::Snapshot(s));
+    if (replyBytes == 0 || bytes * replyLeast < replyBytes * least) {
+      replyBytes = bytes;
+      replyLeast = least;
+    }
     int pick = s.bg(21, 1);
     t0 = std::chrono::steady_clock::now();
     s.send("\x1b[C");
@@ -268,6 +277,9 @@ void EarlyKeyFigure() {
     menu = std::min(menu, ms);
   }
   PrintFigure("reply to a key 100 ms after the start", early, "ms", menu, "ms menu", early / menu, "<= 1.5");
+  if (replyLeast > 0)
+    PrintFigure("  bytes of that reply", static_cast<double>(replyBytes), "bytes", static_cast<double>(replyLeast),
+        "least", static_cast<double>(replyBytes) / static_cast<double>(replyLeast), "<= 1.25");
 }
 
 }  // namespace

@@ -102,6 +102,11 @@ void StartUp(ProgramState& s, CommandTable commands) {
   EnterDataDirectory(s);
 
   s.test.random.seedFromTimeOfDay();
+  // The new bank made before the panel: the key that dismisses it is
+  // answered with drawing alone.
+  ClearBank(s.bank);
+  NewBank(s.bank);
+  NoteFiledBank(s);
   ShowAboutPanel(s.ui);
   s.fillUnderPanel();
   DrawMenuBar(s.ui.colours, s.program);
@@ -109,9 +114,6 @@ void StartUp(ProgramState& s, CommandTable commands) {
   s.dirs.mask = "*.*";
   HandColoursToToolkit(s.ui);
 
-  ClearBank(s.bank);
-  NewBank(s.bank);
-  NoteFiledBank(s);
   s.blankQuestionArea();
   s.showFileName();
   // The main screen, kept for the slot around Run Test's verification.

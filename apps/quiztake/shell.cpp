@@ -183,9 +183,10 @@ void RunQuiztake(std::string_view file, const Settings& settings) {
   state.ui.toolkit.screenReader = settings.screenReader;
   state.dirs.configFolders = ConfigSearchFolders();
   state.keepsAttempts = true;
+  // Before the screen is up, so that the first key is not kept waiting.
+  StorePendingAtStart(settings);
   TakeStartUp(state);
   M().endingHook = &state;
-  StorePendingAtStart(settings);
   if (!file.empty()) LoadStartFile(state, path, false);
   TakeMainLoop(state);
 }
