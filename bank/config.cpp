@@ -77,10 +77,8 @@ ConfigFileResult ReadConfigFile(const ConfigParts& parts, std::string_view path,
   DosFile f;
   FieldReader r;
   StartReader(r, &f, buffer);
-  bool opened = OpenRead(f, path);
-  int code = TakeFileError();
-  if (code || !opened) {
-    result = {ConfigStatus::NotOpened, code};
+  if (!OpenRead(f, path)) {
+    result = {ConfigStatus::NotOpened, f.error};
   } else {
     Refill(r);
     r.lastBlock = true;  // the whole file fits in one block

@@ -21,11 +21,10 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   std::memset(buf, 0, kFileBufferSize);
 }
 
-bool NoteFailure(bool ok, bool& error, int& fileError) {
-  int code = TakeFileError();
-  if (code == 0 && ok) return false;
+bool NoteFailure(bool ok, const DosFile& f, bool& error, int& fileError) {
+  if (ok) return false;
   error = true;
-  if (fileError == 0) fileError = code;
+  if (fileError == 0) fileError = f.error;
   return true;
 }
 
@@ -96,7 +95,7 @@ void FlushWriter(FieldWriter& w) {
     w.pos = 0;
     return;
   }
-  NoteFailure(WriteBlock(*w.file, w.buf, w.pos), w.error, w.fileError);
+  NoteFailure(WriteBlock(*w.file, w.buf, w.pos), *w.file, w.error, w.fileError);
   w.pos = 0;
 }
 
@@ -106,7 +105,7 @@ void Refill(FieldReader& r) {
     long n;
     if (r.file) {
       n = ReadBlock(*r.file, r.buf, kFileBufferSize);
-      NoteFailure(n >= 0, r.ioError, r.fileError);
+      NoteFailure(n >= 0, *r.file, r.ioError, r.fileError);
     } else {
       n = std::min<long>(kFileBufferSize, r.size - r.base);
       std::memcpy(r.buf, r.data + r.base, static_cast<std::size_t>(n));
@@ -165,7 +164,7 @@ bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_vi
                std::uint8_t* buf, LeftoverSweep* sweep) {
   bool created = CreateWrite(f, path, sweep);
   StartWriter(w, &f, buf);
-  bool ok = !NoteFailure(created, w.error, w.fileError);
+  bool ok = !NoteFailure(created, f, w.error, w.fileError);
   PutText(w, signature);
   PutByte(w, kDataEnd);
   PutByte(w, kGroupEnd);
@@ -175,7 +174,7 @@ bool StartFile(FieldWriter& w, DosFile& f, std::string_view path, std::string_vi
 void FinishFile(FieldWriter& w, DosFile& f) {
   PutByte(w, kDataEnd);
   if (!w.error) FlushWriter(w);
-  if (!w.error) NoteFailure(CommitWrite(f), w.error, w.fileError);
+  if (!w.error) NoteFailure(CommitWrite(f), f, w.error, w.fileError);
   if (w.error) AbandonWrite(f);
 }
 

@@ -92,8 +92,8 @@ void ReadField(FieldReader& r, const TextRef& out);
 // Whether the reader can look for field ends 32 bytes at a time.
 bool WideScanAvailable();
 
-// Takes the pending file-error code; a failure with or without one puts the
-// writer or reader in error, keeping the first code.  True for a failure.
-bool NoteFailure(bool ok, bool& error, int& fileError);
+// A failed call on `f` puts the writer or reader in error, keeping the first
+// file-error code.  True for a failure.
+bool NoteFailure(bool ok, const DosFile& f, bool& error, int& fileError);
 
 }  // namespace qz

@@ -187,7 +187,7 @@ QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std
   qr.path = path;
   StartReader(r, &qr.file, b.fileBuffer);
   bool opened = OpenRead(qr.file, path);
-  if (NoteFailure(opened, r.ioError, r.fileError)) {
+  if (NoteFailure(opened, qr.file, r.ioError, r.fileError)) {
     CloseFile(qr.file);
     QuestionFileResult result;
     result.status = FileStatus::NotOpened;
@@ -248,13 +248,8 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   own = own && r.lastEnd == kGroupEnd && r.lastLength <= static_cast<long>(o.reportHeader.capacity());
 
   // Held as a full path, so that a later save finds the file from any directory.
-  if (!path.empty() && path.front() != '/') {
-    int keep = PeekFileError();  // the name alone is no file operation
-    b.fileName = JoinPath(CurrentDirectory(), path);
-    SetFileError(keep);
-  } else {
-    b.fileName = path;
-  }
+  if (!path.empty() && path.front() != '/') b.fileName = JoinPath(CurrentDirectory(), path);
+  else b.fileName = path;
 
   // Questions are read while the data lasts, at most the count and never
   // beyond the bank's 100 slots; a file that ends before its first question

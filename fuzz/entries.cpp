@@ -48,7 +48,6 @@ struct Bench {
     // Answers for whatever box the input brings up.
     for (int i = 0; i < 8; ++i) m.press(key::Esc);
     m.press(key::Enter);  // a notice (a file that ends early)
-    TakeFileError();
   }
   bool write(const char* name, const std::uint8_t* data, std::size_t size) {
     int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -95,7 +94,6 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size) {
   if (!b.write("/IN.QZL", data, size)) return nullptr;  // no room to try it
   // The reader alone, then the load command over it.
   ReadQuestionFile(b.state.bank, b.dir + "/IN.QZL");
-  if (PeekFileError() != 0) return "a file-error code left behind by the reader";
   if (const char* broken = BankBroken(b.state.bank)) return broken;
   NewBank(b.state.bank);
   try {
@@ -103,7 +101,6 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size) {
   } catch (const ScriptEnd&) {
     return "a box waited for more keys than any load needs";
   }
-  TakeFileError();
   return BankBroken(b.state.bank);
 }
 
@@ -121,7 +118,6 @@ const char* ConfigFileInput(const std::uint8_t* data, std::size_t size) {
     broken = "a box waited for more keys than any read needs";
   }
   ChangeDirectory(here);
-  TakeFileError();
   if (broken) return broken;
   if (!Fits(b.state.setup.dataDirectory)) return "the data directory longer than its field";
   const TestOptions& o = b.state.bank.options;

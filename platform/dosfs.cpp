@@ -50,7 +50,15 @@ struct CPath {
   }
 };
 
-void FailErrno(bool dirContext = false) { SetFileError(DosErrorFromErrno(errno, dirContext)); }
+// The DOS code of the failed call's errno.
+int ErrnoCode(bool dirContext = false) { return DosErrorFromErrno(errno, dirContext); }
+
+// `code` in `out` when the caller asked for it; false, for returning.
+bool Fail(int* out, int code) {
+  if (out) *out = code;
+  return false;
+}
+bool Fail(DosFile& f, int code) { return Fail(&f.error, code); }
 
 FileStamp StampFrom(const struct stat& st) {
   FileStamp s;
@@ -219,12 +227,9 @@ bool EachDirent(int fd, Fn fn) {
 
 }  // namespace
 
-bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, int* error) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    FailErrno(true);
-    return false;
-  }
+  if (fd < 0) return Fail(error, ErrnoCode(true));
   bool read = EachDirent(fd, [&](const LinuxDirent64& d) {
     std::string_view name(d.d_name);
     if (name == ".") return;
@@ -240,7 +245,7 @@ bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx) {
     }
     fn(e, ctx);
   });
-  if (!read) FailErrno(true);
+  if (!read) Fail(error, ErrnoCode(true));
   close(fd);
   return read;
 }
@@ -256,8 +261,7 @@ bool FindNoCase(std::string_view name, Text<255>& found) {
     Text<255>* found;
     bool hit;
   } ctx{name, &found, false};
-  int saved = PeekFileError();
-  bool listed = ForEachEntry(
+  ForEachEntry(
       [](const DirEntry& e, void* p) {
         auto* c = static_cast<Ctx*>(p);
         if (!c->hit && SameNoCase(e.name.view(), c->want)) {
@@ -266,58 +270,48 @@ bool FindNoCase(std::string_view name, Text<255>& found) {
         }
       },
       &ctx);
-  if (!listed) SetFileError(saved);  // not finding is not a file error
-  return ctx.hit;
+  return ctx.hit;  // a folder that cannot be listed finds nothing
 }
 
 Text<kPathMax> CurrentDirectory() {
   char buf[kPathMax + 1];
-  if (getcwd(buf, sizeof buf) == nullptr) {
-    FailErrno(true);
-    return Text<kPathMax>("/");
-  }
+  if (getcwd(buf, sizeof buf) == nullptr) return Text<kPathMax>("/");
   return ProgramName(std::string_view(buf));
 }
 
-bool ChangeDirectory(std::string_view path) {
+bool ChangeDirectory(std::string_view path, int* error) {
   CPath c(path);
-  if (!c.ok || path.empty()) {
-    SetFileError(3);
-    return false;
-  }
-  if (chdir(c.s) != 0) {
-    FailErrno(true);
-    return false;
-  }
+  if (!c.ok || path.empty()) return Fail(error, 3);
+  if (chdir(c.s) != 0) return Fail(error, ErrnoCode(true));
   return true;
 }
 
 // Opens `path` with `flags` without waiting: a pipe or device given as a file
-// cannot stall the open.  The descriptor, or -1 with the error code set.
-static int OpenNoWait(std::string_view path, int flags, bool dirContext) {
+// cannot stall the open.  The descriptor, or -1 with the code in `error`.
+static int OpenNoWait(std::string_view path, int flags, bool dirContext, int& error) {
   CPath c(path);
   if (!c.ok || path.empty()) {
-    SetFileError(path.empty() ? 2 : 3);
+    Fail(&error, path.empty() ? 2 : 3);
     return -1;
   }
   int fd;
   do fd = open(c.s, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailErrno(dirContext);
+  if (fd < 0) Fail(&error, ErrnoCode(dirContext));
   return fd;
 }
 
 bool OpenRead(DosFile& f, std::string_view path) {
   f.Reset();
-  int fd = OpenNoWait(path, O_RDONLY, false);
+  int fd = OpenNoWait(path, O_RDONLY, false, f.error);
   if (fd < 0) return false;
   struct stat st;
   bool statted = fstat(fd, &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
     if (statted) errno = EISDIR;  // directories, pipes and devices are no question files
-    FailErrno();
+    int code = ErrnoCode();
     close(fd);
-    return false;
+    return Fail(f, code);
   }
   // A regular file reads alike with or without O_NONBLOCK: the flag stays.
   f.fd = fd;
@@ -329,7 +323,7 @@ bool OpenRead(DosFile& f, std::string_view path) {
 
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
   if (f.fd < 0) {
-    SetFileError(6);
+    Fail(f, 6);
     return -1;
   }
   long got = 0;
@@ -337,7 +331,7 @@ long ReadBlock(DosFile& f, std::uint8_t* buf, long n) {
     ssize_t r = read(f.fd, buf + got, static_cast<std::size_t>(n - got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      FailErrno();
+      Fail(f, ErrnoCode());
       return -1;
     }
     if (r == 0) break;
@@ -491,9 +485,9 @@ void FillTempSuffix(char* out) {
 }
 
 // Where `path` (a system name) leads through its symbolic links: the path
-// itself when it is none.  False with the error code for a loop.  `found` is
-// set to whether the target exists, and `st` to its status when it does.
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st) {
+// itself when it is none.  False with the code in `error` for a loop.  `found`
+// is set to whether the target exists, and `st` to its status when it does.
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st, int& error) {
   target = path;
   for (int hops = 0;; ++hops) {
     CPath c(target.view(), true);
@@ -512,25 +506,17 @@ bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, stru
     Text<kPathMax> dir = SplitPath(target.view()).dir;
     CPath d(dir.empty() ? std::string_view(".") : dir.view(), true);
     if (d.ok && stat(d.s, &dst) == 0 && (dst.st_mode & S_ISVTX) && (dst.st_mode & S_IWOTH) &&
-        lst.st_uid != geteuid() && lst.st_uid != dst.st_uid) {
-      SetFileError(5);
-      return false;
-    }
+        lst.st_uid != geteuid() && lst.st_uid != dst.st_uid)
+      return Fail(&error, 5);
     char to[PATH_MAX];
     ssize_t n = hops < 40 ? readlink(c.s, to, sizeof to - 1) : -1;
-    if (n < 0) {
-      SetFileError(hops < 40 ? DosErrorFromErrno(errno) : 3);
-      return false;
-    }
+    if (n < 0) return Fail(&error, hops < 40 ? ErrnoCode() : 3);
     std::string_view named(to, static_cast<std::size_t>(n));
     // A relative link names a file beside the link.
     Text<kPathMax> next;
     if (named.front() != '/') next = SplitPath(target.view()).dir;
     next.append(named);
-    if (next.size() == kPathMax) {
-      SetFileError(3);
-      return false;
-    }
+    if (next.size() == kPathMax) return Fail(&error, 3);
     target = next;
   }
 }
@@ -591,34 +577,22 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
   Text<kPathMax> sys = SystemName(name);
   std::string_view path = sys.view();
   CPath c(path, true);
-  if (!c.ok || path.empty() || path.back() == '/') {
-    SetFileError(path.empty() ? 2 : 3);
-    return false;
-  }
+  if (!c.ok || path.empty() || path.back() == '/') return Fail(f, path.empty() ? 2 : 3);
   // A link is written through: the file it names is the one replaced, or
   // made when it does not exist yet.
   Text<kPathMax> target;
   struct stat st {};
   bool exists = false;
-  if (!LinkTarget(path, target, exists, st)) return false;
+  if (!LinkTarget(path, target, exists, st, f.error)) return false;
   path = target.view();
   CPath t(path, true);
   // Only a regular file is replaced: a folder, a device, a pipe or a socket
   // would become one.
-  if (exists && !S_ISREG(st.st_mode)) {
-    SetFileError(5);
-    return false;
-  }
+  if (exists && !S_ISREG(st.st_mode)) return Fail(f, 5);
   // A read-only file is not replaced, whoever saves: a file no one may write
   // to is refused also for root, whom the access check always lets through.
-  if (exists && (st.st_mode & 0222) == 0) {
-    SetFileError(5);
-    return false;
-  }
-  if (exists && access(t.s, W_OK) != 0) {
-    FailErrno();
-    return false;
-  }
+  if (exists && (st.st_mode & 0222) == 0) return Fail(f, 5);
+  if (exists && access(t.s, W_OK) != 0) return Fail(f, ErrnoCode());
   // The temporary file: ".NAME.XXXXXX" beside the target, locked while it is
   // written, so that one no process holds is known to be left over.
   PathParts parts = SplitPath(path);
@@ -627,10 +601,7 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
   temp += '.';
   temp += base;
   temp += ".XXXXXX";
-  if (!temp.view().ends_with(".XXXXXX")) {  // cut: the path is too long
-    SetFileError(3);
-    return false;
-  }
+  if (!temp.view().ends_with(".XXXXXX")) return Fail(f, 3);  // cut: the path is too long
   // The folder stays open from the clean-up to the flush after the rename.
   int dfd = OpenFolder(parts.dir.view());
   if (dfd >= 0 && sweep)
@@ -649,9 +620,9 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
     fd = open(tbuf, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kIncompleteMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      FailErrno(true);
+      int code = ErrnoCode(true);
       if (dfd >= 0) close(dfd);
-      return false;
+      return Fail(f, code);
     }
     // Another save's clean-up may have taken it before the lock: made again.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || mine.st_nlink == 0) {
@@ -662,8 +633,7 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
   if (fd >= 0 && (mine.st_mode & 07777) != kIncompleteMode) fchmod(fd, kIncompleteMode);  // the umask took a bit
   if (fd < 0) {
     if (dfd >= 0) close(dfd);
-    SetFileError(5);
-    return false;
+    return Fail(f, 5);
   }
   mode_t mode;
   if (exists) {
@@ -688,22 +658,15 @@ bool CreateWrite(DosFile& f, std::string_view name, LeftoverSweep* sweep) {
 }
 
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n) {
-  if (f.fd < 0 || !f.writing) {
-    SetFileError(6);
-    return false;
-  }
+  if (f.fd < 0 || !f.writing) return Fail(f, 6);
   long done = 0;
   while (done < n) {
     ssize_t w = write(f.fd, buf + done, static_cast<std::size_t>(n - done));
     if (w < 0) {
       if (errno == EINTR) continue;
-      FailErrno();
-      return false;
+      return Fail(f, ErrnoCode());
     }
-    if (w == 0) {
-      SetFileError(101);
-      return false;
-    }
+    if (w == 0) return Fail(f, 101);
     done += w;
   }
   return true;
@@ -733,29 +696,22 @@ FileStamp StampOfFd(int fd) {
 }  // namespace
 
 bool FlushWrite(DosFile& f) {
-  if (f.fd < 0 || !f.writing) {
-    SetFileError(6);
-    return false;
-  }
+  if (f.fd < 0 || !f.writing) return Fail(f, 6);
   if (fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS) return true;
-  FailErrno();
-  return false;
+  return Fail(f, ErrnoCode());
 }
 
 bool CommitWrite(DosFile& f) {
-  if (f.fd < 0 || !f.writing) {
-    SetFileError(6);
-    return false;
-  }
+  if (f.fd < 0 || !f.writing) return Fail(f, 6);
   // Flushed first, then its own mode marks it complete: a save cut off while
   // it flushes leaves it marked incomplete.  The lock stays until it has its
   // name, so no other save's clean-up ever sees it free.
   bool ok = fsync(f.fd) == 0 || errno == EINVAL || errno == EROFS;
-  if (!ok) FailErrno();
+  if (!ok) Fail(f, ErrnoCode());
   if (ok) fchmod(f.fd, static_cast<mode_t>(f.mode));
   CPath t(f.temp.view(), true), p(f.path.view(), true);
   if (ok && !(f.keepExisting ? PlaceNew(t.s, p.s) : rename(t.s, p.s) == 0)) {
-    FailErrno();
+    Fail(f, ErrnoCode());
     ok = false;
   }
   // The file this save wrote, with the times the rename gave it.
@@ -802,7 +758,7 @@ void CloseFile(DosFile& f) {
 bool CreateDirect(DosFile& f, std::string_view path) {
   f.Reset();
   // A missing name is a missing folder here; a pipe nobody reads is refused.
-  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC, true);
+  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC, true, f.error);
   if (fd < 0) return false;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
@@ -812,12 +768,9 @@ bool CreateDirect(DosFile& f, std::string_view path) {
 }
 
 bool FinishDirect(DosFile& f) {
-  if (f.fd < 0 || !f.writing) {
-    SetFileError(6);
-    return false;
-  }
+  if (f.fd < 0 || !f.writing) return Fail(f, 6);
   bool ok = close(f.fd) == 0;
-  if (!ok) FailErrno();
+  if (!ok) Fail(f, ErrnoCode());
   f.fd = -1;
   f.writing = false;
   return ok;

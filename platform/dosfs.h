@@ -1,5 +1,6 @@
-// Files, directories and masks with DOS error codes.  Every failing call sets
-// the file-error code (DOS numbering); the file-error report reads and clears it.
+// Files, directories and masks with DOS error codes.  Every failing call
+// returns its file-error code (DOS numbering, 0 for none): a DosFile holds the
+// code of its last failed call, the others give it in an `error` they are handed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,6 @@ namespace qz {
 // EACCES/EPERM/EISDIR 5, EBADF 6, ENOMEM 8, ENOSPC 101, EROFS 150, ENXIO 152,
 // EIO and others 162).  `dirContext` chooses 3 instead of 2 for ENOENT.
 int DosErrorFromErrno(int err, bool dirContext = false);
-
-void SetFileError(int code);
-int PeekFileError();
-int TakeFileError();  // reads and clears
 
 // Names in PC characters to the file system's UTF-8 and back.  A name that
 // holds letters the PC set lacks stays in UTF-8 both ways.  A name whose bytes
@@ -86,16 +83,18 @@ void Unlock(SaveLock& l);
 bool FindNoCase(std::string_view name, Text<255>& found);
 
 Text<kPathMax> CurrentDirectory();
-// Sets the file-error code (3 for a missing or non-directory path) on failure.
-bool ChangeDirectory(std::string_view path);
+// On failure `error` (when given) gets the code: 3 for a missing or
+// non-directory path.
+bool ChangeDirectory(std::string_view path, int* error = nullptr);
 
 struct DirEntry {
   Text<255> name;
   bool isDir;
 };
 // Calls `fn` for every entry of the current directory except "." (".." is
-// included).  Returns false with the error code set when it cannot be read.
-bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx);
+// included).  Returns false with the code in `error` (when given) when it
+// cannot be read.
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, int* error = nullptr);
 
 // A file opened for reading, or being written.  Writing goes to a temporary
 // file in the same folder that CommitWrite flushes and renames over the
@@ -108,6 +107,7 @@ struct DosFile {
   unsigned mode = 0;          // the file's mode once it is complete
   std::int64_t size = 0;      // reading: the size at opening
   std::int64_t readPos = 0;   // reading: bytes read so far
+  int error = 0;              // the DOS code of the last call on it that failed
   // The file this one is: at opening for reading, after the rename for
   // writing (taken from the descriptor, so it is this file whatever the path
   // names by then).
@@ -124,13 +124,14 @@ struct DosFile {
     mode = 0;
     size = 0;
     readPos = 0;
+    error = 0;
     stamp = FileStamp();
     path.clear();
     temp.clear();
   }
 };
 bool OpenRead(DosFile& f, std::string_view path);
-// Bytes read (0 at the end), or -1 with the error code set.  A short read
+// Bytes read (0 at the end), or -1 with the code in f.error.  A short read
 // that reaches the size the file had at opening ends the block.
 long ReadBlock(DosFile& f, std::uint8_t* buf, long n);
 // A file no one may write to (mode without any w bit) is refused (code 5),
@@ -171,7 +172,7 @@ struct LeftoverSweep {
 // names, without the folder) go into `names`; the number found.
 int CompleteLeftovers(std::string_view dir, Text<255>* names, int max);
 
-// A short write sets code 101.
+// A short write fails with code 101.
 bool WriteBlock(DosFile& f, const std::uint8_t* buf, long n);
 // The bytes written so far made durable, the file still marked incomplete
 // and not in place: for several files put in place only once all are whole.

@@ -4,10 +4,6 @@
 
 namespace qz {
 
-namespace {
-int gFileError = 0;
-}
-
 int DosErrorFromErrno(int err, bool dirContext) {
   switch (err) {
     case 0: return 0;
@@ -33,14 +29,6 @@ int DosErrorFromErrno(int err, bool dirContext) {
     case ENOMEDIUM: return 152;
     default: return 162;  // EIO and anything else the hardware reports
   }
-}
-
-void SetFileError(int code) { gFileError = code; }
-int PeekFileError() { return gFileError; }
-int TakeFileError() {
-  int code = gFileError;
-  gFileError = 0;
-  return code;
 }
 
 }  // namespace qz

@@ -164,4 +164,9 @@ class Machine {
 Machine& M();
 void SetMachine(Machine* m);
 
+// What std::terminate runs: `run(owner)`, which does not return; with none
+// set it aborts.  ClearTerminate takes it away only when `owner` set it.
+void SetTerminate(void* owner, void (*run)(void* owner));
+void ClearTerminate(const void* owner);
+
 }  // namespace qz

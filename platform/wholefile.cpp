@@ -99,29 +99,26 @@ WholeFileResult ReadStandardInput(std::size_t limit, std::string& bytes) {
 }
 
 WholeFileResult WriteWholeFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep) {
-  int pending = TakeFileError();
   DosFile f;
   bool ok = CreateWrite(f, path, sweep) &&
             WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size())) &&
             CommitWrite(f);
   WholeFileResult r;
   if (!ok) {
-    r = {WholeFileStatus::kNotWritten, TakeFileError()};
+    r = {WholeFileStatus::kNotWritten, f.error};
     AbandonWrite(f);
   }
-  SetFileError(pending);
   return r;
 }
 
 WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, std::size_t& failed,
                                 LeftoverSweep* sweep) {
-  int pending = TakeFileError();
   std::unique_ptr<DosFile[]> out(new DosFile[count]);
   WholeFileResult r;
   failed = count;
   auto fail = [&](std::size_t i) {
     failed = i;
-    r = {WholeFileStatus::kNotWritten, TakeFileError()};
+    r = {WholeFileStatus::kNotWritten, out[i].error};
   };
   for (std::size_t i = 0; i < count && r.ok(); ++i) {
     DosFile& f = out[i];
@@ -141,7 +138,6 @@ WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, st
   for (std::size_t i = 0; i < count && r.ok(); ++i)
     if (!CommitWrite(out[i])) fail(i);
   for (std::size_t i = 0; i < count; ++i) AbandonWrite(out[i]);  // those not placed
-  SetFileError(pending);
   return r;
 }
 

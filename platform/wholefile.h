@@ -1,7 +1,7 @@
 // Whole files in memory, for a program that takes a file in at once and gives
 // one out at once (quizconv): reading with a size limit, writing as a save,
-// and the same for standard input and output.  These leave the pending
-// file-error code alone: the result carries the code.
+// and the same for standard input and output.  The result carries the
+// file-error code.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -30,7 +30,7 @@ constexpr int kPrinterFailure = 162;
 constexpr std::size_t kLineBytes = 255 * 3 + 2;
 
 void Fail(PrintTarget& p, int code) {
-  if (code) SetFileError(code);
+  p.error = code;
   p.failed = true;
   p.abort = true;
   p.pending = 0;
@@ -41,7 +41,7 @@ void Flush(PrintTarget& p) {
   bool ok = p.destination == Destination::File
                 ? WriteBlock(p.file, reinterpret_cast<const std::uint8_t*>(p.buffer), static_cast<long>(p.pending))
                 : M().printerWrite(p.buffer, p.pending);
-  if (!ok) Fail(p, p.destination == Destination::File ? 0 : kPrinterFailure);
+  if (!ok) Fail(p, p.destination == Destination::File ? p.file.error : kPrinterFailure);
   p.pending = 0;
 }
 
@@ -157,9 +157,8 @@ void ShowJobFailure(Ui& ui, JobStart why) {
     ShowPrinterStatus(ui, kPrinterBusy);
     return;
   }
-  SetFileError(kPrinterFailure);
   SavedScreen screen(ui.toolkit, 4, SlotEnd::kReleased);
-  FileErrorReport(ui);
+  FileErrorBox(ui, kPrinterFailure);
 }
 
 }  // namespace
@@ -190,6 +189,7 @@ void ApplyPrintDefaults(PrintTarget& p, Date today) {
   p.lineCount = 0;
   p.abort = false;
   p.open = p.failed = false;
+  p.error = 0;
   p.pending = 0;
   SetOutputName(p);
 }
@@ -231,6 +231,7 @@ bool OpenOutput(PrintTarget& p, std::string_view header) {
   p.header = header;
   p.abort = false;
   p.failed = false;
+  p.error = 0;
   p.pending = 0;
   p.pageNumber = 1;
   p.lineCount = 0;
@@ -244,7 +245,7 @@ bool OpenOutput(PrintTarget& p, std::string_view header) {
     bool opened = false;
     if (p.destination == Destination::File) {
       opened = CreateDirect(p.file, p.outputName);
-      if (!opened) FileErrorReport(p.ui);
+      if (!opened) FileErrorBox(p.ui, p.file.error);
     } else if (int code = PrinterStatus(); code != kPrinterReady) {
       ShowPrinterStatus(p.ui, code);
     } else if (JobStart s = M().printerStart(); s != JobStart::Started) {
@@ -327,13 +328,13 @@ void CloseOutput(PrintTarget& p) {
   if (p.destination == Destination::File) {
     Flush(p);
     if (p.failed) DiscardDirect(p.file);
-    else if (!FinishDirect(p.file)) p.failed = true;
+    else if (!FinishDirect(p.file)) Fail(p, p.file.error);
   } else if (p.destination == Destination::Printer) {
     Flush(p);
     if (p.failed) M().printerAbandon();
     else if (!M().printerEnd()) Fail(p, kPrinterFailure);
   }
-  if (p.failed) FileErrorReport(p.ui);
+  if (p.failed) FileErrorBox(p.ui, p.error);
   CursorOn();
   RestoreSlot(p.ui.toolkit, 3);
   ReleaseSlot(p.ui.toolkit, 3);

@@ -1,7 +1,6 @@
 #include "shell/ending.h"
 
 #include <cstdlib>
-#include <exception>
 
 #include "platform/dosfs.h"
 #include "platform/machine.h"
@@ -14,12 +13,10 @@ namespace qz {
 
 namespace {
 
-// std::set_terminate takes a plain function: the program it ends is kept here.
-ProgramState* gTerminating = nullptr;
-
-void OnTerminate() {
-  if (!gTerminating || gTerminating->ending.exiting) std::abort();
-  FatalError(*gTerminating, kFatalTerminate);
+void OnTerminate(void* program) {
+  ProgramState& s = *static_cast<ProgramState*>(program);
+  if (s.ending.exiting) std::abort();
+  FatalError(s, kFatalTerminate);
 }
 
 }  // namespace
@@ -32,7 +29,7 @@ ProgramState::ProgramState(const ProgramDescription& d) : program(d) {
 }
 
 ProgramState::~ProgramState() {
-  if (gTerminating == this) gTerminating = nullptr;
+  ClearTerminate(this);
   ReleaseBank(bank);
 }
 
@@ -50,7 +47,8 @@ void QuitCommand(ProgramState& s) {
 }
 
 void ShutDown(ProgramState& s, int code) {
-  if (!s.dirs.startup.empty() && !ChangeDirectory(s.dirs.startup)) FileErrorReport(s.ui);
+  int error = 0;
+  if (!s.dirs.startup.empty() && !ChangeDirectory(s.dirs.startup, &error)) FileErrorBox(s.ui, error);
 
   ClearScreen(7, 0);
   GotoXY(1, 1);
@@ -70,8 +68,7 @@ void ShutDown(ProgramState& s, int code) {
 
 void InstallFatalHandler(ProgramState& s) {
   s.ending = Ending{};
-  gTerminating = &s;
-  std::set_terminate(OnTerminate);
+  SetTerminate(&s, OnTerminate);
   M().quitRequest = [&s] { ShutDown(s, 0); };
 }
 

@@ -13,13 +13,11 @@ namespace qz {
 bool EnterDirectory(Ui& ui, Text<kPathMax>& path) {
   path = ExpandHome(path);
   if (!ChangeDirectory(path)) {
-    TakeFileError();
     ErrorBox(ui, 21, 11, "Path not found.");
     return false;
   }
   // The folder reached, in full: a relative name would not lead there again.
   path = CurrentDirectory();
-  TakeFileError();
   return true;
 }
 
@@ -230,7 +228,6 @@ void WriteToPrompt(ProgramState& s) {
   if (agreed) {
     saved = true;
     if (SaveQuestions(s, path, &lock) == FileStatus::NotOpened) {
-      TakeFileError();
       ErrorBox(s.ui, 21, 11, "Path not found.");
     }
   }

@@ -76,7 +76,6 @@ void TellUnfinishedSaves(ProgramState& s, std::string_view folder) {
   constexpr int kMost = 8;
   Text<255> names[kMost];
   int found = CompleteLeftovers(folder, names, kMost);
-  TakeFileError();
   if (found == 0) return;
   SavedScreen screen(s.ui.toolkit, 1, ProgramSlotEnd(s.program));
   for (int i = 0; i < found && i < kMost; ++i) NoticeBox(s.ui, 2, 12, UnfinishedSaveMessage(names[i]));

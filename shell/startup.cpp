@@ -75,11 +75,9 @@ void EnterDataDirectory(ProgramState& s) {
   if (IsBlank(s.setup.dataDirectory)) return;
   s.dirs.current = s.setup.dataDirectory;
   if (!ChangeDirectory(s.setup.dataDirectory)) {
-    TakeFileError();
     ErrorBox(s.ui, 21, 17, "Invalid Data Directory.");
   } else {
     s.dirs.current = CurrentDirectory();  // a relative one would not lead there again
-    TakeFileError();
   }
 }
 

@@ -83,27 +83,23 @@ bool Before(const FileListing& l, const Entry& a, const Entry& b) {
   return x < y;
 }
 
-// False, with the file-error code set, when the folder cannot be read.
-bool Scan(FileListing& l, std::string_view mask) {
+// False, with the file-error code in `error`, when the folder cannot be read.
+bool Scan(FileListing& l, std::string_view mask, int* error = nullptr) {
   l.count = 0;
   l.poolUsed = 0;
   Text<kPathMax> here = CurrentDirectory();
-  TakeFileError();
   ScanCtx ctx{l, mask, here == "/", !mask.empty() && mask.front() == '.'};
-  bool read = ForEachEntry(Collect, &ctx);
+  bool read = ForEachEntry(Collect, &ctx, error);
   if (!read) l.count = 0;
   std::sort(l.entries, l.entries + l.count, [&l](const Entry& a, const Entry& b) { return Before(l, a, b); });
   return read;
 }
 
 // The file-error box over the list; the list is drawn again after it.
-void ReportFileError(const PickerSettings& ps) {
-  if (!ps.reportFileError) {
-    TakeFileError();
-    return;
-  }
+void ReportFileError(const PickerSettings& ps, int code) {
+  if (!ps.reportFileError) return;
   const Screen under = M().screen();
-  ps.reportFileError();
+  ps.reportFileError(code);
   M().screen() = under;
 }
 
@@ -256,7 +252,6 @@ bool EnterMaskFolder(Pick& p, std::string_view mask) {
     m = m.substr(slash + 1);
     reachable = ChangeDirectory(dir);
     p.moved = reachable;
-    TakeFileError();
   }
   p.mask = m.empty() ? "*.*" : m;
   return reachable;
@@ -315,21 +310,17 @@ void TakeFile(const Pick& p, const Entry& e, TextRef chosen) {
 void EnterFolder(Pick& p, const Entry& e) {
   Text<255> dir(p.l.nameOf(e));
   Text<kPathMax> back = CurrentDirectory();
-  TakeFileError();
-  bool entered = ChangeDirectory(dir);
-  if (entered && !Scan(p.l, p.mask)) {
+  int code = 0;
+  bool entered = ChangeDirectory(dir, &code);
+  if (entered && !Scan(p.l, p.mask, &code)) {
     entered = false;
-    ReportFileError(p.tk.picker);
+    ReportFileError(p.tk.picker, code);
     ChangeDirectory(back);
   } else if (!entered) {
-    ReportFileError(p.tk.picker);
+    ReportFileError(p.tk.picker, code);
   }
   if (entered) p.moved = true;
-  if (!entered) {
-    TakeFileError();
-    Scan(p.l, p.mask);
-    TakeFileError();
-  }
+  if (!entered) Scan(p.l, p.mask);
   p.sel = FirstFile(p.l);
   p.topRow = 0;
 }
@@ -400,19 +391,14 @@ bool PickFile(Toolkit& tk, std::string_view mask, TextRef chosen) {
   CursorOff();
   Pick p{tk, *tk.listing, Layout(tk.picker)};
   Text<kPathMax> start = CurrentDirectory();
-  TakeFileError();
   bool reachable = EnterMaskFolder(p, mask);
   if (reachable) {
-    Scan(p.l, p.mask);
-    TakeFileError();  // a folder that cannot be read lists as empty
+    Scan(p.l, p.mask);  // a folder that cannot be read lists as empty
   }
   bool picked = false;
   if (!reachable || NothingToShow(p.l)) NoFiles(p.tk, p.g);
   else picked = Browse(p, chosen);
-  if (p.moved) {
-    ChangeDirectory(start);
-    TakeFileError();
-  }
+  if (p.moved) ChangeDirectory(start);
   screen = under;
   return picked;
 }

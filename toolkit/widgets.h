@@ -46,7 +46,7 @@ struct PickerSettings {
   int highlightFg = 15, highlightBg = 0;
   // Shows the file-error box for the pending error code (a folder that cannot
   // be entered or read); the program sets it.
-  std::function<void()> reportFileError;
+  std::function<void(int code)> reportFileError;
 };
 
 // Key that ended the last prompt, number input or option choice.

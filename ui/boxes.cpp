@@ -143,6 +143,4 @@ bool FileErrorBox(Ui& ui, int code) {
   return true;
 }
 
-bool FileErrorReport(Ui& ui) { return FileErrorBox(ui, TakeFileError()); }
-
 }  // namespace qz

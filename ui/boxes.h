@@ -37,7 +37,5 @@ std::string_view FileErrorText(int code);
 // Shows the text of a file-error code at column 40, row 18; true when there
 // was one (code not 0).
 bool FileErrorBox(Ui& ui, int code);
-// The same for the pending file-error code, which it reads and clears.
-bool FileErrorReport(Ui& ui);
 
 }  // namespace qz

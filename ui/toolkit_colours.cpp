@@ -31,7 +31,7 @@ void HandColoursToToolkit(Ui& ui) {
   picker.dirBg = prompt.bg;
   picker.highlightFg = hi.fg;
   picker.highlightBg = hi.bg;
-  picker.reportFileError = [&ui] { FileErrorReport(ui); };
+  picker.reportFileError = [&ui](int code) { FileErrorBox(ui, code); };
 }
 
 void MenuColoursFromScheme(const ColourScheme& c, MenuSettings& s) {

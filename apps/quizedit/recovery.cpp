@@ -21,18 +21,18 @@ namespace {
 constexpr int kMaxTries = 1000;
 
 // Under the first free recovery name of `fileName`; false with the file-error
-// code of the last try.
-bool WriteCopy(QuestionBank& bank, std::string_view fileName, Text<kPathMax>& path) {
+// code of the last try in `error`.
+bool WriteCopy(QuestionBank& bank, std::string_view fileName, Text<kPathMax>& path, int& error) {
   for (int n = 0; n < kMaxTries; ++n) {
     path = RecoveryName(fileName, n);
     if (FileExists(path)) continue;
     QuestionFileResult written = WriteQuestionFile(bank, path, true);
     if (written.ok()) return true;
-    SetFileError(written.fileError);
+    error = written.fileError;
     // Another file took the name meanwhile: the next one.
     if (!FileExists(path)) return false;
   }
-  SetFileError(5);
+  error = 5;
   return false;
 }
 
@@ -93,12 +93,12 @@ void KeepUnsavedWork(EditState& s) {
   places[count++] = JoinPath(TempFolder(), base);
   Text<kPathMax> path;
   bool ok = false;
+  int code = 0;
   for (int i = 0; i < count && !ok; ++i) {
     bool tried = false;
     for (int j = 0; j < i; ++j) tried = tried || places[j].view() == places[i].view();
     if (tried) continue;
-    TakeFileError();
-    ok = WriteCopy(s.bank, places[i], path);
+    ok = WriteCopy(s.bank, places[i], path, code);
   }
   Text<kPathMax + 64> line;
   if (ok) {
@@ -106,7 +106,7 @@ void KeepUnsavedWork(EditState& s) {
     line.append(ShownName(path));
   } else {
     line = "Unsaved questions could not be kept: ";
-    line.append(FileErrorText(TakeFileError()));
+    line.append(FileErrorText(code));
   }
   M().consoleLine(line);
 }

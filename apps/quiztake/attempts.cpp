@@ -48,8 +48,7 @@ TestFile TestFileOf(const QuestionBank& b) {
   if (path.empty() || path[0] != '/') path = JoinPath(CurrentDirectory(), path.view());
   f.path = SystemName(path.view());
   f.name = SystemName(BaseName(path.view()).view());
-  // Read a block at a time into the hash; the pending file error stays.
-  int keep = PeekFileError();
+  // Read a block at a time into the hash; a file that cannot be read has none.
   DosFile file;
   if (OpenRead(file, path.view()) && static_cast<std::size_t>(file.size) <= kQuestionFileLimit) {
     Sha256Stream sha;
@@ -63,7 +62,6 @@ TestFile TestFileOf(const QuestionBank& b) {
     }
   }
   CloseFile(file);
-  SetFileError(keep);
   return f;
 }
 

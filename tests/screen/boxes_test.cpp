@@ -185,17 +185,14 @@ TEST_F(Boxes, FileErrorTexts) {
   for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.code), c.text) << c.code;
 }
 
-TEST_F(Boxes, FileErrorReportShowsAndClearsTheCode) {
-  EXPECT_FALSE(FileErrorReport(test::U()));
+TEST_F(Boxes, FileErrorBoxShowsTheCode) {
+  EXPECT_FALSE(FileErrorBox(test::U(), 0));
   EXPECT_EQ(row(18), std::string(80, ' '));
 
-  SetFileError(152);
   m.press(key::Esc);
-  EXPECT_TRUE(FileErrorReport(test::U()));
+  EXPECT_TRUE(FileErrorBox(test::U(), 152));
   EXPECT_EQ(textAt(41, 19, 30), " Drive not ready.  Press ESC. ");
   EXPECT_EQ(ch(40, 18), 201);
-  EXPECT_EQ(PeekFileError(), 0);
-  EXPECT_FALSE(FileErrorReport(test::U()));
 }
 
 TEST_F(Boxes, FileNameCheck) {

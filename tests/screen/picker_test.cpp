@@ -230,9 +230,8 @@ TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
   int failed = test::RunWithoutRights([&] {
     static int reported[2];
     static int reports = 0;
-    test::Tk().picker.reportFileError = [] {
-      if (reports < 2) reported[reports++] = PeekFileError();
-      TakeFileError();
+    test::Tk().picker.reportFileError = [](int code) {
+      if (reports < 2) reported[reports++] = code;
     };
     // "..", "locked", "noread", A.QZL: from the file left onto each folder.
     for (KeyWord k : {key::Left, key::Left, key::Enter, key::Left, key::Enter}) m.press(k);
@@ -266,7 +265,6 @@ TEST_F(Picker, VanishingFoldersDoNotBreakIt) {
   fs::remove(dir.file("here"));
   m.press(key::Enter);
   EXPECT_EQ(pick("*.*"), "<none>");
-  TakeFileError();
 }
 
 }  // namespace

@@ -60,7 +60,6 @@ Toolkit& Tk() { return S().ui.toolkit; }
 
 void NewProgramState() {
   MakeState(gTestState && gEditing);
-  TakeFileError();
 }
 
 bool SlotHoldsScreen(int n) {

@@ -326,7 +326,6 @@ TEST_F(Config, FileRoutinesWorkOnTheirPartsAndShowNothing) {
   EXPECT_EQ(dump(), screen);
   EXPECT_TRUE(std::equal(colours.screen, colours.screen + 27, test::U().colours.screen));
   EXPECT_EQ(test::S().bank.options.timeLimit, timeLimit);
-  EXPECT_EQ(PeekFileError(), 0);
 }
 
 TEST(ConfigPath, FileInTheStartupDirectory) {

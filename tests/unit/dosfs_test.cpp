@@ -38,14 +38,19 @@ std::vector<std::string> Listing() {
   return names;
 }
 
-bool WriteFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr) {
+// `error` gets the code of the call that failed.
+bool WriteFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr,
+               int* error = nullptr) {
   DosFile f;
-  if (!CreateWrite(f, path, sweep)) return false;
-  if (!WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()))) {
-    AbandonWrite(f);
-    return false;
-  }
-  return CommitWrite(f);
+  bool ok = CreateWrite(f, path, sweep) &&
+            WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size())) &&
+            CommitWrite(f);
+  if (!ok) AbandonWrite(f);
+  if (error) *error = f.error;
+  return ok;
+}
+bool WriteFile(std::string_view path, std::string_view bytes, int& error) {
+  return WriteFile(path, bytes, nullptr, &error);
 }
 
 TEST(DosErrors, ErrnoMapsToDosCodes) {
@@ -143,19 +148,18 @@ TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   EXPECT_EQ(ReadBlock(f, buf, sizeof buf), 0);
   CloseFile(f);
 
-  TakeFileError();
   EXPECT_FALSE(OpenRead(f, dir.file("MISSING")));
-  EXPECT_EQ(TakeFileError(), 2);
+  EXPECT_EQ(f.error, 2);
   EXPECT_FALSE(OpenRead(f, dir.path()));
-  EXPECT_EQ(TakeFileError(), 5);
+  EXPECT_EQ(f.error, 5);
   ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0600), 0);
   EXPECT_FALSE(OpenRead(f, dir.file("PIPE")));  // refused at once, not waited on
-  EXPECT_EQ(TakeFileError(), 5);
-  EXPECT_FALSE(ChangeDirectory(dir.file("NODIR")));
-  EXPECT_EQ(TakeFileError(), 3);
+  EXPECT_EQ(f.error, 5);
+  int code = 0;
+  EXPECT_FALSE(ChangeDirectory(dir.file("NODIR"), &code));
+  EXPECT_EQ(code, 3);
   EXPECT_FALSE(CreateWrite(f, dir.file("NODIR/X.QZL")));
-  EXPECT_EQ(TakeFileError(), 3);
-  EXPECT_EQ(TakeFileError(), 0);  // taking clears
+  EXPECT_EQ(f.error, 3);
 }
 
 TEST(DosFiles, ListingAndLookupWithoutRegardToCase) {
@@ -171,7 +175,6 @@ TEST(DosFiles, ListingAndLookupWithoutRegardToCase) {
   ASSERT_TRUE(FindNoCase("QUIZLANT.CFG", found));
   EXPECT_EQ(found.view(), "QUIZLANT.CFG");
   EXPECT_FALSE(ChangeDirectory("QUIZLANT.CFG"));
-  TakeFileError();
   EXPECT_TRUE(ChangeDirectory("Sub"));
   EXPECT_EQ(CurrentDirectory().view(), std::filesystem::current_path().string());
 }
@@ -215,7 +218,8 @@ TEST(DosFiles, LinksAreWrittenThrough) {
   };
   for (const Case& c : cases) {
     fs::create_symlink(c.to, dir.file(c.link));
-    ASSERT_TRUE(WriteFile(dir.file(c.link), c.link)) << c.link << " " << PeekFileError();
+    int code = 0;
+    ASSERT_TRUE(WriteFile(dir.file(c.link), c.link, code)) << c.link << " " << code;
     EXPECT_TRUE(fs::is_symlink(dir.file(c.link))) << c.link;
     EXPECT_EQ(dir.read(c.file), c.link);
   }
@@ -225,9 +229,9 @@ TEST(DosFiles, LinksAreWrittenThrough) {
   ASSERT_TRUE(ChangeDirectory(".."));
 
   fs::create_symlink("LOOP.QZL", dir.file("LOOP.QZL"));
-  TakeFileError();
-  EXPECT_FALSE(WriteFile(dir.file("LOOP.QZL"), "x"));
-  EXPECT_NE(TakeFileError(), 0);
+  int code = 0;
+  EXPECT_FALSE(WriteFile(dir.file("LOOP.QZL"), "x", code));
+  EXPECT_NE(code, 0);
 }
 
 // A device, a pipe, a socket or a file no one may write to (by root neither)
@@ -265,9 +269,9 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
     SCOPED_TRACE(name);
     struct stat was, now;
     ASSERT_EQ(lstat(dir.file(name).c_str(), &was), 0);
-    TakeFileError();
-    EXPECT_FALSE(WriteFile(dir.file(name), "x"));
-    EXPECT_EQ(TakeFileError(), 5);
+    int code = 0;
+    EXPECT_FALSE(WriteFile(dir.file(name), "x", code));
+    EXPECT_EQ(code, 5);
     ASSERT_EQ(lstat(dir.file(name).c_str(), &now), 0);
     EXPECT_EQ(now.st_mode & S_IFMT, was.st_mode & S_IFMT);
     EXPECT_EQ(now.st_ino, was.st_ino);
@@ -429,9 +433,9 @@ TEST(DosFiles, TemporaryFileIsMarkedAndHeldWhateverTheUmask) {
 TEST(DosFiles, FailedWritesLeaveNothingBehind) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("TAKEN"));
-  TakeFileError();
-  EXPECT_FALSE(WriteFile(dir.file("TAKEN"), "x"));  // a directory is never replaced
-  EXPECT_EQ(TakeFileError(), 5);
+  int taken = 0;
+  EXPECT_FALSE(WriteFile(dir.file("TAKEN"), "x", taken));  // a directory is never replaced
+  EXPECT_EQ(taken, 5);
 
   // A file-size limit makes the write fail even for root.
   ASSERT_TRUE(WriteFile(dir.file("OLD"), "previous"));
@@ -442,8 +446,8 @@ TEST(DosFiles, FailedWritesLeaveNothingBehind) {
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   std::string big(5000, 'x');
-  bool replaced = WriteFile(dir.file("OLD"), big);
-  int code = TakeFileError();
+  int code = 0;
+  bool replaced = WriteFile(dir.file("OLD"), big, code);
   bool created = WriteFile(dir.file("FRESH"), big);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, prev);

@@ -494,7 +494,6 @@ TEST_F(QuestionFile, QuietReadAndWriteReportWhatHappened) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fileError, c.fileError);
     EXPECT_EQ(r.offset, c.offset);
-    EXPECT_EQ(PeekFileError(), 0);
     EXPECT_TRUE(BankConsistent(test::S().bank));
     EXPECT_EQ(test::S().bank.questionCount, r.ok() ? c.read : 1);
     EXPECT_EQ(test::S().bank.options.timeLimit, r.ok() ? 0 : 33);
@@ -566,7 +565,6 @@ TEST_F(QuestionFile, BytesInMemoryAreTheFileOnDisk) {
     std::string before = dump();
     QuestionFileResult r = DecodeQuestionFile(test::S().bank, c.bytes, "/some/M.QZL");
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(PeekFileError(), 0);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(fromFile.status, c.status);
     EXPECT_EQ(r.offset, c.offset);

@@ -59,13 +59,11 @@ TEST(WholeFile, ReadsOnlyARegularFileWithinTheLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string bytes = "old";
-    SetFileError(6);
     WholeFileResult r = ReadWholeFile(dir.file(c.name), c.limit, bytes);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.fileError, c.code);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(WholeFileMessage(r, c.limit), c.message);
-    EXPECT_EQ(TakeFileError(), 6);  // the pending code is left alone
   }
   EXPECT_EQ(WholeFileMessage({S::kTooLarge, 0}, 16u << 20), "larger than 16 MiB; not read");
 }
