@@ -185,7 +185,9 @@ bool LoadAndRun(test::PtySession& s, const std::string& file) {
 std::string TimedFile(int count, int seconds) {
   std::string s = test::QuestionFileBytes(count);
   std::size_t at = s.find(std::string("\0" "0\0", 3));
-  s.replace(at, 3, std::string(1, '\0') + std::to_string(seconds) + std::string(1, '\0'));
+  std::string field(1, '\0');
+  field.append(std::to_string(seconds)).push_back('\0');
+  s.replace(at, 3, field);
   return s;
 }
 

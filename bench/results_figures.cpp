@@ -131,7 +131,7 @@ void Fill(const StoreLocation& loc, const std::string& digest) {
                      -1, &an, nullptr);
   std::uint64_t r = 12345;
   for (int i = 0; i < 10000; ++i) {
-    std::string id = NewAttemptId(), login = "s" + std::to_string(i);
+    std::string id = NewAttemptId(), login = std::string("s").append(std::to_string(i));
     std::string started = FormatUtc(kJan3 + i), ended = FormatUtc(kJan3 + i + 600);
     sqlite3_bind_text(at, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(at, 2, digest.c_str(), -1, SQLITE_TRANSIENT);
@@ -249,7 +249,7 @@ std::vector<double> StudentsFinish(const std::string& dir, const std::string& wh
   for (int i = 0; i < n; ++i) {
     test::PtyOptions o;
     o.dir = dir;
-    o.args = {"--student", "S" + std::to_string(i), "ONE.QZL"};
+    o.args = {"--student", std::string("S").append(std::to_string(i)), "ONE.QZL"};
     o.env = {{"QUIZLANTERN_RESULTS", where}, {"XDG_STATE_HOME", dir + "/state"}, {"HOME", dir}};
     students.push_back(std::make_unique<test::PtySession>(o));
   }

@@ -135,4 +135,14 @@ char FileLetter(const VersionQuestion& q, char printed) {
   return at < q.order.size() ? q.order[at] : 0;
 }
 
+std::string EncodeOrders(const std::vector<PaperVersion>& versions) {
+  std::string out;
+  for (const PaperVersion& v : versions) {
+    out += v.letter;
+    for (const VersionQuestion& q : v.questions) out += " " + std::to_string(q.number) + ":" + q.order;
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace qz

@@ -83,4 +83,8 @@ char PrintedKey(const PaperTest& t, const VersionQuestion& q);
 // The file's letter of a printed letter of the question; 0 when it has none.
 char FileLetter(const VersionQuestion& q, char printed);
 
+// Every version's question and choice orders as one text, a line a version:
+// its letter, then for each question "3:CAB" (the file's number and letters).
+std::string EncodeOrders(const std::vector<PaperVersion>& versions);
+
 }  // namespace qz

@@ -1,6 +1,7 @@
 // quizpaper: a test in shuffled versions for paper, each with its answer
 // sheet, and the keys apart: as PDF, as text files or sent to the printer.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "platform/dosfs.h"
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "results/paperset.h"
+#include "results/store.h"
 #include "platform/real_printer.h"
+#include "platform/settings.h"
 #include "platform/wholefile.h"
 
 namespace {
@@ -27,6 +31,7 @@ constexpr qz::OptionSpec kOptions[] = {
     {"output", 'o', "FILE.pdf", "the versions as PDF (default: NAME.pdf beside TEST)"},
     {"keys", 0, "FILE.pdf", "the keys as PDF (default: NAME-keys.pdf beside TEST)"},
     {"paper", 0, "SIZE", "a4 or letter (default: /etc/papersize, else a4)"},
+    {"results", 0, "LOCATION", "the results store the set is recorded in: an SQLite file or a postgresql:// URI"},
 };
 
 // 0 all done, 1 nothing done, 2 done with something left out.
@@ -72,6 +77,7 @@ struct Request {
   bool print = false;
   std::optional<std::string> pdf, keysPdf;
   std::optional<qz::PaperSize> paper;
+  std::optional<std::string> results;
 };
 
 bool Digits(const std::string& s) {
@@ -111,6 +117,8 @@ Request TakeRequest(const qz::CommandLine& cl) {
       r.pdf = o.value;
     } else if (o.longName == "keys") {
       r.keysPdf = o.value;
+    } else if (o.longName == "results") {
+      r.results = o.value;
     } else if (o.longName == "paper") {
       qz::PaperSize p;
       if (!qz::PaperSizeFromName(o.value, p)) qz::ExitWithUsage(kUsage, "unknown --paper '" + o.value + "' (a4 or letter)");
@@ -142,15 +150,47 @@ std::uint64_t DrawnSeed() {
   return (std::uint64_t{b[0]} << 24) | (std::uint64_t{b[1]} << 16) | (std::uint64_t{b[2]} << 8) | b[3];
 }
 
-// The set's time: SOURCE_DATE_EPOCH when it is set, else now.
-std::int64_t SetTime() {
+// SOURCE_DATE_EPOCH when it is set.
+std::optional<std::int64_t> SourceDate() {
   if (std::optional<std::string> e = qz::Environment("SOURCE_DATE_EPOCH"); e && Digits(*e)) {
     try {
       return static_cast<std::int64_t>(std::stoll(*e));
     } catch (...) {
     }
   }
-  return qz::UtcNow();
+  return std::nullopt;
+}
+
+// The set in the store: the one these versions were made as before, or a
+// new one.  Its number in `number`, its time in `created`.
+bool RecordSet(const Request& r, const qz::PaperTest& t, const qz::SetHeading& h,
+               const std::vector<qz::PaperVersion>& versions, qz::PaperSetRecord& set, std::string& why) {
+  std::vector<std::string> warnings;
+  qz::Settings settings = qz::ReadProgramSettings({}, warnings);
+  for (const std::string& w : warnings) Line(w);
+  std::optional<std::string> setting;
+  if (!settings.results.empty()) setting = settings.results;
+  qz::StoreLocation loc;
+  if (!qz::ResolveLocation(qz::LocationSourcesFromEnvironment(r.results, setting), loc, why)) return false;
+  std::unique_ptr<qz::PaperSets> sets = qz::OpenPaperSets(loc, why);
+  if (!sets) return false;
+  set.digest = t.digest;
+  set.testName = t.name;
+  set.seed = h.seed;
+  set.shuffle = std::string(qz::ShuffleName(h.shuffle));
+  set.versions = static_cast<int>(versions.size());
+  set.created = SourceDate().value_or(qz::UtcNow());
+  set.orders = qz::EncodeOrders(versions);
+  bool reused = false;
+  if (!sets->findOrAdd(set, reused, why)) {
+    why = qz::ShownLocation(loc) + ": " + why;
+    return false;
+  }
+  if (set.orders != qz::EncodeOrders(versions)) {
+    why = "set " + std::to_string(set.number) + " in the store holds other orders than these versions";
+    return false;
+  }
+  return true;
 }
 
 bool PrintJob(const std::string& text, std::string& why) {
@@ -187,8 +227,12 @@ int main(int argc, char** argv) {
   qz::SetHeading heading;
   heading.seed = r.seed ? *r.seed : DrawnSeed();
   heading.shuffle = r.shuffle ? *r.shuffle : qz::DefaultShuffle(test);
-  heading.date = qz::FormatUtc(SetTime()).substr(0, 10);
   std::vector<qz::PaperVersion> versions = qz::MakeVersions(test, r.versions, heading.seed, heading.shuffle);
+  qz::PaperSetRecord set;
+  if (!RecordSet(r, test, heading, versions, set, why)) return Fail(why);
+  heading.number = set.number;
+  std::int64_t created = SourceDate().value_or(set.created);
+  heading.date = qz::FormatUtc(created).substr(0, 10);
 
   std::vector<std::string> written;
   // PDF unless only text or printing was asked for.
@@ -200,7 +244,7 @@ int main(int argc, char** argv) {
       if (qz::WholeFileResult read = qz::ReadWholeFile(file, kLimit, *place); !read.ok())
         return Fail(std::string(file) + ": " + qz::WholeFileMessage(read, kLimit));
     qz::PdfDocument doc;
-    doc.created = SetTime();
+    doc.created = created;
     doc.title = fileName;
     if (r.paper) {
       doc.paper = *r.paper;

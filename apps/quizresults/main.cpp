@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
+#include "paper/marking.h"
 #include "platform/cmdline.h"
 #include "platform/dosfs.h"
 #include "platform/folder.h"
+#include "platform/host.h"
 #include "platform/settings.h"
 #include "platform/wholefile.h"
 #include "results/analysis.h"
 #include "results/digest.h"
+#include "results/paperset.h"
 #include "results/output.h"
 #include "results/store.h"
 
@@ -25,6 +29,7 @@ constexpr qz::OptionSpec kOptions[] = {
     {"format", 0, "FORMAT", "items: text or json (text)"},
     {"group", 0, "GROUP", "init: an SQLite store shared by GROUP (folder 2770, file 0660)"},
     {"grant-students", 0, "ROLE", "init: PostgreSQL ROLE may only store attempts"},
+    {"set", 0, "N", "paper: the set of versions the answers were written on"},
 };
 
 // As quizconv: 0 all done, 2 done with some rows left out, 1 nothing done.
@@ -45,6 +50,8 @@ constexpr qz::ProgramUsage kUsage{
             "  csv [TEST] [-o FILE] one row per attempt (RFC 4180)\n"
             "  items TEST           the item analysis (--attempts, --format)\n"
             "  report TEST -o FILE  a page of charts and tables (HTML)\n"
+            "  paper TEST --set N FILE.csv\n"
+            "                       mark answers written on paper (login,name,version,answers)\n"
             "\n"
             "TEST is a question file (its attempts are found by the file's SHA-256) or a\n"
             "file name as stored.  The store is --results, else QUIZLANTERN_RESULTS, else\n"
@@ -57,7 +64,7 @@ constexpr qz::ProgramUsage kUsage{
                  "left out (each is named on standard error), 1 when nothing was done.\n"
                  "\n"
                  "Full documentation: man quizresults\n",
-    .maxOperands = 2,
+    .maxOperands = 3,
     .usageStatus = kNothingDone,
     .options = kOptions};
 
@@ -72,11 +79,11 @@ int Fail(const std::string& why) {
 }
 
 struct Request {
-  std::string command, operand;
-  std::optional<std::string> results, output, attempts, format, group, role;
+  std::string command, operand, csv;
+  std::optional<std::string> results, output, attempts, format, group, role, set;
 };
 
-constexpr std::string_view kCommands[] = {"init", "list", "csv", "items", "report"};
+constexpr std::string_view kCommands[] = {"init", "list", "csv", "items", "report", "paper"};
 
 // Which command may take which option.
 bool Allowed(std::string_view command, std::string_view option) {
@@ -85,6 +92,7 @@ bool Allowed(std::string_view command, std::string_view option) {
   if (option == "output") return command == "csv" || command == "report";
   if (option == "attempts") return command == "items" || command == "report";
   if (option == "format") return command == "items";
+  if (option == "set") return command == "paper";
   return false;
 }
 
@@ -95,6 +103,10 @@ Request TakeRequest(const qz::CommandLine& cl) {
   if (std::find(std::begin(kCommands), std::end(kCommands), r.command) == std::end(kCommands))
     qz::ExitWithUsage(kUsage, "unknown command '" + r.command + "'");
   if (cl.operands.size() > 1) r.operand = cl.operands[1];
+  if (cl.operands.size() > 2) {
+    if (r.command != "paper") qz::ExitWithUsage(kUsage, "too many arguments");
+    r.csv = cl.operands[2];
+  }
   for (const qz::ParsedOption& o : cl.options) {
     if (!Allowed(r.command, o.longName))
       qz::ExitWithUsage(kUsage, "option '--" + std::string(o.longName) + "' does not go with " + r.command);
@@ -103,12 +115,18 @@ Request TakeRequest(const qz::CommandLine& cl) {
                                         : o.longName == "attempts" ? &r.attempts
                                         : o.longName == "format"   ? &r.format
                                         : o.longName == "group"    ? &r.group
+                                        : o.longName == "set"      ? &r.set
                                                                    : &r.role;
     *place = o.value;
   }
   if ((r.command == "items" || r.command == "report") && r.operand.empty())
     qz::ExitWithUsage(kUsage, "missing TEST");
   if (r.command == "report" && !r.output) qz::ExitWithUsage(kUsage, "report needs -o FILE.html");
+  if (r.command == "paper" && (r.operand.empty() || r.csv.empty()))
+    qz::ExitWithUsage(kUsage, "paper needs TEST and FILE.csv");
+  if (r.command == "paper" && (!r.set || r.set->empty() || r.set->size() > 9 ||
+                               r.set->find_first_not_of("0123456789") != std::string::npos))
+    qz::ExitWithUsage(kUsage, "paper needs --set N, the set's number");
   if (r.format && *r.format != "text" && *r.format != "json")
     qz::ExitWithUsage(kUsage, "unknown format '" + *r.format + "' (text or json)");
   qz::AttemptPick pick;
@@ -193,6 +211,44 @@ std::string PickedText(qz::AttemptPick p) {
   return {};
 }
 
+// Marks the answers written on paper: each good row stored as an attempt,
+// the scores as a table, each bad row named with its line.
+int MarkPaper(const Request& r, const qz::StoreLocation& loc) {
+  std::string bytes, csv, why;
+  if (qz::WholeFileResult read = qz::ReadWholeFile(qz::ProgramName(r.operand), kQuestionFileLimit, bytes); !read.ok())
+    return Fail(r.operand + ": " + qz::WholeFileMessage(read, kQuestionFileLimit));
+  if (qz::WholeFileResult read = qz::ReadWholeFile(qz::ProgramName(r.csv), kQuestionFileLimit, csv); !read.ok())
+    return Fail(r.csv + ": " + qz::WholeFileMessage(read, kQuestionFileLimit));
+  static qz::QuestionBank bank;
+  if (!qz::ObtainBankStorage(bank)) return Fail("not enough memory");
+  std::size_t slash = r.operand.rfind('/');
+  qz::PaperTest test;
+  if (!qz::PaperTestFromBytes(bank, bytes, slash == std::string::npos ? r.operand : r.operand.substr(slash + 1), test,
+                              why))
+    return Fail(r.operand + ": " + why);
+  std::unique_ptr<qz::PaperSets> sets = qz::OpenPaperSets(loc, why);
+  if (!sets) return Fail(why);
+  qz::PaperSetRecord set;
+  std::vector<qz::PaperVersion> versions;
+  if (!sets->get(std::stoi(*r.set), set, why) || !qz::VersionsOfSet(test, set, versions, why)) return Fail(why);
+  qz::Marking m = qz::MarkPaperAnswers(test, r.operand, set, versions, csv, qz::UtcNow());
+  if (!m.fatal.empty()) return Fail(r.csv + ": " + m.fatal);
+  qz::PendingRun pending;
+  std::unique_ptr<qz::ResultsStore> store = qz::OpenWithPending(loc, qz::PendingFolderFromEnvironment(), pending, why);
+  if (!store) return Fail(why);
+  int added = 0;
+  for (const qz::Attempt& a : m.attempts) {
+    bool isNew = false;
+    if (!store->put(a, isNew, why)) return Fail(why);
+    added += isNew;
+  }
+  if (!Emit({}, qz::ScoreTable(m), why)) return Fail(why);
+  for (const qz::BadRow& b : m.bad) Line(r.csv + ":" + std::to_string(b.line) + ": left out: " + b.why);
+  Line("quizresults: " + std::to_string(m.attempts.size()) + " row(s) marked, " + std::to_string(added) +
+       " new in the store, " + std::to_string(m.bad.size()) + " left out");
+  return m.bad.empty() ? 0 : kSomeLeftOut;
+}
+
 int Run(const Request& r, const qz::StoreLocation& loc) {
   std::string why;
   if (r.command == "init") {
@@ -204,6 +260,7 @@ int Run(const Request& r, const qz::StoreLocation& loc) {
     Line("quizresults: " + qz::ShownLocation(loc) + ": ready");
     return 0;
   }
+  if (r.command == "paper") return MarkPaper(r, loc);
   qz::PendingRun pending;
   std::unique_ptr<qz::ResultsStore> store =
       qz::OpenWithPending(loc, qz::PendingFolderFromEnvironment(), pending, why);

@@ -40,7 +40,7 @@ struct Step {
 // first place `text` shows.
 struct Mouse {
   int col = 0, row = 0;
-  std::string text;
+  std::string_view text;  // a literal; a string here draws a false warning of GCC 12 at -O2
   int offset = 0;
   int clicks = 1;
   int wheel = 0;  // 1 down, -1 up
@@ -72,7 +72,7 @@ class MouseE2E : public ::testing::Test {
     return s.waitQuiet();
   }
   // Where `text` stands on the screen: column and row, or 0, 0.
-  static std::pair<int, int> Find(const PtySession& s, const std::string& text) {
+  static std::pair<int, int> Find(const PtySession& s, std::string_view text) {
     for (int r = 1; r <= s.rows(); ++r)
       for (int c = 1; c + static_cast<int>(text.size()) - 1 <= s.cols(); ++c)
         if (s.textAt(c, r, static_cast<int>(text.size())) == text) return {c, r};

@@ -22,26 +22,31 @@ const std::string kMaths = QZ_SOURCE_DIR "/examples/MATHS.QZL";
 
 TEST(QuizpaperText, VersionsAndKeysAsFilesAndTheSameSeedGivesTheSameBytes) {
   TempDir d;
-  RunResult r = RunProgram({kPaper, "--versions", "3", "--seed", "77", "--text", d.file("out"), kMaths});
+  std::string store = d.file("results.sqlite");
+  RunResult r = RunProgram({kPaper, "--results", store, "--versions", "3", "--seed", "77", "--text", d.file("out"), kMaths});
   ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
   std::string out = d.file("out");
-  EXPECT_EQ(r.out, "seed 77: " + out + "/MATHS-A.txt, " + out + "/MATHS-B.txt, " + out + "/MATHS-C.txt, " + out +
+  EXPECT_EQ(r.out, "set 1, seed 77: " + out + "/MATHS-A.txt, " + out + "/MATHS-B.txt, " + out + "/MATHS-C.txt, " + out +
                        "/MATHS-keys.txt\n");
   std::string a = d.read("out/MATHS-A.txt"), keys = d.read("out/MATHS-keys.txt");
   EXPECT_NE(a.find("Version A"), std::string::npos);
   EXPECT_NE(keys.find("\nVersion C\n1. "), std::string::npos);
 
-  RunResult again = RunProgram({kPaper, "-n3", "--seed=77", "--text", d.file("again"), kMaths});
+  // The same set again: its number reused.
+  RunResult again = RunProgram({kPaper, "--results", store, "-n3", "--seed=77", "--text", d.file("again"), kMaths});
   ASSERT_TRUE(ExitedWith(again.status, 0)) << again.err;
+  EXPECT_EQ(again.out.rfind("set 1, seed 77: ", 0), 0u) << again.out;
   EXPECT_EQ(d.read("again/MATHS-A.txt"), a);
   EXPECT_EQ(d.read("again/MATHS-keys.txt"), keys);
 
   // A drawn seed is printed, and makes the same set when given back.
-  RunResult drawn = RunProgram({kPaper, "--text", d.file("drawn"), kMaths});
+  RunResult drawn = RunProgram({kPaper, "--results", store, "--text", d.file("drawn"), kMaths});
   ASSERT_TRUE(ExitedWith(drawn.status, 0)) << drawn.err;
-  std::string seed = drawn.out.substr(5, drawn.out.find(':') - 5);
-  RunResult given = RunProgram({kPaper, "--seed", seed, "--text", d.file("given"), kMaths});
+  ASSERT_EQ(drawn.out.rfind("set 2, seed ", 0), 0u) << drawn.out;
+  std::string seed = drawn.out.substr(12, drawn.out.find(':') - 12);
+  RunResult given = RunProgram({kPaper, "--results", store, "--seed", seed, "--text", d.file("given"), kMaths});
   ASSERT_TRUE(ExitedWith(given.status, 0)) << given.err;
+  EXPECT_EQ(given.out.rfind("set 2, seed " + seed + ": ", 0), 0u) << given.out;
   EXPECT_EQ(d.read("given/MATHS-A.txt"), d.read("drawn/MATHS-A.txt"));
 }
 
@@ -75,7 +80,7 @@ TEST(QuizpaperPrint, EachVersionIsAJobOfItsOwn) {
   if (!cups.running()) GTEST_SKIP() << cups.reason();
   ASSERT_TRUE(cups.addQueue("paper", listener.port()));
   TempDir d;
-  RunResult r = RunProgram({kPaper, "-n2", "--seed", "5", "--print", "--text", d.path(), kMaths});
+  RunResult r = RunProgram({kPaper, "--results", d.file("r.sqlite"), "-n2", "--seed", "5", "--print", "--text", d.path(), kMaths});
   ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
   std::string first, second, none;
   ASSERT_TRUE(listener.next(first));
@@ -119,11 +124,12 @@ TEST(QuizpaperPdf, VersionsReadBackInTheirOrderWholeOnTheirPages) {
   TempDir d;
   d.write("HUNDRED.QZL", QuestionFileBytes(100));
   std::vector<std::string> env = {"SOURCE_DATE_EPOCH=1800000000"};
-  RunResult r = RunProgram({kPaper, "-n4", "--seed", "9", "--shuffle", "both", "-o", d.file("H.pdf"), "--keys",
+  std::string store = d.file("results.sqlite");
+  RunResult r = RunProgram({kPaper, "--results", store, "-n4", "--seed", "9", "--shuffle", "both", "-o", d.file("H.pdf"), "--keys",
                             d.file("HK.pdf"), "--paper", "letter", "--text", d.file("t"), d.file("HUNDRED.QZL")},
                            {}, env);
   ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
-  EXPECT_EQ(r.out.rfind("seed 9: " + d.file("H.pdf") + ", " + d.file("HK.pdf") + ", ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("set 1, seed 9: " + d.file("H.pdf") + ", " + d.file("HK.pdf") + ", ", 0), 0u) << r.out;
 
   RunResult fonts = RunProgram({"/usr/bin/pdffonts", d.file("H.pdf")});
   std::vector<std::string> fontLines = LinesOf(fonts.out);
@@ -169,7 +175,7 @@ TEST(QuizpaperPdf, VersionsReadBackInTheirOrderWholeOnTheirPages) {
     EXPECT_NE(all.find("page " + std::to_string(pageInVersion) + " of " + std::to_string(versionPages)),
               std::string::npos)
         << p;
-    EXPECT_NE(all.find("seed 9, 2027-01-15"), std::string::npos) << p;
+    EXPECT_NE(all.find("set 1, seed 9, 2027-01-15"), std::string::npos) << p;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] != std::to_string(next) + ".") continue;
       int f = fileQuestion[{version, next}];
@@ -186,9 +192,10 @@ TEST(QuizpaperPdf, VersionsReadBackInTheirOrderWholeOnTheirPages) {
   EXPECT_EQ(version, 'D');
   EXPECT_EQ(pageInVersion, versionPages);
 
-  RunResult again = RunProgram({kPaper, "-n4", "--seed", "9", "--shuffle", "both", "-o", d.file("H2.pdf"),
-                                "--keys", d.file("HK2.pdf"), "--paper", "letter", d.file("HUNDRED.QZL")},
-                               {}, env);
+  // The set reused, without SOURCE_DATE_EPOCH: its time from the store.
+  RunResult again = RunProgram({kPaper, "--results", store, "-n4", "--seed", "9", "--shuffle", "both", "-o",
+                                d.file("H2.pdf"), "--keys", d.file("HK2.pdf"), "--paper", "letter",
+                                d.file("HUNDRED.QZL")});
   ASSERT_TRUE(ExitedWith(again.status, 0)) << again.err;
   EXPECT_EQ(d.read("H2.pdf"), d.read("H.pdf"));
   EXPECT_EQ(d.read("HK2.pdf"), d.read("HK.pdf"));
@@ -199,10 +206,54 @@ TEST(QuizpaperPdf, VersionsReadBackInTheirOrderWholeOnTheirPages) {
 TEST(QuizpaperPdf, DefaultNamesBesideTheTest) {
   TempDir d;
   d.write("SMALL.QZL", QuestionFileBytes(3));
-  RunResult r = RunProgram({kPaper, "--seed", "1", d.file("SMALL.QZL")});
+  RunResult r = RunProgram({kPaper, "--results", d.file("r.sqlite"), "--seed", "1", d.file("SMALL.QZL")});
   ASSERT_TRUE(ExitedWith(r.status, 0)) << r.err;
-  EXPECT_EQ(r.out, "seed 1: " + d.file("SMALL.pdf") + ", " + d.file("SMALL-keys.pdf") + "\n");
+  EXPECT_EQ(r.out, "set 1, seed 1: " + d.file("SMALL.pdf") + ", " + d.file("SMALL-keys.pdf") + "\n");
   EXPECT_EQ(d.read("SMALL.pdf").rfind("%PDF-", 0), 0u);
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(QuizresultsPaper, MarksOnceStoresOnceAndNamesTheBadRows) {
+  TempDir d;
+  std::string store = d.file("r.sqlite");
+  RunResult made = RunProgram({kPaper, "--results", store, "-n2", "--seed", "8", "--shuffle", "both", "--text",
+                               d.path(), kMaths});
+  ASSERT_TRUE(ExitedWith(made.status, 0)) << made.err;
+  std::map<char, std::string> key;
+  char version = 0;
+  for (const std::string& l : LinesOf(d.read("MATHS-keys.txt"))) {
+    if (l.starts_with("Version ") && l.size() == 9) version = l[8];
+    else if (l.empty() || l.starts_with("Version  ")) version = 0;
+    else if (version && l.find(". ") != std::string::npos) key[version] += l.back();
+  }
+  ASSERT_EQ(key.size(), 2u);
+  d.write("marks.csv", "login;name;version;answers\nann;Ann;A;" + key['A'] + "\nbob;Bob;B;" + key['B'] + "\n");
+  const std::string results = QZ_BUILD_DIR "/quizresults";
+  std::vector<std::string> mark = {results, "--results", store, "paper", kMaths, "--set", "1", d.file("marks.csv")};
+  RunResult first = RunProgram(mark);
+  ASSERT_TRUE(ExitedWith(first.status, 0)) << first.err;
+  EXPECT_NE(first.out.find("100.00 %"), std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("2 new in the store"), std::string::npos) << first.err;
+  RunResult second = RunProgram(mark);
+  ASSERT_TRUE(ExitedWith(second.status, 0)) << second.err;
+  EXPECT_NE(second.err.find("0 new in the store"), std::string::npos) << second.err;
+  RunResult list = RunProgram({results, "--results", store, "list"});
+  EXPECT_EQ(LinesOf(list.out).size(), 3u) << list.out;
+
+  d.write("bad.csv", "login,name,version,answers\ncy,Cy,Q,AB\n");
+  RunResult bad = RunProgram({results, "--results", store, "paper", kMaths, "--set", "1", d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(bad.status, 2)) << bad.err;
+  EXPECT_NE(bad.err.find("bad.csv:2: left out: unknown version 'Q'"), std::string::npos) << bad.err;
+  RunResult noSet = RunProgram({results, "--results", store, "paper", kMaths, d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(noSet.status, 1)) << noSet.err;
+  RunResult unknown = RunProgram({results, "--results", store, "paper", kMaths, "--set", "9", d.file("bad.csv")});
+  EXPECT_TRUE(ExitedWith(unknown.status, 1));
+  EXPECT_NE(unknown.err.find("no set 9"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

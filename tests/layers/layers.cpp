@@ -138,7 +138,7 @@ std::string Blanked(const std::string& s) {
     } else if (c == 'R' && i + 1 < n && s[i + 1] == '"' && RawStringStart(s, i)) {
       std::size_t open = s.find('(', i + 2);
       if (open == std::string::npos) break;
-      std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+      std::string close = std::string(")").append(s, i + 2, open - i - 2).append("\"");
       std::size_t e = s.find(close, open);
       e = e == std::string::npos ? n : e + close.size();
       blank(i + 2, e - 1);
@@ -446,7 +446,9 @@ std::vector<LinkTarget> ReadLinkGraph(const std::string& text) {
 }
 
 std::string Show(const Finding& f) {
-  return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "") + ": " + f.rule + ": " + f.detail;
+  std::string s = f.file;
+  if (f.line > 0) s.append(":").append(std::to_string(f.line));
+  return s.append(": ").append(f.rule).append(": ").append(f.detail);
 }
 
 }  // namespace qz::layers

@@ -135,7 +135,7 @@ PostgresServer::~PostgresServer() {
 }
 
 std::string PostgresServer::newDatabase() {
-  std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
+  std::string name = std::string("t").append(std::to_string(getpid())).append("_").append(std::to_string(++databases_));
   sql("postgres", "CREATE DATABASE " + name + ";");
   return name;
 }

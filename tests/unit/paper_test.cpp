@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "paper/marking.h"
 #include "paper/text.h"
 #include "paper/versions.h"
 #include "platform/cp437.h"
@@ -121,6 +122,96 @@ TEST(PaperText, NumberedQuestionsLetteredChoicesAndKeys) {
 
 TEST(PaperText, Cp437DrawnAsItsGlyphs) {
   EXPECT_EQ(qz::Cp437ToUtf8("\x01\xC9\xCD\xBB x"), "\u263A\u2554\u2550\u2557 x");
+}
+
+}  // namespace
+
+namespace {
+
+struct MarkFixture {
+  const qz::PaperTest& t = Maths();
+  std::vector<qz::PaperVersion> versions = qz::MakeVersions(t, 3, 41, qz::Shuffle::Both);
+  qz::PaperSetRecord set{3, t.digest, t.name, 41, "both", 3, 1800000000, qz::EncodeOrders(versions)};
+  std::string key(const qz::PaperVersion& v) const {
+    std::string k;
+    for (const qz::VersionQuestion& q : v.questions) k += qz::PrintedKey(t, q);
+    return k;
+  }
+  // A letter the question has that is not its key.
+  std::string wrong(const qz::PaperVersion& v) const {
+    std::string k;
+    for (const qz::VersionQuestion& q : v.questions) k += qz::PrintedKey(t, q) == 'A' ? 'B' : 'A';
+    return k;
+  }
+};
+
+TEST(PaperMarking, EachVersionsKeyScoresAllAndTheWrongLettersNone) {
+  MarkFixture f;
+  std::vector<qz::PaperVersion> back;
+  std::string why;
+  ASSERT_TRUE(qz::VersionsOfSet(f.t, f.set, back, why)) << why;
+  EXPECT_EQ(back, f.versions);
+  std::string csv = "\xEF\xBB\xBFName;Login;Answers;Version\r\n";
+  for (const qz::PaperVersion& v : f.versions)
+    csv += std::string("Student ") + v.letter + ";s" + v.letter + ";" + f.key(v) + ";" + v.letter + "\r\n";
+  csv += "\"Last, First\";;" + f.wrong(f.versions[1]) + ";b\r\n";
+  qz::Marking m = qz::MarkPaperAnswers(f.t, "MATHS.QZL", f.set, f.versions, csv, 1800000100);
+  ASSERT_TRUE(m.fatal.empty()) << m.fatal;
+  EXPECT_TRUE(m.bad.empty());
+  ASSERT_EQ(m.attempts.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const qz::Attempt& a = m.attempts[i];
+    EXPECT_EQ(a.percent, 100.0) << i;
+    EXPECT_EQ(a.correct, static_cast<int>(f.t.questions.size()));
+    EXPECT_EQ(a.state, qz::AttemptState::Paper);
+    EXPECT_EQ(qz::CheckAttempt(a), "");
+    for (std::size_t k = 0; k < a.questions.size(); ++k) EXPECT_EQ(a.questions[k].picked, a.questions[k].key);
+  }
+  EXPECT_EQ(m.attempts[3].name, "Last, First");
+  EXPECT_EQ(m.attempts[3].percent, 0.0);
+  EXPECT_EQ(m.attempts[3].correct, 0);
+  // The same rows marked again are the same attempts.
+  qz::Marking again = qz::MarkPaperAnswers(f.t, "MATHS.QZL", f.set, f.versions, csv, 1900000000);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again.attempts[i].id, m.attempts[i].id);
+  EXPECT_NE(m.attempts[0].id, m.attempts[1].id);
+  EXPECT_NE(qz::ScoreTable(m).find("100.00 %"), std::string::npos);
+}
+
+TEST(PaperMarking, BadRowsAreNamedWithTheirLineAndLeftOut) {
+  MarkFixture f;
+  std::string good = f.key(f.versions[0]);
+  std::size_t n = good.size();
+  struct Case {
+    std::string row, why;
+  };
+  const std::vector<Case> cases = {
+      {"x,X,D," + good, "unknown version 'D'"},
+      {"x,X,,", "unknown version ''"},
+      {"x,X,AB," + good, "unknown version 'AB'"},
+      {"x,X,A," + good.substr(1), std::to_string(n - 1) + " answers for " + std::to_string(n) + " questions"},
+      {"x,X,A," + good + "A", std::to_string(n + 1) + " answers for " + std::to_string(n) + " questions"},
+      {"x,X,A,Z" + good.substr(1), "question 1 has no letter 'Z'"},
+      {"x,X,A,-" + good.substr(1, n - 2) + "E", "question " + std::to_string(n) + " has no letter 'E'"},
+  };
+  std::string csv = "login,name,version,answers\n";
+  for (const Case& c : cases) csv += c.row + "\n";
+  csv += "ok,Fine,A," + std::string(n, '-') + "\n";
+  qz::Marking m = qz::MarkPaperAnswers(f.t, "MATHS.QZL", f.set, f.versions, csv, 1800000100);
+  ASSERT_EQ(m.bad.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(m.bad[i].line, static_cast<int>(i) + 2);
+    EXPECT_EQ(m.bad[i].why, cases[i].why) << cases[i].row;
+  }
+  ASSERT_EQ(m.attempts.size(), 1u);
+  EXPECT_EQ(m.attempts[0].passed, static_cast<int>(n));
+
+  EXPECT_EQ(qz::MarkPaperAnswers(f.t, "M", f.set, f.versions, "login,name,answers\n", 0).fatal,
+            "the header row has no column version");
+  qz::PaperSetRecord other = f.set;
+  other.digest = std::string(64, '0');
+  std::vector<qz::PaperVersion> back;
+  std::string why;
+  EXPECT_FALSE(qz::VersionsOfSet(f.t, other, back, why));
 }
 
 }  // namespace

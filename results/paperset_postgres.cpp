@@ -1,0 +1,136 @@
+// The sets in a PostgreSQL store: a table in the store's schema, made when
+// missing by the role that records a set (the teacher's, not the students').
+#include <string>
+#include <vector>
+
+#include "platform/libpq.h"
+#include "results/paperset.h"
+
+namespace qz {
+namespace {
+
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS quizlantern.paper_sets("
+    " number serial PRIMARY KEY, digest text NOT NULL, test_name text NOT NULL, seed text NOT NULL,"
+    " shuffle text NOT NULL, versions integer NOT NULL, created bigint NOT NULL, orders text NOT NULL,"
+    " UNIQUE (digest, seed, shuffle, versions))";
+constexpr const char* kColumns =
+    "SELECT number, digest, test_name, seed, shuffle, versions, created, orders FROM quizlantern.paper_sets";
+
+void Quiet(void*, const char*) {}
+
+std::string Message(const char* m) {
+  std::string s = m ? m : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  if (s.starts_with("ERROR:  ")) s.erase(0, 8);
+  return s;
+}
+
+class Sets final : public PaperSets {
+ public:
+  explicit Sets(const PqLibrary& pq) : pq_(pq) {}
+  ~Sets() override {
+    if (c_) pq_.finish(c_);
+  }
+
+  bool open(const std::string& uri, std::string& why) {
+    const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+    const char* values[] = {"10", "quizlantern", uri.c_str(), nullptr};
+    c_ = pq_.connectdbParams(keys, values, 1);
+    if (!c_ || pq_.status(c_) != CONNECTION_OK) {
+      why = c_ ? Message(pq_.errorMessage(c_)) : "out of memory";
+      return false;
+    }
+    pq_.setNoticeProcessor(c_, Quiet, nullptr);
+    PGresult* r = run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'quizlantern'", {}, why);
+    if (!r) return false;
+    bool schema = pq_.ntuples(r) > 0;
+    pq_.clear(r);
+    if (!schema) {
+      why = "the database holds no results store; make it with quizresults init";
+      return false;
+    }
+    r = run(kCreate, {}, why);
+    if (!r) return false;
+    pq_.clear(r);
+    return true;
+  }
+
+  bool findOrAdd(PaperSetRecord& r, bool& reused, std::string& why) override {
+    std::string seed = std::to_string(r.seed);
+    PGresult* ins = run(
+        "INSERT INTO quizlantern.paper_sets(digest, test_name, seed, shuffle, versions, created, orders)"
+        " VALUES($1, $2, $3, $4, $5::integer, $6::bigint, $7) ON CONFLICT (digest, seed, shuffle, versions) DO NOTHING"
+        " RETURNING number",
+        {r.digest, r.testName, seed, r.shuffle, std::to_string(r.versions), std::to_string(r.created), r.orders}, why);
+    if (!ins) return false;
+    bool added = pq_.ntuples(ins) > 0;
+    if (added) r.number = std::stoi(pq_.getvalue(ins, 0, 0));
+    pq_.clear(ins);
+    reused = !added;
+    if (added) return true;
+    bool found = false;
+    if (!readRow(std::string(kColumns) + " WHERE digest = $1 AND seed = $2 AND shuffle = $3 AND versions = $4::integer",
+                {r.digest, seed, r.shuffle, std::to_string(r.versions)}, r, found, why))
+      return false;
+    if (!found) why = "the set was neither recorded nor found";
+    return found;
+  }
+
+  bool get(int number, PaperSetRecord& r, std::string& why) override {
+    bool found = false;
+    if (!readRow(std::string(kColumns) + " WHERE number = $1::integer", {std::to_string(number)}, r, found, why))
+      return false;
+    if (!found) why = "the store has no set " + std::to_string(number);
+    return found;
+  }
+
+ private:
+  PGresult* run(const std::string& sql, const std::vector<std::string>& params, std::string& why) {
+    std::vector<const char*> p;
+    for (const std::string& s : params) p.push_back(s.c_str());
+    PGresult* r = pq_.execParams(c_, sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+    ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+    why = r ? Message(pq_.resultErrorMessage(r)) : Message(pq_.errorMessage(c_));
+    if (r) pq_.clear(r);
+    return nullptr;
+  }
+  bool readRow(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
+              std::string& why) {
+    PGresult* res = run(sql, params, why);
+    if (!res) return false;
+    found = pq_.ntuples(res) > 0;
+    if (found) {
+      auto text = [&](int c) { return std::string(pq_.getvalue(res, 0, c)); };
+      r.number = std::stoi(text(0));
+      r.digest = text(1);
+      r.testName = text(2);
+      r.seed = std::stoull(text(3));
+      r.shuffle = text(4);
+      r.versions = std::stoi(text(5));
+      r.created = std::stoll(text(6));
+      r.orders = text(7);
+    }
+    pq_.clear(res);
+    return true;
+  }
+
+  const PqLibrary& pq_;
+  PGconn* c_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<PaperSets> OpenPostgresPaperSets(const std::string& uri, std::string& why) {
+  const PqLibrary* pq = LoadPq();
+  if (!pq) {
+    why = "the PostgreSQL client library (libpq.so.5) is not installed";
+    return nullptr;
+  }
+  auto s = std::make_unique<Sets>(*pq);
+  if (!s->open(uri, why)) return nullptr;
+  return s;
+}
+
+}  // namespace qz
