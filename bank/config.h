@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bank/bank.h"
+#include "platform/file_error.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -44,7 +45,7 @@ enum class ConfigStatus {
 };
 struct ConfigFileResult {
   ConfigStatus status = ConfigStatus::Ok;
-  int fileError = 0;  // the DOS file-error code of the failure, 0 for none
+  FileError fileError;  // of the failure
   bool ok() const { return status == ConfigStatus::Ok; }
 };
 

@@ -21,7 +21,7 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   std::memset(buf, 0, kFileBufferSize);
 }
 
-bool NoteFailure(bool ok, const DosFile& f, bool& error, int& fileError) {
+bool NoteFailure(bool ok, const DosFile& f, bool& error, FileError& fileError) {
   if (ok) return false;
   error = true;
   if (fileError == 0) fileError = f.error;

@@ -33,7 +33,7 @@ struct FieldWriter {
   std::uint8_t* buf = nullptr;
   long pos = 0;
   bool error = false;
-  int fileError = 0;  // the code of the first failure
+  FileError fileError;  // of the first failure
   bool digesting = false;  // with a file or bytes: the bytes also go into `digest`
   bool ownForm = true;     // what was written is also what the digest of the bank sees
   StreamDigest digest;
@@ -69,7 +69,7 @@ struct FieldReader {
   long got = 0;   // bytes the last block placed in the buffer
   long base = 0;  // file position of the block's first byte
   bool ioError = false;
-  int fileError = 0;  // the code of the failed read
+  FileError fileError;  // of the failed read
   bool lastBlock = false;
   bool endOfData = false;
   bool digesting = false;  // each block read also goes into `digest`
@@ -94,6 +94,6 @@ bool WideScanAvailable();
 
 // A failed call on `f` puts the writer or reader in error, keeping the first
 // file-error code.  True for a failure.
-bool NoteFailure(bool ok, const DosFile& f, bool& error, int& fileError);
+bool NoteFailure(bool ok, const DosFile& f, bool& error, FileError& fileError);
 
 }  // namespace qz

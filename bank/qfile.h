@@ -26,7 +26,7 @@ enum class FileStatus {
 };
 struct QuestionFileResult {
   FileStatus status = FileStatus::Ok;
-  int fileError = 0;       // the DOS file-error code of the failure, 0 for none
+  FileError fileError;     // of the failure
   long offset = 0;         // a failed read: the file position where it went wrong
   // Asked for, the digest of unsaved work taken as the bytes went by: set
   // where they are the file image of the bank as it now stands (a file in

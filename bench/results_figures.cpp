@@ -3,7 +3,8 @@
 // inserting the same rows with prepared statements in one transaction;
 // `items` over 10,000 attempts of a 100-question test against a minimal
 // program selecting the same rows; 30 attempts stored at once (by 30
-// processes) against one alone, the slowest of the 30.
+// processes) against one alone, the slowest of the 30; and the same as
+// students see it, 30 quiztake sessions in terminals against one.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,7 +348,7 @@ int Run() {
   { OpenStore(shared, why); }
   std::string pending = dir + "/pending";
   std::vector<double> alone, slowest;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 15; ++i) {
     std::vector<double> one = AtOnce(shared, pending, a, 1);
     std::vector<double> thirty = AtOnce(shared, pending, a, 30);
     if (one.size() != 1 || thirty.size() != 30 || *std::min_element(thirty.begin(), thirty.end()) < 0) {
@@ -381,7 +382,7 @@ int Run() {
     std::ofstream(room + "/ONE.QZL", std::ios::binary) << test::QuestionFileBytes(1);
     test::WriteDefaultConfig(room + "/QUIZLANT.CFG");
     std::vector<double> one, thirty;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
       std::string tag = std::to_string(i);
       std::vector<double> a1 = StudentsFinish(room, room + "/alone" + tag + ".sqlite", 1);
       std::vector<double> a30 = StudentsFinish(room, room + "/class" + tag + ".sqlite", 30);

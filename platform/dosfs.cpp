@@ -54,7 +54,7 @@ struct CPath {
 int ErrnoCode(bool dirContext = false) { return DosErrorFromErrno(errno, dirContext); }
 
 // `code` in `out` when the caller asked for it; false, for returning.
-bool Fail(int* out, int code) {
+bool Fail(FileError* out, int code) {
   if (out) *out = code;
   return false;
 }
@@ -227,7 +227,7 @@ bool EachDirent(int fd, Fn fn) {
 
 }  // namespace
 
-bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, int* error) {
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, FileError* error) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(error, ErrnoCode(true));
   bool read = EachDirent(fd, [&](const LinuxDirent64& d) {
@@ -279,7 +279,7 @@ Text<kPathMax> CurrentDirectory() {
   return ProgramName(std::string_view(buf));
 }
 
-bool ChangeDirectory(std::string_view path, int* error) {
+bool ChangeDirectory(std::string_view path, FileError* error) {
   CPath c(path);
   if (!c.ok || path.empty()) return Fail(error, 3);
   if (chdir(c.s) != 0) return Fail(error, ErrnoCode(true));
@@ -288,7 +288,7 @@ bool ChangeDirectory(std::string_view path, int* error) {
 
 // Opens `path` with `flags` without waiting: a pipe or device given as a file
 // cannot stall the open.  The descriptor, or -1 with the code in `error`.
-static int OpenNoWait(std::string_view path, int flags, bool dirContext, int& error) {
+static int OpenNoWait(std::string_view path, int flags, bool dirContext, FileError& error) {
   CPath c(path);
   if (!c.ok || path.empty()) {
     Fail(&error, path.empty() ? 2 : 3);
@@ -487,7 +487,7 @@ void FillTempSuffix(char* out) {
 // Where `path` (a system name) leads through its symbolic links: the path
 // itself when it is none.  False with the code in `error` for a loop.  `found`
 // is set to whether the target exists, and `st` to its status when it does.
-bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st, int& error) {
+bool LinkTarget(std::string_view path, Text<kPathMax>& target, bool& found, struct stat& st, FileError& error) {
   target = path;
   for (int hops = 0;; ++hops) {
     CPath c(target.view(), true);

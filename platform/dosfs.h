@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -85,7 +86,7 @@ bool FindNoCase(std::string_view name, Text<255>& found);
 Text<kPathMax> CurrentDirectory();
 // On failure `error` (when given) gets the code: 3 for a missing or
 // non-directory path.
-bool ChangeDirectory(std::string_view path, int* error = nullptr);
+bool ChangeDirectory(std::string_view path, FileError* error = nullptr);
 
 struct DirEntry {
   Text<255> name;
@@ -94,7 +95,7 @@ struct DirEntry {
 // Calls `fn` for every entry of the current directory except "." (".." is
 // included).  Returns false with the code in `error` (when given) when it
 // cannot be read.
-bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, int* error = nullptr);
+bool ForEachEntry(void (*fn)(const DirEntry& e, void* ctx), void* ctx, FileError* error = nullptr);
 
 // A file opened for reading, or being written.  Writing goes to a temporary
 // file in the same folder that CommitWrite flushes and renames over the
@@ -107,7 +108,7 @@ struct DosFile {
   unsigned mode = 0;          // the file's mode once it is complete
   std::int64_t size = 0;      // reading: the size at opening
   std::int64_t readPos = 0;   // reading: bytes read so far
-  int error = 0;              // the DOS code of the last call on it that failed
+  FileError error;            // of the last call on it that failed
   // The file this one is: at opening for reading, after the rename for
   // writing (taken from the descriptor, so it is this file whatever the path
   // names by then).
@@ -124,7 +125,7 @@ struct DosFile {
     mode = 0;
     size = 0;
     readPos = 0;
-    error = 0;
+    error = FileError();
     stamp = FileStamp();
     path.clear();
     temp.clear();

@@ -39,13 +39,13 @@ const FileErrorTexts* Find(int code) {
 
 }  // namespace
 
-std::string_view FileErrorBoxText(int code) {
-  const FileErrorTexts* t = Find(code);
+std::string_view FileErrorBoxText(FileError e) {
+  const FileErrorTexts* t = Find(e.code);
   return t ? t->box : "Unknown Error.";
 }
 
-std::string_view FileErrorLineText(int code) {
-  const FileErrorTexts* t = Find(code);
+std::string_view FileErrorLineText(FileError e) {
+  const FileErrorTexts* t = Find(e.code);
   return t ? t->line : "input/output error";
 }
 

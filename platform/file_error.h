@@ -6,9 +6,19 @@
 
 namespace qz {
 
+// What a file operation reports: its DOS code, 0 when nothing failed.  Made
+// from the plain code; true when there is an error.
+struct FileError {
+  int code = 0;
+  constexpr FileError() = default;
+  constexpr FileError(int dosCode) : code(dosCode) {}
+  constexpr explicit operator bool() const { return code != 0; }
+  constexpr bool operator==(const FileError&) const = default;
+};
+
 // "File not found."; "Unknown Error." for a code the table does not hold.
-std::string_view FileErrorBoxText(int code);
+std::string_view FileErrorBoxText(FileError e);
 // "no such file"; "input/output error" for a code the table does not hold.
-std::string_view FileErrorLineText(int code);
+std::string_view FileErrorLineText(FileError e);
 
 }  // namespace qz

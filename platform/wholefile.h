@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace qz {
 
 enum class WholeFileStatus : std::uint8_t {
@@ -22,7 +24,7 @@ enum class WholeFileStatus : std::uint8_t {
 
 struct WholeFileResult {
   WholeFileStatus status = WholeFileStatus::kOk;
-  int fileError = 0;  // DOS code for kNotOpened, kNotRead and kNotWritten
+  FileError fileError;  // for kNotOpened, kNotRead and kNotWritten
   bool ok() const { return status == WholeFileStatus::kOk; }
 };
 

@@ -29,7 +29,7 @@ constexpr int kPrinterFailure = 162;
 // Bytes one line can take: three for each PC character, and the line end.
 constexpr std::size_t kLineBytes = 255 * 3 + 2;
 
-void Fail(PrintTarget& p, int code) {
+void Fail(PrintTarget& p, FileError code) {
   p.error = code;
   p.failed = true;
   p.abort = true;

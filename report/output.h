@@ -42,7 +42,7 @@ struct PrintTarget {
   // full bank's report fits).
   bool open = false;
   bool failed = false;  // a write failed; the error is shown when it closes
-  int error = 0;        // its file-error code
+  FileError error;
   DosFile file;
   std::size_t pending = 0;
   char buffer[1 << 18];

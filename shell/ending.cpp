@@ -47,7 +47,7 @@ void QuitCommand(ProgramState& s) {
 }
 
 void ShutDown(ProgramState& s, int code) {
-  int error = 0;
+  FileError error;
   if (!s.dirs.startup.empty() && !ChangeDirectory(s.dirs.startup, &error)) FileErrorBox(s.ui, error);
 
   ClearScreen(7, 0);

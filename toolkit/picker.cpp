@@ -84,7 +84,7 @@ bool Before(const FileListing& l, const Entry& a, const Entry& b) {
 }
 
 // False, with the file-error code in `error`, when the folder cannot be read.
-bool Scan(FileListing& l, std::string_view mask, int* error = nullptr) {
+bool Scan(FileListing& l, std::string_view mask, FileError* error = nullptr) {
   l.count = 0;
   l.poolUsed = 0;
   Text<kPathMax> here = CurrentDirectory();
@@ -96,7 +96,7 @@ bool Scan(FileListing& l, std::string_view mask, int* error = nullptr) {
 }
 
 // The file-error box over the list; the list is drawn again after it.
-void ReportFileError(const PickerSettings& ps, int code) {
+void ReportFileError(const PickerSettings& ps, FileError code) {
   if (!ps.reportFileError) return;
   const Screen under = M().screen();
   ps.reportFileError(code);
@@ -310,7 +310,7 @@ void TakeFile(const Pick& p, const Entry& e, TextRef chosen) {
 void EnterFolder(Pick& p, const Entry& e) {
   Text<255> dir(p.l.nameOf(e));
   Text<kPathMax> back = CurrentDirectory();
-  int code = 0;
+  FileError code;
   bool entered = ChangeDirectory(dir, &code);
   if (entered && !Scan(p.l, p.mask, &code)) {
     entered = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "toolkit/editfield.h"
@@ -46,7 +47,7 @@ struct PickerSettings {
   int highlightFg = 15, highlightBg = 0;
   // Shows the file-error box for the pending error code (a folder that cannot
   // be entered or read); the program sets it.
-  std::function<void(int code)> reportFileError;
+  std::function<void(FileError)> reportFileError;
 };
 
 // Key that ended the last prompt, number input or option choice.

@@ -186,8 +186,8 @@ void FillBank(QuestionBank& bank, const Source& src) {
 }
 
 // "PATH: cannot write (file error N)".
-std::string CannotWrite(const std::string& path, int fileError) {
-  return path + ": cannot write (file error " + std::to_string(fileError) + ")";
+std::string CannotWrite(const std::string& path, FileError fileError) {
+  return path + ": cannot write (file error " + std::to_string(fileError.code) + ")";
 }
 
 }  // namespace

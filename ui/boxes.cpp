@@ -135,9 +135,9 @@ bool FileNameInvalid(Ui& ui, std::string_view path) {
   return bad;
 }
 
-std::string_view FileErrorText(int code) { return FileErrorBoxText(code); }
+std::string_view FileErrorText(FileError e) { return FileErrorBoxText(e); }
 
-bool FileErrorBox(Ui& ui, int code) {
+bool FileErrorBox(Ui& ui, FileError code) {
   if (code == 0) return false;
   ErrorBox(ui, 40, 18, FileErrorText(code));
   return true;

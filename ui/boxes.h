@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/keys.h"
 
 namespace qz {
@@ -33,9 +34,9 @@ void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view 
 bool FileNameInvalid(Ui& ui, std::string_view path);
 
 // Text of a file-error code in a box (the one table in platform/file_error).
-std::string_view FileErrorText(int code);
+std::string_view FileErrorText(FileError e);
 // Shows the text of a file-error code at column 40, row 18; true when there
 // was one (code not 0).
-bool FileErrorBox(Ui& ui, int code);
+bool FileErrorBox(Ui& ui, FileError code);
 
 }  // namespace qz

@@ -31,7 +31,7 @@ void HandColoursToToolkit(Ui& ui) {
   picker.dirBg = prompt.bg;
   picker.highlightFg = hi.fg;
   picker.highlightBg = hi.bg;
-  picker.reportFileError = [&ui](int code) { FileErrorBox(ui, code); };
+  picker.reportFileError = [&ui](FileError e) { FileErrorBox(ui, e); };
 }
 
 void MenuColoursFromScheme(const ColourScheme& c, MenuSettings& s) {

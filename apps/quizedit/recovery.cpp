@@ -22,7 +22,7 @@ constexpr int kMaxTries = 1000;
 
 // Under the first free recovery name of `fileName`; false with the file-error
 // code of the last try in `error`.
-bool WriteCopy(QuestionBank& bank, std::string_view fileName, Text<kPathMax>& path, int& error) {
+bool WriteCopy(QuestionBank& bank, std::string_view fileName, Text<kPathMax>& path, FileError& error) {
   for (int n = 0; n < kMaxTries; ++n) {
     path = RecoveryName(fileName, n);
     if (FileExists(path)) continue;
@@ -93,7 +93,7 @@ void KeepUnsavedWork(EditState& s) {
   places[count++] = JoinPath(TempFolder(), base);
   Text<kPathMax> path;
   bool ok = false;
-  int code = 0;
+  FileError code;
   for (int i = 0; i < count && !ok; ++i) {
     bool tried = false;
     for (int j = 0; j < i; ++j) tried = tried || places[j].view() == places[i].view();

@@ -230,8 +230,8 @@ TEST_F(Picker, FolderThatCannotBeEnteredOrReadIsReportedAndTheListStays) {
   int failed = test::RunWithoutRights([&] {
     static int reported[2];
     static int reports = 0;
-    test::Tk().picker.reportFileError = [](int code) {
-      if (reports < 2) reported[reports++] = code;
+    test::Tk().picker.reportFileError = [](FileError e) {
+      if (reports < 2) reported[reports++] = e.code;
     };
     // "..", "locked", "noread", A.QZL: from the file left onto each folder.
     for (KeyWord k : {key::Left, key::Left, key::Enter, key::Left, key::Enter}) m.press(k);

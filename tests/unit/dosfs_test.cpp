@@ -40,7 +40,7 @@ std::vector<std::string> Listing() {
 
 // `error` gets the code of the call that failed.
 bool WriteFile(std::string_view path, std::string_view bytes, LeftoverSweep* sweep = nullptr,
-               int* error = nullptr) {
+               FileError* error = nullptr) {
   DosFile f;
   bool ok = CreateWrite(f, path, sweep) &&
             WriteBlock(f, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size())) &&
@@ -49,7 +49,7 @@ bool WriteFile(std::string_view path, std::string_view bytes, LeftoverSweep* swe
   if (error) *error = f.error;
   return ok;
 }
-bool WriteFile(std::string_view path, std::string_view bytes, int& error) {
+bool WriteFile(std::string_view path, std::string_view bytes, FileError& error) {
   return WriteFile(path, bytes, nullptr, &error);
 }
 
@@ -155,7 +155,7 @@ TEST(DosFiles, ReadsBackWhatWasWrittenAndReportsErrors) {
   ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0600), 0);
   EXPECT_FALSE(OpenRead(f, dir.file("PIPE")));  // refused at once, not waited on
   EXPECT_EQ(f.error, 5);
-  int code = 0;
+  FileError code;
   EXPECT_FALSE(ChangeDirectory(dir.file("NODIR"), &code));
   EXPECT_EQ(code, 3);
   EXPECT_FALSE(CreateWrite(f, dir.file("NODIR/X.QZL")));
@@ -218,8 +218,8 @@ TEST(DosFiles, LinksAreWrittenThrough) {
   };
   for (const Case& c : cases) {
     fs::create_symlink(c.to, dir.file(c.link));
-    int code = 0;
-    ASSERT_TRUE(WriteFile(dir.file(c.link), c.link, code)) << c.link << " " << code;
+    FileError code;
+    ASSERT_TRUE(WriteFile(dir.file(c.link), c.link, code)) << c.link << " " << code.code;
     EXPECT_TRUE(fs::is_symlink(dir.file(c.link))) << c.link;
     EXPECT_EQ(dir.read(c.file), c.link);
   }
@@ -229,7 +229,7 @@ TEST(DosFiles, LinksAreWrittenThrough) {
   ASSERT_TRUE(ChangeDirectory(".."));
 
   fs::create_symlink("LOOP.QZL", dir.file("LOOP.QZL"));
-  int code = 0;
+  FileError code;
   EXPECT_FALSE(WriteFile(dir.file("LOOP.QZL"), "x", code));
   EXPECT_NE(code, 0);
 }
@@ -269,7 +269,7 @@ TEST(DosFiles, OnlyAWritableRegularFileIsReplaced) {
     SCOPED_TRACE(name);
     struct stat was, now;
     ASSERT_EQ(lstat(dir.file(name).c_str(), &was), 0);
-    int code = 0;
+    FileError code;
     EXPECT_FALSE(WriteFile(dir.file(name), "x", code));
     EXPECT_EQ(code, 5);
     ASSERT_EQ(lstat(dir.file(name).c_str(), &now), 0);
@@ -433,7 +433,7 @@ TEST(DosFiles, TemporaryFileIsMarkedAndHeldWhateverTheUmask) {
 TEST(DosFiles, FailedWritesLeaveNothingBehind) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("TAKEN"));
-  int taken = 0;
+  FileError taken;
   EXPECT_FALSE(WriteFile(dir.file("TAKEN"), "x", taken));  // a directory is never replaced
   EXPECT_EQ(taken, 5);
 
@@ -446,7 +446,7 @@ TEST(DosFiles, FailedWritesLeaveNothingBehind) {
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   std::string big(5000, 'x');
-  int code = 0;
+  FileError code;
   bool replaced = WriteFile(dir.file("OLD"), big, code);
   bool created = WriteFile(dir.file("FRESH"), big);
   setrlimit(RLIMIT_FSIZE, &old);
