@@ -125,11 +125,52 @@ void Stripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long coun
   std::memcpy(acc, product, 64);
   std::memcpy(acc + 8, sum, 64);
 }
+
+// Whole rounds with an even and an odd stripe a step, both sets of lanes in
+// one register (as they lie in `acc`); the rest as above.  Same result.
+[[gnu::target("avx512f")]] void StripesWider(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
+  long lead = std::min<long>(count, (kStripesPerRound - done % kStripesPerRound) % kStripesPerRound);
+  if (lead > 0) StripesWide(acc, done, p, lead);
+  p += 32 * lead;
+  count -= lead;
+  long rounds = count / kStripesPerRound;
+  if (rounds > 0) {
+    __m512i product = _mm512_loadu_si512(acc), sum = _mm512_loadu_si512(acc + 8);
+    const __m512i prime = _mm512_set1_epi64(static_cast<long long>(kPrime32));
+    const __m512i stir = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k[kStripesPerRound])));
+    for (long r = 0; r < rounds; ++r, p += 32 * kStripesPerRound) {
+      for (int at = 0; at < kStripesPerRound; at += 2) {
+        __m512i d = _mm512_loadu_si512(p + 32 * at), k = _mm512_loadu_si512(kKeys.k[at]);
+        __m512i dk = _mm512_xor_si512(d, k);
+        sum = _mm512_add_epi64(sum, d);
+        product = _mm512_add_epi64(product, _mm512_mul_epu32(dk, _mm512_srli_epi64(dk, 32)));
+      }
+      __m512i a = _mm512_add_epi64(product, sum);
+      __m512i x = _mm512_xor_si512(_mm512_xor_si512(a, _mm512_srli_epi64(a, 47)), stir);
+      __m512i lo = _mm512_mul_epu32(x, prime), hi = _mm512_mul_epu32(_mm512_srli_epi64(x, 32), prime);
+      product = _mm512_add_epi64(lo, _mm512_slli_epi64(hi, 32));
+      sum = _mm512_setzero_si512();
+    }
+    _mm512_storeu_si512(acc, product);
+    _mm512_storeu_si512(acc + 8, sum);
+    done += rounds * kStripesPerRound;
+  }
+  long rest = count - rounds * kStripesPerRound;
+  if (rest > 0) StripesWide(acc, done, p, rest);
+}
+
+bool WiderAvailable() {
+  static const bool wider = __builtin_cpu_supports("avx512f");
+  return wider;
+}
 #endif
 
 void AnyStripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
 #ifdef QZ_WIDE_SCAN
-  if (WideScanAvailable()) return StripesWide(acc, done, p, count);
+  if (WideScanAvailable()) {
+    if (count >= kStripesPerRound && WiderAvailable()) return StripesWider(acc, done, p, count);
+    return StripesWide(acc, done, p, count);
+  }
 #endif
   Stripes(acc, done, p, count);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bank/bank.h"
+#include "bank/fields.h"
 #include "bank/qfile.h"
 #include "shell/filecmds.h"
 #include "tests/support/fixture.h"
@@ -681,6 +683,39 @@ TEST_F(QuestionFile, AnyBytesReadAsThePlainRulesSay) {
     for (int n = 1; n <= test::S().bank.questionCount; ++n) ASSERT_EQ(TextsOf(test::S().bank, n), plain.questions[n - 1]) << n;
     ASSERT_TRUE(BankConsistent(test::S().bank));
   }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// The stream digest is the same however the bytes come: long runs take the
+// widest lanes the processor has, short pieces the narrower ones; a change
+// of one byte or a swap of two stripes changes it.
+TEST(StreamDigestTest, PiecesOfAnySizeGiveTheSameDigest) {
+  std::mt19937 gen(7);
+  std::vector<std::uint8_t> bytes(40000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(gen());
+  auto whole = [](const std::vector<std::uint8_t>& v) {
+    StreamDigest d;
+    d.feed(v.data(), static_cast<long>(v.size()));
+    return d.finish();
+  };
+  const std::uint64_t once = whole(bytes);
+  for (long piece : {1L, 31L, 33L, 96L, 511L, 513L, 5000L}) {
+    StreamDigest d;
+    for (long at = 0; at < static_cast<long>(bytes.size()); at += piece)
+      d.feed(bytes.data() + at, std::min<long>(piece, static_cast<long>(bytes.size()) - at));
+    EXPECT_EQ(d.finish(), once) << "pieces of " << piece;
+  }
+  std::vector<std::uint8_t> changed = bytes;
+  changed[20000] ^= 1;
+  EXPECT_NE(whole(changed), once);
+  changed = bytes;
+  std::swap_ranges(changed.begin() + 64, changed.begin() + 96, changed.begin() + 128);
+  EXPECT_NE(whole(changed), once);
 }
 
 }  // namespace
