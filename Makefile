@@ -38,7 +38,7 @@ bench:
 	@sh scripts/install-deps.sh bench
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=ON -DQZ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures && ./bench/qz_conv_figures && ./bench/qz_results_figures && ./bench/qz_clock_figures && ./bench/qz_mouse_figures && ./bench/qz_save_figures
+	cd $(BENCHBUILD) && ./bench/qz_bench && ./bench/qz_figures && ./bench/qz_edit_figures && ./bench/qz_report_figures && ./bench/qz_conv_figures && ./bench/qz_results_figures && ./bench/qz_clock_figures && ./bench/qz_mouse_figures && ./bench/qz_save_figures && ./bench/qz_paper_figures
 
 # The programs, man pages, README and sample files under $(DESTDIR)$(PREFIX),
 # and the configuration file under $(DESTDIR)$(SYSCONFDIR)/quizlantern.

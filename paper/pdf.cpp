@@ -137,14 +137,19 @@ class Writer {
     for (int p = 0; p < count; ++p) {
       heading(header, s.title, h, p + 1, count);
       double y = kMargin + 3 * kLeading;
+      // The text first, then the page's circles in one stroke: text and
+      // strokes taken in turn would cost cairo far more.
+      std::vector<std::pair<double, const Line*>> rows;
       for (const Block* b : pages[static_cast<std::size_t>(p)]) {
         for (const Line& l : b->lines) {
           y += l.leading();
           text(kMargin, y, l);
-          if (l.circles) circles(y, l);
+          if (l.circles) rows.emplace_back(y, &l);
         }
         y += b->gap;
       }
+      for (auto [rowY, l] : rows) circles(rowY, *l);
+      if (!rows.empty()) cairo_stroke(cr_);
       cairo_show_page(cr_);
     }
     return count;
@@ -165,9 +170,14 @@ class Writer {
  private:
   double bodyHeight() const { return height_ - 2 * kMargin - 3 * kLeading; }
 
+  // The face and size, set only when they change (each change looks the
+  // scaled font up again).
   void font(double size, bool bold) {
+    if (size == size_ && bold == bold_set_) return;
     cairo_set_font_face(cr_, bold ? bold_ : regular_);
     cairo_set_font_size(cr_, size);
+    size_ = size;
+    bold_set_ = bold;
   }
   void text(double x, double y, const Line& l) {
     font(l.size, l.bold);
@@ -183,17 +193,27 @@ class Writer {
     cairo_move_to(cr_, width_ - kMargin - advance(s), y);
     cairo_show_text(cr_, s.c_str());
   }
-  // Circles around the letters of an answer-sheet row: "12.  A  B  C".
+  // Circles around the letters of an answer-sheet row ("12.  A  B  C"),
+  // added to the path.
   void circles(double y, const Line& l) {
     font(l.size, l.bold);
-    double cell = advance("A");
-    cairo_set_line_width(cr_, 0.6);
+    if (cellSize_ != l.size) {
+      cell_ = advance("A");
+      cellSize_ = l.size;
+    }
+    double cell = cell_;
+    cairo_set_line_width(cr_, 0.6);  // also for the stroke that follows
     for (int i = 0; i < l.circles; ++i) {
       double cx = kMargin + (6 + 4 * i) * cell + cell / 2;
-      cairo_new_sub_path(cr_);
-      cairo_arc(cr_, cx, y - l.size * 0.35, l.size * 0.75, 0, 6.283185307179586);
+      // A circle as four Bezier quarters (k: the usual 0.5523 of the radius).
+      double cy = y - l.size * 0.35, r = l.size * 0.75, k = 0.5523 * r;
+      cairo_move_to(cr_, cx + r, cy);
+      cairo_curve_to(cr_, cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+      cairo_curve_to(cr_, cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+      cairo_curve_to(cr_, cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+      cairo_curve_to(cr_, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+      cairo_close_path(cr_);
     }
-    cairo_stroke(cr_);
   }
   void heading(const std::string& header, const std::string& title, const SetHeading& h, int page, int pages) {
     double y = kMargin;
@@ -219,6 +239,9 @@ class Writer {
   cairo_font_face_t* bold_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  double size_ = 0;
+  double cell_ = 0, cellSize_ = 0;  // a letter's advance at that size
+  bool bold_set_ = false;
 };
 
 Section VersionSection(const PaperTest& t, const PaperVersion& v) {
