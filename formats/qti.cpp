@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -31,9 +32,13 @@ void StartQti(std::string& out, std::string_view title) {
 }
 
 void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
-  char head[160];
-  std::snprintf(head, sizeof head, "      <item ident=\"item%d\" title=\"Question %d\">\n", q.number, q.number);
-  out += head;
+  char number[16];
+  std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
+  out += "      <item ident=\"item";
+  out += n;
+  out += "\" title=\"Question ";
+  out += n;
+  out += "\">\n";
   out += "        <itemmetadata><qtimetadata>\n"
          "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
          "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
@@ -46,18 +51,19 @@ void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
   out += shuffle ? "Yes" : "No";
   out += "\">\n";
   for (int i = 0; i < q.choiceCount; ++i) {
-    std::snprintf(head, sizeof head, "              <response_label ident=\"%c\">\n", 'A' + i);
-    out += head;
+    out += "              <response_label ident=\"";
+    out += static_cast<char>('A' + i);
+    out += "\">\n";
     Mattext(out, "                ", q.choices[i].view());
     out += "              </response_label>\n";
   }
   out += "            </render_choice>\n          </response_lid>\n        </presentation>\n"
          "        <resprocessing>\n"
          "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
-         "          <respcondition continue=\"No\">\n";
-  std::snprintf(head, sizeof head, "            <conditionvar><varequal respident=\"response1\">%c</varequal></conditionvar>\n",
-                'A' + q.right);
-  out += head;
+         "          <respcondition continue=\"No\">\n"
+         "            <conditionvar><varequal respident=\"response1\">";
+  out += static_cast<char>('A' + q.right);
+  out += "</varequal></conditionvar>\n";
   out += "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
          "          </respcondition>\n        </resprocessing>\n      </item>\n";
 }

@@ -1,15 +1,23 @@
 #include "formats/xml.h"
 
+#include <array>
+
 #include "formats/text.h"
 
 namespace qz {
 
 namespace {
 
-bool NameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
-}
+// The bytes of a name, looked up a byte at a time.
+constexpr auto kNameChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || c == ':' || c >= 0x80;
+  return t;
+}();
+
+bool NameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 
 // From `i`, the '>' that ends a tag: the first outside quoted values.  A '<'
 // inside a value stops it there; the data's end when neither comes.
@@ -58,6 +66,8 @@ XmlToken XmlReader::next() {
     if (rest[0] != '<') {
       XmlToken t;
       if (textRun(t)) return t;
+    } else if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?') {
+      return tag();  // most markup is a tag
     } else if (rest.starts_with("<!--")) {
       if (!passOver(4, "-->")) return fail("a comment that is not closed", start);
     } else if (rest.starts_with("<![CDATA[")) {

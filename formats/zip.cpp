@@ -95,8 +95,13 @@ struct ZipWriter::State {
       case ZIP_SOURCE_WRITE: {
         if (!st->writing) return st->fail(ZIP_ER_INTERNAL);
         std::size_t at = st->base + static_cast<std::size_t>(st->writeAt);
-        if (at + len > o.size()) o.resize(at + len);
-        if (len) std::memcpy(o.data() + at, data, len);
+        const char* bytes = static_cast<const char*>(data);
+        if (at == o.size()) {
+          o.append(bytes, len);
+        } else {  // a header written again, after its entry
+          if (at + len > o.size()) o.resize(at + len);
+          if (len) std::memcpy(o.data() + at, bytes, len);
+        }
         st->writeAt += len;
         return static_cast<zip_int64_t>(len);
       }
