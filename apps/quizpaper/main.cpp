@@ -31,7 +31,7 @@ constexpr qz::OptionSpec kOptions[] = {
     {"output", 'o', "FILE.pdf", "the versions as PDF (default: NAME.pdf beside TEST)"},
     {"keys", 0, "FILE.pdf", "the keys as PDF (default: NAME-keys.pdf beside TEST)"},
     {"paper", 0, "SIZE", "a4 or letter (default: /etc/papersize, else a4)"},
-    {"results", 0, "LOCATION", "the results store the set is recorded in: an SQLite file or a postgresql:// URI"},
+    {"results", 0, "LOCATION", "the store the set is recorded in (SQLite file or postgresql:// URI)"},
 };
 
 // 0 all done, 1 nothing done, 2 done with something left out.
@@ -46,10 +46,12 @@ constexpr qz::ProgramUsage kUsage{
             "lines for name, class and date, its questions and choices in its own order and\n"
             "an answer sheet; and the keys of all versions apart from them.\n"
             "\n"
-            "The same TEST, seed and options always give the same versions.\n"
+            "The versions go to NAME.pdf and the keys to NAME-keys.pdf beside TEST, unless\n"
+            "only --text or --print is given.  Each run is recorded in the results store\n"
+            "as a numbered set; the same TEST, seed and options give the same set again.\n"
             "\n",
     .helpAfter = "\n"
-                 "The last line on standard output names the seed and the files written.\n"
+                 "The last line on standard output names the set, the seed and the files written.\n"
                  "Exit status: 0 when all was done, 1 when nothing was.\n"
                  "\n"
                  "Full documentation: man quizpaper\n",
