@@ -1,6 +1,8 @@
 // The store as a PostgreSQL database: the tables in a schema of their own,
-// written only through one SECURITY DEFINER function that takes the student
-// from the server's session_user.  The schema's comment holds its version,
+// written by students only through one SECURITY DEFINER function that takes
+// the student from the server's session_user; paper attempts, whose logins
+// come from the marked sheet, through a second one that only the schema's
+// owner may run.  The schema's comment holds its version,
 // so that a role with no rights on the tables can check it.
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@ namespace qz {
 namespace {
 
 constexpr const char* kVersionMark = "quizlantern results schema ";
+// 2: store_paper_attempt.
+constexpr int kPgSchemaVersion = 2;
 
 constexpr const char* kFindVersion =
     "SELECT obj_description(oid, 'pg_namespace') FROM pg_catalog.pg_namespace WHERE nspname = 'quizlantern'";
@@ -75,7 +79,38 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION quizlantern.store_attempt(jsonb) FROM PUBLIC;
-COMMENT ON SCHEMA quizlantern IS 'quizlantern results schema 1';
+CREATE OR REPLACE FUNCTION quizlantern.store_paper_attempt(a jsonb) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = quizlantern, pg_temp AS $$
+DECLARE
+  row_id bigint;
+BEGIN
+  IF a->>'state' IS DISTINCT FROM 'paper' OR a->>'login' IS NULL THEN
+    RAISE EXCEPTION 'store_paper_attempt stores paper attempts only';
+  END IF;
+  INSERT INTO quizlantern.attempts(uuid, test_name, test_path, digest, question_count, time_limit,
+      random_questions, random_choices, hints_allowed, inform_right_wrong, inform_answer, login, name, uid, host,
+      started, ended, state, correct, wrong, passed, answered, percent)
+    VALUES ((a->>'id')::uuid, a->>'test_name', a->>'test_path', a->>'digest', (a->>'question_count')::integer,
+      (a->>'time_limit')::integer, (a->>'random_questions')::boolean, (a->>'random_choices')::boolean,
+      (a->>'hints_allowed')::integer, (a->>'inform_right_wrong')::boolean, (a->>'inform_answer')::boolean,
+      a->>'login', a->>'name', (a->>'uid')::bigint, a->>'host', (a->>'started')::timestamptz,
+      (a->>'ended')::timestamptz, a->>'state', (a->>'correct')::integer, (a->>'wrong')::integer,
+      (a->>'passed')::integer, (a->>'answered')::integer, (a->>'percent')::numeric)
+    ON CONFLICT (uuid) DO NOTHING
+    RETURNING id INTO row_id;
+  IF row_id IS NULL THEN
+    RETURN false;
+  END IF;
+  INSERT INTO quizlantern.answers(attempt, position, number, choice_order, picked_shown, picked, right_letter,
+      outcome, hints, seconds)
+    SELECT row_id, (q.ord - 1)::integer, (q.v->>'number')::integer, q.v->>'order', q.v->>'picked_shown',
+      q.v->>'picked', q.v->>'key', q.v->>'outcome', (q.v->>'hints')::integer, (q.v->>'seconds')::integer
+    FROM jsonb_array_elements(a->'questions') WITH ORDINALITY AS q(v, ord);
+  RETURN true;
+END
+$$;
+REVOKE ALL ON FUNCTION quizlantern.store_paper_attempt(jsonb) FROM PUBLIC;
+COMMENT ON SCHEMA quizlantern IS 'quizlantern results schema 2';
 )SQL";
 
 constexpr const char* kAttemptColumns =
@@ -118,7 +153,7 @@ std::string AttemptJson(const Attempt& a) {
                   ",\"question_count\":" + num(a.questionCount) + ",\"time_limit\":" + num(o.timeLimit) +
                   ",\"random_questions\":" + flag(o.randomQuestions) + ",\"random_choices\":" + flag(o.randomChoices) +
                   ",\"hints_allowed\":" + num(o.hintsAllowed) + ",\"inform_right_wrong\":" + flag(o.informRightWrong) +
-                  ",\"inform_answer\":" + flag(o.informCorrectAnswer) + ",\"name\":" + JsonString(a.name) +
+                  ",\"inform_answer\":" + flag(o.informCorrectAnswer) + ",\"login\":" + JsonString(a.login) + ",\"name\":" + JsonString(a.name) +
                   ",\"uid\":" + num(a.uid) + ",\"host\":" + JsonString(a.host) +
                   ",\"started\":" + JsonString(FormatUtc(a.started)) + ",\"ended\":" + JsonString(FormatUtc(a.ended)) +
                   ",\"state\":" + JsonString(StateName(a.state)) + ",\"correct\":" + num(a.correct) +
@@ -223,7 +258,7 @@ class Connection {
 
 std::string Newer(int v) {
   return "the results store has schema version " + std::to_string(v) + ", newer than this program's (" +
-         std::to_string(kSchemaVersion) + "); use the newer version of the programs that wrote it";
+         std::to_string(kPgSchemaVersion) + "); use the newer version of the programs that wrote it";
 }
 
 char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empty() ? 0 : '?'); }
@@ -236,11 +271,11 @@ class PostgresStore final : public ResultsStore {
     if (!c_.connect(uri, why)) return false;
     int v = 0;
     if (!c_.version(v, why)) return false;
-    if (v > kSchemaVersion) {
+    if (v > kPgSchemaVersion) {
       why = Newer(v);
       return false;
     }
-    if (v < kSchemaVersion) {
+    if (v < kPgSchemaVersion) {
       why = v == 0 ? "the database has no results store yet; run quizresults init"
                    : "the results store has an older schema; run quizresults init to bring it up to date";
       return false;
@@ -249,7 +284,10 @@ class PostgresStore final : public ResultsStore {
   }
 
   bool put(const Attempt& a, bool& added, std::string& why) override {
-    PGresult* r = c_.run("SELECT quizlantern.store_attempt($1::jsonb)", {AttemptJson(a)}, why);
+    // A paper attempt carries the login from the sheet; only the owner may store one.
+    const char* sql = a.state == AttemptState::Paper ? "SELECT quizlantern.store_paper_attempt($1::jsonb)"
+                                                     : "SELECT quizlantern.store_attempt($1::jsonb)";
+    PGresult* r = c_.run(sql, {AttemptJson(a)}, why);
     if (!r) return false;
     added = std::string_view(c_.pq_.getvalue(r, 0, 0)) == "t";
     c_.pq_.clear(r);
@@ -385,7 +423,7 @@ bool InitPostgresStore(const std::string& uri, const InitRequest& r, std::string
   // Two teachers running init at once wait for each other here.
   int v = 0;
   bool ok = c.script("SELECT pg_advisory_xact_lock(2027010301)", why) && c.version(v, why);
-  if (ok && v > kSchemaVersion) {
+  if (ok && v > kPgSchemaVersion) {
     why = Newer(v);
     ok = false;
   }

@@ -395,6 +395,11 @@ TEST_F(PostgresTest, TheStudentRoleMayOnlyStoreAndIsRecordedByTheServer) {
   bool added = false;
   ASSERT_TRUE(s->put(a, added, why)) << why;
   EXPECT_TRUE(added);
+  // A paper attempt names its login; the student may not store one.
+  Attempt paper = MadeAttempt(3, 1, "teacher", kJan3 + 60);
+  paper.state = AttemptState::Paper;
+  EXPECT_FALSE(s->put(paper, added, why));
+  EXPECT_NE(why.find("permission denied for function store_paper_attempt"), std::string::npos) << why;
   std::vector<Attempt> out;
   std::vector<LeftOut> left;
   EXPECT_FALSE(s->read({}, out, left, why));
@@ -404,6 +409,17 @@ TEST_F(PostgresTest, TheStudentRoleMayOnlyStoreAndIsRecordedByTheServer) {
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].login, "pupil");
   EXPECT_EQ(all[0].name, a.name);
+  // The owner stores paper attempts under the sheet's logins.
+  paper.login = "ann";
+  std::unique_ptr<ResultsStore> owner = OpenStore(loc, why);
+  ASSERT_TRUE(owner) << why;
+  ASSERT_TRUE(owner->put(paper, added, why)) << why;
+  EXPECT_TRUE(added);
+  owner.reset();
+  all = ReadAll(loc);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].login, "ann");
+  EXPECT_EQ(all[0].state, AttemptState::Paper);
 
   const char* refused[] = {
       "SELECT count(*) FROM quizlantern.attempts", "SELECT count(*) FROM quizlantern.answers",
@@ -416,7 +432,7 @@ TEST_F(PostgresTest, TheStudentRoleMayOnlyStoreAndIsRecordedByTheServer) {
     EXPECT_FALSE(pg.sql(database, script, &out2)) << sql;
     EXPECT_NE(out2.find("permission denied for table"), std::string::npos) << out2;
   }
-  EXPECT_EQ(ReadAll(loc)[0].correct, a.correct);
+  EXPECT_EQ(ReadAll(loc)[1].correct, a.correct);
 }
 
 TEST_F(PostgresTest, AStoppedServerKeepsTheAttemptUntilItIsBack) {
@@ -434,6 +450,22 @@ TEST_F(PostgresTest, AStoppedServerKeepsTheAttemptUntilItIsBack) {
   std::vector<Attempt> all = ReadAll(loc);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].id, a.id);
+}
+
+TEST_F(PostgresTest, AStoreOfTheFirstSchemaIsBroughtUpToDateByInit) {
+  std::string why;
+  ASSERT_TRUE(InitStore(loc, {}, why)) << why;
+  ASSERT_TRUE(pg.sql(database, "DROP FUNCTION quizlantern.store_paper_attempt(jsonb);"
+                               " COMMENT ON SCHEMA quizlantern IS 'quizlantern results schema 1';"));
+  EXPECT_FALSE(OpenStore(loc, why));
+  EXPECT_NE(why.find("older schema; run quizresults init"), std::string::npos) << why;
+  ASSERT_TRUE(InitStore(loc, {}, why)) << why;
+  Attempt paper = MadeAttempt(2, 1, "ann", kJan3);
+  paper.state = AttemptState::Paper;
+  ASSERT_EQ(DeliverAttempt(loc, paper, pending).kind, Delivery::Kind::Stored);
+  std::vector<Attempt> all = ReadAll(loc);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].login, "ann");
 }
 
 TEST_F(PostgresTest, InitTwiceKeepsWhatIsStored) {
