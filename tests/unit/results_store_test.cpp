@@ -255,7 +255,9 @@ TEST_P(StoreTest, ANewerSchemaIsRefusedWithItsVersion) {
   ASSERT_TRUE(OpenStore(loc, why)) << why;
   setVersion(7);
   EXPECT_FALSE(OpenStore(loc, why));
-  EXPECT_NE(why.find("schema version 7, newer than this program's (1)"), std::string::npos) << why;
+  // The PostgreSQL schema is at 2 (the paper attempts' function).
+  std::string ours = GetParam() == Kind::SQLite ? "(1)" : "(2)";
+  EXPECT_NE(why.find("schema version 7, newer than this program's " + ours), std::string::npos) << why;
   Delivery d = DeliverAttempt(loc, MadeAttempt(2, 1, "ann", kJan3), pending);
   EXPECT_EQ(d.kind, Delivery::Kind::Kept);
   EXPECT_TRUE(std::filesystem::exists(d.keptAt));
