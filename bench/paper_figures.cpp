@@ -201,7 +201,9 @@ int Run() {
     const PaperVersion& v = versions[static_cast<std::size_t>(r % 4)];
     std::string answers;
     for (std::size_t q = 0; q < v.questions.size(); ++q) answers += static_cast<char>('A' + (r + q) % 2);
-    csv += "s" + std::to_string(r) + ",Student " + std::to_string(r) + "," + v.letter + "," + answers + "\n";
+    csv.append("s").append(std::to_string(r)).append(",Student ").append(std::to_string(r)).append(",");
+    csv += v.letter;
+    csv.append(",").append(answers).append("\n");
   }
   PaperSetRecord set{1, t.digest, t.name, h.seed, "both", 4, 1800000000, EncodeOrders(versions)};
   std::string folder = Folder();
