@@ -225,12 +225,7 @@ std::uint64_t BankDigest(QuestionBank& b) {
   FieldWriter w;
   StartWriter(w, nullptr, buffer);
   // The stream a save writes, so that a load or save may take the digest too.
-  PutText(w, kQuestionSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
-  PutBank(w, b);
-  PutByte(w, kDataEnd);
-  FlushWriter(w);
+  PutQuestionFile(w, b);
   return w.digest.finish();
 }
 
