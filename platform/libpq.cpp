@@ -30,4 +30,10 @@ const PqLibrary* LoadPq() {
   return ok ? &pq : nullptr;
 }
 
+const PqLibrary* LoadPq(std::string& why) {
+  const PqLibrary* pq = LoadPq();
+  if (!pq) why = "the PostgreSQL client library (libpq.so.5) is not installed";
+  return pq;
+}
+
 }  // namespace qz

@@ -3,6 +3,8 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <string>
+
 namespace qz {
 
 struct PqLibrary {
@@ -28,5 +30,7 @@ struct PqLibrary {
 
 // The library's entry points; nullptr when libpq.so.5 or one of them is missing.
 const PqLibrary* LoadPq();
+// The same, with the reason in `why` when it is missing.
+const PqLibrary* LoadPq(std::string& why);
 
 }  // namespace qz

@@ -123,11 +123,8 @@ class Sets final : public PaperSets {
 }  // namespace
 
 std::unique_ptr<PaperSets> OpenPostgresPaperSets(const std::string& uri, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return nullptr;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return nullptr;
   auto s = std::make_unique<Sets>(*pq);
   if (!s->open(uri, why)) return nullptr;
   return s;

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/libpq.h"
 #include "results/backends.h"
+#include "results/output.h"
 
 namespace qz {
 
@@ -89,23 +90,6 @@ constexpr const char* kAnswerColumns =
     " FROM quizlantern.answers";
 
 void Quiet(void*, const char*) {}
-
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string Letter(char c) { return c ? std::string(1, c) : std::string(); }
 
@@ -363,22 +347,16 @@ class PostgresStore final : public ResultsStore {
 }  // namespace
 
 std::unique_ptr<ResultsStore> OpenPostgresStore(const std::string& uri, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return nullptr;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return nullptr;
   auto store = std::make_unique<PostgresStore>(*pq);
   if (!store->open(uri, why)) return nullptr;
   return store;
 }
 
 bool InitPostgresStore(const std::string& uri, const InitRequest& r, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return false;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return false;
   Connection c(*pq);
   if (!c.connect(uri, why)) return false;
   if (!c.script("BEGIN", why)) return false;
