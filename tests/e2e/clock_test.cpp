@@ -25,6 +25,14 @@ class Clock : public ::testing::Test {
     o.env = {{"HOME", dir_.path()}, {"XDG_CONFIG_HOME", dir_.path()}, {"QUIZLANTERN_CONF", dir_.file("settings.conf")}};
     return o;
   }
+  // bash, its prompt "shell$ ", with the folder and environment of options().
+  PtyOptions shellOptions() const {
+    PtyOptions o = options();
+    o.program = "/bin/bash";
+    o.args = {"--norc", "--noprofile", "-i"};
+    o.env.push_back({"PS1", "shell$ "});
+    return o;
+  }
   void SetUp() override {
     dir_.write(".asoundrc", "pcm.!default { type nosuchplugin }\n");
     dir_.write("settings.conf", "");
@@ -123,11 +131,7 @@ TEST_F(Clock, CtrlZUnderAShellStopsAndFgRedraws) {
   for (bool allowed : {true, false}) {
     SCOPED_TRACE(allowed);
     dir_.write("settings.conf", allowed ? "" : "suspend = no\n");
-    PtyOptions o = options();
-    o.program = "/bin/bash";
-    o.args = {"--norc", "--noprofile", "-i"};
-    o.env.push_back({"PS1", "shell$ "});
-    PtySession s(o);
+    PtySession s(shellOptions());
     ASSERT_TRUE(s.waitForText("shell$")) << s.dump();
     s.send(std::string(QZ_BUILD_DIR "/quiztake\r"));
     ToMainScreen(s);
@@ -162,11 +166,7 @@ TEST_F(Clock, CtrlZUnderAShellStopsAndFgRedraws) {
 // is there as it was, the cursor behind it.
 TEST_F(Clock, CtrlZInTheEditorKeepsTheWorkBeingTyped) {
   WriteDefaultConfig(dir_.file("QUIZLANT.CFG"));
-  PtyOptions o = options();
-  o.program = "/bin/bash";
-  o.args = {"--norc", "--noprofile", "-i"};
-  o.env.push_back({"PS1", "shell$ "});
-  PtySession s(o);
+  PtySession s(shellOptions());
   ASSERT_TRUE(s.waitForText("shell$")) << s.dump();
   s.send(std::string(QZ_BUILD_DIR "/quizedit\r"));
   ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();
