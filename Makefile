@@ -28,8 +28,10 @@ run: build
 edit: build
 	cd examples && ../$(BUILD)/quizedit
 
+# With CI set (as CI sets it), a compiler warning fails the build.
 test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_TESTS=ON \
+	  -DQZ_WERROR=$(if $(CI),ON,OFF) \
 	  -DQZ_SYSTEM_CONFIG_DIRS="$(abspath $(TESTBUILD))/etc/quizlantern"
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)

@@ -128,6 +128,10 @@ void Stripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long coun
 
 // Whole rounds with an even and an odd stripe a step, both sets of lanes in
 // one register (as they lie in `acc`); the rest as above.  Same result.
+// Every lane kept: the zero-masked forms give the plain ones' results, and
+// GCC 12's plain forms start from an undefined register it then warns about.
+constexpr __mmask8 kAllLanes = 0xFF;
+
 [[gnu::target("avx512f")]] void StripesWider(std::uint64_t acc[16], long& done, const std::uint8_t* p, long count) {
   long lead = std::min<long>(count, (kStripesPerRound - done % kStripesPerRound) % kStripesPerRound);
   if (lead > 0) StripesWide(acc, done, p, lead);
@@ -137,18 +141,18 @@ void Stripes(std::uint64_t acc[16], long& done, const std::uint8_t* p, long coun
   if (rounds > 0) {
     __m512i product = _mm512_loadu_si512(acc), sum = _mm512_loadu_si512(acc + 8);
     const __m512i prime = _mm512_set1_epi64(static_cast<long long>(kPrime32));
-    const __m512i stir = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k[kStripesPerRound])));
+    const __m512i stir = _mm512_maskz_broadcast_i64x4(kAllLanes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k[kStripesPerRound])));
     for (long r = 0; r < rounds; ++r, p += 32 * kStripesPerRound) {
       for (int at = 0; at < kStripesPerRound; at += 2) {
         __m512i d = _mm512_loadu_si512(p + 32 * at), k = _mm512_loadu_si512(kKeys.k[at]);
         __m512i dk = _mm512_xor_si512(d, k);
         sum = _mm512_add_epi64(sum, d);
-        product = _mm512_add_epi64(product, _mm512_mul_epu32(dk, _mm512_srli_epi64(dk, 32)));
+        product = _mm512_add_epi64(product, _mm512_maskz_mul_epu32(kAllLanes, dk, _mm512_maskz_srli_epi64(kAllLanes, dk, 32)));
       }
       __m512i a = _mm512_add_epi64(product, sum);
-      __m512i x = _mm512_xor_si512(_mm512_xor_si512(a, _mm512_srli_epi64(a, 47)), stir);
-      __m512i lo = _mm512_mul_epu32(x, prime), hi = _mm512_mul_epu32(_mm512_srli_epi64(x, 32), prime);
-      product = _mm512_add_epi64(lo, _mm512_slli_epi64(hi, 32));
+      __m512i x = _mm512_xor_si512(_mm512_xor_si512(a, _mm512_maskz_srli_epi64(kAllLanes, a, 47)), stir);
+      __m512i lo = _mm512_maskz_mul_epu32(kAllLanes, x, prime), hi = _mm512_maskz_mul_epu32(kAllLanes, _mm512_maskz_srli_epi64(kAllLanes, x, 32), prime);
+      product = _mm512_add_epi64(lo, _mm512_maskz_slli_epi64(kAllLanes, hi, 32));
       sum = _mm512_setzero_si512();
     }
     _mm512_storeu_si512(acc, product);
@@ -221,12 +225,7 @@ std::uint64_t BankDigest(QuestionBank& b) {
   FieldWriter w;
   StartWriter(w, nullptr, buffer);
   // The stream a save writes, so that a load or save may take the digest too.
-  PutText(w, kQuestionSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
-  PutBank(w, b);
-  PutByte(w, kDataEnd);
-  FlushWriter(w);
+  PutQuestionFile(w, b);
   return w.digest.finish();
 }
 

@@ -126,6 +126,15 @@ QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, boo
   return result;
 }
 
+void PutQuestionFile(FieldWriter& w, QuestionBank& b) {
+  PutText(w, kQuestionSignature);
+  PutByte(w, kDataEnd);
+  PutByte(w, kGroupEnd);
+  PutBank(w, b);
+  PutByte(w, kDataEnd);
+  FlushWriter(w);
+}
+
 void EncodeQuestionFile(QuestionBank& b, std::string& bytes) {
   bytes.clear();
   // Room for the longest file of this many questions: the bytes never move.
@@ -134,12 +143,7 @@ void EncodeQuestionFile(QuestionBank& b, std::string& bytes) {
   FieldWriter w;
   StartWriter(w, nullptr, b.fileBuffer);
   w.bytes = &bytes;
-  PutText(w, kQuestionSignature);
-  PutByte(w, kDataEnd);
-  PutByte(w, kGroupEnd);
-  PutBank(w, b);
-  PutByte(w, kDataEnd);
-  FlushWriter(w);
+  PutQuestionFile(w, b);
 }
 
 namespace {

@@ -81,6 +81,9 @@ QuestionFileResult DecodeQuestionFile(QuestionBank& b, std::string_view bytes, s
 // digest, for which any answer but A to E is "?" (the editor shows it so).
 void PutBank(FieldWriter& w, QuestionBank& b);
 
+// The whole file: signature, the bank and the end, flushed.
+void PutQuestionFile(FieldWriter& w, QuestionBank& b);
+
 // An open question file (or its bytes in memory) between its check and the
 // reading of its questions; the file is closed when the reader goes.
 struct QuestionFileReader {

@@ -40,11 +40,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // A folder in memory when there is one, else on disk.
-std::string Folder() {
-  if (std::string memory = bench::MemoryFolder(); !memory.empty()) return memory;
-  char tmp[] = "/tmp/qzconv-XXXXXX";
-  return ::mkdtemp(tmp) ? tmp : "";
-}
+std::string Folder() { return bench::WorkFolder("qzconv"); }
 
 // Questions with full-length texts, as a teacher's bank of long questions.
 std::string GiftFile(int count) {

@@ -204,4 +204,15 @@ std::string MemoryFolder() {
   return {};
 }
 
+std::string WorkFolder(const std::string& name) {
+  if (std::string memory = MemoryFolder(); !memory.empty()) return memory;
+  std::string tmpl = "/tmp/" + name + "-XXXXXX";
+  return ::mkdtemp(tmpl.data()) ? tmpl : "";
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace qz::bench

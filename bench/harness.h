@@ -91,5 +91,10 @@ std::string ReadFile(const std::string& path);
 // A new folder in memory, so that the file system's writing back to disk
 // weighs on neither side of a comparison; empty when there is none.
 std::string MemoryFolder();
+// MemoryFolder, else a new /tmp/NAME-XXXXXX; empty when neither can be made.
+std::string WorkFolder(const std::string& name);
+
+// The middle of the values (the upper one of an even count).
+double Median(std::vector<double> v);
 
 }  // namespace qz::bench

@@ -31,13 +31,8 @@
 namespace qz {
 namespace {
 
+using bench::Median;
 using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -89,14 +84,10 @@ double MinimalPdf(const std::vector<std::string>& lines, int pages, int circles,
   cairo_font_face_destroy(f);
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
-  return Since(t0);
+  return bench::Seconds(t0);
 }
 
-std::string Folder() {
-  if (std::string memory = bench::MemoryFolder(); !memory.empty()) return memory;
-  char tmp[] = "/tmp/qzpaper-XXXXXX";
-  return ::mkdtemp(tmp) ? tmp : "";
-}
+std::string Folder() { return bench::WorkFolder("qzpaper"); }
 
 // The baseline of marking: the same attempts' rows, prepared inserts, one
 // transaction each.
@@ -154,7 +145,7 @@ double MinimalInserts(const std::string& path, const std::vector<Attempt>& attem
   sqlite3_finalize(at);
   sqlite3_finalize(an);
   sqlite3_close(db);
-  return Since(t0);
+  return bench::Seconds(t0);
 }
 
 int Run() {
@@ -186,7 +177,7 @@ int Run() {
     std::vector<int> pages;
     auto t0 = Clock::now();
     VersionsPdf(t, versions, h, fonts, doc, bytes, pages, why);
-    ours.push_back(Since(t0));
+    ours.push_back(bench::Seconds(t0));
     pageCount = 0;
     for (int p : pages) pageCount += p;
     base.push_back(MinimalPdf(lines, pageCount, circles, fonts));
@@ -201,7 +192,9 @@ int Run() {
     const PaperVersion& v = versions[static_cast<std::size_t>(r % 4)];
     std::string answers;
     for (std::size_t q = 0; q < v.questions.size(); ++q) answers += static_cast<char>('A' + (r + q) % 2);
-    csv += "s" + std::to_string(r) + ",Student " + std::to_string(r) + "," + v.letter + "," + answers + "\n";
+    csv.append("s").append(std::to_string(r)).append(",Student ").append(std::to_string(r)).append(",");
+    csv += v.letter;
+    csv.append(",").append(answers).append("\n");
   }
   PaperSetRecord set{1, t.digest, t.name, h.seed, "both", 4, 1800000000, EncodeOrders(versions)};
   std::string folder = Folder();
@@ -219,7 +212,7 @@ int Run() {
     }
     std::string table = ScoreTable(m);
     store.reset();
-    mark.push_back(Since(t0));
+    mark.push_back(bench::Seconds(t0));
     insert.push_back(MinimalInserts(baseLoc.where, m.attempts));
   }
   o = Median(mark);

@@ -30,21 +30,13 @@
 namespace qz {
 namespace {
 
+using bench::Median;
 using bench::Seconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kJan3 = 1798967700;
 
-std::string Folder() {
-  if (std::string memory = bench::MemoryFolder(); !memory.empty()) return memory;
-  char tmp[] = "/tmp/qzresults-XXXXXX";
-  return ::mkdtemp(tmp) ? tmp : "";
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+std::string Folder() { return bench::WorkFolder("qzresults"); }
 
 // The baseline: open, the same two prepared inserts, one transaction.
 double MinimalInsert(const std::string& path, const Attempt& a) {

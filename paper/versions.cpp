@@ -139,7 +139,7 @@ std::string EncodeOrders(const std::vector<PaperVersion>& versions) {
   std::string out;
   for (const PaperVersion& v : versions) {
     out += v.letter;
-    for (const VersionQuestion& q : v.questions) out += " " + std::to_string(q.number) + ":" + q.order;
+    for (const VersionQuestion& q : v.questions) out.append(" ").append(std::to_string(q.number)).append(":").append(q.order);
     out += '\n';
   }
   return out;

@@ -8,6 +8,8 @@ namespace {
 
 struct Pq : LazyLibrary, PqLibrary {};
 
+void Quiet(void*, const char*) {}
+
 }  // namespace
 
 const PqLibrary* LoadPq() {
@@ -28,6 +30,31 @@ const PqLibrary* LoadPq() {
            FindSymbol(lib, "PQsetNoticeProcessor", p.setNoticeProcessor);
   });
   return ok ? &pq : nullptr;
+}
+
+const PqLibrary* LoadPq(std::string& why) {
+  const PqLibrary* pq = LoadPq();
+  if (!pq) why = "the PostgreSQL client library (libpq.so.5) is not installed";
+  return pq;
+}
+
+std::string PqMessage(const char* m) {
+  std::string s = m ? m : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+PGconn* PqConnect(const PqLibrary& pq, const std::string& uri, std::string& why) {
+  const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+  const char* values[] = {"10", "quizlantern", uri.c_str(), nullptr};
+  PGconn* c = pq.connectdbParams(keys, values, 1);
+  if (!c || pq.status(c) != CONNECTION_OK) {
+    why = c ? PqMessage(pq.errorMessage(c)) : "out of memory";
+    if (c) pq.finish(c);
+    return nullptr;
+  }
+  pq.setNoticeProcessor(c, Quiet, nullptr);
+  return c;
 }
 
 }  // namespace qz

@@ -3,6 +3,8 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <string>
+
 namespace qz {
 
 struct PqLibrary {
@@ -28,5 +30,15 @@ struct PqLibrary {
 
 // The library's entry points; nullptr when libpq.so.5 or one of them is missing.
 const PqLibrary* LoadPq();
+// The same, with the reason in `why` when it is missing.
+const PqLibrary* LoadPq(std::string& why);
+
+// A library message without its trailing line feed and spaces.
+std::string PqMessage(const char* m);
+
+// A connection to the database of `uri` (given up on after 10 s unless the URI
+// says otherwise; passwords from libpq's own sources only), its notices
+// dropped; nullptr with `why` when it cannot be made.
+PGconn* PqConnect(const PqLibrary& pq, const std::string& uri, std::string& why);
 
 }  // namespace qz

@@ -55,23 +55,6 @@ std::string JsonNumber(Value v) {
   return buf;
 }
 
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Html(std::string_view s) {
   std::string out;
   for (char c : s) {
@@ -124,6 +107,23 @@ std::string Format(const char* f, double a, double b = 0, double c = 0, double d
 }
 
 }  // namespace
+
+std::string JsonString(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
 
 std::string AttemptList(const std::vector<Attempt>& attempts) {
   std::string out = Fit("Date", 17) + Fit("Login", 11) + Fit("Name", 19) + Fit("Test", 13) + Right("Score", 7) +

@@ -19,6 +19,9 @@ std::string AttemptList(const std::vector<Attempt>& attempts);
 std::string AttemptsCsv(const std::vector<Attempt>& attempts, int questions);
 std::string CsvCell(std::string_view text);
 
+// `s` as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(std::string_view s);
+
 // What the analysis was made of, for its headings.
 struct AnalysisHeading {
   std::string testName, digest;

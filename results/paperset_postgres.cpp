@@ -17,11 +17,9 @@ constexpr const char* kCreate =
 constexpr const char* kColumns =
     "SELECT number, digest, test_name, seed, shuffle, versions, created, orders FROM quizlantern.paper_sets";
 
-void Quiet(void*, const char*) {}
-
+// The library's message without the severity of an error.
 std::string Message(const char* m) {
-  std::string s = m ? m : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  std::string s = PqMessage(m);
   if (s.starts_with("ERROR:  ")) s.erase(0, 8);
   return s;
 }
@@ -34,14 +32,11 @@ class Sets final : public PaperSets {
   }
 
   bool open(const std::string& uri, std::string& why) {
-    const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {"10", "quizlantern", uri.c_str(), nullptr};
-    c_ = pq_.connectdbParams(keys, values, 1);
-    if (!c_ || pq_.status(c_) != CONNECTION_OK) {
-      why = c_ ? Message(pq_.errorMessage(c_)) : "out of memory";
+    c_ = PqConnect(pq_, uri, why);
+    if (!c_) {
+      why = Message(why.c_str());
       return false;
     }
-    pq_.setNoticeProcessor(c_, Quiet, nullptr);
     PGresult* r = run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'quizlantern'", {}, why);
     if (!r) return false;
     bool schema = pq_.ntuples(r) > 0;
@@ -123,11 +118,8 @@ class Sets final : public PaperSets {
 }  // namespace
 
 std::unique_ptr<PaperSets> OpenPostgresPaperSets(const std::string& uri, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return nullptr;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return nullptr;
   auto s = std::make_unique<Sets>(*pq);
   if (!s->open(uri, why)) return nullptr;
   return s;

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/libpq.h"
 #include "results/backends.h"
+#include "results/output.h"
 
 namespace qz {
 
@@ -123,25 +124,6 @@ constexpr const char* kAnswerColumns =
     "SELECT attempt, number, choice_order, picked_shown, picked, right_letter, outcome, hints, seconds"
     " FROM quizlantern.answers";
 
-void Quiet(void*, const char*) {}
-
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Letter(char c) { return c ? std::string(1, c) : std::string(); }
 
 std::string AttemptJson(const Attempt& a) {
@@ -170,13 +152,6 @@ std::string AttemptJson(const Attempt& a) {
   return j + "]}";
 }
 
-// The message without its trailing line feed.
-std::string Message(const char* m) {
-  std::string s = m ? m : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 class Connection {
  public:
   explicit Connection(const PqLibrary& pq) : pq_(pq) {}
@@ -187,17 +162,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool connect(const std::string& uri, std::string& why) {
-    // A server that does not answer is given up on after 10 s; the URI may
-    // say otherwise.  Passwords come from libpq's own sources only.
-    const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {"10", "quizlantern", uri.c_str(), nullptr};
-    c_ = pq_.connectdbParams(keys, values, 1);
-    if (!c_ || pq_.status(c_) != CONNECTION_OK) {
-      why = c_ ? Message(pq_.errorMessage(c_)) : "out of memory";
-      return false;
-    }
-    pq_.setNoticeProcessor(c_, Quiet, nullptr);
-    return true;
+    c_ = PqConnect(pq_, uri, why);
+    return c_ != nullptr;
   }
 
   // The statement's result, or nullptr with `why`; the caller clears it.
@@ -207,7 +173,7 @@ class Connection {
     PGresult* r = pq_.execParams(c_, sql, static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
     ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
-    why = r ? Message(pq_.resultErrorMessage(r)) : Message(pq_.errorMessage(c_));
+    why = r ? PqMessage(pq_.resultErrorMessage(r)) : PqMessage(pq_.errorMessage(c_));
     if (why.starts_with("ERROR:  ")) why.erase(0, 8);
     if (r) pq_.clear(r);
     return nullptr;
@@ -219,7 +185,7 @@ class Connection {
     ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!ok) {
-      why = r ? Message(pq_.resultErrorMessage(r)) : Message(pq_.errorMessage(c_));
+      why = r ? PqMessage(pq_.resultErrorMessage(r)) : PqMessage(pq_.errorMessage(c_));
       if (why.starts_with("ERROR:  ")) why.erase(0, 8);
     }
     if (r) pq_.clear(r);
@@ -401,22 +367,16 @@ class PostgresStore final : public ResultsStore {
 }  // namespace
 
 std::unique_ptr<ResultsStore> OpenPostgresStore(const std::string& uri, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return nullptr;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return nullptr;
   auto store = std::make_unique<PostgresStore>(*pq);
   if (!store->open(uri, why)) return nullptr;
   return store;
 }
 
 bool InitPostgresStore(const std::string& uri, const InitRequest& r, std::string& why) {
-  const PqLibrary* pq = LoadPq();
-  if (!pq) {
-    why = "the PostgreSQL client library (libpq.so.5) is not installed";
-    return false;
-  }
+  const PqLibrary* pq = LoadPq(why);
+  if (!pq) return false;
   Connection c(*pq);
   if (!c.connect(uri, why)) return false;
   if (!c.script("BEGIN", why)) return false;

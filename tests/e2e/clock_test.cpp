@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -17,19 +16,6 @@
 namespace qz::test {
 namespace {
 
-// A file of one question with `seconds` of time.
-std::string TimedFile(int seconds) {
-  std::string s = QuestionFileBytes(1);
-  std::size_t at = s.find(std::string("\0" "0\0F\0", 5));
-  s.replace(at, 5, std::string(1, '\0') + std::to_string(seconds) + std::string("\0F\0", 3));
-  return s;
-}
-
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 class Clock : public ::testing::Test {
  protected:
   PtyOptions options() const {
@@ -39,6 +25,14 @@ class Clock : public ::testing::Test {
     o.env = {{"HOME", dir_.path()}, {"XDG_CONFIG_HOME", dir_.path()}, {"QUIZLANTERN_CONF", dir_.file("settings.conf")}};
     return o;
   }
+  // bash, its prompt "shell$ ", with the folder and environment of options().
+  PtyOptions shellOptions() const {
+    PtyOptions o = options();
+    o.program = "/bin/bash";
+    o.args = {"--norc", "--noprofile", "-i"};
+    o.env.push_back({"PS1", "shell$ "});
+    return o;
+  }
   void SetUp() override {
     dir_.write(".asoundrc", "pcm.!default { type nosuchplugin }\n");
     dir_.write("settings.conf", "");
@@ -46,19 +40,7 @@ class Clock : public ::testing::Test {
 
   // From the main screen to the first question of T.QZL.
   static void StartTest(PtySession& s) {
-    ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("T.QZL")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Loaded")) << s.dump();
-    s.send("\x1b[C");
-    ASSERT_TRUE(s.waitQuiet());
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Question 1/1")) << s.dump();
+    ASSERT_TRUE(StartFirstTest(s)) << s.dump();
   }
   static void ToMainScreen(PtySession& s) {
     ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
@@ -68,7 +50,7 @@ class Clock : public ::testing::Test {
 };
 
 TEST_F(Clock, TimeLeftFallsSecondBySecondAndTheQuestionEndsOnItsDeadline) {
-  dir_.write("T.QZL", TimedFile(3));
+  dir_.write("T.QZL", TimedQuestionFileBytes(3, false));
   PtySession s(options());
   ToMainScreen(s);
   StartTest(s);
@@ -92,7 +74,7 @@ TEST_F(Clock, TimeLeftFallsSecondBySecondAndTheQuestionEndsOnItsDeadline) {
 }
 
 TEST_F(Clock, ShrunkWindowDoesNotStopTheClock) {
-  dir_.write("T.QZL", TimedFile(3));
+  dir_.write("T.QZL", TimedQuestionFileBytes(3, false));
   PtySession s(options());
   ToMainScreen(s);
   StartTest(s);
@@ -111,7 +93,7 @@ TEST_F(Clock, ShrunkWindowDoesNotStopTheClock) {
 }
 
 TEST_F(Clock, StoppedProgramDoesNotStopTheClock) {
-  dir_.write("T.QZL", TimedFile(4));
+  dir_.write("T.QZL", TimedQuestionFileBytes(4, false));
   PtySession s(options());
   ToMainScreen(s);
   StartTest(s);
@@ -149,11 +131,7 @@ TEST_F(Clock, CtrlZUnderAShellStopsAndFgRedraws) {
   for (bool allowed : {true, false}) {
     SCOPED_TRACE(allowed);
     dir_.write("settings.conf", allowed ? "" : "suspend = no\n");
-    PtyOptions o = options();
-    o.program = "/bin/bash";
-    o.args = {"--norc", "--noprofile", "-i"};
-    o.env.push_back({"PS1", "shell$ "});
-    PtySession s(o);
+    PtySession s(shellOptions());
     ASSERT_TRUE(s.waitForText("shell$")) << s.dump();
     s.send(std::string(QZ_BUILD_DIR "/quiztake\r"));
     ToMainScreen(s);
@@ -188,11 +166,7 @@ TEST_F(Clock, CtrlZUnderAShellStopsAndFgRedraws) {
 // is there as it was, the cursor behind it.
 TEST_F(Clock, CtrlZInTheEditorKeepsTheWorkBeingTyped) {
   WriteDefaultConfig(dir_.file("QUIZLANT.CFG"));
-  PtyOptions o = options();
-  o.program = "/bin/bash";
-  o.args = {"--norc", "--noprofile", "-i"};
-  o.env.push_back({"PS1", "shell$ "});
-  PtySession s(o);
+  PtySession s(shellOptions());
   ASSERT_TRUE(s.waitForText("shell$")) << s.dump();
   s.send(std::string(QZ_BUILD_DIR "/quizedit\r"));
   ASSERT_TRUE(s.waitForText(std::string(AboutLine(1).view()))) << s.dump();

@@ -65,6 +65,13 @@ class TakeResults : public ::testing::Test {
     s.send("\r");
     return s.waitForText("Question 1/3");
   }
+  // F10 and yes: at the notice that the test was aborted.
+  static bool abortRun(PtySession& s) {
+    s.send(kF10);
+    if (!s.waitForText("Abort the test")) return false;
+    s.send("y");
+    return s.waitForText("Test aborted.");
+  }
   std::string csv() {
     RunResult r = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", store, "csv"}, dir.path(),
                              {"XDG_STATE_HOME=" + dir.file("state"), "HOME=" + dir.path()});
@@ -105,10 +112,7 @@ TEST_F(TakeResults, FinishedAbortedAndHungUpRunsAreEachKeptOnce) {
     ASSERT_TRUE(s.waitForText("Correct.")) << s.dump();
     s.send("\r");
     ASSERT_TRUE(s.waitForText("Question 2/3")) << s.dump();
-    s.send(kF10);
-    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
-    s.send("y");
-    ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+    ASSERT_TRUE(abortRun(s)) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitQuiet());
   }
@@ -154,10 +158,7 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
   {
     PtySession s(options({"QUIZ.QZL"}, bad));
     ASSERT_TRUE(startRun(s)) << s.dump();
-    s.send(kF10);
-    ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
-    s.send("y");
-    ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+    ASSERT_TRUE(abortRun(s)) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
     // The line under it says where.
@@ -195,10 +196,7 @@ TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
   ASSERT_TRUE(s.waitForText("Your Name")) << s.dump();
   s.send("Dee Jay\r");
   ASSERT_TRUE(s.waitForText("Question 1/3")) << s.dump();
-  s.send(kF10);
-  ASSERT_TRUE(s.waitForText("Abort the test")) << s.dump();
-  s.send("y");
-  ASSERT_TRUE(s.waitForText("Test aborted.")) << s.dump();
+  ASSERT_TRUE(abortRun(s)) << s.dump();
   s.send("\x1b");
   ASSERT_TRUE(s.waitQuiet());
   std::vector<std::string> rows = Rows(csv());

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -16,19 +15,6 @@
 
 namespace qz::test {
 namespace {
-
-// A file of one question with `seconds` of time and the questions shuffled.
-std::string TimedShuffledFile(int seconds) {
-  std::string s = QuestionFileBytes(1);
-  std::size_t at = s.find(std::string("\0" "0\0F\0", 5));
-  s.replace(at, 5, std::string(1, '\0') + std::to_string(seconds) + std::string("\0T\0", 3));
-  return s;
-}
-
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 class TerminalEdges : public ::testing::Test {
  protected:
@@ -42,19 +28,7 @@ class TerminalEdges : public ::testing::Test {
   // From the start to the first question of T.QZL.
   static void StartTest(PtySession& s) {
     ASSERT_TRUE(PastMissingConfigAndAbout(s)) << s.dump();
-    ASSERT_TRUE(s.waitForText("File: NONAME.QZL")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Change dir")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Enter File Name")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("T.QZL")) << s.dump();
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Loaded")) << s.dump();
-    s.send("\x1b[C");
-    ASSERT_TRUE(s.waitQuiet());
-    s.send("\r");
-    ASSERT_TRUE(s.waitForText("Question 1/1")) << s.dump();
+    ASSERT_TRUE(StartFirstTest(s)) << s.dump();
   }
   TempDir dir_;
 };
@@ -79,7 +53,7 @@ TEST_F(TerminalEdges, TooSmallAtStartNamesAKeyThatEndsTheProgramCleanly) {
 }
 
 TEST_F(TerminalEdges, TimedQuestionEndsOnTimeAfterTheShuffleNoticeWasShown) {
-  dir_.write("T.QZL", TimedShuffledFile(2));
+  dir_.write("T.QZL", TimedQuestionFileBytes(2, true));
   PtySession s(options());
   StartTest(s);
   long long shown = NowMs();

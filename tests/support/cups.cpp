@@ -14,16 +14,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/pty.h"
+
 namespace qz::test {
 
 namespace {
 
 constexpr char kCupsd[] = "/usr/sbin/cupsd";
-
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // A port nobody listens on now: bound to port 0, read back, let go.
 int FreePort() {

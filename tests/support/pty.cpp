@@ -22,11 +22,6 @@ namespace qz::test {
 
 namespace {
 
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void AppendUtf8(std::string& s, uint32_t u) {
   char bytes[4];
   s.append(bytes, static_cast<std::size_t>(EncodeUtf8(u, bytes)));
@@ -377,10 +372,31 @@ bool PastAboutPanel(PtySession& s) {
   return true;
 }
 
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool PastMissingConfigAndAbout(PtySession& s) {
   if (!s.waitForText("Config file not found")) return false;
   s.send("\x1b");
   return PastAboutPanel(s);
+}
+
+bool StartFirstTest(PtySession& s) {
+  if (!s.waitForText("File: NONAME.QZL")) return false;
+  s.send("\r");
+  if (!s.waitForText("Change dir")) return false;
+  s.send("\r");
+  if (!s.waitForText("Enter File Name")) return false;
+  s.send("\r");
+  if (!s.waitForText("T.QZL")) return false;
+  s.send("\r");
+  if (!s.waitForText("Loaded")) return false;
+  s.send("\x1b[C");
+  if (!s.waitQuiet()) return false;
+  s.send("\r");
+  return s.waitForText("Question 1/1");
 }
 
 }  // namespace qz::test

@@ -132,4 +132,12 @@ bool PastAboutPanel(PtySession& s);
 // the missing file, then the about panel; false when either did not come.
 bool PastMissingConfigAndAbout(PtySession& s);
 
+// From quiztake's main screen to the first question of a one-question T.QZL
+// in its folder: File, the folder, the file, then the test run; false at the
+// first step whose screen did not come.
+bool StartFirstTest(PtySession& s);
+
+// The steady clock in milliseconds.
+long long NowMs();
+
 }  // namespace qz::test

@@ -51,6 +51,13 @@ std::string QuestionFileBytes(int count) {
   return s;
 }
 
+std::string TimedQuestionFileBytes(int seconds, bool shuffled) {
+  std::string s = QuestionFileBytes(1);
+  std::size_t at = s.find(std::string("\0" "0\0F\0", 5));
+  s.replace(at, 5, std::string(1, '\0') + std::to_string(seconds) + std::string(shuffled ? "\0T\0" : "\0F\0", 3));
+  return s;
+}
+
 void WriteDefaultConfig(const std::string& path) {
   ScriptedMachine m;
   SetMachine(&m);

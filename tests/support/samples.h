@@ -14,6 +14,10 @@ namespace qz::test {
 // "Question i", has choices A "Right i" and B "Wrong i", answer A, hint "Hint i".
 std::string QuestionFileBytes(int count);
 
+// The file of one question of QuestionFileBytes with `seconds` of time, the
+// questions shuffled or not.
+std::string TimedQuestionFileBytes(int seconds, bool shuffled);
+
 // Allocates the bank of the test's state (S) once and makes it a new
 // one-question bank with the built-in options, setup and report output (to
 // the printer, dated 20/12/2026).
