@@ -78,6 +78,18 @@ class TakeResults : public ::testing::Test {
     EXPECT_TRUE(ExitedWith(r.status, 0)) << r.err;
     return r.out;
   }
+  // Quits from the menu bar with Run Test picked and waits for the end, so
+  // that a store still being written is never cut short by the kill.
+  void quit(PtySession& s) {
+    s.send("\x1b[D");  // File
+    ASSERT_TRUE(s.waitQuiet());
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Quit")) << s.dump();
+    s.send("q");
+    ASSERT_TRUE(s.waitForText("Exit to DOS")) << s.dump();
+    s.send("Y");
+    ASSERT_TRUE(ExitedWith(s.waitExit(30000), 0)) << s.dump();
+  }
   std::vector<std::string> pending() const { return FilesIn(dir.file("state/quizlantern/pending"), ".attempt"); }
 
   TempDir dir;
@@ -104,6 +116,7 @@ TEST_F(TakeResults, FinishedAbortedAndHungUpRunsAreEachKeptOnce) {
     ASSERT_TRUE(s.waitForText("Status")) << s.dump();
     ASSERT_TRUE(s.waitQuiet());
     EXPECT_FALSE(s.contains("Results not stored")) << s.dump();
+    quit(s);
   }
   {  // One right, then F10.
     PtySession s(options({"QUIZ.QZL"}, store));
@@ -115,6 +128,7 @@ TEST_F(TakeResults, FinishedAbortedAndHungUpRunsAreEachKeptOnce) {
     ASSERT_TRUE(abortRun(s)) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.waitQuiet());
+    quit(s);
   }
   {  // Hung up on at the second question: to the pending folder only.
     PtySession s(options({"--student", "Cy", "QUIZ.QZL"}, store));
@@ -199,6 +213,7 @@ TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
   ASSERT_TRUE(abortRun(s)) << s.dump();
   s.send("\x1b");
   ASSERT_TRUE(s.waitQuiet());
+  quit(s);
   std::vector<std::string> rows = Rows(csv());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Cells(rows[1])[2], "Dee Jay");
@@ -244,6 +259,21 @@ TEST_F(TakeResults, ThirtyFinishingAtOnceAreEachStoredOnce) {
       ASSERT_TRUE(s->waitQuiet());
       EXPECT_FALSE(s->contains("Results not stored")) << s->dump();
     }
+    // Each quits and ends by itself: a store still waiting is never killed.
+    for (auto& s : students) s->send("\x1b[D");
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitQuiet());
+      s->send("\r");
+    }
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Quit")) << s->dump();
+      s->send("q");
+    }
+    for (auto& s : students) {
+      ASSERT_TRUE(s->waitForText("Exit to DOS")) << s->dump();
+      s->send("Y");
+    }
+    for (auto& s : students) ASSERT_TRUE(ExitedWith(s->waitExit(30000), 0)) << s->dump();
     students.clear();
     RunResult r = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", where, "list"}, dir.path(),
                              {"XDG_STATE_HOME=" + dir.file("state"), "HOME=" + dir.path()});
