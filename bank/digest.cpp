@@ -7,7 +7,7 @@
 #include "bank/field_scan.h"
 #include "bank/fields.h"
 #include "bank/qfile.h"
-#include "platform/wholefile.h"
+#include "platform/dosfs.h"
 
 namespace qz {
 
@@ -230,13 +230,22 @@ std::uint64_t BankDigest(QuestionBank& b) {
 }
 
 // The digest of the bytes of the file at `path`; false when it cannot be read.
+// Read a block at a time: the check runs at every save and allocates nothing.
 bool FileBytesDigest(std::string_view path, std::uint64_t& digest) {
-  std::string bytes;
-  if (!ReadWholeFile(path, std::size_t{64} << 20, bytes).ok()) return false;
-  StreamDigest d;
-  d.feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<long>(bytes.size()));
-  digest = d.finish();
-  return true;
+  DosFile file;
+  bool read = false;
+  if (OpenRead(file, path) && file.size <= (std::int64_t{64} << 20)) {
+    StreamDigest d;
+    alignas(16) std::uint8_t block[8192];
+    long n;
+    while ((n = ReadBlock(file, block, sizeof block)) > 0) d.feed(block, n);
+    if (n == 0) {
+      digest = d.finish();
+      read = true;
+    }
+  }
+  CloseFile(file);
+  return read;
 }
 
 }  // namespace

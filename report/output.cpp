@@ -345,22 +345,18 @@ void ShowWrittenNotice(PrintTarget& p) {
   // Row 25 up to the lock indicators, which go on beside it.
   constexpr int kWidth = 63;
   Screen& s = M().screen();
-  struct Row {
-    Cell cells[kWidth];
-  } saved, shown;
-  for (int c = 1; c <= kWidth; ++c) saved.cells[c - 1] = s.at(c, kRows);
+  RowNotice& n = p.ui.toolkit.nextKeyNotice;
+  for (int c = 1; c <= kWidth; ++c) n.saved[c - 1] = s.at(c, kRows);
   Colour bar = p.ui.colours.Bar();
   Text<kWidth> line{"Report written to "};
   line.append(p.outputName.view().substr(0, kWidth - line.size()));
   ClearRect(1, kRows, kWidth, kRows, bar.fg, bar.bg);
   WriteAt(1, kRows, bar.fg, bar.bg, line);
-  for (int c = 1; c <= kWidth; ++c) shown.cells[c - 1] = s.at(c, kRows);
+  for (int c = 1; c <= kWidth; ++c) n.shown[c - 1] = s.at(c, kRows);
   // The next key puts the row back, unless something has drawn over the notice.
-  p.ui.toolkit.onNextKey = [saved, shown](Screen& now) {
-    for (int c = 1; c <= kWidth; ++c)
-      if (!(now.at(c, kRows) == shown.cells[c - 1])) return;
-    for (int c = 1; c <= kWidth; ++c) now.at(c, kRows) = saved.cells[c - 1];
-  };
+  n.row = kRows;
+  n.width = kWidth;
+  n.active = true;
 }
 
 void PrinterOutputPick(PrintTarget& p) {

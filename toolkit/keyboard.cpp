@@ -7,6 +7,12 @@
 
 namespace qz {
 
+void TakeAwayNotice(const RowNotice& n, Screen& s) {
+  for (int c = 1; c <= n.width; ++c)
+    if (!(s.at(c, n.row) == n.shown[c - 1])) return;
+  for (int c = 1; c <= n.width; ++c) s.at(c, n.row) = n.saved[c - 1];
+}
+
 namespace {
 
 KeyWord Wait(Toolkit& tk, void (*woken)(void* ctx), void* ctx, bool clicks) {
@@ -16,7 +22,10 @@ KeyWord Wait(Toolkit& tk, void (*woken)(void* ctx), void* ctx, bool clicks) {
     if (m.keyWaiting()) {
       KeyWord k = m.readKey();
       if (k == key::Mouse && !clicks) continue;
-      if (tk.onNextKey) std::exchange(tk.onNextKey, nullptr)(m.screen());
+      if (tk.nextKeyNotice.active) {
+        tk.nextKeyNotice.active = false;
+        TakeAwayNotice(tk.nextKeyNotice, m.screen());
+      }
       return k;
     }
     if (!m.waitKey(m.lockPollMs()) && woken) woken(ctx);

@@ -153,10 +153,10 @@ void RunMenu(Toolkit& tk, const MenuTable& table, const MenuSettings& s, int& ma
     }
 
     // A notice the key takes away goes from the screen put back as well.
-    std::function<void(Screen&)> notice = tk.onNextKey;
+    bool notice = tk.nextKeyNotice.active;
     MouseClick click;
     KeyWord k = WaitKeyOrClick(tk, click);
-    if (notice && !tk.onNextKey) notice(under);
+    if (notice && !tk.nextKeyNotice.active) TakeAwayNotice(tk.nextKeyNotice, under);
     char c = static_cast<char>(CharOf(k));
     if (k == key::Mouse) {
       // A main pick opens as its hot letter, a line is picked as its hot

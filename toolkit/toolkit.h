@@ -16,6 +16,16 @@ namespace qz {
 // with the picker.
 struct FileListing;
 
+// A notice on part of a row: the cells it covers as they were and as the
+// notice drew them.  Plain data, so setting one allocates nothing.
+struct RowNotice {
+  bool active = false;
+  int row = 0, width = 0;
+  Cell saved[kCols], shown[kCols];
+};
+// Puts the row back unless something has drawn over the notice since.
+void TakeAwayNotice(const RowNotice& n, Screen& s);
+
 struct Toolkit {
   Toolkit();
   ~Toolkit();
@@ -28,10 +38,10 @@ struct Toolkit {
   // Sounds the program's tone for a typed character that has no place in the
   // character set (key::Unplaced), where text is typed; none when empty.
   std::function<void()> unplacedTone;
-  // Runs once on the screen when the next key is read by WaitKey, before it
-  // is returned (a notice that the key takes away); none when empty.  A
-  // caller that keeps a copy of the screen across the wait applies it there too.
-  std::function<void(Screen&)> onNextKey;
+  // A notice that the next key read by WaitKey takes away, before the key is
+  // returned (none while not active).  A caller that keeps a copy of the
+  // screen across the wait takes it away there too (TakeAwayNotice).
+  RowNotice nextKeyNotice;
   KeyWord lastKey = 0;                    // the key that ended the last prompt or choice
   const EditField* waitingField = nullptr;  // the field a prompt or the form waits in
   InputSettings input;
