@@ -52,8 +52,10 @@ CREATE TABLE IF NOT EXISTS quizlantern.answers(
   PRIMARY KEY (attempt, position));
 REVOKE ALL ON ALL TABLES IN SCHEMA quizlantern FROM PUBLIC;
 REVOKE ALL ON ALL SEQUENCES IN SCHEMA quizlantern FROM PUBLIC;
-CREATE OR REPLACE FUNCTION quizlantern.store_attempt(a jsonb) RETURNS boolean
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = quizlantern, pg_temp AS $$
+-- One attempt with its answers under the login `who`; false when its uuid
+-- is stored already.  Run only from the two functions below, as the owner.
+CREATE OR REPLACE FUNCTION quizlantern.insert_attempt(a jsonb, who text) RETURNS boolean
+LANGUAGE plpgsql SET search_path = quizlantern, pg_temp AS $$
 DECLARE
   row_id bigint;
 BEGIN
@@ -63,7 +65,7 @@ BEGIN
     VALUES ((a->>'id')::uuid, a->>'test_name', a->>'test_path', a->>'digest', (a->>'question_count')::integer,
       (a->>'time_limit')::integer, (a->>'random_questions')::boolean, (a->>'random_choices')::boolean,
       (a->>'hints_allowed')::integer, (a->>'inform_right_wrong')::boolean, (a->>'inform_answer')::boolean,
-      session_user, a->>'name', (a->>'uid')::bigint, a->>'host', (a->>'started')::timestamptz,
+      who, a->>'name', (a->>'uid')::bigint, a->>'host', (a->>'started')::timestamptz,
       (a->>'ended')::timestamptz, a->>'state', (a->>'correct')::integer, (a->>'wrong')::integer,
       (a->>'passed')::integer, (a->>'answered')::integer, (a->>'percent')::numeric)
     ON CONFLICT (uuid) DO NOTHING
@@ -79,35 +81,23 @@ BEGIN
   RETURN true;
 END
 $$;
+REVOKE ALL ON FUNCTION quizlantern.insert_attempt(jsonb, text) FROM PUBLIC;
+-- A student's attempt, stored under the server's login of the session.
+CREATE OR REPLACE FUNCTION quizlantern.store_attempt(a jsonb) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = quizlantern, pg_temp AS $$
+BEGIN
+  RETURN quizlantern.insert_attempt(a, session_user);
+END
+$$;
 REVOKE ALL ON FUNCTION quizlantern.store_attempt(jsonb) FROM PUBLIC;
+-- Answers marked on paper, under the login of their row: the owner's alone.
 CREATE OR REPLACE FUNCTION quizlantern.store_paper_attempt(a jsonb) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = quizlantern, pg_temp AS $$
-DECLARE
-  row_id bigint;
 BEGIN
   IF a->>'state' IS DISTINCT FROM 'paper' OR a->>'login' IS NULL THEN
     RAISE EXCEPTION 'store_paper_attempt stores paper attempts only';
   END IF;
-  INSERT INTO quizlantern.attempts(uuid, test_name, test_path, digest, question_count, time_limit,
-      random_questions, random_choices, hints_allowed, inform_right_wrong, inform_answer, login, name, uid, host,
-      started, ended, state, correct, wrong, passed, answered, percent)
-    VALUES ((a->>'id')::uuid, a->>'test_name', a->>'test_path', a->>'digest', (a->>'question_count')::integer,
-      (a->>'time_limit')::integer, (a->>'random_questions')::boolean, (a->>'random_choices')::boolean,
-      (a->>'hints_allowed')::integer, (a->>'inform_right_wrong')::boolean, (a->>'inform_answer')::boolean,
-      a->>'login', a->>'name', (a->>'uid')::bigint, a->>'host', (a->>'started')::timestamptz,
-      (a->>'ended')::timestamptz, a->>'state', (a->>'correct')::integer, (a->>'wrong')::integer,
-      (a->>'passed')::integer, (a->>'answered')::integer, (a->>'percent')::numeric)
-    ON CONFLICT (uuid) DO NOTHING
-    RETURNING id INTO row_id;
-  IF row_id IS NULL THEN
-    RETURN false;
-  END IF;
-  INSERT INTO quizlantern.answers(attempt, position, number, choice_order, picked_shown, picked, right_letter,
-      outcome, hints, seconds)
-    SELECT row_id, (q.ord - 1)::integer, (q.v->>'number')::integer, q.v->>'order', q.v->>'picked_shown',
-      q.v->>'picked', q.v->>'key', q.v->>'outcome', (q.v->>'hints')::integer, (q.v->>'seconds')::integer
-    FROM jsonb_array_elements(a->'questions') WITH ORDINALITY AS q(v, ord);
-  RETURN true;
+  RETURN quizlantern.insert_attempt(a, a->>'login');
 END
 $$;
 REVOKE ALL ON FUNCTION quizlantern.store_paper_attempt(jsonb) FROM PUBLIC;
