@@ -23,15 +23,15 @@
 namespace {
 
 constexpr qz::OptionSpec kOptions[] = {
-    {"versions", 'n', "N", "how many versions, 1 to 26 (default 1), lettered A onwards"},
-    {"seed", 0, "S", "the seed of the shuffles (default: drawn, and printed)"},
-    {"shuffle", 0, "WHAT", "questions, choices, both or none (default: the test's options)"},
-    {"text", 0, "DIR", "write NAME-A.txt, NAME-B.txt, ... and NAME-keys.txt into DIR"},
-    {"print", 0, {}, "send each version to the default printer as a job of its own"},
+    {"versions", 'n', "N", "how many versions, 1 to 26 (default 1)"},
+    {"seed", 0, "S", "the seed of the shuffles (default: drawn)"},
+    {"shuffle", 0, "WHAT", "questions, choices, both or none"},
+    {"text", 0, "DIR", "write the versions and keys as text into DIR"},
+    {"print", 0, {}, "send each version to the printer as a job"},
     {"output", 'o', "FILE.pdf", "the versions as PDF (default: NAME.pdf beside TEST)"},
     {"keys", 0, "FILE.pdf", "the keys as PDF (default: NAME-keys.pdf beside TEST)"},
     {"paper", 0, "SIZE", "a4 or letter (default: /etc/papersize, else a4)"},
-    {"results", 0, "LOCATION", "the store the set is recorded in (SQLite file or postgresql:// URI)"},
+    {"results", 0, "LOCATION", "the results store the set is recorded in"},
 };
 
 // 0 all done, 1 nothing done, 2 done with something left out.

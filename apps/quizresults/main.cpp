@@ -23,13 +23,13 @@
 namespace {
 
 constexpr qz::OptionSpec kOptions[] = {
-    {"results", 0, "LOCATION", "the results store: an SQLite file or a postgresql:// URI"},
-    {"output", 'o', "FILE", "csv, report: write to FILE (csv: - or none for standard output)"},
-    {"attempts", 0, "WHICH", "items, report: first, last, best or all of each student's (first)"},
+    {"results", 0, "LOCATION", "the results store: SQLite file or postgresql URI"},
+    {"output", 'o', "FILE", "csv, report: write to FILE (- for standard output)"},
+    {"attempts", 0, "WHICH", "items, report: first, last, best or all (first)"},
     {"format", 0, "FORMAT", "items: text or json (text)"},
-    {"group", 0, "GROUP", "init: an SQLite store shared by GROUP (folder 2770, file 0660)"},
+    {"group", 0, "GROUP", "init: an SQLite store shared by GROUP"},
     {"grant-students", 0, "ROLE", "init: PostgreSQL ROLE may only store attempts"},
-    {"set", 0, "N", "paper: the set of versions the answers were written on"},
+    {"set", 0, "N", "paper: the set the answers were written on"},
 };
 
 // As quizconv: 0 all done, 2 done with some rows left out, 1 nothing done.
@@ -51,7 +51,7 @@ constexpr qz::ProgramUsage kUsage{
             "  items TEST           the item analysis (--attempts, --format)\n"
             "  report TEST -o FILE  a page of charts and tables (HTML)\n"
             "  paper TEST --set N FILE.csv\n"
-            "                       mark answers written on paper (login,name,version,answers)\n"
+            "                       mark answers on paper (CSV: login,name,version,answers)\n"
             "\n"
             "TEST is a question file (its attempts are found by the file's SHA-256) or a\n"
             "file name as stored.  The store is --results, else QUIZLANTERN_RESULTS, else\n"

@@ -6,9 +6,9 @@
 namespace {
 
 constexpr qz::OptionSpec kOptions[] = {
-    {"screen-reader", 0, "", "show the cursor on what has the focus, for screen readers"},
-    {"student", 0, "NAME", "the name recorded with each attempt (default: the user's full name)"},
-    {"results", 0, "LOCATION", "where attempts are kept: an SQLite file or a postgresql:// URI"},
+    {"screen-reader", 0, "", "the cursor on what has the focus, for screen readers"},
+    {"student", 0, "NAME", "the student's name kept with each attempt"},
+    {"results", 0, "LOCATION", "the results store: SQLite file or postgresql:// URI"},
 };
 
 constexpr qz::ProgramUsage kUsage{
@@ -41,8 +41,10 @@ constexpr qz::ProgramUsage kUsage{
                  "Settings beyond QUIZLANT.CFG are read from /etc/quizlantern/quizlantern.conf,\n"
                  "then ~/.config/quizlantern/quizlantern.conf, then $QUIZLANTERN_CONF; see\n"
                  "quizlantern.conf(5).  Among them: time_left (the time left of a timed\n"
-                 "question on screen; yes) and suspend (Ctrl-Z stops the program when a shell\n"
-                 "with job control can bring it back, else it sounds a refusal; yes).\n"
+                 "question on screen; yes), suspend (Ctrl-Z stops the program when a shell\n"
+                 "with job control can bring it back, else it sounds a refusal; yes), mouse\n"
+                 "(clicks act as the keys they stand for; yes) and screen_reader (as\n"
+                 "--screen-reader; no).\n"
                  "\n"
                  "Full documentation: man quiztake\n",
     .maxOperands = 1,
