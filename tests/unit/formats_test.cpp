@@ -549,7 +549,7 @@ struct BankFixture : ::testing::Test {
     ASSERT_TRUE(AddQuestion(bank, q));
   }
   std::string Write(Format f) {
-    std::string out;
+    DocBytes out;
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
     if (f == Format::MoodleXml) StartMoodleXml(out, "");
@@ -562,7 +562,7 @@ struct BankFixture : ::testing::Test {
       if (f == Format::MoodleXml) WriteMoodleXml(e, false, out);
     }
     if (f == Format::MoodleXml) EndMoodleXml(out);
-    return out;
+    return std::string(out.view());
   }
 };
 
@@ -665,10 +665,10 @@ TEST(Formats, CategoryAsTheReportHeader) {
   std::string path;
   AppendCategoryPath(path, "Week 3/4");
   EXPECT_EQ(path, "$course$/Week 3//4");
-  std::string xml;
+  DocBytes xml;
   StartMoodleXml(xml, "Week 3/4");
   EndMoodleXml(xml);
-  Result m = Read(Format::MoodleXml, xml);
+  Result m = Read(Format::MoodleXml, std::string(xml.view()));
   ASSERT_TRUE(m.outcome.ok) << m.outcome.message;
   EXPECT_EQ(m.categoryNames, Lines{"$course$/Week 3//4"});
 }
@@ -691,12 +691,13 @@ TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
   q.choices[1].append("b");
   q.choiceCount = 2;
   q.right = 1;
-  std::string assessment, zip;
-  StartQti(assessment, "Week 3");
-  WriteQti(q, false, assessment);
+  DocBytes built;
+  StartQti(built, "Week 3");
+  WriteQti(q, false, built);
   q.number = 2;
-  WriteQti(q, true, assessment);
-  EndQti(assessment);
+  WriteQti(q, true, built);
+  EndQti(built);
+  std::string assessment(built.view()), zip;
   QtiPackage(assessment, zip);
 
   // The end record, then each entry through the central directory.
