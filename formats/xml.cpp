@@ -19,6 +19,63 @@ constexpr auto kNameChars = [] {
 
 bool NameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 
+#ifdef __SSE2__
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline unsigned Hits(__m128i v, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+inline __m128i Between(__m128i v, char lo, char hi) {
+  return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                       _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+}
+// A bit for each of the sixteen bytes that is no name's byte (as kNameChars).
+inline unsigned NotName(__m128i v) {
+  __m128i name = _mm_or_si128(Between(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), Between(v, '0', ':'));
+  name = _mm_or_si128(name, _mm_or_si128(Between(v, '-', '.'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+  name = _mm_or_si128(name, _mm_cmplt_epi8(v, _mm_setzero_si128()));  // from 0x80 up
+  return ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFF;
+}
+#endif
+
+// The end of the name that starts at `i`.
+inline std::size_t NameEnd(std::string_view data, std::size_t i) {
+#ifdef __SSE2__
+  for (; i + 16 <= data.size(); i += 16)
+    if (unsigned m = NotName(Load16(data.data() + i))) return i + static_cast<std::size_t>(__builtin_ctz(m));
+#endif
+  while (i < data.size() && NameChar(data[i])) ++i;
+  return i;
+}
+
+// The '<' that ends the text at `i`, or the data's end; whether a '>' or an
+// '&' comes before it.
+inline std::size_t TextEnd(std::string_view data, std::size_t i, bool& gt, bool& amp) {
+  const char* d = data.data();
+#ifdef __SSE2__
+  unsigned g = 0, a = 0;
+  for (; i + 16 <= data.size(); i += 16) {
+    __m128i v = Load16(d + i);
+    if (unsigned lt = Hits(v, '<')) {
+      unsigned before = (lt & (0u - lt)) - 1;
+      gt = (g | (Hits(v, '>') & before)) != 0;
+      amp = (a | (Hits(v, '&') & before)) != 0;
+      return i + static_cast<std::size_t>(__builtin_ctz(lt));
+    }
+    g |= Hits(v, '>');
+    a |= Hits(v, '&');
+  }
+  gt = g != 0;
+  amp = a != 0;
+#else
+  gt = amp = false;
+#endif
+  for (; i < data.size() && d[i] != '<'; ++i) {
+    gt |= d[i] == '>';
+    amp |= d[i] == '&';
+  }
+  return i;
+}
+
 // From `i`, the '>' that ends a tag: the first outside quoted values.  A '<'
 // inside a value stops it there; the data's end when neither comes.
 std::size_t TagClose(std::string_view data, std::size_t i) {
@@ -44,71 +101,85 @@ int XmlReader::lineOf(std::size_t p) {
   return lineNo;
 }
 
-XmlToken XmlReader::fail(const char* what, std::size_t at) {
+void XmlReader::set(XmlToken& t, XmlToken::Kind kind, std::size_t at) {
+  t.kind = kind;
+  // Each field stored on its own: a chained assignment is read back wide
+  // while its narrow stores are still on their way.
+  t.name = {};
+  t.attrs = {};
+  t.text = {};
+  t.cdata = false;
+  t.entities = false;
+  t.pos = at;
+}
+
+void XmlReader::fail(XmlToken& t, const char* what, std::size_t at) {
   error = what;
   errorPos = at;
-  XmlToken t;
-  t.kind = XmlToken::Error;
-  t.pos = at;
-  return t;
+  set(t, XmlToken::Error, at);
 }
 
 XmlToken XmlReader::next() {
-  if (error) return fail(error, errorPos);
+  XmlToken t;
+  next(t);
+  return t;
+}
+
+void XmlReader::next(XmlToken& t) {
+  if (error) return fail(t, error, errorPos);
   if (pendingEnd) {
     pendingEnd = false;
-    return pending;
+    t = pending;
+    return;
   }
   for (;;) {
-    if (pos >= data.size()) return documentEnd();
+    if (pos >= data.size()) return documentEnd(t);
     std::size_t start = pos;
+    if (data[pos] != '<') {
+      if (textRun(t)) return;
+      continue;
+    }
+    const char second = pos + 1 < data.size() ? data[pos + 1] : '!';
+    if (second != '!' && second != '?') return tag(t);  // most markup is a tag
     std::string_view rest = data.substr(pos);
-    if (rest[0] != '<') {
-      XmlToken t;
-      if (textRun(t)) return t;
-    } else if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?') {
-      return tag();  // most markup is a tag
-    } else if (rest.starts_with("<!--")) {
-      if (!passOver(4, "-->")) return fail("a comment that is not closed", start);
+    if (rest.starts_with("<!--")) {
+      if (!passOver(4, "-->")) return fail(t, "a comment that is not closed", start);
     } else if (rest.starts_with("<![CDATA[")) {
-      return cdata();
+      return cdata(t);
     } else if (rest.starts_with("<?")) {
-      if (!passOver(2, "?>")) return fail("a processing instruction that is not closed", start);
+      if (!passOver(2, "?>")) return fail(t, "a processing instruction that is not closed", start);
     } else if (rest.starts_with("<!DOCTYPE")) {
-      if (const char* why = passDocumentType()) return fail(why, start);
+      if (const char* why = passDocumentType()) return fail(t, why, start);
     } else {
-      return tag();
+      return tag(t);
     }
   }
 }
 
-XmlToken XmlReader::documentEnd() {
-  if (depth > 0) return fail("the document ends inside an element", pos);
-  if (!rootSeen) return fail("no element in the document", pos);
-  XmlToken t;
-  t.kind = XmlToken::Eof;
-  t.pos = pos;
-  return t;
+void XmlReader::documentEnd(XmlToken& t) {
+  if (depth > 0) return fail(t, "the document ends inside an element", pos);
+  if (!rootSeen) return fail(t, "no element in the document", pos);
+  set(t, XmlToken::Eof, pos);
 }
 
 bool XmlReader::textRun(XmlToken& t) {
   std::size_t start = pos;
-  std::size_t lt = data.find('<', pos);
-  if (lt == std::string_view::npos) lt = data.size();
+  bool gt, amp;
+  std::size_t lt = TextEnd(data, pos, gt, amp);
   std::string_view text = data.substr(pos, lt - pos);
   pos = lt;
   if (depth == 0) {
     if (TrimSpace(text).empty()) return false;
-    t = fail("text outside the document's element", start);
+    fail(t, "text outside the document's element", start);
     return true;
   }
-  if (text.find('>') != std::string_view::npos && text.find("]]>") != std::string_view::npos) {
-    t = fail("\"]]>\" in text", start);
+  if (gt && text.find("]]>") != std::string_view::npos) {
+    fail(t, "\"]]>\" in text", start);
     return true;
   }
-  t.kind = XmlToken::Text;
+  set(t, XmlToken::Text, start);
   t.text = text;
-  t.pos = start;
+  t.entities = amp;
   return true;
 }
 
@@ -133,65 +204,57 @@ const char* XmlReader::passDocumentType() {
   return nullptr;
 }
 
-XmlToken XmlReader::cdata() {
+void XmlReader::cdata(XmlToken& t) {
   std::size_t start = pos;
   std::size_t e = data.find("]]>", pos + 9);
-  if (e == std::string_view::npos) return fail("a CDATA section that is not closed", start);
-  if (depth == 0) return fail("text outside the document's element", start);
-  XmlToken t;
-  t.kind = XmlToken::Text;
+  if (e == std::string_view::npos) return fail(t, "a CDATA section that is not closed", start);
+  if (depth == 0) return fail(t, "text outside the document's element", start);
+  set(t, XmlToken::Text, start);
   t.text = data.substr(pos + 9, e - pos - 9);
   t.cdata = true;
-  t.pos = start;
   pos = e + 3;
-  return t;
 }
 
-XmlToken XmlReader::tag() {
+void XmlReader::tag(XmlToken& t) {
   std::size_t start = pos;
   bool closing = data.size() - pos > 1 && data[pos + 1] == '/';
   std::size_t n = pos + (closing ? 2 : 1);
-  std::size_t nameEnd = n;
-  while (nameEnd < data.size() && NameChar(data[nameEnd])) ++nameEnd;
-  if (nameEnd == n) return fail("\"<\" that starts no tag", start);
-  std::size_t e = TagClose(data, nameEnd);
-  if (e >= data.size()) return fail("a tag that is not closed", start);
-  if (data[e] == '<') return fail("\"<\" in an attribute value", e);
+  std::size_t nameEnd = NameEnd(data, n);
+  if (nameEnd == n) return fail(t, "\"<\" that starts no tag", start);
+  // Most tags end at their name.
+  std::size_t e = nameEnd < data.size() && data[nameEnd] == '>' ? nameEnd : TagClose(data, nameEnd);
+  if (e >= data.size()) return fail(t, "a tag that is not closed", start);
+  if (data[e] == '<') return fail(t, "\"<\" in an attribute value", e);
   pos = e + 1;
   std::string_view name = data.substr(n, nameEnd - n);
   std::string_view inside = data.substr(nameEnd, e - nameEnd);
-  return closing ? endTag(name, inside, start) : startTag(name, inside, start);
+  return closing ? endTag(t, name, inside, start) : startTag(t, name, inside, start);
 }
 
-XmlToken XmlReader::endTag(std::string_view name, std::string_view inside, std::size_t start) {
-  if (!TrimSpace(inside).empty()) return fail("an end tag with attributes", start);
-  if (depth == 0 || stack[depth - 1] != name) return fail("an end tag that matches no start tag", start);
+void XmlReader::endTag(XmlToken& t, std::string_view name, std::string_view inside, std::size_t start) {
+  if (!inside.empty() && !TrimSpace(inside).empty()) return fail(t, "an end tag with attributes", start);
+  if (depth == 0 || stack[depth - 1] != name) return fail(t, "an end tag that matches no start tag", start);
   --depth;
-  XmlToken t;
-  t.kind = XmlToken::End;
+  set(t, XmlToken::End, start);
   t.name = name;
-  t.pos = start;
-  return t;
 }
 
-XmlToken XmlReader::startTag(std::string_view name, std::string_view inside, std::size_t start) {
-  if (depth == 0 && rootSeen) return fail("a second element after the document's element", start);
-  if (depth == kMaxDepth) return fail("elements nested too deeply", start);
+void XmlReader::startTag(XmlToken& t, std::string_view name, std::string_view inside, std::size_t start) {
+  if (depth == 0 && rootSeen) return fail(t, "a second element after the document's element", start);
+  if (depth == kMaxDepth) return fail(t, "elements nested too deeply", start);
   bool empty = !inside.empty() && inside.back() == '/';
-  XmlToken t;
-  t.kind = XmlToken::Start;
+  set(t, XmlToken::Start, start);
   t.name = name;
   t.attrs = empty ? inside.substr(0, inside.size() - 1) : inside;
-  t.pos = start;
   rootSeen = true;
   if (empty) {
-    pending = t;
-    pending.kind = XmlToken::End;
+    set(pending, XmlToken::End, start);
+    pending.name = name;
+    pending.attrs = t.attrs;
     pendingEnd = true;
   } else {
     stack[depth++] = name;
   }
-  return t;
 }
 
 bool XmlReader::attribute(std::string_view attrs, std::string_view name, std::string_view& value) {

@@ -16,6 +16,7 @@ struct XmlToken {
   std::string_view attrs;  // raw attributes (Start)
   std::string_view text;   // raw text, entities not yet decoded (Text)
   bool cdata = false;      // the text is a CDATA section, taken as it is
+  bool entities = false;   // the text holds an '&' (not in CDATA): decode it
   std::size_t pos = 0;
 };
 
@@ -36,6 +37,8 @@ struct XmlReader {
 
   explicit XmlReader(std::string_view d) : data(d) {}
   XmlToken next();
+  // The same into `t`, every field set.
+  void next(XmlToken& t);
   int lineOf(std::size_t p);
   // The value of attribute `name` (raw) into `value`.  False, with `value`
   // left as it was, when it is absent or a malformed attribute comes first.
@@ -44,8 +47,9 @@ struct XmlReader {
   static bool decode(std::string_view raw, Utf8Ref out);
 
  private:
-  XmlToken fail(const char* what, std::size_t at);
-  XmlToken documentEnd();
+  static void set(XmlToken& t, XmlToken::Kind kind, std::size_t at);
+  void fail(XmlToken& t, const char* what, std::size_t at);
+  void documentEnd(XmlToken& t);
   // Text up to the next '<' into `t`; false when it is blank space outside
   // the document's element, passed over.
   bool textRun(XmlToken& t);
@@ -54,10 +58,10 @@ struct XmlReader {
   bool passOver(std::size_t openLength, std::string_view close);
   // Past a document type; what is wrong with it, or null.
   const char* passDocumentType();
-  XmlToken cdata();
-  XmlToken tag();
-  XmlToken endTag(std::string_view name, std::string_view inside, std::size_t start);
-  XmlToken startTag(std::string_view name, std::string_view inside, std::size_t start);
+  void cdata(XmlToken& t);
+  void tag(XmlToken& t);
+  void endTag(XmlToken& t, std::string_view name, std::string_view inside, std::size_t start);
+  void startTag(XmlToken& t, std::string_view name, std::string_view inside, std::size_t start);
 };
 
 }  // namespace qz
