@@ -4,6 +4,7 @@
 // are not defined.  Nothing is allocated.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "formats/source.h"
@@ -20,9 +21,14 @@ struct XmlToken {
   std::size_t pos = 0;
 };
 
+// How many bytes the processor compares at once where the reader looks for
+// markup: 64, 32 or 16 (a byte at a time, as 16, without vector compares).
+int XmlCompareWidth();
+
 struct XmlReader {
   static constexpr int kMaxDepth = 64;
   std::string_view data;
+  int width = XmlCompareWidth();  // never more than XmlCompareWidth()
   std::size_t pos = 0;
   std::string_view stack[kMaxDepth];
   int depth = 0;
@@ -31,6 +37,14 @@ struct XmlReader {
   XmlToken pending;
   const char* error = nullptr;
   std::size_t errorPos = 0;
+  // Where the bytes of markup and of names are in 64 bytes of the data, from
+  // `blockStart`: found apart from the reader's place, so that finding the
+  // end of one token need not wait for that of the last.
+  struct Block {
+    std::uint64_t lt = 0, gt = 0, dq = 0, sq = 0, amp = 0, name = 0;
+  };
+  Block block;
+  std::size_t blockStart = static_cast<std::size_t>(-1);
   // Line counting runs forward only.
   std::size_t linePos = 0;
   int lineNo = 1;
@@ -47,6 +61,20 @@ struct XmlReader {
   static bool decode(std::string_view raw, Utf8Ref out);
 
  private:
+  // The block from `b` (a multiple of 64).
+  const Block& blockAt(std::size_t b);
+  void fillBlock(std::size_t b);
+  // The '<' that ends the text at `i`, or the data's end; whether a '>' or
+  // an '&' comes before it.
+  std::size_t textEnd(std::size_t i, bool& gt, bool& amp);
+  std::size_t textEndFar(std::size_t i, bool& gt, bool& amp);
+  // The end of the name that starts at `i`.
+  std::size_t nameEnd(std::size_t i);
+  std::size_t nameEndFar(std::size_t i);
+  // The '>' that ends the tag whose attributes start at `i`, outside quoted
+  // values; a '<' in a value, or the data's end.
+  std::size_t tagClose(std::size_t i);
+  std::size_t tagCloseFar(std::size_t i);
   static void set(XmlToken& t, XmlToken::Kind kind, std::size_t at);
   void fail(XmlToken& t, const char* what, std::size_t at);
   void documentEnd(XmlToken& t);
