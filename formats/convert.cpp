@@ -84,7 +84,8 @@ struct Run {
   ConvertSummary& s;
   bool overflow = false;  // more than 100 questions without --split
   int part = 0;           // parts written so far with --split
-  std::string out;        // the output's bytes
+  std::string out;        // the output's bytes: a question file or a package
+  DocBytes doc;           // a document of the other formats
   struct Part {
     std::string path, bytes;
   };
@@ -226,18 +227,15 @@ struct Run {
     note(!IsBlank(o.reportHeader), s.to != Format::Aiken, "report header");
   }
 
-  // The bank in the target format, into `out`.
+  // The bank in the target format, into `doc` (a package into `out`).
   void Render(std::string_view title) {
-    out.clear();
+    doc.clear();
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
     // Room for the whole document at once: nothing grows per question.  A
     // package's own bytes are sized by the zip writer once the assessment
     // is made.
-    const std::size_t room = static_cast<std::size_t>(n) * 6000 + 4096;
-    std::string assessment;
-    std::string& doc = s.to == Format::Qti ? assessment : out;
-    doc.reserve(room);
+    doc.reserve(static_cast<std::size_t>(n) * 6000 + 4096);
     // The report header as the category, or as the assessment's title.
     Utf8Buf<256> named;
     AppendPcText(named.ref(), Trim(bank.options.reportHeader));
@@ -272,7 +270,8 @@ struct Run {
     if (s.to == Format::MoodleXml) EndMoodleXml(doc);
     if (s.to == Format::Qti) {
       EndQti(doc);
-      if (!QtiPackage(std::move(assessment), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
+      out.clear();
+      if (!QtiPackage(doc.view(), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
     }
   }
 
@@ -322,7 +321,7 @@ struct Run {
       if (s.fatal) return false;
       // Every question left out on the way out: nothing worth a file.
       if (s.tally.converted == 0) return Fatal(job.input, 0, "no question could be converted"), false;
-      ok = Emit(path, out);
+      ok = Emit(path, s.to == Format::Qti ? std::string_view(out) : doc.view());
     }
     if (ok) {
       if (!s.written.empty()) s.written += ", ";

@@ -15,16 +15,17 @@ namespace {
 
 constexpr std::string_view kAssessmentFile = "assessment.xml";
 
-void Mattext(std::string& out, const char* indent, std::string_view text) {
-  out += indent;
-  out += "<material><mattext texttype=\"text/plain\">";
-  AppendXmlEscaped(out, text);
-  out += "</mattext></material>\n";
+// Room: six bytes a byte of the text, and 80 more.
+char* PutMattext(char* p, std::string_view indent, std::string_view text) {
+  p = Put(p, indent);
+  p = Put(p, "<material><mattext texttype=\"text/plain\">");
+  p = PutXmlEscaped(p, text);
+  return Put(p, "</mattext></material>\n");
 }
 
 }  // namespace
 
-void StartQti(std::string& out, std::string_view title) {
+void StartQti(DocBytes& out, std::string_view title) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<questestinterop xmlns=\"http://www.imsglobal.org/xsd/ims_qtiasiv1p2\">\n"
          "  <assessment ident=\"assessment1\" title=\"";
@@ -32,46 +33,50 @@ void StartQti(std::string& out, std::string_view title) {
   out += "\">\n    <section ident=\"root_section\">\n";
 }
 
-void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
+void WriteQti(const ExportQuestion& q, bool shuffle, DocBytes& out) {
   char number[16];
   std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
-  out += "      <item ident=\"item";
-  out += n;
-  out += "\" title=\"Question ";
-  out += n;
-  out += "\">\n";
-  out += "        <itemmetadata><qtimetadata>\n"
-         "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
-         "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
-         "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
-         "<fieldentry>1</fieldentry></qtimetadatafield>\n"
-         "        </qtimetadata></itemmetadata>\n"
-         "        <presentation>\n";
-  Mattext(out, "          ", q.text.view());
-  out += "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"";
-  out += shuffle ? "Yes" : "No";
-  out += "\">\n";
+  // Six bytes at most for each byte of a text, and the elements around them.
+  std::size_t texts = q.text.len;
+  for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+  char* p = out.room(kXmlEscapeBytes * texts + 1280 + 192 * static_cast<std::size_t>(q.choiceCount));
+  p = Put(p, "      <item ident=\"item");
+  p = Put(p, n);
+  p = Put(p, "\" title=\"Question ");
+  p = Put(p, n);
+  p = Put(p, "\">\n"
+             "        <itemmetadata><qtimetadata>\n"
+             "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
+             "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
+             "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
+             "<fieldentry>1</fieldentry></qtimetadatafield>\n"
+             "        </qtimetadata></itemmetadata>\n"
+             "        <presentation>\n");
+  p = PutMattext(p, "          ", q.text.view());
+  p = Put(p, "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"");
+  p = Put(p, shuffle ? "Yes\">\n" : "No\">\n");
   for (int i = 0; i < q.choiceCount; ++i) {
-    out += "              <response_label ident=\"";
-    out += static_cast<char>('A' + i);
-    out += "\">\n";
-    Mattext(out, "                ", q.choices[i].view());
-    out += "              </response_label>\n";
+    p = Put(p, "              <response_label ident=\"");
+    *p++ = static_cast<char>('A' + i);
+    p = Put(p, "\">\n");
+    p = PutMattext(p, "                ", q.choices[i].view());
+    p = Put(p, "              </response_label>\n");
   }
-  out += "            </render_choice>\n          </response_lid>\n        </presentation>\n"
-         "        <resprocessing>\n"
-         "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
-         "          <respcondition continue=\"No\">\n"
-         "            <conditionvar><varequal respident=\"response1\">";
-  out += static_cast<char>('A' + q.right);
-  out += "</varequal></conditionvar>\n";
-  out += "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
-         "          </respcondition>\n        </resprocessing>\n      </item>\n";
+  p = Put(p, "            </render_choice>\n          </response_lid>\n        </presentation>\n"
+             "        <resprocessing>\n"
+             "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
+             "          <respcondition continue=\"No\">\n"
+             "            <conditionvar><varequal respident=\"response1\">");
+  *p++ = static_cast<char>('A' + q.right);
+  p = Put(p, "</varequal></conditionvar>\n"
+             "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
+             "          </respcondition>\n        </resprocessing>\n      </item>\n");
+  out.took(p);
 }
 
-void EndQti(std::string& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
+void EndQti(DocBytes& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
 
-bool QtiPackage(std::string assessment, std::string& zip) {
+bool QtiPackage(std::string_view assessment, std::string& zip) {
   std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<manifest identifier=\"manifest1\" xmlns=\"http://www.imsglobal.org/xsd/imscp_v1p1\">\n"
@@ -84,7 +89,7 @@ bool QtiPackage(std::string assessment, std::string& zip) {
   manifest += kAssessmentFile;
   manifest += "\"/>\n    </resource>\n  </resources>\n</manifest>\n";
   ZipWriter z(zip);
-  return z.add("imsmanifest.xml", std::move(manifest)) && z.add(kAssessmentFile, std::move(assessment)) && z.finish();
+  return z.add("imsmanifest.xml", std::move(manifest)) && z.addView(kAssessmentFile, assessment) && z.finish();
 }
 
 // ---- reading ----

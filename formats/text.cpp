@@ -332,15 +332,4 @@ void LastCategoryPart(std::string_view path, Utf8Ref out) {
   }
 }
 
-void AppendXmlEscaped(std::string& out, std::string_view s) {
-  // The text between the characters to escape goes in one piece.
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t j = FindAnyOfSet(s, i, "&<>\"");
-    out.append(s.data() + i, j - i);
-    if (j == s.size()) break;
-    out += s[j] == '&' ? "&amp;" : s[j] == '<' ? "&lt;" : s[j] == '>' ? "&gt;" : "&quot;";
-    i = j + 1;
-  }
-}
-
 }  // namespace qz

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/copy.h"
+#include "formats/docbytes.h"
 #include "formats/source.h"
 
 namespace qz {
@@ -173,7 +175,26 @@ bool MarkdownMedia(std::string_view text);
 void AppendCategoryPath(std::string& out, std::string_view name);
 void LastCategoryPart(std::string_view path, Utf8Ref out);
 
-// Text for XML content and attribute values: & < > " escaped.
-void AppendXmlEscaped(std::string& out, std::string_view s);
+// & < > " as XML escapes them.
+struct XmlEscapes {
+  static constexpr std::string_view kBytes = "&<>\"";
+  static char* escape(char* p, char c) {
+    switch (c) {
+      case '&': return Put(p, "&amp;");
+      case '<': return Put(p, "&lt;");
+      case '>': return Put(p, "&gt;");
+      default: return Put(p, "&quot;");
+    }
+  }
+};
+// The most bytes an escaped byte takes.
+inline constexpr std::size_t kXmlEscapeBytes = 6;
+
+// Text for XML content and attribute values: & < > " escaped.  Room: six
+// bytes a byte.
+inline char* PutXmlEscaped(char* p, std::string_view s) { return CopyText<Escaping<XmlEscapes>>(p, s); }
+inline void AppendXmlEscaped(DocBytes& out, std::string_view s) {
+  out.took(PutXmlEscaped(out.room(kXmlEscapeBytes * s.size()), s));
+}
 
 }  // namespace qz

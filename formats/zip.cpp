@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <forward_list>
-#include <iterator>
 #include <utility>
 
 namespace qz {
@@ -31,8 +30,9 @@ struct ZipWriter::State {
   std::uint64_t readAt = 0, writeAt = 0;
   bool writing = false, written = false;
   zip_error_t error;
-  std::forward_list<std::string> kept;  // the entries' bytes, read when the archive is closed
-  std::uint64_t keptBytes = 0, names = 0;
+  std::forward_list<std::string> kept;  // the bytes of entries added as strings
+  // The entries, their bytes and their names' bytes, all read when the archive is closed.
+  std::uint64_t entries = 0, entryBytes = 0, names = 0;
   zip_source_t* source = nullptr;
   zip_t* archive = nullptr;
   bool ok = true;
@@ -151,10 +151,15 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::add(std::string_view name, std::string bytes) {
   if (!s->ok) return false;
-  const std::string& kept = s->kept.emplace_front(std::move(bytes));
-  s->keptBytes += kept.size();
+  return addView(name, s->kept.emplace_front(std::move(bytes)));
+}
+
+bool ZipWriter::addView(std::string_view name, std::string_view bytes) {
+  if (!s->ok) return false;
+  s->entries += 1;
+  s->entryBytes += bytes.size();
   s->names += name.size();
-  zip_source_t* entry = zip_source_buffer(s->archive, kept.data(), kept.size(), 0);
+  zip_source_t* entry = zip_source_buffer(s->archive, bytes.data(), bytes.size(), 0);
   zip_int64_t index = entry ? zip_file_add(s->archive, std::string(name).c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
   if (index < 0) {
     if (entry) zip_source_free(entry);
@@ -170,8 +175,7 @@ bool ZipWriter::finish() {
   if (!s->ok) return false;
   // Room for the whole archive at once: the entries, and for each a local and
   // a central header with its name and extra fields.
-  std::uint64_t entries = static_cast<std::uint64_t>(std::distance(s->kept.begin(), s->kept.end()));
-  out.reserve(s->base + s->keptBytes + 2 * s->names + entries * 256 + 256);
+  out.reserve(s->base + s->entryBytes + 2 * s->names + s->entries * 256 + 256);
   int closed = zip_close(s->archive);
   if (closed != 0) return false;
   s->archive = nullptr;

@@ -20,6 +20,8 @@ struct ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   // The bytes are kept until `finish` (moved in, when the caller can spare them).
   bool add(std::string_view name, std::string bytes);
+  // The same, the bytes staying the caller's until `finish`.
+  bool addView(std::string_view name, std::string_view bytes);
   bool finish();
 
  private:
