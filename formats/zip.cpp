@@ -8,6 +8,8 @@
 #include <forward_list>
 #include <utility>
 
+#include "platform/host.h"
+
 namespace qz {
 
 std::uint32_t Crc32(std::string_view bytes) {
@@ -17,8 +19,13 @@ std::uint32_t Crc32(std::string_view bytes) {
 
 namespace {
 
-// 1 January 2000, 00:00, so the same bank always gives the same bytes.
-constexpr zip_uint16_t kDosTime = 0, kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
+// The entries' time: 1 January 2000, 00:00, so that the same bank always
+// gives the same bytes.  libzip takes it as local time and gives it back
+// so; found once, as finding it reads the time zone anew.
+time_t EntryTime() {
+  static const auto t = static_cast<time_t>(LocalMidnight(2000, 1, 1));
+  return t;
+}
 
 }  // namespace
 
@@ -167,7 +174,7 @@ bool ZipWriter::addView(std::string_view name, std::string_view bytes) {
   }
   auto i = static_cast<zip_uint64_t>(index);
   s->ok = zip_set_file_compression(s->archive, i, ZIP_CM_STORE, 0) == 0 &&
-          zip_file_set_dostime(s->archive, i, kDosTime, kDosDate, 0) == 0;
+          zip_file_set_mtime(s->archive, i, EntryTime(), 0) == 0;
   return s->ok;
 }
 
