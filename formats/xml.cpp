@@ -151,16 +151,24 @@ int XmlCompareWidth() {
 #endif
 }
 
-void XmlReader::fillBlock(std::size_t b) {
-  blockStart = b;
+void XmlReader::fill(Block& k, std::size_t b) const {
   if (b + 64 <= data.size()) {
-    Fill(block, data.data() + b, width);
+    Fill(k, data.data() + b, width);
   } else {
     // The last bytes, followed by NULs: no markup and no name.
     char last[64] = {};
     std::memcpy(last, data.data() + b, data.size() - b);
-    Fill(block, last, width);
+    Fill(k, last, width);
   }
+}
+
+void XmlReader::fillBlock(std::size_t b) {
+  if (b == aheadStart) block = ahead;
+  else fill(block, b);
+  blockStart = b;
+  // The next block too, while the reader is still busy with this one.
+  aheadStart = b + 64;
+  if (aheadStart < data.size()) fill(ahead, aheadStart);
 }
 
 inline const XmlReader::Block& XmlReader::blockAt(std::size_t b) {

@@ -43,8 +43,8 @@ struct XmlReader {
   struct Block {
     std::uint64_t lt = 0, gt = 0, dq = 0, sq = 0, amp = 0, name = 0;
   };
-  Block block;
-  std::size_t blockStart = static_cast<std::size_t>(-1);
+  Block block, ahead;  // the block the reader is in, and the next
+  std::size_t blockStart = static_cast<std::size_t>(-1), aheadStart = static_cast<std::size_t>(-1);
   // Line counting runs forward only.
   std::size_t linePos = 0;
   int lineNo = 1;
@@ -64,6 +64,7 @@ struct XmlReader {
   // The block from `b` (a multiple of 64).
   const Block& blockAt(std::size_t b);
   void fillBlock(std::size_t b);
+  void fill(Block& k, std::size_t b) const;
   // The '<' that ends the text at `i`, or the data's end; whether a '>' or
   // an '&' comes before it.
   std::size_t textEnd(std::size_t i, bool& gt, bool& amp);
