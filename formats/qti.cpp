@@ -308,7 +308,10 @@ struct QtiReader {
         if (XmlReader::attribute(t.attrs, "varname", v) && v != "SCORE") return;
         if (XmlReader::attribute(t.attrs, "maxvalue", v)) decvarMax = v;
         break;
-      case El::Qtimetadatafield: label = entry = {}; break;
+      case El::Qtimetadatafield:
+        label = {};
+        entry = {};
+        break;
       case El::Respcondition:
         condEquals = 0;
         condNegated = false;
@@ -334,7 +337,8 @@ struct QtiReader {
       case El::Mattext: {
         // The question's text is the presentation's own material; a choice's its label's.
         bool own = Parent(1) == El::Presentation || Parent(2) == El::Presentation;
-        if (inLabel ? choice != nullptr : own) TakeText(inLabel ? choice->text.ref() : q.text.ref(), text);
+        if (inLabel && choice) TakeText(choice->text, text);
+        else if (!inLabel && own) TakeText(q.text, text);
         break;
       }
       case El::ResponseLabel:
@@ -356,11 +360,12 @@ struct QtiReader {
     }
   }
 
-  void TakeText(Utf8Ref out, std::string_view text) {
-    if (*out.len > 0) out.push('\n');
-    if (textType == "text/html") HtmlToText(text, out, q.media);
+  template <std::size_t N>
+  void TakeText(Utf8Buf<N>& out, std::string_view text) {
+    if (out.len > 0) out.push('\n');
+    if (textType == "text/html") HtmlToText(text, out.ref(), q.media);
     else out.append(TrimSpace(text));
-    if (raw.overflow()) *out.overflow = true;
+    if (raw.overflow()) out.overflow = true;
   }
 
   // The metadata field's label and entry, as they stand in the document.

@@ -56,7 +56,14 @@ struct XmlReader {
   int lineOf(std::size_t p);
   // The value of attribute `name` (raw) into `value`.  False, with `value`
   // left as it was, when it is absent or a malformed attribute comes first.
-  static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value);
+  static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value) {
+    std::size_t size;
+    const char* at = attributeAt(attrs, name, size);
+    if (at) value = std::string_view(at, size);
+    return at != nullptr;
+  }
+  // The same: where the value starts, or null.
+  static const char* attributeAt(std::string_view attrs, std::string_view name, std::size_t& size);
   // Text with its entities decoded into `out`; false on an unknown entity.
   static bool decode(std::string_view raw, Utf8Ref out);
 
