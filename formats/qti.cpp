@@ -451,7 +451,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   }
   ZipReader zip(data);
   if (zip.error()) return Fail(o, 0, "%s", zip.error());
-  std::string manifest, doc;
+  std::string manifest;
+  ZipReader::Bytes doc;
   const char* why = nullptr;
   if (!zip.read("imsmanifest.xml", manifest, why))
     return Fail(o, 0, "imsmanifest.xml: %s", why);
@@ -465,8 +466,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   for (int i = 0; i < count && o.ok; ++i) {
     if (!zip.read(names[i], doc, why)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), why);
     ReadOutcome inner;
-    if (!PrepareInput(doc, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
-    QtiReader r(sink, inner, false, doc);
+    if (!PrepareInput(doc.data.get(), doc.size, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
+    QtiReader r(sink, inner, false, doc.view());
     r.Run();
     if (!inner.ok) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
   }
