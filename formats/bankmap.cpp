@@ -355,7 +355,10 @@ struct PcGlyphs {
 
 // PC text as UTF-8 at `p`; the end.  Room: three bytes a byte, and the
 // slack of a copy.
-inline char* PutPcText(char* p, std::string_view pc) { return CopyText<PcGlyphs>(p, pc); }
+template <class Copy>
+inline char* PutPcText(char* p, std::string_view pc) {
+  return pc.empty() ? p : Copy::template Text<PcGlyphs>(p, pc);
+}
 
 // The texts' rooms hold the longest that the bank's lines can give.
 static_assert(decltype(ExportQuestion::text)::kCapacity >= 5 * QuestionLine::capacity() * 3 + 4 + DocBytes::kSlack);
@@ -371,60 +374,70 @@ void SetLength(Utf8Buf<N>& t, const char* end) {
 
 }  // namespace
 
+namespace {
+
+// Giving out a question, for WithCopy.
+struct Export {
+  template <class Copy>
+  static bool With(const QuestionBank& b, int slot, int number, ExportQuestion& out, LeftOut& why) {
+    why.line = 0;
+    why.reason[0] = 0;
+    out.number = number;
+    const QuestionRecord& r = b.slots[slot];
+    int first = 0, last = 4;
+    while (first < 5 && IsBlank(r.questionLines[first])) ++first;
+    while (last >= 0 && IsBlank(r.questionLines[last])) --last;
+    // A line the wrap broke (the next line's first word would not have fitted
+    // on it) goes on with a blank; every other break is kept.
+    char* p = out.text.buf;
+    std::string_view prev;
+    for (int i = first; i <= last; ++i) {
+      std::string_view line = RightTrim(r.questionLines[i]);
+      if (i > first) {
+        std::size_t word = FirstWord(line);
+        bool wrapped = !prev.empty() && word > 0 && prev.size() + 1 + word > 78;
+        *p++ = wrapped ? ' ' : '\n';
+      }
+      p = PutPcText<Copy>(p, line);
+      prev = line;
+    }
+    SetLength(out.text, p);
+    // Absent choices are skipped and the answer letter moves back past them,
+    // as LetterChoices letters them.
+    char answer = r.answer.size() == 1 ? r.answer[0] : ' ';
+    char shifted = answer, next = 'A';
+    bool lettered[5];
+    out.choiceCount = 0;
+    for (int k = 0; k < 5; ++k) {
+      std::string_view l1, l2;
+      if (int e = r.choiceEntries[k]; e >= 1 && e <= kPoolEntries) {
+        l1 = Trim(b.entry(e).line1);
+        l2 = Trim(b.entry(e).line2);
+      }
+      lettered[k] = !l1.empty() || !l2.empty();
+      if (!lettered[k]) {
+        if (next < shifted) --shifted;
+        continue;
+      }
+      ++next;
+      Utf8Buf<1024>& c = out.choices[out.choiceCount++];
+      p = PutPcText<Copy>(c.buf, l1);
+      if (!l1.empty() && !l2.empty()) *p++ = ' ';
+      SetLength(c, PutPcText<Copy>(p, l2));
+    }
+    out.right = answer >= 'A' && answer <= 'E' && lettered[answer - 'A'] ? shifted - 'A' : -1;
+    SetLength(out.hint, PutPcText<Copy>(out.hint.buf, Trim(r.hint)));
+    if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
+    if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;
+    if (out.right < 0) return Say(why, 0, "the answer %c names an empty choice", answer), false;
+    return true;
+  }
+};
+
+}  // namespace
+
 bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion& out, LeftOut& why) {
-  why.line = 0;
-  why.reason[0] = 0;
-  out.number = number;
-  const QuestionRecord& r = b.slots[slot];
-  int first = 0, last = 4;
-  while (first < 5 && IsBlank(r.questionLines[first])) ++first;
-  while (last >= 0 && IsBlank(r.questionLines[last])) --last;
-  // A line the wrap broke (the next line's first word would not have fitted
-  // on it) goes on with a blank; every other break is kept.
-  char* p = out.text.buf;
-  std::string_view prev;
-  for (int i = first; i <= last; ++i) {
-    std::string_view line = RightTrim(r.questionLines[i]);
-    if (i > first) {
-      std::size_t word = FirstWord(line);
-      bool wrapped = !prev.empty() && word > 0 && prev.size() + 1 + word > 78;
-      *p++ = wrapped ? ' ' : '\n';
-    }
-    p = PutPcText(p, line);
-    prev = line;
-  }
-  SetLength(out.text, p);
-  // Absent choices are skipped and the answer letter moves back past them,
-  // as LetterChoices letters them.
-  std::string_view lines[10];
-  for (int k = 0; k < 5; ++k)
-    if (r.choiceEntries[k] >= 1 && r.choiceEntries[k] <= kPoolEntries) {
-      lines[2 * k] = b.entry(r.choiceEntries[k]).line1;
-      lines[2 * k + 1] = b.entry(r.choiceEntries[k]).line2;
-    }
-  char answer = r.answer.size() == 1 ? r.answer[0] : ' ';
-  char shifted = answer, next = 'A';
-  bool lettered[5] = {};
-  out.choiceCount = 0;
-  for (int k = 0; k < 5; ++k) {
-    std::string_view l1 = Trim(lines[2 * k]), l2 = Trim(lines[2 * k + 1]);
-    if (l1.empty() && l2.empty()) {
-      if (next < shifted) --shifted;
-      continue;
-    }
-    lettered[k] = true;
-    ++next;
-    Utf8Buf<1024>& c = out.choices[out.choiceCount++];
-    p = PutPcText(c.buf, l1);
-    if (!l1.empty() && !l2.empty()) *p++ = ' ';
-    SetLength(c, PutPcText(p, l2));
-  }
-  out.right = answer >= 'A' && answer <= 'E' && lettered[answer - 'A'] ? shifted - 'A' : -1;
-  SetLength(out.hint, PutPcText(out.hint.buf, Trim(r.hint)));
-  if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
-  if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;
-  if (out.right < 0) return Say(why, 0, "the answer %c names an empty choice", answer), false;
-  return true;
+  return WithCopy<Export>(b, slot, number, out, why);
 }
 
 void QuestionName(const ExportQuestion& q, Utf8Ref out) {

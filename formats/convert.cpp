@@ -113,6 +113,17 @@ struct Run {
   }
 
   bool ReadQzl() {
+    // A named file is read by blocks straight into the bank's buffer.  One
+    // that cannot be read so, or is larger than inputs may be, is read whole
+    // as any input, for its message.
+    if (job.input != "-") {
+      QuestionFileReader r;
+      QuestionFileResult read = OpenQuestionFile(r, bank, ProgramName(job.input));
+      if (read.ok() && static_cast<std::uint64_t>(r.file.size) <= kMaxInputBytes && ReadQuestions(r, bank).ok()) {
+        s.tally.read = s.tally.converted = bank.questionCount;
+        return true;
+      }
+    }
     std::string data;
     if (!ReadInput(data)) return false;
     // Bytes in memory are opened and read whole: only their form can be wrong.

@@ -193,20 +193,59 @@ template <class C>
 
 }  // namespace copy_detail
 
-// The bytes of `s` at `p`, those of class C in their other form; the end.
+// The copies as policies, for code compiled once for each width (the wide
+// one where WideTextAvailable): Copy::Text<C>(p, s) puts the bytes of `s`
+// at `p`, those of class C in their other form, and returns the end.
+struct NarrowCopy {
+  template <class C>
+  static char* Text(char* p, std::string_view s) {
+    const char* in = s.data();
+    const char* end = in + s.size();
+#ifdef __SSE2__
+    return copy_detail::CopyNarrow<C>(p, in, end);
+#else
+    for (; in < end; ++in) p = C::has(*in) ? C::put(p, *in) : (*p = *in, p + 1);
+    return p;
+#endif
+  }
+};
+#ifdef QZ_WIDE_TEXT
+struct WideCopy {
+  template <class C>
+  [[gnu::target("avx2")]] static char* Text(char* p, std::string_view s) {
+    return copy_detail::CopyWide<C>(p, s.data(), s.data() + s.size());
+  }
+};
+#endif
+
+// F::With<Copy>(args...) with the copy the processor has, each compiled
+// whole for its copy, so that the copies go in place.
+template <class F, class... A>
+[[gnu::flatten]] auto WithNarrowCopy(A&... a) {
+  return F::template With<NarrowCopy>(a...);
+}
+#ifdef QZ_WIDE_TEXT
+template <class F, class... A>
+[[gnu::target("avx2"), gnu::flatten]] auto WithWideCopy(A&... a) {
+  return F::template With<WideCopy>(a...);
+}
+#endif
+template <class F, class... A>
+inline auto WithCopy(A&... a) {
+#ifdef QZ_WIDE_TEXT
+  if (WideTextAvailable()) return WithWideCopy<F>(a...);
+#endif
+  return WithNarrowCopy<F>(a...);
+}
+
+// The bytes of `s` at `p`, those of class C in their other form, through
+// the copy the processor has; the end.
 template <class C>
 inline char* CopyText(char* p, std::string_view s) {
-  const char* in = s.data();
-  const char* end = in + s.size();
 #ifdef QZ_WIDE_TEXT
-  if (WideTextAvailable()) return copy_detail::CopyWide<C>(p, in, end);
+  if (WideTextAvailable()) return WideCopy::Text<C>(p, s);
 #endif
-#ifdef __SSE2__
-  return copy_detail::CopyNarrow<C>(p, in, end);
-#else
-  for (; in < end; ++in) p = C::has(*in) ? C::put(p, *in) : (*p = *in, p + 1);
-  return p;
-#endif
+  return NarrowCopy::Text<C>(p, s);
 }
 
 }  // namespace qz

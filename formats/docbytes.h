@@ -66,5 +66,19 @@ inline char* Put(char* p, std::string_view s) {
   std::memcpy(p, s.data(), s.size());
   return p + s.size();
 }
+// The same for a literal.  A long one goes in pieces of sixteen bytes, the
+// last over the one before, rather than as the compiler's string move, which
+// is slow to start.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* Put(char* p, const char (&s)[N]) {
+  constexpr std::size_t n = N - 1;
+  if constexpr (n >= 16) {
+    for (std::size_t i = 0; i + 16 <= n; i += 16) std::memcpy(p + i, s + i, 16);
+    if constexpr (n % 16 != 0) std::memcpy(p + n - 16, s + n - 16, 16);
+  } else {
+    std::memcpy(p, s, n);
+  }
+  return p + n;
+}
 
 }  // namespace qz

@@ -314,8 +314,6 @@ struct GiftEscapes {
   }
 };
 
-inline char* PutGiftEscaped(char* p, std::string_view s) { return CopyText<Escaping<GiftEscapes>>(p, s); }
-
 }  // namespace
 
 bool HasAnswerBlock(std::string_view data) {
@@ -336,29 +334,38 @@ void WriteGiftCategory(std::string_view name, DocBytes& out) {
   out += "\n\n";
 }
 
-void WriteGift(const ExportQuestion& q, DocBytes& out) {
-  // Each byte of a text takes two at most (escaped, or a blank as a
-  // no-break space); the rest is at most 16 bytes a choice and the braces.
-  std::size_t texts = q.text.len;
-  for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
-  char* p = out.room(2 * texts + 16 * static_cast<std::size_t>(q.choiceCount) + 16);
-  std::string_view text = q.text.view();
-  // A text that would read as a comment, a category or a format tag gets one.
-  if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) p = Put(p, "[plain]");
-  // Leading blanks as no-break spaces: a reader trims blanks around a text.
-  for (; !text.empty() && text.front() == ' '; text.remove_prefix(1)) p = Put(p, "\xC2\xA0");
-  p = PutGiftEscaped(p, text);
-  p = Put(p, " {\n");
-  for (int i = 0; i < q.choiceCount; ++i) {
-    std::string_view c = q.choices[i].view();
-    *p++ = i == q.right ? '=' : '~';
-    // A choice that would read as a weight or a format marker gets its own.
-    if (!c.empty() && c[0] == '%') p = Put(p, i == q.right ? "%100%" : "%0%");
-    if (!c.empty() && c[0] == '[') p = Put(p, "[plain]");
-    p = PutGiftEscaped(p, c);
-    *p++ = '\n';
+namespace {
+
+struct GiftQuestion {
+  template <class Copy>
+  static void With(const ExportQuestion& q, DocBytes& out) {
+    // Each byte of a text takes two at most (escaped, or a blank as a
+    // no-break space); the rest is at most 16 bytes a choice and the braces.
+    std::size_t texts = q.text.len;
+    for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+    char* p = out.room(2 * texts + 16 * static_cast<std::size_t>(q.choiceCount) + 16);
+    std::string_view text = q.text.view();
+    // A text that would read as a comment, a category or a format tag gets one.
+    if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) p = Put(p, "[plain]");
+    // Leading blanks as no-break spaces: a reader trims blanks around a text.
+    for (; !text.empty() && text.front() == ' '; text.remove_prefix(1)) p = Put(p, "\xC2\xA0");
+    p = Copy::template Text<Escaping<GiftEscapes>>(p, text);
+    p = Put(p, " {\n");
+    for (int i = 0; i < q.choiceCount; ++i) {
+      std::string_view c = q.choices[i].view();
+      *p++ = i == q.right ? '=' : '~';
+      // A choice that would read as a weight or a format marker gets its own.
+      if (!c.empty() && c[0] == '%') p = i == q.right ? Put(p, "%100%") : Put(p, "%0%");
+      if (!c.empty() && c[0] == '[') p = Put(p, "[plain]");
+      p = Copy::template Text<Escaping<GiftEscapes>>(p, c);
+      *p++ = '\n';
+    }
+    out.took(Put(p, "}\n\n"));
   }
-  out.took(Put(p, "}\n\n"));
-}
+};
+
+}  // namespace
+
+void WriteGift(const ExportQuestion& q, DocBytes& out) { WithCopy<GiftQuestion>(q, out); }
 
 }  // namespace qz

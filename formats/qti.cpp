@@ -16,10 +16,11 @@ namespace {
 constexpr std::string_view kAssessmentFile = "assessment.xml";
 
 // Room: six bytes a byte of the text, and 80 more.
+template <class Copy>
 char* PutMattext(char* p, std::string_view indent, std::string_view text) {
   p = Put(p, indent);
   p = Put(p, "<material><mattext texttype=\"text/plain\">");
-  p = PutXmlEscaped(p, text);
+  p = Copy::template Text<Escaping<XmlEscapes>>(p, text);
   return Put(p, "</mattext></material>\n");
 }
 
@@ -33,46 +34,55 @@ void StartQti(DocBytes& out, std::string_view title) {
   out += "\">\n    <section ident=\"root_section\">\n";
 }
 
-void WriteQti(const ExportQuestion& q, bool shuffle, DocBytes& out) {
-  char number[16];
-  std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
-  // Six bytes at most for each byte of a text, and the elements around them.
-  std::size_t texts = q.text.len;
-  for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
-  char* p = out.room(kXmlEscapeBytes * texts + 1280 + 192 * static_cast<std::size_t>(q.choiceCount));
-  p = Put(p, "      <item ident=\"item");
-  p = Put(p, n);
-  p = Put(p, "\" title=\"Question ");
-  p = Put(p, n);
-  p = Put(p, "\">\n"
-             "        <itemmetadata><qtimetadata>\n"
-             "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
-             "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
-             "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
-             "<fieldentry>1</fieldentry></qtimetadatafield>\n"
-             "        </qtimetadata></itemmetadata>\n"
-             "        <presentation>\n");
-  p = PutMattext(p, "          ", q.text.view());
-  p = Put(p, "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"");
-  p = Put(p, shuffle ? "Yes\">\n" : "No\">\n");
-  for (int i = 0; i < q.choiceCount; ++i) {
-    p = Put(p, "              <response_label ident=\"");
-    *p++ = static_cast<char>('A' + i);
-    p = Put(p, "\">\n");
-    p = PutMattext(p, "                ", q.choices[i].view());
-    p = Put(p, "              </response_label>\n");
+namespace {
+
+struct QtiItem {
+  template <class Copy>
+  static void With(const ExportQuestion& q, const bool& shuffle, DocBytes& out) {
+    char number[16];
+    std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
+    // Six bytes at most for each byte of a text, and the elements around them.
+    std::size_t texts = q.text.len;
+    for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+    char* p = out.room(kXmlEscapeBytes * texts + 1280 + 192 * static_cast<std::size_t>(q.choiceCount));
+    p = Put(p, "      <item ident=\"item");
+    p = Put(p, n);
+    p = Put(p, "\" title=\"Question ");
+    p = Put(p, n);
+    p = Put(p, "\">\n"
+               "        <itemmetadata><qtimetadata>\n"
+               "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
+               "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
+               "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
+               "<fieldentry>1</fieldentry></qtimetadatafield>\n"
+               "        </qtimetadata></itemmetadata>\n"
+               "        <presentation>\n");
+    p = PutMattext<Copy>(p, "          ", q.text.view());
+    p = Put(p, "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"");
+    p = shuffle ? Put(p, "Yes\">\n") : Put(p, "No\">\n");
+    for (int i = 0; i < q.choiceCount; ++i) {
+      p = Put(p, "              <response_label ident=\"");
+      *p++ = static_cast<char>('A' + i);
+      p = Put(p, "\">\n");
+      p = PutMattext<Copy>(p, "                ", q.choices[i].view());
+      p = Put(p, "              </response_label>\n");
+    }
+    p = Put(p, "            </render_choice>\n          </response_lid>\n        </presentation>\n"
+               "        <resprocessing>\n"
+               "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
+               "          <respcondition continue=\"No\">\n"
+               "            <conditionvar><varequal respident=\"response1\">");
+    *p++ = static_cast<char>('A' + q.right);
+    p = Put(p, "</varequal></conditionvar>\n"
+               "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
+               "          </respcondition>\n        </resprocessing>\n      </item>\n");
+    out.took(p);
   }
-  p = Put(p, "            </render_choice>\n          </response_lid>\n        </presentation>\n"
-             "        <resprocessing>\n"
-             "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
-             "          <respcondition continue=\"No\">\n"
-             "            <conditionvar><varequal respident=\"response1\">");
-  *p++ = static_cast<char>('A' + q.right);
-  p = Put(p, "</varequal></conditionvar>\n"
-             "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
-             "          </respcondition>\n        </resprocessing>\n      </item>\n");
-  out.took(p);
-}
+};
+
+}  // namespace
+
+void WriteQti(const ExportQuestion& q, bool shuffle, DocBytes& out) { WithCopy<QtiItem>(q, shuffle, out); }
 
 void EndQti(DocBytes& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
 
