@@ -8,7 +8,9 @@
 // standard output or saved, as ConversionFigure says); heap allocations
 // per question converted, from the difference between a small and a full bank.
 // The package's figure is also given against reading its entries through
-// libzip (which checks each one's CRC) and writing the question file's bytes.
+// libzip (which checks each one's CRC) and writing the question file's bytes;
+// the package made, against zipping its entries through libzip (which takes
+// each one's CRC) and writing or saving the archive.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
@@ -20,11 +22,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bank/bank.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "formats/convert.h"
+#include "formats/zip.h"
 #include "platform/dosfs.h"
 #include "platform/wholefile.h"
 
@@ -173,6 +178,27 @@ bool ReadUnzipAndWrite(const std::string& in, const std::string& out, const std:
   return ok && entries > 0;
 }
 
+// Reading `in`, zipping `entries` through libzip (which takes each one's
+// CRC) as a package is made, then writing the archive to `out` plainly, or
+// saving it: what the library's own work costs.
+struct Entry {
+  std::string name, bytes;
+};
+bool ReadZipAndWrite(const std::string& in, const std::string& out, const std::vector<Entry>& entries, bool save) {
+  std::string data = bench::ReadFile(in), zip;
+  {
+    ZipWriter z(zip);
+    for (const Entry& e : entries)
+      if (!z.addView(e.name, e.bytes)) return false;
+    if (!z.finish()) return false;
+  }
+  if (save) return WriteWholeFile(out, zip).ok() && !data.empty();
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0 && ::write(fd, zip.data(), zip.size()) == static_cast<ssize_t>(zip.size());
+  if (fd >= 0) ::close(fd);
+  return ok && !data.empty();
+}
+
 // Reading `in` and saving `bytes` to `out` as a save does: a temporary file,
 // flushed, renamed.
 bool ReadAndSave(const std::string& in, const std::string& out, const std::string& bytes) {
@@ -206,13 +232,25 @@ struct StdoutToFile {
 // (the figure as set); written to standard output, against the same
 // baseline (the conversion's own cost); saved, against reading `in` and
 // saving the same bytes (the save's cost on both sides); for a package,
-// also against reading its entries through libzip and writing the bytes.
+// also against reading its entries through libzip and writing the bytes;
+// for a package made, also against zipping its entries through libzip and
+// writing or saving the archive.
 void ConversionFigure(Setup& s, const char* figure, const std::string& in, const std::string& out, Format to,
                       const char* goal, bool package = false) {
   if (s.convert(in, out) != 0) return bench::FigureFailed(figure, nullptr);
   std::string bytes = bench::ReadFile(out), plain = s.dir + "/PLAIN.OUT", piped = s.dir + "/STDOUT.OUT";
-  double conv = 1e30, toStdout = 1e30, base = 1e30, saved = 1e30, unzipped = 1e30;
+  double conv = 1e30, toStdout = 1e30, base = 1e30, saved = 1e30, unzipped = 1e30, zipped = 1e30,
+         zippedSaved = 1e30;
   bool failed = false;
+  // The entries of a package made, as they went into it.
+  std::vector<Entry> entries;
+  if (to == Format::Qti) {
+    ZipReader z(bytes);
+    const char* why = nullptr;
+    for (const char* name : {"imsmanifest.xml", "assessment.xml"})
+      if (Entry e{name, {}}; z.read(name, e.bytes, why)) entries.push_back(std::move(e));
+    if (entries.size() != 2) return bench::FigureFailed(figure, nullptr);
+  }
   {
     StdoutToFile redirect(piped);
     failed = !redirect.ok();
@@ -230,6 +268,14 @@ void ConversionFigure(Setup& s, const char* figure, const std::string& in, const
       t0 = std::chrono::steady_clock::now();
       if (!ReadAndSave(in, plain, bytes)) failed = true;
       saved = std::min(saved, Seconds(t0));
+      if (!entries.empty()) {
+        t0 = std::chrono::steady_clock::now();
+        if (!ReadZipAndWrite(in, plain, entries, false)) failed = true;
+        zipped = std::min(zipped, Seconds(t0));
+        t0 = std::chrono::steady_clock::now();
+        if (!ReadZipAndWrite(in, plain, entries, true)) failed = true;
+        zippedSaved = std::min(zippedSaved, Seconds(t0));
+      }
       if (!package) continue;
       t0 = std::chrono::steady_clock::now();
       if (!ReadUnzipAndWrite(in, plain, bytes)) failed = true;
@@ -249,6 +295,11 @@ void ConversionFigure(Setup& s, const char* figure, const std::string& in, const
   if (package)
     bench::PrintFigure("  against its entries read by libzip, and writing", conv * 1e6, "us", unzipped * 1e6,
                        "us r+zip", conv / unzipped, "-");
+  if (entries.empty()) return;
+  bench::PrintFigure("  to standard output, against zipping too (libzip)", toStdout * 1e6, "us", zipped * 1e6,
+                     "us r+zip+w", toStdout / zipped, "-");
+  bench::PrintFigure("  saved, against zipping too (libzip) and a save", conv * 1e6, "us", zippedSaved * 1e6,
+                     "us r+zip+save", conv / zippedSaved, "-");
 }
 
 // A bank of 100 long questions, and the same bank as a QTI package, for the

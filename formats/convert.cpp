@@ -1,5 +1,6 @@
 #include "formats/convert.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -311,9 +312,12 @@ struct Run {
   }
 
   // A file is renamed over the output: a device, a FIFO or a folder there is
-  // never replaced by one.
-  bool OutputTakesAFile(std::string_view path) {
-    EntryKind kind = path == "-" ? EntryKind::kNone : KindOf(ProgramName(path));
+  // never replaced by one.  `regular`, when given, is set to which file is
+  // there, if one is.
+  bool OutputTakesAFile(std::string_view path, std::optional<FileId>* regular = nullptr) {
+    FileId id;
+    EntryKind kind = path == "-" ? EntryKind::kNone : KindOf(ProgramName(path), &id);
+    if (regular && kind == EntryKind::kRegular) *regular = id;
     if (kind == EntryKind::kNone || kind == EntryKind::kRegular) return true;
     Fatal(path, 0, kind == EntryKind::kFolder ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
     return false;
@@ -390,9 +394,10 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
       run.Fatal(run.OutputName(), 0, "--split needs an output file name");
       return 1;
     }
-    if (!run.OutputTakesAFile(job.output)) return 1;
+    std::optional<FileId> there;
+    if (!run.OutputTakesAFile(job.output, &there)) return 1;
     // Written over its own input, the source would be gone before it is read whole.
-    if (job.input != "-" && job.output != "-" && SameFile(ProgramName(job.input), ProgramName(job.output))) {
+    if (job.input != "-" && there && SameFile(ProgramName(job.input), *there)) {
       run.Fatal(job.output, 0, "is the input file itself; it is not written over");
       return 1;
     }
