@@ -318,7 +318,10 @@ struct QtiReader {
         if (XmlReader::attribute(t.attrs, "varname", v) && v != "SCORE") return;
         if (XmlReader::attribute(t.attrs, "maxvalue", v)) decvarMax = v;
         break;
-      case El::Qtimetadatafield: label = entry = {}; break;
+      case El::Qtimetadatafield:
+        label = {};
+        entry = {};
+        break;
       case El::Respcondition:
         condEquals = 0;
         condNegated = false;
@@ -344,7 +347,8 @@ struct QtiReader {
       case El::Mattext: {
         // The question's text is the presentation's own material; a choice's its label's.
         bool own = Parent(1) == El::Presentation || Parent(2) == El::Presentation;
-        if (inLabel ? choice != nullptr : own) TakeText(inLabel ? choice->text.ref() : q.text.ref(), text);
+        if (inLabel && choice) TakeText(choice->text, text);
+        else if (!inLabel && own) TakeText(q.text, text);
         break;
       }
       case El::ResponseLabel:
@@ -366,11 +370,12 @@ struct QtiReader {
     }
   }
 
-  void TakeText(Utf8Ref out, std::string_view text) {
-    if (*out.len > 0) out.push('\n');
-    if (textType == "text/html") HtmlToText(text, out, q.media);
+  template <std::size_t N>
+  void TakeText(Utf8Buf<N>& out, std::string_view text) {
+    if (out.len > 0) out.push('\n');
+    if (textType == "text/html") HtmlToText(text, out.ref(), q.media);
     else out.append(TrimSpace(text));
-    if (raw.overflow()) *out.overflow = true;
+    if (raw.overflow()) out.overflow = true;
   }
 
   // The metadata field's label and entry, as they stand in the document.
@@ -456,7 +461,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   }
   ZipReader zip(data);
   if (zip.error()) return Fail(o, 0, "%s", zip.error());
-  std::string manifest, doc;
+  std::string manifest;
+  ZipReader::Bytes doc;
   const char* why = nullptr;
   if (!zip.read("imsmanifest.xml", manifest, why))
     return Fail(o, 0, "imsmanifest.xml: %s", why);
@@ -470,8 +476,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   for (int i = 0; i < count && o.ok; ++i) {
     if (!zip.read(names[i], doc, why)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), why);
     ReadOutcome inner;
-    if (!PrepareInput(doc, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
-    QtiReader r(sink, inner, false, doc);
+    if (!PrepareInput(doc.data.get(), doc.size, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
+    QtiReader r(sink, inner, false, doc.view());
     r.Run();
     if (!inner.ok) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
   }

@@ -116,6 +116,8 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
 // Drops a byte-order mark and turns CR LF and CR line ends into LF, in place.
 // False (with the line) when the bytes are no UTF-8 text.
 bool PrepareInput(std::string& data, ReadOutcome& o);
+// The same on `size` bytes, which it may make fewer.
+bool PrepareInput(char* bytes, std::size_t& size, ReadOutcome& o);
 
 // The lines of a text one by one (without their LF), with the number and
 // start of the one last given.

@@ -151,16 +151,24 @@ int XmlCompareWidth() {
 #endif
 }
 
-void XmlReader::fillBlock(std::size_t b) {
-  blockStart = b;
+void XmlReader::fill(Block& k, std::size_t b) const {
   if (b + 64 <= data.size()) {
-    Fill(block, data.data() + b, width);
+    Fill(k, data.data() + b, width);
   } else {
     // The last bytes, followed by NULs: no markup and no name.
     char last[64] = {};
     std::memcpy(last, data.data() + b, data.size() - b);
-    Fill(block, last, width);
+    Fill(k, last, width);
   }
+}
+
+void XmlReader::fillBlock(std::size_t b) {
+  if (b == aheadStart) block = ahead;
+  else fill(block, b);
+  blockStart = b;
+  // The next block too, while the reader is still busy with this one.
+  aheadStart = b + 64;
+  if (aheadStart < data.size()) fill(ahead, aheadStart);
 }
 
 inline const XmlReader::Block& XmlReader::blockAt(std::size_t b) {
@@ -418,29 +426,36 @@ void XmlReader::cdata(XmlToken& t) {
   }
 }
 
-bool XmlReader::attribute(std::string_view attrs, std::string_view name, std::string_view& value) {
-  std::size_t i = 0;
-  while (i < attrs.size()) {
-    while (i < attrs.size() && IsSpace(attrs[i])) ++i;
-    std::size_t ns = i;
-    while (i < attrs.size() && NameChar(attrs[i])) ++i;
-    std::string_view n = attrs.substr(ns, i - ns);
-    while (i < attrs.size() && IsSpace(attrs[i])) ++i;
-    if (i >= attrs.size() || attrs[i] != '=') return false;
-    ++i;
-    while (i < attrs.size() && IsSpace(attrs[i])) ++i;
-    if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return false;
-    char q = attrs[i++];
-    std::size_t vs = i;
-    while (i < attrs.size() && attrs[i] != q) ++i;
-    if (i >= attrs.size()) return false;
-    if (n == name) {
-      value = attrs.substr(vs, i - vs);
-      return true;
+const char* XmlReader::attributeAt(std::string_view attrs, std::string_view name, std::size_t& size) {
+  const char* p = attrs.data();
+  const char* const end = p + attrs.size();
+  auto spaces = [&] {
+    while (p < end && IsSpace(*p)) ++p;
+  };
+  while (p < end) {
+    spaces();
+    // The name wanted is taken whole where it stands; any other is read to its end.
+    const auto left = static_cast<std::size_t>(end - p);
+    bool wanted = left >= name.size() && std::memcmp(p, name.data(), name.size()) == 0 &&
+                  (left == name.size() || !NameChar(p[name.size()]));
+    if (wanted) p += name.size();
+    else
+      while (p < end && NameChar(*p)) ++p;
+    spaces();
+    if (p >= end || *p != '=') return nullptr;
+    ++p;
+    spaces();
+    if (p >= end || (*p != '"' && *p != '\'')) return nullptr;
+    const char q = *p++;
+    const char* close = static_cast<const char*>(std::memchr(p, q, static_cast<std::size_t>(end - p)));
+    if (!close) return nullptr;
+    if (wanted) {
+      size = static_cast<std::size_t>(close - p);
+      return p;
     }
-    ++i;
+    p = close + 1;
   }
-  return false;
+  return nullptr;
 }
 
 bool XmlReader::decode(std::string_view raw, Utf8Ref out) {

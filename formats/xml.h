@@ -43,8 +43,8 @@ struct XmlReader {
   struct Block {
     std::uint64_t lt = 0, gt = 0, dq = 0, sq = 0, amp = 0, name = 0;
   };
-  Block block;
-  std::size_t blockStart = static_cast<std::size_t>(-1);
+  Block block, ahead;  // the block the reader is in, and the next
+  std::size_t blockStart = static_cast<std::size_t>(-1), aheadStart = static_cast<std::size_t>(-1);
   // Line counting runs forward only.
   std::size_t linePos = 0;
   int lineNo = 1;
@@ -56,7 +56,14 @@ struct XmlReader {
   int lineOf(std::size_t p);
   // The value of attribute `name` (raw) into `value`.  False, with `value`
   // left as it was, when it is absent or a malformed attribute comes first.
-  static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value);
+  static bool attribute(std::string_view attrs, std::string_view name, std::string_view& value) {
+    std::size_t size;
+    const char* at = attributeAt(attrs, name, size);
+    if (at) value = std::string_view(at, size);
+    return at != nullptr;
+  }
+  // The same: where the value starts, or null.
+  static const char* attributeAt(std::string_view attrs, std::string_view name, std::size_t& size);
   // Text with its entities decoded into `out`; false on an unknown entity.
   static bool decode(std::string_view raw, Utf8Ref out);
 
@@ -64,6 +71,7 @@ struct XmlReader {
   // The block from `b` (a multiple of 64).
   const Block& blockAt(std::size_t b);
   void fillBlock(std::size_t b);
+  void fill(Block& k, std::size_t b) const;
   // The '<' that ends the text at `i`, or the data's end; whether a '>' or
   // an '&' comes before it.
   std::size_t textEnd(std::size_t i, bool& gt, bool& amp);

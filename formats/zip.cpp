@@ -218,6 +218,30 @@ ZipReader::~ZipReader() {
 
 bool ZipReader::read(std::string_view name, std::string& out, const char*& why) {
   out.clear();
+  auto room = [](void* to, std::size_t size) {
+    auto& o = *static_cast<std::string*>(to);
+    o.resize(size);
+    return o.data();
+  };
+  if (readInto(name, room, &out, why)) return true;
+  out.clear();
+  return false;
+}
+
+bool ZipReader::read(std::string_view name, Bytes& out, const char*& why) {
+  out = Bytes{};
+  auto room = [](void* to, std::size_t size) {
+    auto& o = *static_cast<Bytes*>(to);
+    o.data.reset(new char[size ? size : 1]);
+    o.size = size;
+    return o.data.get();
+  };
+  if (readInto(name, room, &out, why)) return true;
+  out = Bytes{};
+  return false;
+}
+
+bool ZipReader::readInto(std::string_view name, char* (*room)(void*, std::size_t), void* to, const char*& why) {
   if (error_) return why = error_, false;
   zip_int64_t index = zip_name_locate(s->archive, std::string(name).c_str(), ZIP_FL_ENC_GUESS);
   if (index < 0) return why = "no such entry in the package", false;
@@ -230,17 +254,15 @@ bool ZipReader::read(std::string_view name, std::string& out, const char*& why) 
   if (st.size > (st.comp_size + 1) * limits_.ratio) return why = "an entry packed beyond any text's ratio", false;
   zip_file_t* f = zip_fopen_index(s->archive, i, 0);
   if (!f) return why = "an entry packed in a way that cannot be read, or encrypted", false;
-  out.resize(st.size);
-  zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+  char* into = room(to, static_cast<std::size_t>(st.size));
+  zip_int64_t n = st.size ? zip_fread(f, into, st.size) : 0;
   // The end must come next, where the CRC is checked: the size in the
   // directory is the size.
   char extra;
   bool end = n >= 0 && zip_fread(f, &extra, 1) == 0;
   zip_fclose(f);
-  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || !end) {
-    out.clear();
+  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || !end)
     return why = "a damaged entry (its size or CRC does not match)", false;
-  }
   taken_ += st.size;
   return true;
 }

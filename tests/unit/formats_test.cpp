@@ -3,6 +3,7 @@
 // the readers, and the package's zip structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,6 +248,26 @@ TEST(Gift, BrokenQuestionsAreLeftOutWithTheirLine) {
     Result r = Read(Format::Gift, in);
     EXPECT_FALSE(r.outcome.ok) << in;
     EXPECT_NE(std::string(r.outcome.message).find("not UTF-8"), std::string::npos) << r.outcome.message;
+  }
+}
+
+// The input is looked at 64 bytes at a time: a wrong byte (or a right
+// character of two bytes) anywhere in a longer text is told as alone.
+TEST(PreparedInput, EveryPlaceOfAByte) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += i % 50 == 49 ? '\n' : static_cast<char>('a' + i % 26);
+  for (std::size_t at = 0; at + 2 <= text.size(); ++at) {
+    for (std::string_view bytes : {std::string_view("\0", 1), std::string_view("\xFF"), std::string_view("\x80"),
+                                   std::string_view("\xC3\xA9")}) {
+      std::string in = text;
+      in.replace(at, bytes.size(), bytes);
+      ReadOutcome o;
+      const bool good = bytes.size() == 2;
+      EXPECT_EQ(PrepareInput(in, o), good) << at;
+      if (!good) {
+        EXPECT_EQ(o.line, 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'))) << at;
+      }
+    }
   }
 }
 

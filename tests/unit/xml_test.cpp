@@ -100,6 +100,35 @@ TEST(XmlReader, TokensWhereverTheyFall) {
             "eof@88");
 }
 
+// An attribute's raw value, or "-" when it is absent or a malformed one
+// comes first.
+TEST(XmlReader, Attributes) {
+  const struct {
+    std::string_view attrs, name, value;
+  } cases[] = {
+      {" title=\"Q 1\"", "title", "Q 1"},
+      {" a='1' title = 'x\"y' b=\"2\"", "title", "x\"y"},
+      {" titles=\"no\" title=\"yes\"", "title", "yes"},
+      {" title.x=\"no\" title=\"yes\"", "title", "yes"},
+      {" ti=\"no\" title=\"\"", "title", ""},
+      {"\n\ttitle\n=\n\"a\"", "title", "a"},
+      {" a=\"1\"", "title", "-"},
+      {" a b=\"1\" title=\"x\"", "title", "-"},
+      {" a=1 title=\"x\"", "title", "-"},
+      {" a=\"1 title=\"x\"", "title", "-"},
+      {" a=\"1' title='x", "title", "-"},
+      {" title", "title", "-"},
+      {" title=", "title", "-"},
+      {"", "title", "-"},
+  };
+  for (const auto& c : cases) {
+    std::string_view value = "-";
+    bool found = XmlReader::attribute(c.attrs, c.name, value);
+    EXPECT_EQ(value, c.value) << c.attrs;
+    EXPECT_EQ(found, c.value != "-") << c.attrs;
+  }
+}
+
 TEST(XmlReader, AFaultStays) {
   XmlReader x("<q></b><q>");
   x.next();
