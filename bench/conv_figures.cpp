@@ -268,19 +268,21 @@ void ConversionFigure(Setup& s, const char* figure, const std::string& in, const
       t0 = std::chrono::steady_clock::now();
       if (!ReadAndSave(in, plain, bytes)) failed = true;
       saved = std::min(saved, Seconds(t0));
-      if (!entries.empty()) {
-        t0 = std::chrono::steady_clock::now();
-        if (!ReadZipAndWrite(in, plain, entries, false)) failed = true;
-        zipped = std::min(zipped, Seconds(t0));
-        t0 = std::chrono::steady_clock::now();
-        if (!ReadZipAndWrite(in, plain, entries, true)) failed = true;
-        zippedSaved = std::min(zippedSaved, Seconds(t0));
-      }
       if (!package) continue;
       t0 = std::chrono::steady_clock::now();
       if (!ReadUnzipAndWrite(in, plain, bytes)) failed = true;
       unzipped = std::min(unzipped, Seconds(t0));
     }
+  }
+  // The zipping apart, after the rounds above, so that it leaves their
+  // baselines as they were.
+  for (int r = 0; r < 30 && !failed && !entries.empty(); ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!ReadZipAndWrite(in, plain, entries, false)) failed = true;
+    zipped = std::min(zipped, Seconds(t0));
+    t0 = std::chrono::steady_clock::now();
+    if (!ReadZipAndWrite(in, plain, entries, true)) failed = true;
+    zippedSaved = std::min(zippedSaved, Seconds(t0));
   }
   // What went to standard output is what the file holds.
   if (!failed && bench::ReadFile(piped) != bytes) failed = true;
