@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bank/fields.h"
 #include "platform/dosfs.h"
 #include "platform/text.h"
 
@@ -50,6 +51,27 @@ TestOptions DefaultTestOptions();
 // A header text centred in 40 columns (half the spare width, rounded down, left).
 Text<40> CentreHeader(std::string_view text);
 
+// The most bytes the writer writes for a bank: signature, options, 100 full
+// questions and the end.
+inline constexpr std::size_t kLongestQuestionFile = 21 + 8 * 79 + kMaxQuestions * (5 * 79 + 2 + 59 + 10 * 76) + 1;
+
+// What unsaved work and a change on disk are told by: the bytes of the file
+// last loaded or saved, and the file image of the bank as it was then (the
+// bytes the writer writes for it, any answer but A to E as "?").  A file in
+// the writer's own form is that image; another one's image is made from its
+// bytes when first asked for.
+struct FiledImage {
+  KeptBytes file;            // the file's bytes then, where `fileKept`
+  bool fileKept = false;
+  bool bankIsFile = false;   // the bank then was the file's bytes as read (or written)
+  KeptBytes image;           // the image, where `imageKnown` and not `imageIsFile`
+  bool imageKnown = false;
+  bool imageIsFile = false;  // the file's bytes are the image
+  // A load, and a save, in progress keep their bytes here (a save may come
+  // while a file opened for loading waits for its questions to be read).
+  KeptBytes reading, writing;
+};
+
 struct QuestionBank {
   // Storage obtained once by AllocateBank; slots[1..100], pool halves by number.
   QuestionRecord* slots = nullptr;     // 101 records, [0] unused
@@ -71,16 +93,15 @@ struct QuestionBank {
   bool unnamed = true;
   bool verified = false;
   TestOptions options;
-  std::uint64_t filedDigest = 0;  // of the file image last loaded or saved
+  FiledImage filed;               // of the file last loaded or saved
   FileStamp fileStamp;            // of that file on disk then (unknown when unnamed)
   bool fileStamped = false;       // fileStamp was taken for fileName, the file there or not
-  // A stamp less than a second old could miss a change in the same tick of
-  // the file clock: the digest of the file's bytes then, to compare as well.
   // The file held fewer questions than it counts: a save would drop the
   // rest, so the bank counts as changed until it is saved.
   bool fileEndsEarly = false;
-  bool stampDigested = false;
-  std::uint64_t stampDigest = 0;
+  // A stamp less than a second old could miss a change in the same tick of
+  // the file clock: the file's bytes then (filed.file) are compared as well.
+  bool stampBytesKept = false;
   LeftoverSweep sweep;            // the folders its saves cleared of leftovers this run
 
   QuestionRecord& slot(int n) { return slots[n]; }

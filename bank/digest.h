@@ -1,5 +1,5 @@
-// The digest of the bank's file image, to tell unsaved work, and the state
-// of its file on disk, to tell a change by another program.
+// The file image of the bank, to tell unsaved work, and the state of its file
+// on disk, to tell a change by another program.
 #pragma once
 #include <cstdint>
 
@@ -12,8 +12,8 @@ namespace qz {
 // as loaded or saved.
 bool BankDiffersFromFile(QuestionBank& b);
 // Also notes the state of the bank's file on disk, to tell later whether
-// another program (another quizedit) has changed it since.  The digest is
-// the one `pass` (the load or save just done) took, where it has one.
+// another program (another quizedit) has changed it since.  The bytes are
+// those `pass` (the load or save just done) kept, where it kept them.
 struct QuestionFileResult;
 void NoteBankFiled(QuestionBank& b, const QuestionFileResult* pass = nullptr);
 // The bank's file is there and is not the one last loaded or saved (or there

@@ -149,8 +149,7 @@ struct Ends32 {
 // from the cursor, so that finding one field's end need not wait for the
 // last one's.  Fields in the block's last bytes, and those that run past
 // it, go through TakeField; the scan then takes up the reader's place.
-// Watched, it also tells whether every field was in the writer's own form.
-template <class Ends, bool Watch = false>
+template <class Ends>
 class FieldScan {
  public:
   explicit FieldScan(FieldReader& r) : r_(r) { Resume(); }
@@ -159,14 +158,11 @@ class FieldScan {
   FieldScan& operator=(const FieldScan&) = delete;
 
   // TakeField of a text; its room is filled whole, the bytes past the
-  // field being of no account.  Watched, true for a field cut or not ended
-  // by `end`: one the writer would not write.
+  // field being of no account.
   template <std::size_t N>
-  [[gnu::always_inline]] bool Take(Text<N>& out, std::uint8_t end = kFieldEnd) {
+  [[gnu::always_inline]] void Take(Text<N>& out) {
     long p;
     if (pos_ + static_cast<long>(N) <= limit_ && NextEnd(p)) {
-      bool other = false;
-      if constexpr (Watch) other = (p - pos_ > static_cast<long>(N)) | (buf_[p] != end);
       FillRoom<N, Ends::kPiece>(out.buf, buf_ + pos_);
       out.len = static_cast<std::uint16_t>(std::min<long>(p - pos_, N));
       pos_ = p + 1;
@@ -175,14 +171,11 @@ class FieldScan {
         r_.endOfData = true;
         limit_ = -1;
       }
-      return other;
+      return;
     }
     r_.pos = pos_;
     TakeField(r_, out.ref());
-    bool other = false;
-    if constexpr (Watch) other = r_.lastLength > static_cast<long>(N) || r_.lastEnd != end;
     Resume();
-    return other;
   }
 
  private:

@@ -13,12 +13,41 @@ void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
   w.file = file;
   w.buf = buf;
   w.pos = 0;
+  w.bytes = nullptr;
+  w.keep = nullptr;
+  w.kept = true;
+  w.comparing = false;
+  w.against = {};
+  w.compared = 0;
+  w.differs = false;
   w.error = false;
   w.fileError = 0;
-  w.digesting = false;
   w.ownForm = true;
-  w.digest = StreamDigest();
   std::memset(buf, 0, kFileBufferSize);
+}
+
+bool KeptBytes::reserve(std::size_t n) {
+  if (n <= capacity_) return true;
+  std::unique_ptr<std::uint8_t[]> more(new (std::nothrow) std::uint8_t[n]);
+  if (!more) return false;
+  if (size_ > 0) std::memcpy(more.get(), room_.get(), size_);
+  room_ = std::move(more);
+  capacity_ = n;
+  return true;
+}
+
+std::uint8_t* KeptBytes::fill(std::size_t n) {
+  size_ = 0;
+  if (!reserve(n)) return nullptr;
+  size_ = n;
+  return room_.get();
+}
+
+bool KeptBytes::append(const std::uint8_t* b, std::size_t n) {
+  if (size_ + n > capacity_ && !reserve(std::max(size_ + n, 2 * capacity_))) return false;
+  if (n > 0) std::memcpy(room_.get() + size_, b, n);
+  size_ += n;
+  return true;
 }
 
 bool NoteFailure(bool ok, const DosFile& f, bool& error, FileError& fileError) {
@@ -85,7 +114,12 @@ void PutField(FieldWriter& w, std::string_view text, bool last) {
 
 void FlushWriter(FieldWriter& w) {
   if (w.error) return;
-  if (w.digesting || (!w.file && !w.bytes)) w.digest.feed(w.buf, w.pos);
+  if (w.keep && w.kept) w.kept = w.keep->append(w.buf, static_cast<std::size_t>(w.pos));
+  if (w.comparing && !w.differs && w.pos > 0) {
+    long left = static_cast<long>(w.against.size()) - w.compared;
+    w.differs = w.pos > left || std::memcmp(w.buf, w.against.data() + w.compared, static_cast<std::size_t>(w.pos)) != 0;
+    w.compared += w.pos;
+  }
   if (w.bytes) {
     w.bytes->append(reinterpret_cast<const char*>(w.buf), static_cast<std::size_t>(w.pos));
     w.pos = 0;
@@ -99,29 +133,34 @@ void FlushWriter(FieldWriter& w) {
   w.pos = 0;
 }
 
+bool WriterDiffers(const FieldWriter& w) {
+  return w.differs || w.compared != static_cast<long>(w.against.size());
+}
+
 void Refill(FieldReader& r) {
   if (!r.lastBlock) {
     r.base += r.got;
-    long n;
     if (r.file) {
-      n = ReadBlock(*r.file, r.buf, kFileBufferSize);
+      long n = ReadBlock(*r.file, r.room, kFileBufferSize);
       NoteFailure(n >= 0, *r.file, r.ioError, r.fileError);
+      r.buf = r.room;
+      r.got = n < 0 ? 0 : n;
+      if (r.got < kFileBufferSize) r.lastBlock = true;
     } else {
-      n = std::min<long>(kFileBufferSize, r.size - r.base);
-      std::memcpy(r.buf, r.data + r.base, static_cast<std::size_t>(n));
+      r.buf = r.data + r.base;
+      r.got = r.size - r.base;
+      r.lastBlock = true;
     }
-    r.got = n < 0 ? 0 : n;
-    if (r.got < kFileBufferSize) r.lastBlock = true;
-    if (r.digesting) r.digest.feed(r.buf, r.got);
   }
   r.pos = 0;
 }
 
-void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
+void StartReader(FieldReader& r, DosFile* file, std::uint8_t* room) {
   r.file = file;
   r.data = nullptr;
   r.size = 0;
-  r.buf = buf;
+  r.room = room;
+  r.buf = room;
   r.pos = 0;
   r.got = 0;
   r.base = 0;
@@ -129,8 +168,6 @@ void StartReader(FieldReader& r, DosFile* file, std::uint8_t* buf) {
   r.fileError = 0;
   r.lastBlock = false;
   r.endOfData = false;
-  r.digesting = false;
-  r.digest = StreamDigest();
   r.lastEnd = 0;
   r.lastLength = 0;
 }

@@ -16,47 +16,36 @@ bool AnswerLetter(const Text<N>& a) {
 }
 
 // The questions, read while the data lasts, at most `limit`; the number read.
-// Watched, `ownForm` is cleared by anything the writer would write otherwise.
-template <class Ends, bool Watch>
-[[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit, bool& ownForm) {
-  FieldScan<Ends, Watch> scan(r);
+template <class Ends>
+[[gnu::always_inline]] inline int ReadQuestionTexts(FieldReader& r, QuestionBank& b, int limit) {
+  FieldScan<Ends> scan(r);
   int read = 0;
-  bool other = false;  // watched: something the writer would write otherwise
   for (int n = 1; n <= limit && !r.ioError; ++n) {
     if (r.endOfData && n > 1) break;
     QuestionRecord& q = b.slot(n);
-    for (auto& l : q.questionLines) other |= scan.Take(l);
-    other |= scan.Take(q.answer);
-    if constexpr (Watch) other |= !AnswerLetter(q.answer);
+    for (auto& l : q.questionLines) scan.Take(l);
+    scan.Take(q.answer);
     if (q.answer.empty()) q.answer = " ";
-    other |= scan.Take(q.hint);
+    scan.Take(q.hint);
     // Straight into the question's pool entries.
-    int c = 0;
     for (auto& e : q.choiceEntries) {
       e = static_cast<std::int16_t>(PopFreeEntry(b));
       bool has = e != kNoEntry;
-      if constexpr (Watch) other |= !has;
-      other |= scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
-      other |= scan.Take(has ? b.entry(e).line2 : b.choiceLines[1], ++c == 5 ? kGroupEnd : kFieldEnd);
+      scan.Take(has ? b.entry(e).line1 : b.choiceLines[0]);
+      scan.Take(has ? b.entry(e).line2 : b.choiceLines[1]);
     }
     PopFreeSlot(b);
     q.nextLink = static_cast<std::uint8_t>(n + 1);
     q.prevLink = static_cast<std::uint8_t>(n - 1);
     read = n;
   }
-  if constexpr (Watch) ownForm = ownForm && !other;
   return read;
 }
 
-int ReadQuestionTexts16(FieldReader& r, QuestionBank& b, int limit, bool& ownForm, bool watch) {
-  return watch ? ReadQuestionTexts<Ends16, true>(r, b, limit, ownForm)
-               : ReadQuestionTexts<Ends16, false>(r, b, limit, ownForm);
-}
+int ReadQuestionTexts16(FieldReader& r, QuestionBank& b, int limit) { return ReadQuestionTexts<Ends16>(r, b, limit); }
 #ifdef QZ_WIDE_SCAN
-[[gnu::target("avx2")]] int ReadQuestionTexts32(FieldReader& r, QuestionBank& b, int limit, bool& ownForm,
-                                                bool watch) {
-  return watch ? ReadQuestionTexts<Ends32, true>(r, b, limit, ownForm)
-               : ReadQuestionTexts<Ends32, false>(r, b, limit, ownForm);
+[[gnu::target("avx2")]] int ReadQuestionTexts32(FieldReader& r, QuestionBank& b, int limit) {
+  return ReadQuestionTexts<Ends32>(r, b, limit);
 }
 #endif
 
@@ -71,7 +60,7 @@ int SmallCount(std::string_view field) {
 void PutQuestion(FieldWriter& w, const QuestionBank& b, const QuestionRecord& q) {
   for (const auto& l : q.questionLines) PutField(w, l);
   // The editor turns any answer but A to E into "?" as soon as it sees it:
-  // for the digest that is no change of the teacher's.
+  // for the file image of the bank that is no change of the teacher's.
   bool letter = AnswerLetter(q.answer);
   w.ownForm &= letter;
   PutField(w, w.file || w.bytes || letter ? q.answer.view() : std::string_view("?"));
@@ -105,24 +94,26 @@ void PutBank(FieldWriter& w, QuestionBank& b) {
   LoadChoiceLines(b);
 }
 
-QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting, bool digest) {
+QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting, bool keep) {
   QuestionFileResult result;
+  result.written = true;
   DosFile f;
   FieldWriter w;
   bool created = StartFile(w, f, path, kQuestionSignature, b.fileBuffer, &b.sweep);
-  w.digesting = digest;
+  if (keep) {
+    b.filed.writing.clear();
+    w.keep = &b.filed.writing;
+  }
   f.keepExisting = keepExisting;
   PutBank(w, b);
   FinishFile(w, f);
   if (w.error) result.status = created ? FileStatus::IoError : FileStatus::NotOpened;
   result.fileError = w.fileError;
-  // The bytes written are those the digest of the bank sees, unless an
-  // answer was one it reads as "?".
-  result.digested = digest && !w.error && w.ownForm;
-  if (result.digested) result.digest = w.digest.finish();
   if (!w.error) result.stamp = f.stamp;
-  result.bytesDigested = digest && !w.error;
-  if (result.bytesDigested) result.bytesDigest = w.digest.finish();
+  // The bytes written are the file image of the bank, unless an answer was
+  // one it holds as "?".
+  result.kept = keep && !w.error && w.kept;
+  result.keptIsImage = result.kept && w.ownForm;
   return result;
 }
 
@@ -152,7 +143,6 @@ namespace {
 QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
   QuestionFileResult result;
   FieldReader& r = qr.fields;
-  r.digesting = qr.digest;
   Refill(r);
 
   // Signature, then the count, checked before anything of the bank changes.
@@ -164,8 +154,6 @@ QuestionFileResult CheckQuestionFile(QuestionFileReader& qr) {
     ReadField(r, field.ref());
     signatureOk = !r.ioError && ParseWholeNumber(field, qr.count) && qr.count >= 1;
     result.offset = 21;
-    qr.ownForm = qr.digest && signatureOk && r.buf[19] == kDataEnd && r.buf[20] == kGroupEnd &&
-                 r.lastEnd == kFieldEnd && field == NumText(qr.count).view();
   }
   if (r.ioError) {
     result.status = FileStatus::IoError;
@@ -198,6 +186,22 @@ QuestionFileResult OpenQuestionFile(QuestionFileReader& qr, QuestionBank& b, std
     result.fileError = r.fileError;
     return result;
   }
+  qr.stamp = qr.file.stamp;
+  qr.whole = false;
+  // Kept, the file is read at once and read no more.
+  if (qr.keep && qr.file.size <= kKeepLimit) {
+    std::size_t size = static_cast<std::size_t>(qr.file.size);
+    if (std::uint8_t* room = b.filed.reading.fill(size)) {
+      qr.whole = true;
+      long n = ReadBlock(qr.file, room, static_cast<long>(size));
+      NoteFailure(n >= 0, qr.file, r.ioError, r.fileError);
+      b.filed.reading.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+      CloseFile(qr.file);
+      r.file = nullptr;
+      r.data = b.filed.reading.data();
+      r.size = static_cast<long>(b.filed.reading.size());
+    }
+  }
   return CheckQuestionFile(qr);
 }
 
@@ -205,6 +209,8 @@ QuestionFileResult OpenQuestionBytes(QuestionFileReader& qr, QuestionBank& b, st
                                      std::string_view name) {
   CloseFile(qr.file);
   qr.checked = false;
+  qr.whole = false;
+  qr.stamp = FileStamp();
   qr.path = name;
   StartReader(qr.fields, nullptr, b.fileBuffer);
   qr.fields.data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -229,18 +235,13 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
 
   Text<78> field;
   TestOptions& o = b.options;
-  bool& own = qr.ownForm;
-  // Each field as the writer writes it: a count in its shortest form, a flag
-  // as T or F.
   auto count = [&](int& to) {
     TakeField(r, field.ref());
     to = SmallCount(field);
-    own = own && r.lastEnd == kFieldEnd && field == NumText(to).view();
   };
   auto flag = [&](bool& to, bool whenT) {
     TakeField(r, field.ref());
     to = whenT ? field == "T" : !(field == "F");
-    own = own && r.lastEnd == kFieldEnd && (field == "T" || field == "F");
   };
   count(o.timeLimit);
   flag(o.randomizeQuestions, true);
@@ -249,7 +250,6 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   flag(o.informRightWrong, false);
   flag(o.informCorrectAnswer, false);
   TakeField(r, o.reportHeader.ref());
-  own = own && r.lastEnd == kGroupEnd && r.lastLength <= static_cast<long>(o.reportHeader.capacity());
 
   // Held as a full path, so that a later save finds the file from any directory.
   if (!path.empty() && path.front() != '/') b.fileName = JoinPath(CurrentDirectory(), path);
@@ -260,15 +260,10 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
   // still gives one (empty) question.
   int limit = static_cast<int>(std::min<long>(qr.count, kMaxQuestions));
 #ifdef QZ_WIDE_SCAN
-  int read = qr.wideScan && WideScanAvailable() ? ReadQuestionTexts32(r, b, limit, own, qr.digest)
-                                                : ReadQuestionTexts16(r, b, limit, own, qr.digest);
+  int read = qr.wideScan && WideScanAvailable() ? ReadQuestionTexts32(r, b, limit) : ReadQuestionTexts16(r, b, limit);
 #else
-  int read = ReadQuestionTexts16(r, b, limit, own, qr.digest);
+  int read = ReadQuestionTexts16(r, b, limit);
 #endif
-  // All of it read, and nothing after the data's end.
-  long size = r.file ? r.file->size : r.size;
-  own = own && read == qr.count && r.endOfData && r.pos + 1 == r.got && r.buf[r.pos] == kDataEnd &&
-        r.base + r.got == size;
 
   if (r.ioError) {
     result.status = FileStatus::IoError;
@@ -286,11 +281,8 @@ QuestionFileResult ReadQuestions(QuestionFileReader& qr, QuestionBank& b) {
     b.unnamed = false;
     result.counted = qr.count;
     result.read = read;
-    result.digested = own;
-    if (own) result.digest = r.digest.finish();
-    if (r.file) result.stamp = r.file->stamp;
-    result.bytesDigested = qr.digest && r.file && r.base + r.got == r.file->size;
-    if (result.bytesDigested) result.bytesDigest = r.digest.finish();
+    result.stamp = qr.stamp;
+    result.kept = qr.whole;
   }
   LoadChoiceLines(b);
   CloseFile(qr.file);

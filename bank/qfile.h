@@ -28,17 +28,14 @@ struct QuestionFileResult {
   FileStatus status = FileStatus::Ok;
   FileError fileError;     // of the failure
   long offset = 0;         // a failed read: the file position where it went wrong
-  // Asked for, the digest of unsaved work taken as the bytes went by: set
-  // where they are the file image of the bank as it now stands (a file in
-  // the writer's own form, that reads into the bank as written).
-  bool digested = false;
-  std::uint64_t digest = 0;
-  // The file read (its state at opening) or written (after the rename), and
-  // with the digest asked for, the digest of all its bytes where the pass saw
-  // them all.
+  // The file read (its state at opening) or written (after the rename).
   FileStamp stamp;
-  bool bytesDigested = false;
-  std::uint64_t bytesDigest = 0;
+  // Asked for, all the bytes read or written are kept in the bank's
+  // filed.reading or .writing, for NoteBankFiled; written, `keptIsImage` where they are
+  // also the file image of the bank (every answer a letter).
+  bool kept = false;
+  bool keptIsImage = false;
+  bool written = false;  // of a save
   // A file read: the questions it counts and those it held.  Fewer held than
   // counted (within the bank's 100) means the file ends early.
   long counted = 0;
@@ -51,9 +48,9 @@ struct QuestionFileResult {
 // and renamed over it; on failure the file at the path is as it was.  With
 // `keepExisting` a file already at the path is never replaced (code 5).
 // Shows nothing; the current question and its choice lines are kept.  With
-// `digest` the result carries the digest of unsaved work where it can.
+// `keep` the bytes are kept as well (QuestionFileResult::kept).
 QuestionFileResult WriteQuestionFile(QuestionBank& b, std::string_view path, bool keepExisting = false,
-                                     bool digest = false);
+                                     bool keep = false);
 
 // Reading in two steps, so that a caller may ask before the bank is replaced:
 // OpenQuestionFile checks the signature and the count and leaves the bank as
@@ -77,12 +74,16 @@ QuestionFileResult DecodeQuestionFile(QuestionBank& b, std::string_view bytes, s
 
 // Everything of the file after the signature: the count, the options, the
 // questions in their order.  The current question and its choice lines are
-// as before.  Without a file or bytes to write to, the writer only takes the
-// digest, for which any answer but A to E is "?" (the editor shows it so).
+// as before.  Without a file or bytes to write to, the writer makes the file
+// image of the bank, in which any answer but A to E is "?" (the editor shows
+// it so); `ownForm` is cleared where the file's bytes are not that image.
 void PutBank(FieldWriter& w, QuestionBank& b);
 
 // The whole file: signature, the bank and the end, flushed.
 void PutQuestionFile(FieldWriter& w, QuestionBank& b);
+
+// The largest file kept whole for telling unsaved work and a change on disk.
+inline constexpr std::int64_t kKeepLimit = std::int64_t{64} << 20;
 
 // An open question file (or its bytes in memory) between its check and the
 // reading of its questions; the file is closed when the reader goes.
@@ -95,9 +96,12 @@ struct QuestionFileReader {
   // Field ends looked for 32 bytes at a time rather than 16, where the
   // processor can.
   bool wideScan = WideScanAvailable();
-  // ReadQuestions gives the digest of unsaved work where it can.
-  bool digest = false;
-  bool ownForm = false;  // so far the bytes are in the writer's own form
+  // The file read whole at opening into the bank's filed.reading and kept
+  // there (QuestionFileResult::kept), where it is no larger than kKeepLimit;
+  // the rest of the reading is then in memory.
+  bool keep = false;
+  bool whole = false;  // it was
+  FileStamp stamp;     // of the file at opening
   QuestionFileReader() = default;
   QuestionFileReader(const QuestionFileReader&) = delete;
   QuestionFileReader& operator=(const QuestionFileReader&) = delete;

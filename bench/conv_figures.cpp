@@ -7,8 +7,13 @@
 // against reading the input and writing the output's bytes (and, written to
 // standard output or saved, as ConversionFigure says); heap allocations
 // per question converted, from the difference between a small and a full bank.
+// The package's figure is also given against reading its entries through
+// libzip (which checks each one's CRC) and writing the question file's bytes;
+// the package made, against zipping its entries through libzip (which takes
+// each one's CRC) and writing or saving the archive.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +22,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bank/bank.h"
 #include "bench/alloc_counter.h"
 #include "bench/harness.h"
 #include "formats/convert.h"
+#include "formats/zip.h"
 #include "platform/dosfs.h"
 #include "platform/wholefile.h"
 
@@ -142,6 +150,55 @@ bool ReadAndWrite(const std::string& in, const std::string& out, const std::stri
   return ok && !data.empty();
 }
 
+// Reading `in`, a zip package, and each of its entries through libzip, then
+// writing `bytes` to `out` plainly: what the library's own work costs.
+bool ReadUnzipAndWrite(const std::string& in, const std::string& out, const std::string& bytes) {
+  std::string data = bench::ReadFile(in);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  bool ok = archive != nullptr;
+  const zip_int64_t entries = ok ? zip_get_num_entries(archive, 0) : 0;
+  std::string entry;
+  for (zip_int64_t i = 0; ok && i < entries; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_file_t* f = zip_stat_index(archive, index, 0, &st) == 0 ? zip_fopen_index(archive, index, 0) : nullptr;
+    entry.resize(f ? st.size : 0);
+    ok = f && zip_fread(f, entry.data(), st.size) == static_cast<zip_int64_t>(st.size);
+    if (f) zip_fclose(f);
+  }
+  if (archive) zip_discard(archive);
+  else if (source) zip_source_free(source);
+  zip_error_fini(&error);
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ok = ok && fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  return ok && entries > 0;
+}
+
+// Reading `in`, zipping `entries` through libzip (which takes each one's
+// CRC) as a package is made, then writing the archive to `out` plainly, or
+// saving it: what the library's own work costs.
+struct Entry {
+  std::string name, bytes;
+};
+bool ReadZipAndWrite(const std::string& in, const std::string& out, const std::vector<Entry>& entries, bool save) {
+  std::string data = bench::ReadFile(in), zip;
+  {
+    ZipWriter z(zip);
+    for (const Entry& e : entries)
+      if (!z.addView(e.name, e.bytes)) return false;
+    if (!z.finish()) return false;
+  }
+  if (save) return WriteWholeFile(out, zip).ok() && !data.empty();
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0 && ::write(fd, zip.data(), zip.size()) == static_cast<ssize_t>(zip.size());
+  if (fd >= 0) ::close(fd);
+  return ok && !data.empty();
+}
+
 // Reading `in` and saving `bytes` to `out` as a save does: a temporary file,
 // flushed, renamed.
 bool ReadAndSave(const std::string& in, const std::string& out, const std::string& bytes) {
@@ -174,13 +231,26 @@ struct StdoutToFile {
 // three ways: saved, against reading `in` and writing the same bytes plainly
 // (the figure as set); written to standard output, against the same
 // baseline (the conversion's own cost); saved, against reading `in` and
-// saving the same bytes (the save's cost on both sides).
+// saving the same bytes (the save's cost on both sides); for a package,
+// also against reading its entries through libzip and writing the bytes;
+// for a package made, also against zipping its entries through libzip and
+// writing or saving the archive.
 void ConversionFigure(Setup& s, const char* figure, const std::string& in, const std::string& out, Format to,
-                      const char* goal) {
+                      const char* goal, bool package = false) {
   if (s.convert(in, out) != 0) return bench::FigureFailed(figure, nullptr);
   std::string bytes = bench::ReadFile(out), plain = s.dir + "/PLAIN.OUT", piped = s.dir + "/STDOUT.OUT";
-  double conv = 1e30, toStdout = 1e30, base = 1e30, saved = 1e30;
+  double conv = 1e30, toStdout = 1e30, base = 1e30, saved = 1e30, unzipped = 1e30, zipped = 1e30,
+         zippedSaved = 1e30;
   bool failed = false;
+  // The entries of a package made, as they went into it.
+  std::vector<Entry> entries;
+  if (to == Format::Qti) {
+    ZipReader z(bytes);
+    const char* why = nullptr;
+    for (const char* name : {"imsmanifest.xml", "assessment.xml"})
+      if (Entry e{name, {}}; z.read(name, e.bytes, why)) entries.push_back(std::move(e));
+    if (entries.size() != 2) return bench::FigureFailed(figure, nullptr);
+  }
   {
     StdoutToFile redirect(piped);
     failed = !redirect.ok();
@@ -198,7 +268,21 @@ void ConversionFigure(Setup& s, const char* figure, const std::string& in, const
       t0 = std::chrono::steady_clock::now();
       if (!ReadAndSave(in, plain, bytes)) failed = true;
       saved = std::min(saved, Seconds(t0));
+      if (!package) continue;
+      t0 = std::chrono::steady_clock::now();
+      if (!ReadUnzipAndWrite(in, plain, bytes)) failed = true;
+      unzipped = std::min(unzipped, Seconds(t0));
     }
+  }
+  // The zipping apart, after the rounds above, so that it leaves their
+  // baselines as they were.
+  for (int r = 0; r < 30 && !failed && !entries.empty(); ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!ReadZipAndWrite(in, plain, entries, false)) failed = true;
+    zipped = std::min(zipped, Seconds(t0));
+    t0 = std::chrono::steady_clock::now();
+    if (!ReadZipAndWrite(in, plain, entries, true)) failed = true;
+    zippedSaved = std::min(zippedSaved, Seconds(t0));
   }
   // What went to standard output is what the file holds.
   if (!failed && bench::ReadFile(piped) != bytes) failed = true;
@@ -210,6 +294,14 @@ void ConversionFigure(Setup& s, const char* figure, const std::string& in, const
                      toStdout / base, "-");
   bench::PrintFigure("  saved, against a save of the same bytes", conv * 1e6, "us", saved * 1e6, "us r+save",
                      conv / saved, "-");
+  if (package)
+    bench::PrintFigure("  against its entries read by libzip, and writing", conv * 1e6, "us", unzipped * 1e6,
+                       "us r+zip", conv / unzipped, "-");
+  if (entries.empty()) return;
+  bench::PrintFigure("  to standard output, against zipping too (libzip)", toStdout * 1e6, "us", zipped * 1e6,
+                     "us r+zip+w", toStdout / zipped, "-");
+  bench::PrintFigure("  saved, against zipping too (libzip) and a save", conv * 1e6, "us", zippedSaved * 1e6,
+                     "us r+zip+save", conv / zippedSaved, "-");
 }
 
 // A bank of 100 long questions, and the same bank as a QTI package, for the
@@ -219,7 +311,7 @@ void ExportFigures(Setup& s) {
   WriteFile(gift, GiftFile(100));
   if (s.convert(gift, qzl) != 0 || s.convert(qzl, zip) != 0) return bench::FigureFailed(".QZL to the formats", nullptr);
   ConversionFigure(s, "QTI package, 100 questions, to a question file", zip, s.dir + "/FROMQTI.QZL", Format::Qzl,
-                   "<= 3");
+                   "<= 3", true);
   ConversionFigure(s, ".QZL, 100 questions, to GIFT", qzl, s.dir + "/out.gift", Format::Gift, "<= 1.5");
   ConversionFigure(s, ".QZL, 100 questions, to Moodle XML", qzl, s.dir + "/out.xml", Format::MoodleXml, "<= 1.5");
   ConversionFigure(s, ".QZL, 100 questions, to a QTI package", qzl, s.dir + "/out.zip", Format::Qti, "<= 1.5");

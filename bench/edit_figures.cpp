@@ -7,7 +7,8 @@
 // least that shows the net change, the CPU per key against nano given the
 // same paste; the time from a hang-up to the copy of unsaved work in place
 // against an F2 save, and how many closed windows kept it; an F2 beside
-// 20,000 other files against the same save in a folder of its own.
+// 20,000 other files against the same save in a folder of its own, with the
+// file system's own steps in the same two folders beside it.
 // QZ_IDLE_SECONDS shortens the idle wait (30 s by default).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <chrono>
 #include <cstdio>
@@ -352,62 +354,117 @@ void HangUpFigures() {
               static_cast<double>(temps) / kTrials, "0");
 }
 
+// Seconds for the plain steps of a save of `bytes` over `name` in `dir`: a
+// new file made beside it, written, flushed, put in place by rename and the
+// folder flushed; -1 when a step failed.
+double PlainSave(const std::string& dir, const std::string& name, const std::string& bytes, int n) {
+  std::string temp = dir + "/." + name + ".plain" + std::to_string(n), to = dir + "/" + name;
+  auto t0 = std::chrono::steady_clock::now();
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), to.c_str()) == 0;
+  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = ok && d >= 0 && ::fsync(d) == 0;
+  if (d >= 0) ::close(d);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return ok ? seconds : -1;
+}
+
 // F2 of a 100-question bank in a folder beside 20,000 other files, against
 // the same save in a folder of its own, both in memory so that the disk's
-// flush weighs on neither: the best of the saves after the first, each after
-// a typed key (the best is one the machine left alone), and the first (which
-// looks for leftovers of saves cut off).
+// flush weighs on neither.  The two programs run side by side and save in
+// turns (each round in the other order), so that a busy machine weighs on
+// both alike: the best of the saves after the first, each after a typed key
+// (the best is one the machine left alone), and the first (which looks for
+// leftovers of saves cut off).  Beside them the same steps without the
+// program (a new file written, flushed and renamed), in the same two
+// folders: what the file system itself takes longer in the crowded one.
 void CrowdedSaveFigures() {
-  constexpr int kSaves = 20;
-  double best[2] = {0, 0}, first[2] = {0, 0};
+  constexpr int kSaves = 60, kPlain = 400;
+  struct Place {
+    Folder f{100};
+    std::string dir;
+    std::unique_ptr<test::PtySession> s;
+    std::vector<double> ms;
+    ~Place() {
+      s.reset();
+      std::error_code ec;
+      if (!dir.empty() && dir != f.dir.path()) std::filesystem::remove_all(dir, ec);
+    }
+  } places[2];
   for (int crowded = 0; crowded < 2; ++crowded) {
-    Folder f(100);
-    std::string dir = bench::MemoryFolder();
-    if (dir.empty()) dir = f.dir.path();
-    std::filesystem::copy_file(f.dir.file("QUIZLANT.CFG"), dir + "/QUIZLANT.CFG",
+    Place& p = places[crowded];
+    p.dir = bench::MemoryFolder();
+    if (p.dir.empty()) p.dir = p.f.dir.path();
+    std::filesystem::copy_file(p.f.dir.file("QUIZLANT.CFG"), p.dir + "/QUIZLANT.CFG",
                                std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(f.dir.file("BANK.QZL"), dir + "/BANK.QZL",
+    std::filesystem::copy_file(p.f.dir.file("BANK.QZL"), p.dir + "/BANK.QZL",
                                std::filesystem::copy_options::overwrite_existing);
     if (crowded)
       for (int i = 0; i < 20000; ++i) {
-        int fd = ::open((dir + "/OTHER" + std::to_string(i) + ".TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        int fd = ::open((p.dir + "/OTHER" + std::to_string(i) + ".TXT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) ::close(fd);
       }
-    struct Gone {
-      std::string dir, kept;
-      ~Gone() {
-        std::error_code ec;
-        if (dir != kept) std::filesystem::remove_all(dir, ec);
-      }
-    } gone{dir, f.dir.path()};
-    test::PtyOptions o = f.options();
-    o.dir = dir;
-    test::PtySession s(o);
-    if (!ReachMenu(s) || !LoadAndEdit(s)) return FigureFailed("crowded save: the editor", &s);
-    std::string file = dir + "/BANK.QZL";
-    std::vector<double> ms;
-    for (int t = 0; t < kSaves; ++t) {
-      s.send("x");
-      s.waitQuiet(50);
-      struct stat before {};
-      stat(file.c_str(), &before);
-      auto t0 = std::chrono::steady_clock::now();
-      s.send("\x1bOQ");  // F2
-      double took = MsUntil(t0, [&] {
-        struct stat now {};
-        return stat(file.c_str(), &now) == 0 && now.st_ino != before.st_ino;
-      });
-      if (took < 0) return FigureFailed("crowded save: F2", &s);
-      ms.push_back(took);
-      s.waitQuiet(50);
-    }
-    first[crowded] = ms[0];
-    best[crowded] = *std::min_element(ms.begin() + 1, ms.end());
+    test::PtyOptions o = p.f.options();
+    o.dir = p.dir;
+    p.s = std::make_unique<test::PtySession>(o);
+    if (!ReachMenu(*p.s) || !LoadAndEdit(*p.s)) return FigureFailed("crowded save: the editor", p.s.get());
   }
-  PrintFigure("F2 beside 20,000 other files (best of 19 after the first)", best[1], "ms", best[0], "ms alone",
-      best[1] / best[0], "<= 1.2");
+  auto save = [](Place& p) {
+    test::PtySession& s = *p.s;
+    std::string file = p.dir + "/BANK.QZL";
+    s.send("x");
+    s.waitQuiet(50);
+    struct stat before {};
+    stat(file.c_str(), &before);
+    auto t0 = std::chrono::steady_clock::now();
+    s.send("\x1bOQ");  // F2
+    double took = MsUntil(t0, [&] {
+      struct stat now {};
+      return stat(file.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    });
+    s.waitQuiet(50);
+    p.ms.push_back(took);
+    return took >= 0;
+  };
+  for (int t = 0; t < kSaves; ++t)
+    for (int k = 0; k < 2; ++k)
+      if (Place& p = places[(t + k) % 2]; !save(p)) return FigureFailed("crowded save: F2", p.s.get());
+  double best[2], first[2], median[2];
+  for (int c = 0; c < 2; ++c) {
+    std::vector<double>& ms = places[c].ms;
+    first[c] = ms[0];
+    ms.erase(ms.begin());
+    best[c] = *std::min_element(ms.begin(), ms.end());
+    median[c] = bench::Median(ms);
+  }
+  // The plain steps, in turns too, with the bytes the program saved.
+  std::string bytes;
+  if (int fd = ::open((places[0].dir + "/BANK.QZL").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buf[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+  }
+  if (bytes.size() < 1000) return FigureFailed("crowded save: the saved file", nullptr);
+  places[0].s.reset();
+  places[1].s.reset();
+  double plain[2] = {1e30, 1e30};
+  for (int t = 0; t < kPlain; ++t)
+    for (int k = 0; k < 2; ++k) {
+      int c = (t + k) % 2;
+      double took = PlainSave(places[c].dir, "PLAIN.QZL", bytes, t);
+      if (took < 0) return FigureFailed("crowded save: the plain steps", nullptr);
+      plain[c] = std::min(plain[c], took * 1e3);
+    }
+  std::string label = "F2 beside 20,000 other files (best of " + std::to_string(kSaves - 1) + " after the first)";
+  PrintFigure(label.c_str(), best[1], "ms", best[0], "ms alone", best[1] / best[0], "<= 1.2");
+  PrintFigure("  the median of those saves", median[1], "ms", median[0], "ms alone", median[1] / median[0], "-");
   PrintFigure("  the first F2 there, which lists the folder", first[1], "ms", first[0], "ms alone", first[1] / first[0],
       "-");
+  std::string plainLabel = "  plain create, write, fsync, rename there (best of " + std::to_string(kPlain) + ")";
+  PrintFigure(plainLabel.c_str(), plain[1], "ms", plain[0], "ms alone", plain[1] / plain[0], "-");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // a baseline taken in the same run: CPU and wakes while idle in a pty, heap
 // allocations of the real program through a whole test with a sound device,
 // the load of a full question file against reading its bytes (alone and with
-// the digest quizedit keeps of it) and quizedit's load command against
+// the bytes quizedit keeps of it) and quizedit's load command against
 // quiztake's, the bytes written for a menu move and a full redraw against the
 // least that could show the change, and the reply to a key pressed while the
 // about panel types its last line against the same key at the menu.
@@ -130,8 +130,9 @@ void AllocationFigure() {
 }
 
 // Load of a full file against open, read and close of its bytes; and the
-// load command of each program (quizedit's with the digest of unsaved work
-// it keeps, quiztake's without) against the other.
+// load command of each program (quizedit's keeping the file's bytes to tell
+// unsaved work, quiztake's without) against the other, and the question
+// whether there is unsaved work after it.
 void LoadFigure() {
   test::TempDir dir;
   ScriptedMachine m;
@@ -156,13 +157,13 @@ void LoadFigure() {
     ::close(fd);
     ok = got == static_cast<long>(size) && ok;
   };
-  // The load with the digest quizedit keeps of it, to know of unsaved work.
+  // The load with the bytes quizedit keeps of it, to know of unsaved work.
   auto watchedOnce = [&] {
     QuestionFileReader qr;
-    qr.digest = true;
+    qr.keep = true;
     QuestionFileResult r = OpenQuestionFile(qr, test::S().bank, path);
     if (r.ok()) r = ReadQuestions(qr, test::S().bank);
-    ok = r.ok() && r.digested && ok;
+    ok = r.ok() && r.kept && ok;
     NoteBankFiled(test::S().bank, &r);
   };
   // The reader of processors without the wider compares.
@@ -179,8 +180,9 @@ void LoadFigure() {
   };
   auto editOnce = [&] { commandOnce(true); };
   auto takeOnce = [&] { commandOnce(false); };
+  auto askOnce = [&] { ok = !BankDiffersFromFile(test::S().bank) && ok; };
   // Taken in turns, the best of each, so that a busy machine affects all alike.
-  double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30, edit = 1e30, take = 1e30;
+  double load = 1e30, read = 1e30, watched = 1e30, narrow = 1e30, edit = 1e30, take = 1e30, ask = 1e30;
   // Short batches, many of them: the best is one the machine left alone.
   for (int rep = 0; rep < 400; ++rep) {
     load = std::min(load, timeOnce(loadOnce));
@@ -188,6 +190,7 @@ void LoadFigure() {
     watched = std::min(watched, timeOnce(watchedOnce));
     narrow = std::min(narrow, timeOnce(narrowOnce));
     edit = std::min(edit, timeOnce(editOnce));
+    ask = std::min(ask, timeOnce(askOnce));
     take = std::min(take, timeOnce(takeOnce));
   }
   SetMachine(nullptr);
@@ -196,10 +199,11 @@ void LoadFigure() {
   if (WideScanAvailable())
     PrintFigure("the same load, field ends looked for 16 bytes at a time", narrow * 1e6, "us", read * 1e6,
         "us read", narrow / read, "-");
-  PrintFigure("the same load with the digest of unsaved work", watched * 1e6, "us", read * 1e6, "us read",
+  PrintFigure("the same load keeping the bytes for unsaved work", watched * 1e6, "us", read * 1e6, "us read",
       watched / read, "-");
-  PrintFigure("quizedit's load command (with its digest)", edit * 1e6, "us", take * 1e6, "us take", edit / take,
+  PrintFigure("quizedit's load command (keeping its bytes)", edit * 1e6, "us", take * 1e6, "us take", edit / take,
       "<= 1.2");
+  PrintFigure("  then asking whether there is unsaved work", ask * 1e6, "us", take * 1e6, "us take", ask / take, "-");
 }
 
 void MenuMoveFigure() {

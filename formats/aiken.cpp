@@ -101,7 +101,7 @@ const char* AikenCannotCarry(const ExportQuestion& q) {
   return nullptr;
 }
 
-void WriteAiken(const ExportQuestion& q, std::string& out) {
+void WriteAiken(const ExportQuestion& q, DocBytes& out) {
   std::string_view text = q.text.view();
   bool first = true;
   for (;;) {

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include <utf8proc.h>
 
@@ -324,52 +326,118 @@ void AppendPcText(Utf8Ref out, std::string_view pc) {
   }
 }
 
+namespace {
+
+// PC characters as UTF-8: printable ASCII is the same, every other byte goes
+// through the glyph table.
+struct PcGlyphs {
+  static bool has(char c) { return static_cast<std::uint8_t>(c) < 0x20 || static_cast<std::uint8_t>(c) >= 0x7F; }
+  static char* put(char* p, char c) {
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+    std::memcpy(p, g.bytes, 3);
+    return p + g.len;
+  }
+#ifdef __SSE2__
+  // Taken as signed bytes, those from 128 up are below 32 too.
+  static unsigned Hits16(__m128i v) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
+  }
+#endif
+#ifdef QZ_WIDE_TEXT
+  [[gnu::target("avx2")]] static unsigned Hits16Wide(__m128i v) { return Hits16(v); }
+  [[gnu::target("avx2")]] static unsigned Hits32(__m256i v) {
+    __m256i out = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)));
+    return static_cast<unsigned>(_mm256_movemask_epi8(out));
+  }
+#endif
+};
+
+// PC text as UTF-8 at `p`; the end.  Room: three bytes a byte, and the
+// slack of a copy.
+template <class Copy>
+inline char* PutPcText(char* p, std::string_view pc) {
+  return pc.empty() ? p : Copy::template Text<PcGlyphs>(p, pc);
+}
+
+// The texts' rooms hold the longest that the bank's lines can give.
+static_assert(decltype(ExportQuestion::text)::kCapacity >= 5 * QuestionLine::capacity() * 3 + 4 + DocBytes::kSlack);
+static_assert(std::remove_extent_t<decltype(ExportQuestion::choices)>::kCapacity >=
+              2 * ChoiceLine::capacity() * 3 + 1 + DocBytes::kSlack);
+static_assert(decltype(ExportQuestion::hint)::kCapacity >= HintText::capacity() * 3 + DocBytes::kSlack);
+
+template <std::size_t N>
+void SetLength(Utf8Buf<N>& t, const char* end) {
+  t.len = static_cast<std::size_t>(end - t.buf);
+  t.overflow = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Giving out a question, for WithCopy.
+struct Export {
+  template <class Copy>
+  static bool With(const QuestionBank& b, int slot, int number, ExportQuestion& out, LeftOut& why) {
+    why.line = 0;
+    why.reason[0] = 0;
+    out.number = number;
+    const QuestionRecord& r = b.slots[slot];
+    int first = 0, last = 4;
+    while (first < 5 && IsBlank(r.questionLines[first])) ++first;
+    while (last >= 0 && IsBlank(r.questionLines[last])) --last;
+    // A line the wrap broke (the next line's first word would not have fitted
+    // on it) goes on with a blank; every other break is kept.
+    char* p = out.text.buf;
+    std::string_view prev;
+    for (int i = first; i <= last; ++i) {
+      std::string_view line = RightTrim(r.questionLines[i]);
+      if (i > first) {
+        std::size_t word = FirstWord(line);
+        bool wrapped = !prev.empty() && word > 0 && prev.size() + 1 + word > 78;
+        *p++ = wrapped ? ' ' : '\n';
+      }
+      p = PutPcText<Copy>(p, line);
+      prev = line;
+    }
+    SetLength(out.text, p);
+    // Absent choices are skipped and the answer letter moves back past them,
+    // as LetterChoices letters them.
+    char answer = r.answer.size() == 1 ? r.answer[0] : ' ';
+    char shifted = answer, next = 'A';
+    bool lettered[5];
+    out.choiceCount = 0;
+    for (int k = 0; k < 5; ++k) {
+      std::string_view l1, l2;
+      if (int e = r.choiceEntries[k]; e >= 1 && e <= kPoolEntries) {
+        l1 = Trim(b.entry(e).line1);
+        l2 = Trim(b.entry(e).line2);
+      }
+      lettered[k] = !l1.empty() || !l2.empty();
+      if (!lettered[k]) {
+        if (next < shifted) --shifted;
+        continue;
+      }
+      ++next;
+      Utf8Buf<1024>& c = out.choices[out.choiceCount++];
+      p = PutPcText<Copy>(c.buf, l1);
+      if (!l1.empty() && !l2.empty()) *p++ = ' ';
+      SetLength(c, PutPcText<Copy>(p, l2));
+    }
+    out.right = answer >= 'A' && answer <= 'E' && lettered[answer - 'A'] ? shifted - 'A' : -1;
+    SetLength(out.hint, PutPcText<Copy>(out.hint.buf, Trim(r.hint)));
+    if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
+    if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;
+    if (out.right < 0) return Say(why, 0, "the answer %c names an empty choice", answer), false;
+    return true;
+  }
+};
+
+}  // namespace
+
 bool ExportFromBank(const QuestionBank& b, int slot, int number, ExportQuestion& out, LeftOut& why) {
-  why = LeftOut{};
-  out.number = number;
-  out.text.clear();
-  out.hint.clear();
-  out.choiceCount = 0;
-  const QuestionRecord& r = b.slots[slot];
-  int first = 0, last = 4;
-  while (first < 5 && IsBlank(r.questionLines[first])) ++first;
-  while (last >= 0 && IsBlank(r.questionLines[last])) --last;
-  // A line the wrap broke (the next line's first word would not have fitted
-  // on it) goes on with a blank; every other break is kept.
-  for (int i = first; i <= last; ++i) {
-    std::string_view line = RightTrim(r.questionLines[i]);
-    if (i > first) {
-      std::string_view prev = RightTrim(r.questionLines[i - 1]);
-      std::size_t word = FirstWord(line);
-      bool wrapped = !prev.empty() && word > 0 && prev.size() + 1 + word > 78;
-      out.text.push(wrapped ? ' ' : '\n');
-    }
-    AppendPcText(out.text.ref(), line);
-  }
-  // Absent choices are skipped and the answer letter moves back past them.
-  ChoiceLine lines[10];
-  for (int k = 0; k < 5; ++k)
-    if (r.choiceEntries[k] >= 1 && r.choiceEntries[k] <= kPoolEntries) {
-      lines[2 * k] = b.entry(r.choiceEntries[k]).line1;
-      lines[2 * k + 1] = b.entry(r.choiceEntries[k]).line2;
-    }
-  char answer = r.answer.size() == 1 ? r.answer[0] : ' ';
-  Lettering l = LetterChoices(lines, answer);
-  for (int k = 0; k < 5; ++k) {
-    if (!l.letter[k]) continue;
-    std::string_view l1 = lines[2 * k], l2 = lines[2 * k + 1];
-    Utf8Buf<1024>& c = out.choices[out.choiceCount++];
-    c.clear();
-    AppendPcText(c.ref(), Trim(l1));
-    if (!IsBlank(l1) && !IsBlank(l2)) c.push(' ');
-    AppendPcText(c.ref(), Trim(l2));
-  }
-  out.right = answer >= 'A' && answer <= 'E' && l.letter[answer - 'A'] ? l.answer - 'A' : -1;
-  AppendPcText(out.hint.ref(), Trim(r.hint));
-  if (answer < 'A' || answer > 'E') return Say(why, 0, "no right answer is set"), false;
-  if (out.choiceCount < 2) return Say(why, 0, "fewer than 2 choices"), false;
-  if (out.right < 0) return Say(why, 0, "the answer %c names an empty choice", answer), false;
-  return true;
+  return WithCopy<Export>(b, slot, number, out, why);
 }
 
 void QuestionName(const ExportQuestion& q, Utf8Ref out) {

@@ -1,5 +1,6 @@
 #include "formats/convert.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,8 @@ struct Run {
   ConvertSummary& s;
   bool overflow = false;  // more than 100 questions without --split
   int part = 0;           // parts written so far with --split
-  std::string out;        // the output's bytes
+  std::string out;        // the output's bytes: a question file or a package
+  DocBytes doc;           // a document of the other formats
   struct Part {
     std::string path, bytes;
   };
@@ -112,6 +114,17 @@ struct Run {
   }
 
   bool ReadQzl() {
+    // A named file is read by blocks straight into the bank's buffer.  One
+    // that cannot be read so, or is larger than inputs may be, is read whole
+    // as any input, for its message.
+    if (job.input != "-") {
+      QuestionFileReader r;
+      QuestionFileResult read = OpenQuestionFile(r, bank, ProgramName(job.input));
+      if (read.ok() && static_cast<std::uint64_t>(r.file.size) <= kMaxInputBytes && ReadQuestions(r, bank).ok()) {
+        s.tally.read = s.tally.converted = bank.questionCount;
+        return true;
+      }
+    }
     std::string data;
     if (!ReadInput(data)) return false;
     // Bytes in memory are opened and read whole: only their form can be wrong.
@@ -226,18 +239,15 @@ struct Run {
     note(!IsBlank(o.reportHeader), s.to != Format::Aiken, "report header");
   }
 
-  // The bank in the target format, into `out`.
+  // The bank in the target format, into `doc` (a package into `out`).
   void Render(std::string_view title) {
-    out.clear();
+    doc.clear();
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
     // Room for the whole document at once: nothing grows per question.  A
     // package's own bytes are sized by the zip writer once the assessment
     // is made.
-    const std::size_t room = static_cast<std::size_t>(n) * 6000 + 4096;
-    std::string assessment;
-    std::string& doc = s.to == Format::Qti ? assessment : out;
-    doc.reserve(room);
+    doc.reserve(static_cast<std::size_t>(n) * 6000 + 4096);
     // The report header as the category, or as the assessment's title.
     Utf8Buf<256> named;
     AppendPcText(named.ref(), Trim(bank.options.reportHeader));
@@ -272,7 +282,8 @@ struct Run {
     if (s.to == Format::MoodleXml) EndMoodleXml(doc);
     if (s.to == Format::Qti) {
       EndQti(doc);
-      if (!QtiPackage(std::move(assessment), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
+      out.clear();
+      if (!QtiPackage(doc.view(), out)) Fatal(OutputName(), 0, "the package could not be made (out of memory)");
     }
   }
 
@@ -301,9 +312,12 @@ struct Run {
   }
 
   // A file is renamed over the output: a device, a FIFO or a folder there is
-  // never replaced by one.
-  bool OutputTakesAFile(std::string_view path) {
-    EntryKind kind = path == "-" ? EntryKind::kNone : KindOf(ProgramName(path));
+  // never replaced by one.  `regular`, when given, is set to which file is
+  // there, if one is.
+  bool OutputTakesAFile(std::string_view path, std::optional<FileId>* regular = nullptr) {
+    FileId id;
+    EntryKind kind = path == "-" ? EntryKind::kNone : KindOf(ProgramName(path), &id);
+    if (regular && kind == EntryKind::kRegular) *regular = id;
     if (kind == EntryKind::kNone || kind == EntryKind::kRegular) return true;
     Fatal(path, 0, kind == EntryKind::kFolder ? "is a folder, not a file" : "is not a regular file; - writes to standard output");
     return false;
@@ -322,7 +336,7 @@ struct Run {
       if (s.fatal) return false;
       // Every question left out on the way out: nothing worth a file.
       if (s.tally.converted == 0) return Fatal(job.input, 0, "no question could be converted"), false;
-      ok = Emit(path, out);
+      ok = Emit(path, s.to == Format::Qti ? std::string_view(out) : doc.view());
     }
     if (ok) {
       if (!s.written.empty()) s.written += ", ";
@@ -380,9 +394,10 @@ int Convert(QuestionBank& bank, const ConvertJob& job, ConvertEvents& events, Co
       run.Fatal(run.OutputName(), 0, "--split needs an output file name");
       return 1;
     }
-    if (!run.OutputTakesAFile(job.output)) return 1;
+    std::optional<FileId> there;
+    if (!run.OutputTakesAFile(job.output, &there)) return 1;
     // Written over its own input, the source would be gone before it is read whole.
-    if (job.input != "-" && job.output != "-" && SameFile(ProgramName(job.input), ProgramName(job.output))) {
+    if (job.input != "-" && there && SameFile(ProgramName(job.input), *there)) {
       run.Fatal(job.output, 0, "is the input file itself; it is not written over");
       return 1;
     }

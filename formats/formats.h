@@ -6,6 +6,7 @@
 
 #include "bank/bank.h"
 #include "formats/bankmap.h"
+#include "formats/docbytes.h"
 #include "formats/source.h"
 
 namespace qz {
@@ -38,22 +39,22 @@ bool HasAnswerLine(std::string_view data);
 bool HasAnswerBlock(std::string_view data);
 
 // Writers append one question, or the start and end of a document.
-void WriteGift(const ExportQuestion& q, std::string& out);
+void WriteGift(const ExportQuestion& q, DocBytes& out);
 // The bank's header as the file's category, before its questions.
-void WriteGiftCategory(std::string_view name, std::string& out);
-void WriteAiken(const ExportQuestion& q, std::string& out);
+void WriteGiftCategory(std::string_view name, DocBytes& out);
+void WriteAiken(const ExportQuestion& q, DocBytes& out);
 // Why Aiken cannot hold the question (its text would read as another line
 // kind), or nullptr.
 const char* AikenCannotCarry(const ExportQuestion& q);
 // `category` (the bank's header, when not empty) as the file's category.
-void StartMoodleXml(std::string& out, std::string_view category);
-void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out);
-void EndMoodleXml(std::string& out);
-void StartQti(std::string& out, std::string_view title);
-void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out);
-void EndQti(std::string& out);
+void StartMoodleXml(DocBytes& out, std::string_view category);
+void WriteMoodleXml(const ExportQuestion& q, bool shuffle, DocBytes& out);
+void EndMoodleXml(DocBytes& out);
+void StartQti(DocBytes& out, std::string_view title);
+void WriteQti(const ExportQuestion& q, bool shuffle, DocBytes& out);
+void EndQti(DocBytes& out);
 // The package: the manifest and the assessment, as a zip of stored entries
 // appended to `zip`; false when it could not be made.
-bool QtiPackage(std::string assessment, std::string& zip);
+bool QtiPackage(std::string_view assessment, std::string& zip);
 
 }  // namespace qz

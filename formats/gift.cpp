@@ -303,17 +303,16 @@ struct GiftReader {
   }
 };
 
-void AppendEscaped(std::string& out, std::string_view s) {
-  // The text between the characters to escape goes in one piece.
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t j = FindAnyOfSet(s, i, "~=#{}:\\\n");
-    out.append(s.data() + i, j - i);
-    if (j == s.size()) break;
-    out += '\\';
-    out += s[j] == '\n' ? 'n' : s[j];
-    i = j + 1;
+// The characters a writer escapes with a backslash: those a reader would
+// take as syntax, and the line break (as a backslash and "n").
+struct GiftEscapes {
+  static constexpr std::string_view kBytes = "~=#{}:\\\n";
+  static char* escape(char* p, char c) {
+    p[0] = '\\';
+    p[1] = c == '\n' ? 'n' : c;
+    return p + 2;
   }
-}
+};
 
 }  // namespace
 
@@ -327,30 +326,46 @@ void ReadGift(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   r.Run();
 }
 
-void WriteGiftCategory(std::string_view name, std::string& out) {
+void WriteGiftCategory(std::string_view name, DocBytes& out) {
+  std::string path;
+  AppendCategoryPath(path, name);
   out += "$CATEGORY: ";
-  AppendCategoryPath(out, name);
+  out += path;
   out += "\n\n";
 }
 
-void WriteGift(const ExportQuestion& q, std::string& out) {
-  std::string_view text = q.text.view();
-  // A text that would read as a comment, a category or a format tag gets one.
-  if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) out += "[plain]";
-  // Leading blanks as no-break spaces: a reader trims blanks around a text.
-  for (; !text.empty() && text.front() == ' '; text.remove_prefix(1)) out += "\xC2\xA0";
-  AppendEscaped(out, text);
-  out += " {\n";
-  for (int i = 0; i < q.choiceCount; ++i) {
-    std::string_view c = q.choices[i].view();
-    out += i == q.right ? '=' : '~';
-    // A choice that would read as a weight or a format marker gets its own.
-    if (!c.empty() && c[0] == '%') out += i == q.right ? "%100%" : "%0%";
-    if (!c.empty() && c[0] == '[') out += "[plain]";
-    AppendEscaped(out, c);
-    out += '\n';
+namespace {
+
+struct GiftQuestion {
+  template <class Copy>
+  static void With(const ExportQuestion& q, DocBytes& out) {
+    // Each byte of a text takes two at most (escaped, or a blank as a
+    // no-break space); the rest is at most 16 bytes a choice and the braces.
+    std::size_t texts = q.text.len;
+    for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+    char* p = out.room(2 * texts + 16 * static_cast<std::size_t>(q.choiceCount) + 16);
+    std::string_view text = q.text.view();
+    // A text that would read as a comment, a category or a format tag gets one.
+    if (!text.empty() && (text[0] == '[' || text[0] == '$' || text.compare(0, 2, "//") == 0)) p = Put(p, "[plain]");
+    // Leading blanks as no-break spaces: a reader trims blanks around a text.
+    for (; !text.empty() && text.front() == ' '; text.remove_prefix(1)) p = Put(p, "\xC2\xA0");
+    p = Copy::template Text<Escaping<GiftEscapes>>(p, text);
+    p = Put(p, " {\n");
+    for (int i = 0; i < q.choiceCount; ++i) {
+      std::string_view c = q.choices[i].view();
+      *p++ = i == q.right ? '=' : '~';
+      // A choice that would read as a weight or a format marker gets its own.
+      if (!c.empty() && c[0] == '%') p = i == q.right ? Put(p, "%100%") : Put(p, "%0%");
+      if (!c.empty() && c[0] == '[') p = Put(p, "[plain]");
+      p = Copy::template Text<Escaping<GiftEscapes>>(p, c);
+      *p++ = '\n';
+    }
+    out.took(Put(p, "}\n\n"));
   }
-  out += "}\n\n";
-}
+};
+
+}  // namespace
+
+void WriteGift(const ExportQuestion& q, DocBytes& out) { WithCopy<GiftQuestion>(q, out); }
 
 }  // namespace qz

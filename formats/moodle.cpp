@@ -213,7 +213,7 @@ void ReadMoodleXml(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   r.Run();
 }
 
-void StartMoodleXml(std::string& out, std::string_view category) {
+void StartMoodleXml(DocBytes& out, std::string_view category) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n";
   if (category.empty()) return;
   std::string path;
@@ -226,41 +226,51 @@ void StartMoodleXml(std::string& out, std::string_view category) {
 namespace {
 
 // `s` escaped, its leading blanks as no-break spaces: a reader trims blanks
-// around a text, and the text is to come back as it went.
-void AppendKeepingBlanks(std::string& out, std::string_view s) {
-  for (; !s.empty() && s.front() == ' '; s.remove_prefix(1)) out += "&#160;";
-  AppendXmlEscaped(out, s);
+// around a text, and the text is to come back as it went.  Room: six bytes
+// a byte.
+template <class Copy>
+char* PutKeepingBlanks(char* p, std::string_view s) {
+  for (; !s.empty() && s.front() == ' '; s.remove_prefix(1)) p = Put(p, "&#160;");
+  return Copy::template Text<Escaping<XmlEscapes>>(p, s);
 }
+
+struct MoodleQuestion {
+  template <class Copy>
+  static void With(const ExportQuestion& q, const bool& shuffle, DocBytes& out) {
+    Utf8Buf<64> name;
+    QuestionName(q, name.ref());
+    // Six bytes at most for each byte of a text, and the elements around them.
+    std::size_t texts = name.len + q.text.len + q.hint.len;
+    for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+    char* p = out.room(kXmlEscapeBytes * texts + 512 + 96 * static_cast<std::size_t>(q.choiceCount));
+    p = Put(p, "  <question type=\"multichoice\">\n    <name><text>");
+    p = Copy::template Text<Escaping<XmlEscapes>>(p, name.view());
+    p = Put(p, "</text></name>\n    <questiontext format=\"plain_text\"><text>");
+    p = PutKeepingBlanks<Copy>(p, q.text.view());
+    p = Put(p, "</text></questiontext>\n    <defaultgrade>1</defaultgrade>\n    <single>true</single>\n"
+               "    <shuffleanswers>");
+    *p++ = shuffle ? '1' : '0';
+    p = Put(p, "</shuffleanswers>\n    <answernumbering>ABCD</answernumbering>\n");
+    for (int i = 0; i < q.choiceCount; ++i) {
+      p = Put(p, "    <answer fraction=\"");
+      p = i == q.right ? Put(p, "100") : Put(p, "0");
+      p = Put(p, "\" format=\"plain_text\"><text>");
+      p = PutKeepingBlanks<Copy>(p, q.choices[i].view());
+      p = Put(p, "</text></answer>\n");
+    }
+    if (!q.hint.empty()) {
+      p = Put(p, "    <hint format=\"plain_text\"><text>");
+      p = PutKeepingBlanks<Copy>(p, q.hint.view());
+      p = Put(p, "</text></hint>\n");
+    }
+    out.took(Put(p, "  </question>\n"));
+  }
+};
 
 }  // namespace
 
-void WriteMoodleXml(const ExportQuestion& q, bool shuffle, std::string& out) {
-  out += "  <question type=\"multichoice\">\n    <name><text>";
-  Utf8Buf<64> name;
-  QuestionName(q, name.ref());
-  AppendXmlEscaped(out, name.view());
-  out += "</text></name>\n";
-  out += "    <questiontext format=\"plain_text\"><text>";
-  AppendKeepingBlanks(out, q.text.view());
-  out += "</text></questiontext>\n";
-  out += "    <defaultgrade>1</defaultgrade>\n    <single>true</single>\n    <shuffleanswers>";
-  out += shuffle ? "1" : "0";
-  out += "</shuffleanswers>\n    <answernumbering>ABCD</answernumbering>\n";
-  for (int i = 0; i < q.choiceCount; ++i) {
-    out += "    <answer fraction=\"";
-    out += i == q.right ? "100" : "0";
-    out += "\" format=\"plain_text\"><text>";
-    AppendKeepingBlanks(out, q.choices[i].view());
-    out += "</text></answer>\n";
-  }
-  if (!q.hint.empty()) {
-    out += "    <hint format=\"plain_text\"><text>";
-    AppendKeepingBlanks(out, q.hint.view());
-    out += "</text></hint>\n";
-  }
-  out += "  </question>\n";
-}
+void WriteMoodleXml(const ExportQuestion& q, bool shuffle, DocBytes& out) { WithCopy<MoodleQuestion>(q, shuffle, out); }
 
-void EndMoodleXml(std::string& out) { out += "</quiz>\n"; }
+void EndMoodleXml(DocBytes& out) { out += "</quiz>\n"; }
 
 }  // namespace qz

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -14,16 +15,18 @@ namespace {
 
 constexpr std::string_view kAssessmentFile = "assessment.xml";
 
-void Mattext(std::string& out, const char* indent, std::string_view text) {
-  out += indent;
-  out += "<material><mattext texttype=\"text/plain\">";
-  AppendXmlEscaped(out, text);
-  out += "</mattext></material>\n";
+// Room: six bytes a byte of the text, and 80 more.
+template <class Copy>
+char* PutMattext(char* p, std::string_view indent, std::string_view text) {
+  p = Put(p, indent);
+  p = Put(p, "<material><mattext texttype=\"text/plain\">");
+  p = Copy::template Text<Escaping<XmlEscapes>>(p, text);
+  return Put(p, "</mattext></material>\n");
 }
 
 }  // namespace
 
-void StartQti(std::string& out, std::string_view title) {
+void StartQti(DocBytes& out, std::string_view title) {
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<questestinterop xmlns=\"http://www.imsglobal.org/xsd/ims_qtiasiv1p2\">\n"
          "  <assessment ident=\"assessment1\" title=\"";
@@ -31,46 +34,59 @@ void StartQti(std::string& out, std::string_view title) {
   out += "\">\n    <section ident=\"root_section\">\n";
 }
 
-void WriteQti(const ExportQuestion& q, bool shuffle, std::string& out) {
-  char number[16];
-  std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
-  out += "      <item ident=\"item";
-  out += n;
-  out += "\" title=\"Question ";
-  out += n;
-  out += "\">\n";
-  out += "        <itemmetadata><qtimetadata>\n"
-         "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
-         "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
-         "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
-         "<fieldentry>1</fieldentry></qtimetadatafield>\n"
-         "        </qtimetadata></itemmetadata>\n"
-         "        <presentation>\n";
-  Mattext(out, "          ", q.text.view());
-  out += "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"";
-  out += shuffle ? "Yes" : "No";
-  out += "\">\n";
-  for (int i = 0; i < q.choiceCount; ++i) {
-    out += "              <response_label ident=\"";
-    out += static_cast<char>('A' + i);
-    out += "\">\n";
-    Mattext(out, "                ", q.choices[i].view());
-    out += "              </response_label>\n";
+namespace {
+
+struct QtiItem {
+  template <class Copy>
+  static void With(const ExportQuestion& q, const bool& shuffle, DocBytes& out) {
+    char number[16];
+    std::string_view n(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, q.number).ptr - number));
+    // Six bytes at most for each byte of a text, and the elements around them.
+    std::size_t texts = q.text.len;
+    for (int i = 0; i < q.choiceCount; ++i) texts += q.choices[i].len;
+    char* p = out.room(kXmlEscapeBytes * texts + 1280 + 192 * static_cast<std::size_t>(q.choiceCount));
+    p = Put(p, "      <item ident=\"item");
+    p = Put(p, n);
+    p = Put(p, "\" title=\"Question ");
+    p = Put(p, n);
+    p = Put(p, "\">\n"
+               "        <itemmetadata><qtimetadata>\n"
+               "          <qtimetadatafield><fieldlabel>question_type</fieldlabel>"
+               "<fieldentry>multiple_choice_question</fieldentry></qtimetadatafield>\n"
+               "          <qtimetadatafield><fieldlabel>points_possible</fieldlabel>"
+               "<fieldentry>1</fieldentry></qtimetadatafield>\n"
+               "        </qtimetadata></itemmetadata>\n"
+               "        <presentation>\n");
+    p = PutMattext<Copy>(p, "          ", q.text.view());
+    p = Put(p, "          <response_lid ident=\"response1\" rcardinality=\"Single\">\n            <render_choice shuffle=\"");
+    p = shuffle ? Put(p, "Yes\">\n") : Put(p, "No\">\n");
+    for (int i = 0; i < q.choiceCount; ++i) {
+      p = Put(p, "              <response_label ident=\"");
+      *p++ = static_cast<char>('A' + i);
+      p = Put(p, "\">\n");
+      p = PutMattext<Copy>(p, "                ", q.choices[i].view());
+      p = Put(p, "              </response_label>\n");
+    }
+    p = Put(p, "            </render_choice>\n          </response_lid>\n        </presentation>\n"
+               "        <resprocessing>\n"
+               "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
+               "          <respcondition continue=\"No\">\n"
+               "            <conditionvar><varequal respident=\"response1\">");
+    *p++ = static_cast<char>('A' + q.right);
+    p = Put(p, "</varequal></conditionvar>\n"
+               "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
+               "          </respcondition>\n        </resprocessing>\n      </item>\n");
+    out.took(p);
   }
-  out += "            </render_choice>\n          </response_lid>\n        </presentation>\n"
-         "        <resprocessing>\n"
-         "          <outcomes><decvar maxvalue=\"100\" minvalue=\"0\" varname=\"SCORE\" vartype=\"Decimal\"/></outcomes>\n"
-         "          <respcondition continue=\"No\">\n"
-         "            <conditionvar><varequal respident=\"response1\">";
-  out += static_cast<char>('A' + q.right);
-  out += "</varequal></conditionvar>\n";
-  out += "            <setvar action=\"Set\" varname=\"SCORE\">100</setvar>\n"
-         "          </respcondition>\n        </resprocessing>\n      </item>\n";
-}
+};
 
-void EndQti(std::string& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
+}  // namespace
 
-bool QtiPackage(std::string assessment, std::string& zip) {
+void WriteQti(const ExportQuestion& q, bool shuffle, DocBytes& out) { WithCopy<QtiItem>(q, shuffle, out); }
+
+void EndQti(DocBytes& out) { out += "    </section>\n  </assessment>\n</questestinterop>\n"; }
+
+bool QtiPackage(std::string_view assessment, std::string& zip) {
   std::string manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<manifest identifier=\"manifest1\" xmlns=\"http://www.imsglobal.org/xsd/imscp_v1p1\">\n"
@@ -83,12 +99,93 @@ bool QtiPackage(std::string assessment, std::string& zip) {
   manifest += kAssessmentFile;
   manifest += "\"/>\n    </resource>\n  </resources>\n</manifest>\n";
   ZipWriter z(zip);
-  return z.add("imsmanifest.xml", std::move(manifest)) && z.add(kAssessmentFile, std::move(assessment)) && z.finish();
+  return z.add("imsmanifest.xml", std::move(manifest)) && z.addView(kAssessmentFile, assessment) && z.finish();
 }
 
 // ---- reading ----
 
 namespace {
+
+// The elements the reader acts on, told apart once at their start tag.
+enum class El : unsigned char {
+  Other, Questestinterop, Assessment, Item, Mattext, ResponseLid, OtherResponse, RenderChoice, ResponseLabel,
+  Decvar, Qtimetadatafield, Respcondition, Varequal, Not, Setvar, Media, Itemfeedback, Presentation, Fieldlabel,
+  Fieldentry,
+};
+
+template <std::size_t N>
+inline bool Is(std::string_view name, const char (&literal)[N]) {
+  return std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// The element of that name; the length picks the few it may be.
+El ElementOf(std::string_view n) {
+  switch (n.size()) {
+    case 3: return Is(n, "not") ? El::Not : El::Other;
+    case 4: return Is(n, "item") ? El::Item : El::Other;
+    case 6: return Is(n, "decvar") ? El::Decvar : Is(n, "setvar") ? El::Setvar : El::Other;
+    case 7: return Is(n, "mattext") ? El::Mattext : El::Other;
+    case 8:
+      return Is(n, "varequal") ? El::Varequal
+             : Is(n, "matimage") || Is(n, "mataudio") || Is(n, "matvideo") ? El::Media
+                                                                             : El::Other;
+    case 9: return Is(n, "matapplet") ? El::Media : El::Other;
+    case 10:
+      return Is(n, "fieldentry")   ? El::Fieldentry
+             : Is(n, "fieldlabel") ? El::Fieldlabel
+             : Is(n, "assessment") ? El::Assessment
+                                   : El::Other;
+    case 11: return Is(n, "response_xy") ? El::OtherResponse : El::Other;
+    case 12:
+      return Is(n, "response_lid")   ? El::ResponseLid
+             : Is(n, "presentation") ? El::Presentation
+             : Is(n, "itemfeedback") ? El::Itemfeedback
+             : Is(n, "response_str") || Is(n, "response_num") || Is(n, "response_grp") ? El::OtherResponse
+                                                                                        : El::Other;
+    case 13:
+      return Is(n, "render_choice") ? El::RenderChoice : Is(n, "respcondition") ? El::Respcondition : El::Other;
+    case 14:
+      return Is(n, "response_label") ? El::ResponseLabel : Is(n, "matapplication") ? El::Media : El::Other;
+    case 15: return Is(n, "questestinterop") ? El::Questestinterop : El::Other;
+    case 16: return Is(n, "qtimetadatafield") ? El::Qtimetadatafield : El::Other;
+    default: return El::Other;
+  }
+}
+
+// The text of the element being read, entities decoded: a view into the
+// document while it is one run without entities, else copied.
+struct ElementText {
+  static constexpr std::size_t kRoom = 16384;
+  Utf8Buf<kRoom> buf;
+  std::string_view run;
+  bool viewed = false, runOverflow = false;
+
+  void clear() {
+    buf.clear();
+    viewed = false;
+  }
+  // False on an entity XML does not know.
+  bool add(const XmlToken& t) {
+    if (buf.len == 0 && !viewed && (t.cdata || !t.entities)) {
+      run = t.text.substr(0, kRoom);
+      runOverflow = t.text.size() > kRoom;
+      viewed = true;
+      return true;
+    }
+    if (viewed) {
+      buf.append(run);
+      buf.overflow = runOverflow;
+      viewed = false;
+    }
+    if (t.cdata || !t.entities) {
+      buf.append(t.text);
+      return true;
+    }
+    return XmlReader::decode(t.text, buf.ref());
+  }
+  std::string_view view() const { return viewed ? run : buf.view(); }
+  bool overflow() const { return viewed ? runOverflow : buf.overflow; }
+};
 
 struct QtiReader {
   SourceSink& sink;
@@ -96,7 +193,8 @@ struct QtiReader {
   bool lines;  // the document is the input itself, so its lines are the input's
   XmlReader x;
   SourceQuestion q;
-  Utf8Buf<16384> raw;  // the text of the element being read, entities decoded
+  ElementText raw;  // the text of the element being read
+  El els[XmlReader::kMaxDepth];  // the element at each depth of the reader's stack
   bool inItem = false;
   char kind[80] = {};
   std::string_view questionType, textType;
@@ -118,7 +216,7 @@ struct QtiReader {
 
   QtiReader(SourceSink& s, ReadOutcome& out, bool l, std::string_view data) : sink(s), o(out), lines(l), x(data) {}
 
-  std::string_view Parent(int up) const { return x.depth - 1 - up >= 0 ? x.stack[x.depth - 1 - up] : std::string_view(); }
+  El Parent(int up) const { return x.depth - 1 - up >= 0 ? els[x.depth - 1 - up] : El::Other; }
 
   const char* KindName(std::string_view type) {
     static constexpr std::string_view kNames[][2] = {
@@ -183,9 +281,9 @@ struct QtiReader {
     if (condEquals == 1 && !condNegated && setFull && condChoice >= 0) rightMarks[condChoice] = 1;
   }
 
-  void Start(const XmlToken& t) {
-    std::string_view n = t.name, v;
-    if (n == "assessment") {
+  void Start(El e, const XmlToken& t) {
+    std::string_view v;
+    if (e == El::Assessment) {
       if (XmlReader::attribute(t.attrs, "title", v) && !TrimSpace(v).empty()) {
         // The title in full, as a category path of one part.
         Utf8Buf<512> title;
@@ -197,73 +295,87 @@ struct QtiReader {
       }
       return;
     }
-    if (n == "item") return StartItem(t);
+    if (e == El::Item) return StartItem(t);
     if (!inItem) return;
-    if (n == "mattext") {
-      textType = XmlReader::attribute(t.attrs, "texttype", v) ? v : std::string_view("text/plain");
-    } else if (n == "response_lid") {
-      ++lids;
-      if (XmlReader::attribute(t.attrs, "rcardinality", v) && v != "Single") single = false;
-    } else if (n == "response_str" || n == "response_num" || n == "response_xy" || n == "response_grp") {
-      otherResponse = true;
-    } else if (n == "render_choice") {
-      if (XmlReader::attribute(t.attrs, "shuffle", v)) q.shuffle = v == "Yes" || v == "yes" ? 1 : 0;
-    } else if (n == "response_label") {
-      inLabel = true;
-      if (q.choiceCount < 64) XmlReader::attribute(t.attrs, "ident", idents[q.choiceCount]);
-      choice = q.addChoice();
-    } else if (n == "decvar") {
-      if (XmlReader::attribute(t.attrs, "varname", v) && v != "SCORE") return;
-      if (XmlReader::attribute(t.attrs, "maxvalue", v)) decvarMax = v;
-    } else if (n == "qtimetadatafield") {
-      label = entry = {};
-    } else if (n == "respcondition") {
-      condEquals = 0;
-      condNegated = false;
-      setFull = false;
-      condChoice = -1;
-    } else if (n == "varequal") {
-      ++condEquals;
-    } else if (n == "not") {
-      condNegated = true;
-    } else if (n == "setvar") {
-      setAction = XmlReader::attribute(t.attrs, "action", v) ? v : std::string_view("Set");
-    } else if (n == "matimage" || n == "mataudio" || n == "matvideo" || n == "matapplet" || n == "matapplication") {
-      q.media = true;
-    } else if (n == "itemfeedback") {
-      ++q.feedback;
+    switch (e) {
+      case El::Mattext:
+        textType = XmlReader::attribute(t.attrs, "texttype", v) ? v : std::string_view("text/plain");
+        break;
+      case El::ResponseLid:
+        ++lids;
+        if (XmlReader::attribute(t.attrs, "rcardinality", v) && v != "Single") single = false;
+        break;
+      case El::OtherResponse: otherResponse = true; break;
+      case El::RenderChoice:
+        if (XmlReader::attribute(t.attrs, "shuffle", v)) q.shuffle = v == "Yes" || v == "yes" ? 1 : 0;
+        break;
+      case El::ResponseLabel:
+        inLabel = true;
+        if (q.choiceCount < 64) XmlReader::attribute(t.attrs, "ident", idents[q.choiceCount]);
+        choice = q.addChoice();
+        break;
+      case El::Decvar:
+        if (XmlReader::attribute(t.attrs, "varname", v) && v != "SCORE") return;
+        if (XmlReader::attribute(t.attrs, "maxvalue", v)) decvarMax = v;
+        break;
+      case El::Qtimetadatafield:
+        label = {};
+        entry = {};
+        break;
+      case El::Respcondition:
+        condEquals = 0;
+        condNegated = false;
+        setFull = false;
+        condChoice = -1;
+        break;
+      case El::Varequal: ++condEquals; break;
+      case El::Not: condNegated = true; break;
+      case El::Setvar:
+        setAction = XmlReader::attribute(t.attrs, "action", v) ? v : std::string_view("Set");
+        break;
+      case El::Media: q.media = true; break;
+      case El::Itemfeedback: ++q.feedback; break;
+      default: break;
     }
   }
 
-  void End(std::string_view n) {
-    if (n == "item" && inItem) return EndItem();
+  void End(El e) {
+    if (e == El::Item && inItem) return EndItem();
     if (!inItem) return;
     std::string_view text = raw.view();
-    if (n == "mattext") {
-      // The question's text is the presentation's own material; a choice's its label's.
-      bool own = Parent(1) == "presentation" || Parent(2) == "presentation";
-      if (inLabel ? choice != nullptr : own) TakeText(inLabel ? choice->text.ref() : q.text.ref(), text);
-    } else if (n == "response_label") {
-      inLabel = false;
-      choice = nullptr;
-    } else if (n == "fieldentry" && label == "question_type") {
-      questionType = entry;
-    } else if (n == "varequal") {
-      condChoice = IdentIndex(TrimSpace(text));
-    } else if (n == "setvar") {
-      double score = ParseDecimal(text);
-      double max = ParseDecimal(decvarMax);
-      setFull = setAction == "Set" ? score >= max && max > 0 : setAction == "Add" && score >= max && max > 0;
-    } else if (n == "respcondition") {
-      EndCondition();
+    switch (e) {
+      case El::Mattext: {
+        // The question's text is the presentation's own material; a choice's its label's.
+        bool own = Parent(1) == El::Presentation || Parent(2) == El::Presentation;
+        if (inLabel && choice) TakeText(choice->text, text);
+        else if (!inLabel && own) TakeText(q.text, text);
+        break;
+      }
+      case El::ResponseLabel:
+        inLabel = false;
+        choice = nullptr;
+        break;
+      case El::Fieldentry:
+        if (label == "question_type") questionType = entry;
+        break;
+      case El::Varequal: condChoice = IdentIndex(TrimSpace(text)); break;
+      case El::Setvar: {
+        double score = ParseDecimal(text);
+        double max = ParseDecimal(decvarMax);
+        setFull = setAction == "Set" ? score >= max && max > 0 : setAction == "Add" && score >= max && max > 0;
+        break;
+      }
+      case El::Respcondition: EndCondition(); break;
+      default: break;
     }
   }
 
-  void TakeText(Utf8Ref out, std::string_view text) {
-    if (*out.len > 0) out.push('\n');
-    if (textType == "text/html") HtmlToText(text, out, q.media);
+  template <std::size_t N>
+  void TakeText(Utf8Buf<N>& out, std::string_view text) {
+    if (out.len > 0) out.push('\n');
+    if (textType == "text/html") HtmlToText(text, out.ref(), q.media);
     else out.append(TrimSpace(text));
-    if (raw.overflow) *out.overflow = true;
+    if (raw.overflow()) out.overflow = true;
   }
 
   // The metadata field's label and entry, as they stand in the document.
@@ -271,31 +383,35 @@ struct QtiReader {
 
   void Run() {
     bool first = true;
+    XmlToken t;
     for (;;) {
-      XmlToken t = x.next();
-      if (t.kind == XmlToken::Error) return Fail(o, lines ? x.lineOf(x.errorPos) : 0, "%s", x.error);
-      if (t.kind == XmlToken::Eof) break;
-      if (t.kind == XmlToken::Start) {
+      const int depth = x.depth;
+      x.next(t);
+      if (t.kind == XmlToken::Text) {
+        if (!inItem) continue;
+        El in = Parent(0);
+        if (in == El::Fieldlabel) label = TrimSpace(t.text);
+        if (in == El::Fieldentry) entry = TrimSpace(t.text);
+        if (!raw.add(t)) return Fail(o, lines ? x.lineOf(t.pos) : 0, "an entity XML does not know");
+      } else if (t.kind == XmlToken::Start) {
         if (first) {
           first = false;
           if (t.name != "questestinterop")
             return Fail(o, lines ? x.lineOf(t.pos) : 0, "the document is no QTI assessment: its element is <%.*s>",
                         static_cast<int>(t.name.size() > 40 ? 40 : t.name.size()), t.name.data());
         }
+        // An empty element is not on the reader's stack, but its end finds it here too.
+        const El e = ElementOf(t.name);
+        els[depth] = e;
         raw.clear();
-        Start(t);
-      } else if (t.kind == XmlToken::Text) {
-        if (!inItem) continue;
-        if (Parent(0) == "fieldlabel") label = TrimSpace(t.text);
-        if (Parent(0) == "fieldentry") entry = TrimSpace(t.text);
-        if (t.cdata) {
-          raw.append(t.text);
-        } else if (!XmlReader::decode(t.text, raw.ref())) {
-          return Fail(o, lines ? x.lineOf(t.pos) : 0, "an entity XML does not know");
-        }
+        Start(e, t);
       } else if (t.kind == XmlToken::End) {
-        End(t.name);
+        End(els[x.depth]);
         raw.clear();
+      } else if (t.kind == XmlToken::Error) {
+        return Fail(o, lines ? x.lineOf(x.errorPos) : 0, "%s", x.error);
+      } else {
+        break;
       }
     }
   }
@@ -345,7 +461,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   }
   ZipReader zip(data);
   if (zip.error()) return Fail(o, 0, "%s", zip.error());
-  std::string manifest, doc;
+  std::string manifest;
+  ZipReader::Bytes doc;
   const char* why = nullptr;
   if (!zip.read("imsmanifest.xml", manifest, why))
     return Fail(o, 0, "imsmanifest.xml: %s", why);
@@ -359,8 +476,8 @@ void ReadQti(std::string_view data, SourceSink& sink, ReadOutcome& o) {
   for (int i = 0; i < count && o.ok; ++i) {
     if (!zip.read(names[i], doc, why)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), why);
     ReadOutcome inner;
-    if (!PrepareInput(doc, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
-    QtiReader r(sink, inner, false, doc);
+    if (!PrepareInput(doc.data.get(), doc.size, inner)) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
+    QtiReader r(sink, inner, false, doc.view());
     r.Run();
     if (!inner.ok) return Fail(o, 0, "%.60s: %s", names[i].c_str(), inner.message);
   }

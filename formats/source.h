@@ -26,6 +26,7 @@ struct Utf8Ref {
 // A UTF-8 text of at most N bytes; what does not fit is dropped and noted.
 template <std::size_t N>
 struct Utf8Buf {
+  static constexpr std::size_t kCapacity = N;
   char buf[N];
   std::size_t len = 0;
   bool overflow = false;

@@ -27,8 +27,17 @@ std::size_t PlainRun(std::string_view s, std::size_t from) {
   std::size_t i = from;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
+  auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)); };
+  // 64 bytes a step while none is wrong: their high bits together, and
+  // their least byte (0 when one is NUL).
+  for (; i + 64 <= s.size(); i += 64) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    const __m128i high = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+    if (_mm_movemask_epi8(high) | _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero))) break;
+  }
   for (; i + 16 <= s.size(); i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i v = load(i);
     if (int m = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))
       return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))) - from;
   }
@@ -46,19 +55,30 @@ std::size_t PlainRun(std::string_view s, std::size_t from) {
 }  // namespace
 
 bool PrepareInput(std::string& data, ReadOutcome& o) {
-  if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
-  if (data.find('\r') != std::string::npos) {
+  std::size_t size = data.size();
+  bool ok = PrepareInput(data.data(), size, o);
+  data.resize(size);
+  return ok;
+}
+
+bool PrepareInput(char* bytes, std::size_t& size, ReadOutcome& o) {
+  if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+    std::memmove(bytes, bytes + 3, size - 3);
+    size -= 3;
+  }
+  if (size && std::memchr(bytes, '\r', size)) {
     std::size_t w = 0;
-    for (std::size_t r = 0; r < data.size(); ++r) {
-      char c = data[r];
+    for (std::size_t r = 0; r < size; ++r) {
+      char c = bytes[r];
       if (c == '\r') {
-        if (r + 1 < data.size() && data[r + 1] == '\n') ++r;
+        if (r + 1 < size && bytes[r + 1] == '\n') ++r;
         c = '\n';
       }
-      data[w++] = c;
+      bytes[w++] = c;
     }
-    data.resize(w);
+    size = w;
   }
+  std::string_view data(bytes, size);
   // Lines are counted only for the message about a byte that is wrong.
   for (std::size_t i = PlainRun(data, 0); i < data.size(); i += PlainRun(data, i)) {
     auto b = static_cast<unsigned char>(data[i]);
@@ -329,17 +349,6 @@ void LastCategoryPart(std::string_view path, Utf8Ref out) {
   for (std::size_t i = 0; i < last.size(); ++i) {
     out.push(last[i]);
     if (last[i] == '/' && i + 1 < last.size() && last[i + 1] == '/') ++i;
-  }
-}
-
-void AppendXmlEscaped(std::string& out, std::string_view s) {
-  // The text between the characters to escape goes in one piece.
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t j = FindAnyOfSet(s, i, "&<>\"");
-    out.append(s.data() + i, j - i);
-    if (j == s.size()) break;
-    out += s[j] == '&' ? "&amp;" : s[j] == '<' ? "&lt;" : s[j] == '>' ? "&gt;" : "&quot;";
-    i = j + 1;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/copy.h"
+#include "formats/docbytes.h"
 #include "formats/source.h"
 
 namespace qz {
@@ -114,6 +116,8 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
 // Drops a byte-order mark and turns CR LF and CR line ends into LF, in place.
 // False (with the line) when the bytes are no UTF-8 text.
 bool PrepareInput(std::string& data, ReadOutcome& o);
+// The same on `size` bytes, which it may make fewer.
+bool PrepareInput(char* bytes, std::size_t& size, ReadOutcome& o);
 
 // The lines of a text one by one (without their LF), with the number and
 // start of the one last given.
@@ -173,7 +177,26 @@ bool MarkdownMedia(std::string_view text);
 void AppendCategoryPath(std::string& out, std::string_view name);
 void LastCategoryPart(std::string_view path, Utf8Ref out);
 
-// Text for XML content and attribute values: & < > " escaped.
-void AppendXmlEscaped(std::string& out, std::string_view s);
+// & < > " as XML escapes them.
+struct XmlEscapes {
+  static constexpr std::string_view kBytes = "&<>\"";
+  static char* escape(char* p, char c) {
+    switch (c) {
+      case '&': return Put(p, "&amp;");
+      case '<': return Put(p, "&lt;");
+      case '>': return Put(p, "&gt;");
+      default: return Put(p, "&quot;");
+    }
+  }
+};
+// The most bytes an escaped byte takes.
+inline constexpr std::size_t kXmlEscapeBytes = 6;
+
+// Text for XML content and attribute values: & < > " escaped.  Room: six
+// bytes a byte.
+inline char* PutXmlEscaped(char* p, std::string_view s) { return CopyText<Escaping<XmlEscapes>>(p, s); }
+inline void AppendXmlEscaped(DocBytes& out, std::string_view s) {
+  out.took(PutXmlEscaped(out.room(kXmlEscapeBytes * s.size()), s));
+}
 
 }  // namespace qz

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <forward_list>
-#include <iterator>
 #include <utility>
+
+#include "platform/host.h"
 
 namespace qz {
 
@@ -18,8 +19,13 @@ std::uint32_t Crc32(std::string_view bytes) {
 
 namespace {
 
-// 1 January 2000, 00:00, so the same bank always gives the same bytes.
-constexpr zip_uint16_t kDosTime = 0, kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
+// The entries' time: 1 January 2000, 00:00, so that the same bank always
+// gives the same bytes.  libzip takes it as local time and gives it back
+// so; found once, as finding it reads the time zone anew.
+time_t EntryTime() {
+  static const auto t = static_cast<time_t>(LocalMidnight(2000, 1, 1));
+  return t;
+}
 
 }  // namespace
 
@@ -31,8 +37,9 @@ struct ZipWriter::State {
   std::uint64_t readAt = 0, writeAt = 0;
   bool writing = false, written = false;
   zip_error_t error;
-  std::forward_list<std::string> kept;  // the entries' bytes, read when the archive is closed
-  std::uint64_t keptBytes = 0, names = 0;
+  std::forward_list<std::string> kept;  // the bytes of entries added as strings
+  // The entries, their bytes and their names' bytes, all read when the archive is closed.
+  std::uint64_t entries = 0, entryBytes = 0, names = 0;
   zip_source_t* source = nullptr;
   zip_t* archive = nullptr;
   bool ok = true;
@@ -151,10 +158,15 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::add(std::string_view name, std::string bytes) {
   if (!s->ok) return false;
-  const std::string& kept = s->kept.emplace_front(std::move(bytes));
-  s->keptBytes += kept.size();
+  return addView(name, s->kept.emplace_front(std::move(bytes)));
+}
+
+bool ZipWriter::addView(std::string_view name, std::string_view bytes) {
+  if (!s->ok) return false;
+  s->entries += 1;
+  s->entryBytes += bytes.size();
   s->names += name.size();
-  zip_source_t* entry = zip_source_buffer(s->archive, kept.data(), kept.size(), 0);
+  zip_source_t* entry = zip_source_buffer(s->archive, bytes.data(), bytes.size(), 0);
   zip_int64_t index = entry ? zip_file_add(s->archive, std::string(name).c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
   if (index < 0) {
     if (entry) zip_source_free(entry);
@@ -162,7 +174,7 @@ bool ZipWriter::add(std::string_view name, std::string bytes) {
   }
   auto i = static_cast<zip_uint64_t>(index);
   s->ok = zip_set_file_compression(s->archive, i, ZIP_CM_STORE, 0) == 0 &&
-          zip_file_set_dostime(s->archive, i, kDosTime, kDosDate, 0) == 0;
+          zip_file_set_mtime(s->archive, i, EntryTime(), 0) == 0;
   return s->ok;
 }
 
@@ -170,8 +182,7 @@ bool ZipWriter::finish() {
   if (!s->ok) return false;
   // Room for the whole archive at once: the entries, and for each a local and
   // a central header with its name and extra fields.
-  std::uint64_t entries = static_cast<std::uint64_t>(std::distance(s->kept.begin(), s->kept.end()));
-  out.reserve(s->base + s->keptBytes + 2 * s->names + entries * 256 + 256);
+  out.reserve(s->base + s->entryBytes + 2 * s->names + s->entries * 256 + 256);
   int closed = zip_close(s->archive);
   if (closed != 0) return false;
   s->archive = nullptr;
@@ -207,6 +218,30 @@ ZipReader::~ZipReader() {
 
 bool ZipReader::read(std::string_view name, std::string& out, const char*& why) {
   out.clear();
+  auto room = [](void* to, std::size_t size) {
+    auto& o = *static_cast<std::string*>(to);
+    o.resize(size);
+    return o.data();
+  };
+  if (readInto(name, room, &out, why)) return true;
+  out.clear();
+  return false;
+}
+
+bool ZipReader::read(std::string_view name, Bytes& out, const char*& why) {
+  out = Bytes{};
+  auto room = [](void* to, std::size_t size) {
+    auto& o = *static_cast<Bytes*>(to);
+    o.data.reset(new char[size ? size : 1]);
+    o.size = size;
+    return o.data.get();
+  };
+  if (readInto(name, room, &out, why)) return true;
+  out = Bytes{};
+  return false;
+}
+
+bool ZipReader::readInto(std::string_view name, char* (*room)(void*, std::size_t), void* to, const char*& why) {
   if (error_) return why = error_, false;
   zip_int64_t index = zip_name_locate(s->archive, std::string(name).c_str(), ZIP_FL_ENC_GUESS);
   if (index < 0) return why = "no such entry in the package", false;
@@ -219,17 +254,15 @@ bool ZipReader::read(std::string_view name, std::string& out, const char*& why) 
   if (st.size > (st.comp_size + 1) * limits_.ratio) return why = "an entry packed beyond any text's ratio", false;
   zip_file_t* f = zip_fopen_index(s->archive, i, 0);
   if (!f) return why = "an entry packed in a way that cannot be read, or encrypted", false;
-  out.resize(st.size);
-  zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+  char* into = room(to, static_cast<std::size_t>(st.size));
+  zip_int64_t n = st.size ? zip_fread(f, into, st.size) : 0;
   // The end must come next, where the CRC is checked: the size in the
   // directory is the size.
   char extra;
   bool end = n >= 0 && zip_fread(f, &extra, 1) == 0;
   zip_fclose(f);
-  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || !end) {
-    out.clear();
+  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size || !end)
     return why = "a damaged entry (its size or CRC does not match)", false;
-  }
   taken_ += st.size;
   return true;
 }

@@ -3,6 +3,7 @@
 // never taken as paths.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ struct ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   // The bytes are kept until `finish` (moved in, when the caller can spare them).
   bool add(std::string_view name, std::string bytes);
+  // The same, the bytes staying the caller's until `finish`.
+  bool addView(std::string_view name, std::string_view bytes);
   bool finish();
 
  private:
@@ -45,8 +48,17 @@ struct ZipReader {
   // The entry of that name into `out`; false with `why` when it is absent,
   // beyond the limits or damaged.
   bool read(std::string_view name, std::string& out, const char*& why);
+  // The same into a buffer of its own, not cleared before the bytes come in.
+  struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+  };
+  bool read(std::string_view name, Bytes& out, const char*& why);
 
  private:
+  // The entry into the room `room` gives for its size.
+  bool readInto(std::string_view name, char* (*room)(void* to, std::size_t size), void* to, const char*& why);
   struct State;
   State* s = nullptr;
   ZipLimits limits_;

@@ -9,6 +9,7 @@
 #include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
+#include "bank/digest.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "platform/keydecode.h"
@@ -101,7 +102,32 @@ const char* QuestionFileInput(const std::uint8_t* data, std::size_t size) {
   } catch (const ScriptEnd&) {
     return "a box waited for more keys than any load needs";
   }
-  return BankBroken(b.state.bank);
+  if (const char* broken = BankBroken(b.state.bank)) return broken;
+  // quizedit's load, which keeps the file's bytes to tell unsaved work: the
+  // bank as loaded is none (a file that ends early aside, which counts as
+  // changed on its own), and an edit is some.
+  QuestionBank& bank = b.state.bank;
+  NewBank(bank);
+  b.state.program.watchesUnsavedWork = true;
+  bool loaded = false;
+  try {
+    loaded = LoadQuestions(b.state, b.dir + "/IN.QZL");
+  } catch (const ScriptEnd&) {
+    loaded = false;
+  }
+  b.state.program.watchesUnsavedWork = false;
+  if (!loaded) return nullptr;
+  bool early = bank.fileEndsEarly;
+  bank.fileEndsEarly = false;
+  bool none = !BankDiffersFromFile(bank);
+  QuestionLine& line = bank.slot(1).questionLines[0];
+  QuestionLine was = line;
+  line = was == "x" ? "y" : "x";
+  bool seen = BankDiffersFromFile(bank);
+  line = was;
+  bank.fileEndsEarly = early;
+  if (!none) return "unsaved work right after a load";
+  return seen ? nullptr : "an edit not seen as unsaved work";
 }
 
 const char* ConfigFileInput(const std::uint8_t* data, std::size_t size) {

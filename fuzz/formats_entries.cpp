@@ -86,23 +86,25 @@ struct Checker : SourceSink {
       return;
     }
     if (format == Format::Aiken && AikenCannotCarry(e)) return;
+    DocBytes doc;
     std::string out;
-    if (format == Format::Gift) WriteGift(e, out);
-    if (format == Format::Aiken) WriteAiken(e, out);
+    if (format == Format::Gift) WriteGift(e, doc);
+    if (format == Format::Aiken) WriteAiken(e, doc);
     if (format == Format::MoodleXml) {
-      StartMoodleXml(out, "");
-      WriteMoodleXml(e, false, out);
-      EndMoodleXml(out);
+      StartMoodleXml(doc, "");
+      WriteMoodleXml(e, false, doc);
+      EndMoodleXml(doc);
     }
     if (format == Format::Qti) {
-      std::string assessment;
-      StartQti(assessment, "Fuzz");
-      WriteQti(e, false, assessment);
-      EndQti(assessment);
-      if (!QtiPackage(assessment, out)) {
+      StartQti(doc, "Fuzz");
+      WriteQti(e, false, doc);
+      EndQti(doc);
+      if (!QtiPackage(doc.view(), out)) {
         broken = "the package could not be made";
         return;
       }
+    } else {
+      out = doc.view();
     }
     ReadOutcome o;
     inner = true;

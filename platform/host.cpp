@@ -87,6 +87,15 @@ std::string FormatLocalMinute(std::int64_t seconds) {
   return out;
 }
 
+std::int64_t LocalMidnight(int year, int month, int day) {
+  struct tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(mktime(&tm));
+}
+
 bool RandomBytes(std::uint8_t* out, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {

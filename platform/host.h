@@ -29,6 +29,9 @@ std::string FormatUtc(std::int64_t seconds);
 bool ParseUtc(std::string_view text, std::int64_t& seconds);
 // "2027-01-03 10:15" in the machine's local time.
 std::string FormatLocalMinute(std::int64_t seconds);
+// Seconds since 1970-01-01 UTC of the start of a day (month 1 to 12) in the
+// machine's local time, summer time or not as the zone has it then.
+std::int64_t LocalMidnight(int year, int month, int day);
 
 // `n` bytes from the system's random source; false when it gives none.
 bool RandomBytes(std::uint8_t* out, std::size_t n);

@@ -153,19 +153,23 @@ WholeFileResult WriteStandardOutput(std::string_view bytes) {
   return {};
 }
 
-EntryKind KindOf(std::string_view path) {
+EntryKind KindOf(std::string_view path, FileId* id) {
   std::string sys = SystemPath(path);
   struct stat st;
   if (sys.empty() || ::stat(sys.c_str(), &st) != 0) return EntryKind::kNone;
+  if (id) *id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
   return S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kOther;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
-  std::string sa = SystemPath(a), sb = SystemPath(b);
-  struct stat x, y;
-  return !sa.empty() && !sb.empty() && ::stat(sa.c_str(), &x) == 0 && ::stat(sb.c_str(), &y) == 0 &&
-         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  FileId y;
+  return KindOf(b, &y) != EntryKind::kNone && SameFile(a, y);
+}
+
+bool SameFile(std::string_view a, const FileId& b) {
+  FileId x;
+  return KindOf(a, &x) != EntryKind::kNone && x == b;
 }
 
 }  // namespace qz

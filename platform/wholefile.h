@@ -58,11 +58,19 @@ WholeFileResult WriteWholeFiles(const WholeFileOut* files, std::size_t count, st
 // All of `bytes` to standard output.
 WholeFileResult WriteStandardOutput(std::string_view bytes);
 
-// What is at `path` (a program name), through symbolic links.
+// Which file a path names: its device and inode.
+struct FileId {
+  std::uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// What is at `path` (a program name), through symbolic links; `id`, when
+// given, is set to which file it is when there is one.
 enum class EntryKind : std::uint8_t { kNone, kRegular, kFolder, kOther };
-EntryKind KindOf(std::string_view path);
+EntryKind KindOf(std::string_view path, FileId* id = nullptr);
 // Whether `a` and `b` (program names) are one file, through links: the same
-// device and inode.
+// device and inode.  The second form for a file whose id is known.
 bool SameFile(std::string_view a, std::string_view b);
+bool SameFile(std::string_view a, const FileId& b);
 
 }  // namespace qz

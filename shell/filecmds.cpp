@@ -42,7 +42,7 @@ void ShowLoadOutcome(ProgramState& s, bool loaded) {
 
 bool LoadQuestions(ProgramState& s, std::string_view path, bool mayAsk) {
   QuestionFileReader reader;
-  reader.digest = s.program.watchesUnsavedWork;
+  reader.keep = s.program.watchesUnsavedWork;
   QuestionFileResult r = OpenQuestionFile(reader, s.bank, path);
   if (r.status == FileStatus::NotQuestionFile)
     ErrorBox(s.ui, 8, 12, "Incorrect File.");

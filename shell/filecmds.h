@@ -28,7 +28,7 @@ struct SaveLock;
 FileStatus SaveQuestions(ProgramState& s, std::string_view path, SaveLock* lock = nullptr);
 
 // The bank's file noted as loaded or saved (NoteBankFiled), where the program
-// watches for unsaved work; with the digest `pass` took, if it did.
+// watches for unsaved work; with the bytes `pass` kept, if it did.
 void NoteFiledBank(ProgramState& s, const QuestionFileResult& pass = {});
 
 // The status row's "Saving ...... (path)" line: `lead` ends with its "(".

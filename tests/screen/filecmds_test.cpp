@@ -328,8 +328,9 @@ TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
   test::S().program.watchesUnsavedWork = true;
   // How the file changes after the load: rewritten; rewritten in place with
   // its size and its times put back; saved, then rewritten in place at once,
-  // within the tick of the file clock.
-  enum Change { kNone, kRewritten, kTimesPutBack, kRightAfterSave };
+  // within the tick of the file clock; rewritten in place at once after the
+  // load, a field's end 0 made 255.
+  enum Change { kNone, kRewritten, kTimesPutBack, kRightAfterSave, kRightAfterLoad };
   struct Case {
     const char* what;
     bool writeTo;
@@ -347,13 +348,18 @@ TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
       {"times put back, no", false, kTimesPutBack, false, " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
       {"right after a save, no", false, kRightAfterSave, false, " File changed on disk, Overwrite  (Y/N) ? ",
        CharKey('n'), false},
+      {"an end swapped right after the load, no", false, kRightAfterLoad, false,
+       " File changed on disk, Overwrite  (Y/N) ? ", CharKey('n'), false},
       {"read-only", false, kNone, true, " Access denied.  Press ESC. ", key::Esc, false},
   };
   const std::string other = test::QuestionFileBytes(3);
   // The same size, one letter else, written into the file as it is.
-  auto inPlace = [&] {
+  auto inPlace = [&](bool end = false) {
     std::string bytes = dir.read("Q.QZL");
-    bytes[bytes.size() / 2] ^= 1;
+    if (end)
+      bytes[bytes.find('\0', 30)] = '\xFF';
+    else
+      bytes[bytes.size() / 2] ^= 1;
     int fd = open(dir.file("Q.QZL").c_str(), O_WRONLY);
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     close(fd);
@@ -367,6 +373,7 @@ TEST_F(FileCommands, SaveOverAFileChangedOnDiskAsksAndAReadOnlyFileIsRefused) {
     m.clearKeys();
     m.type("y");  // "Are you sure"
     ASSERT_TRUE(LoadQuestions(test::S(), dir.file("Q.QZL")));
+    if (c.changed == kRightAfterLoad) inPlace(true);
     test::S().bank.options.timeLimit = 45;
     if (c.changed == kRewritten) dir.write("Q.QZL", other);
     if (c.changed == kTimesPutBack) {

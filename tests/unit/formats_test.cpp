@@ -3,6 +3,7 @@
 // the readers, and the package's zip structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,6 +248,26 @@ TEST(Gift, BrokenQuestionsAreLeftOutWithTheirLine) {
     Result r = Read(Format::Gift, in);
     EXPECT_FALSE(r.outcome.ok) << in;
     EXPECT_NE(std::string(r.outcome.message).find("not UTF-8"), std::string::npos) << r.outcome.message;
+  }
+}
+
+// The input is looked at 64 bytes at a time: a wrong byte (or a right
+// character of two bytes) anywhere in a longer text is told as alone.
+TEST(PreparedInput, EveryPlaceOfAByte) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += i % 50 == 49 ? '\n' : static_cast<char>('a' + i % 26);
+  for (std::size_t at = 0; at + 2 <= text.size(); ++at) {
+    for (std::string_view bytes : {std::string_view("\0", 1), std::string_view("\xFF"), std::string_view("\x80"),
+                                   std::string_view("\xC3\xA9")}) {
+      std::string in = text;
+      in.replace(at, bytes.size(), bytes);
+      ReadOutcome o;
+      const bool good = bytes.size() == 2;
+      EXPECT_EQ(PrepareInput(in, o), good) << at;
+      if (!good) {
+        EXPECT_EQ(o.line, 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'))) << at;
+      }
+    }
   }
 }
 
@@ -549,7 +570,7 @@ struct BankFixture : ::testing::Test {
     ASSERT_TRUE(AddQuestion(bank, q));
   }
   std::string Write(Format f) {
-    std::string out;
+    DocBytes out;
     int slots[kMaxQuestions];
     int n = BankOrder(bank, slots);
     if (f == Format::MoodleXml) StartMoodleXml(out, "");
@@ -562,9 +583,44 @@ struct BankFixture : ::testing::Test {
       if (f == Format::MoodleXml) WriteMoodleXml(e, false, out);
     }
     if (f == Format::MoodleXml) EndMoodleXml(out);
-    return out;
+    return std::string(out.view());
   }
 };
+
+// Lines are turned to UTF-8 a block at a time, PC characters through the
+// glyph table: each length of line, with such characters anywhere in it,
+// against the conversion a character at a time.
+TEST_F(BankFixture, ExportGivesPcCharactersAsTheirGlyphsWhereverTheyAre) {
+  auto utf8 = [](std::string_view pc) {
+    Utf8Buf<1024> u;
+    AppendPcText(u.ref(), pc);
+    return std::string(u.view());
+  };
+  for (std::size_t n = 1; n <= 75; ++n) {
+    StartFilling(bank);
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string line(n, 'q');
+      line[at] = '\x82';
+      if (at + 1 < n) line[at + 1] = '\x01';
+      if (at + 5 < n) line[at + 5] = '\xDB';
+      if (bank.questionCount == kMaxQuestions) break;
+      Add({line, line}, {line, line, "b", "", "", "", "", "", "", ""}, 'A', line.substr(0, 58));
+    }
+    FinishFilling(bank);
+    int slots[kMaxQuestions];
+    int count = BankOrder(bank, slots);
+    for (int i = 0; i < count; ++i) {
+      const QuestionRecord& r = bank.slots[slots[i]];
+      std::string line(r.questionLines[0].view());
+      ExportQuestion e;
+      LeftOut why;
+      ASSERT_TRUE(ExportFromBank(bank, slots[i], i + 1, e, why)) << why.reason;
+      EXPECT_EQ(e.text.view(), utf8(line) + (n + 1 + n > 78 ? " " : "\n") + utf8(line)) << "length " << n << ", " << i;
+      EXPECT_EQ(e.choices[0].view(), utf8(line) + " " + utf8(line)) << "length " << n << ", " << i;
+      EXPECT_EQ(e.hint.view(), utf8(Trim(r.hint))) << "length " << n << ", " << i;
+    }
+  }
+}
 
 TEST_F(BankFixture, AbsentChoicesAreSkippedAndTheAnswerReLettered) {
   StartFilling(bank);
@@ -665,10 +721,10 @@ TEST(Formats, CategoryAsTheReportHeader) {
   std::string path;
   AppendCategoryPath(path, "Week 3/4");
   EXPECT_EQ(path, "$course$/Week 3//4");
-  std::string xml;
+  DocBytes xml;
   StartMoodleXml(xml, "Week 3/4");
   EndMoodleXml(xml);
-  Result m = Read(Format::MoodleXml, xml);
+  Result m = Read(Format::MoodleXml, std::string(xml.view()));
   ASSERT_TRUE(m.outcome.ok) << m.outcome.message;
   EXPECT_EQ(m.categoryNames, Lines{"$course$/Week 3//4"});
 }
@@ -691,12 +747,13 @@ TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
   q.choices[1].append("b");
   q.choiceCount = 2;
   q.right = 1;
-  std::string assessment, zip;
-  StartQti(assessment, "Week 3");
-  WriteQti(q, false, assessment);
+  DocBytes built;
+  StartQti(built, "Week 3");
+  WriteQti(q, false, built);
   q.number = 2;
-  WriteQti(q, true, assessment);
-  EndQti(assessment);
+  WriteQti(q, true, built);
+  EndQti(built);
+  std::string assessment(built.view()), zip;
   QtiPackage(assessment, zip);
 
   // The end record, then each entry through the central directory.
@@ -867,6 +924,56 @@ TEST(Formats, ScansFindTheFirstByteFromAnyStart) {
   EXPECT_EQ(AsciiRun(v, 21), 20u);
   EXPECT_EQ(AsciiRun(v, 42), 1u);
   EXPECT_EQ(AsciiRun(v, 44), 3u);
+}
+
+// A backslash before each of eight bytes whose high halves differ, as GIFT
+// escapes them.
+struct EightEscapes {
+  static constexpr std::string_view kBytes = "~=#{}:\\\n";
+  static char* escape(char* p, char c) {
+    p[0] = '\\';
+    p[1] = c;
+    return p + 2;
+  }
+};
+
+// The copies store whole blocks and finish with overlapping short ones:
+// every length and place of the bytes escaped, one or several, through each
+// width the processor has, against a copy a byte at a time.
+template <class C>
+void CheckCopies(const std::string& special) {
+  for (std::size_t n = 0; n <= 80; ++n)
+    for (std::size_t hit = 0; hit <= n; ++hit)
+      for (const std::string& at : {std::string("a"), special.substr(0, 1), special}) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += "abcdefghij\xC3\xA9"[i % 12];
+        for (std::size_t k = 0; k < at.size() && hit + 2 * k < n; ++k) s[hit + 2 * k] = at[k];
+        std::string want;
+        for (char c : s) {
+          char b[8];
+          want.append(b, C::has(c) ? static_cast<std::size_t>(C::put(b, c) - b) : (b[0] = c, 1));
+        }
+        DocBytes narrow;
+        char* p = narrow.room(6 * n);
+#ifdef __SSE2__
+        narrow.took(copy_detail::CopyNarrow<C>(p, s.data(), s.data() + n));
+#else
+        narrow.took(CopyText<C>(p, s));
+#endif
+        EXPECT_EQ(narrow.view(), want) << "length " << n << ", from " << hit;
+#ifdef QZ_WIDE_TEXT
+        if (!WideTextAvailable()) continue;
+        DocBytes wide;
+        p = wide.room(6 * n);
+        wide.took(copy_detail::CopyWide<C>(p, s.data(), s.data() + n));
+        EXPECT_EQ(wide.view(), want) << "length " << n << ", from " << hit << " (wide)";
+#endif
+      }
+}
+
+TEST(Formats, CopiesEscapeEveryByteWhereverItIs) {
+  CheckCopies<Escaping<XmlEscapes>>("&<>\"");
+  CheckCopies<Escaping<EightEscapes>>("~=#{}:\\\n");
 }
 
 TEST(Formats, NamesAndExtensions) {

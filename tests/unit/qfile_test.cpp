@@ -354,11 +354,11 @@ TEST_F(QuestionFile, AskingWhetherTheBankChangedLeavesAnOpenedFileAsItIs) {
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(line(n), "Question " + std::to_string(n));
 }
 
-// The digest of unsaved work as the load or save passes over the bytes: a
-// file in the writer's own form gives it, any other leaves it to the bank's
-// digest.  Either way the bank as loaded or saved is no unsaved work, and an
-// edit is.
-TEST_F(QuestionFile, TheDigestOfALoadOrSaveTellsUnsavedWork) {
+// The bytes a load or save kept tell unsaved work: a file in the writer's
+// own form is the file image of the bank, any other gives the image when
+// first asked.  Either way the bank as loaded or saved is no unsaved work, an
+// edit is, and the edit undone is not.
+TEST_F(QuestionFile, TheBytesOfALoadOrSaveTellUnsavedWork) {
   auto file = [](Fields options, int count, const std::function<void(int, Fields&)>& change) {
     std::string s = kStart + Group(options);
     for (int i = 1; i <= count; ++i) {
@@ -399,19 +399,25 @@ TEST_F(QuestionFile, TheDigestOfALoadOrSaveTellsUnsavedWork) {
     SCOPED_TRACE(c.what);
     dir.write("T.QZL", c.bytes);
     QuestionFileReader reader;
-    reader.digest = true;
+    reader.keep = true;
     ASSERT_TRUE(OpenQuestionFile(reader, test::S().bank, dir.file("T.QZL")).ok());
     QuestionFileResult loaded = ReadQuestions(reader, test::S().bank);
     ASSERT_TRUE(loaded.ok());
-    EXPECT_EQ(loaded.digested, c.ownForm);
+    EXPECT_TRUE(loaded.kept);
     NoteBankFiled(test::S().bank, &loaded);
     EXPECT_FALSE(BankDiffersFromFile(test::S().bank));
-    test::S().bank.slot(test::S().bank.questionCount).questionLines[1] = "typed";
+    EXPECT_EQ(test::S().bank.filed.imageIsFile, c.ownForm);
+    QuestionLine& line = test::S().bank.slot(test::S().bank.questionCount).questionLines[1];
+    QuestionLine was = line;
+    line = "typed";
     EXPECT_TRUE(BankDiffersFromFile(test::S().bank));
+    line = was;
+    EXPECT_FALSE(BankDiffersFromFile(test::S().bank));
+    line = "typed";
 
     QuestionFileResult saved = WriteQuestionFile(test::S().bank, dir.file("T.QZL"), false, true);
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.digested, std::string(c.what) != "an answer no letter");
+    EXPECT_EQ(saved.keptIsImage, std::string(c.what) != "an answer no letter");
     NoteBankFiled(test::S().bank, &saved);
     EXPECT_FALSE(BankDiffersFromFile(test::S().bank));
   }
@@ -683,39 +689,6 @@ TEST_F(QuestionFile, AnyBytesReadAsThePlainRulesSay) {
     for (int n = 1; n <= test::S().bank.questionCount; ++n) ASSERT_EQ(TextsOf(test::S().bank, n), plain.questions[n - 1]) << n;
     ASSERT_TRUE(BankConsistent(test::S().bank));
   }
-}
-
-}  // namespace
-}  // namespace qz
-
-namespace qz {
-namespace {
-
-// The stream digest is the same however the bytes come: long runs take the
-// widest lanes the processor has, short pieces the narrower ones; a change
-// of one byte or a swap of two stripes changes it.
-TEST(StreamDigestTest, PiecesOfAnySizeGiveTheSameDigest) {
-  std::mt19937 gen(7);
-  std::vector<std::uint8_t> bytes(40000);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(gen());
-  auto whole = [](const std::vector<std::uint8_t>& v) {
-    StreamDigest d;
-    d.feed(v.data(), static_cast<long>(v.size()));
-    return d.finish();
-  };
-  const std::uint64_t once = whole(bytes);
-  for (long piece : {1L, 31L, 33L, 96L, 511L, 513L, 5000L}) {
-    StreamDigest d;
-    for (long at = 0; at < static_cast<long>(bytes.size()); at += piece)
-      d.feed(bytes.data() + at, std::min<long>(piece, static_cast<long>(bytes.size()) - at));
-    EXPECT_EQ(d.finish(), once) << "pieces of " << piece;
-  }
-  std::vector<std::uint8_t> changed = bytes;
-  changed[20000] ^= 1;
-  EXPECT_NE(whole(changed), once);
-  changed = bytes;
-  std::swap_ranges(changed.begin() + 64, changed.begin() + 96, changed.begin() + 128);
-  EXPECT_NE(whole(changed), once);
 }
 
 }  // namespace

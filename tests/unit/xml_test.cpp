@@ -9,8 +9,9 @@
 namespace qz {
 namespace {
 
-std::string Tokens(std::string_view doc) {
+std::string Tokens(std::string_view doc, int width = XmlCompareWidth(), std::size_t shift = 0) {
   XmlReader x(doc);
+  x.width = width;
   std::string out;
   for (int guard = 0; guard < 100; ++guard) {
     XmlToken t = x.next();
@@ -18,11 +19,11 @@ std::string Tokens(std::string_view doc) {
     switch (t.kind) {
       case XmlToken::Start: out += "S:" + std::string(t.name) + "[" + std::string(t.attrs) + "]"; break;
       case XmlToken::End: out += "E:" + std::string(t.name); break;
-      case XmlToken::Text: out += (t.cdata ? "C:" : "T:") + std::string(t.text); break;
-      case XmlToken::Eof: return out + "eof@" + std::to_string(t.pos);
-      case XmlToken::Error: return out + "!" + x.error + "@" + std::to_string(t.pos);
+      case XmlToken::Text: out += (t.cdata ? "C:" : t.entities ? "T&:" : "T:") + std::string(t.text); break;
+      case XmlToken::Eof: return out + "eof@" + std::to_string(t.pos - shift);
+      case XmlToken::Error: return out + "!" + x.error + "@" + std::to_string(t.pos - shift);
     }
-    out += "@" + std::to_string(t.pos);
+    out += "@" + std::to_string(t.pos - shift);
   }
   return out;
 }
@@ -60,6 +61,72 @@ TEST(XmlReader, TokensAndFaults) {
   std::string deep;
   for (int i = 0; i <= XmlReader::kMaxDepth; ++i) deep += "<a>";
   EXPECT_NE(Tokens(deep).find("!elements nested too deeply@192"), std::string::npos);
+}
+
+// The reader finds markup 64 bytes at a time: every token, wherever it falls
+// in those blocks and however wide the compares, reads as it does alone.
+TEST(XmlReader, TokensWhereverTheyFall) {
+  const std::string_view docs[] = {
+      "<q a='1>2' b=\"x'>y\">x &amp; y > z<!-- c --><b/><![CDATA[<a>]]></q >",
+      "<?xml version=\"1.0\"?><root_element_whose_name_is_longer_than_one_block_of_sixty_four_bytes_at_all "
+      "attribute_name_as_long=\"a value that runs on and on past the end of its block, > and ' too\">"
+      "a text that runs on and on past the end of its block, with &lt;entities&gt; and > in it"
+      "</root_element_whose_name_is_longer_than_one_block_of_sixty_four_bytes_at_all>",
+      // Names end at the first byte that is none of theirs.
+      "<ns:el-1.x_Z9\xC3\xA9 a:b='1'><a@b/><a`b/><a[b/><a{b/><a;b/><a,b/><a/b/><a\x7F/></ns:el-1.x_Z9\xC3\xA9>",
+      "<q>a]]>b</q>",
+      "<q a=\"x\" b='<'/>",
+      "<q a=\"a long value without its closing quote, <b>",
+      "<q><r a=\"1\"",
+      "<q></q a>",
+      "<q></qq>",
+      "<q>< q/></q>",
+      "<q><![CDATA[x",
+  };
+  for (std::string_view doc : docs) {
+    const std::string alone = Tokens(doc, 16);
+    for (int width : {16, 32, 64}) {
+      if (width > XmlCompareWidth()) continue;
+      for (std::size_t shift = 0; shift < 130; ++shift)
+        EXPECT_EQ(Tokens(std::string(shift, ' ') + std::string(doc), width, shift), alone)
+            << doc << " shifted by " << shift << ", " << width << " bytes at a time";
+    }
+  }
+  EXPECT_EQ(Tokens(docs[0], 16),
+            "S:q[ a='1>2' b=\"x'>y\"]@0 T&:x &amp; y > z@20 S:b[]@43 E:b@43 C:<a>@47 E:q@62 eof@67");
+  EXPECT_EQ(Tokens(docs[2], 16),
+            "S:ns:el-1.x_Z9\xC3\xA9[ a:b='1']@0 S:a[@b]@24 E:a@24 S:a[`b]@30 E:a@30 S:a[[b]@36 E:a@36 S:a[{b]@42 "
+            "E:a@42 S:a[;b]@48 E:a@48 S:a[,b]@54 E:a@54 S:a[/b]@60 E:a@60 S:a[\x7F]@66 E:a@66 E:ns:el-1.x_Z9\xC3\xA9@71 "
+            "eof@88");
+}
+
+// An attribute's raw value, or "-" when it is absent or a malformed one
+// comes first.
+TEST(XmlReader, Attributes) {
+  const struct {
+    std::string_view attrs, name, value;
+  } cases[] = {
+      {" title=\"Q 1\"", "title", "Q 1"},
+      {" a='1' title = 'x\"y' b=\"2\"", "title", "x\"y"},
+      {" titles=\"no\" title=\"yes\"", "title", "yes"},
+      {" title.x=\"no\" title=\"yes\"", "title", "yes"},
+      {" ti=\"no\" title=\"\"", "title", ""},
+      {"\n\ttitle\n=\n\"a\"", "title", "a"},
+      {" a=\"1\"", "title", "-"},
+      {" a b=\"1\" title=\"x\"", "title", "-"},
+      {" a=1 title=\"x\"", "title", "-"},
+      {" a=\"1 title=\"x\"", "title", "-"},
+      {" a=\"1' title='x", "title", "-"},
+      {" title", "title", "-"},
+      {" title=", "title", "-"},
+      {"", "title", "-"},
+  };
+  for (const auto& c : cases) {
+    std::string_view value = "-";
+    bool found = XmlReader::attribute(c.attrs, c.name, value);
+    EXPECT_EQ(value, c.value) << c.attrs;
+    EXPECT_EQ(found, c.value != "-") << c.attrs;
+  }
 }
 
 TEST(XmlReader, AFaultStays) {
