@@ -133,7 +133,7 @@ class SqliteStore final : public ResultsStore {
   // The writers of a class take the write lock one at a time, queued on
   // the folder's lock.  Statements are prepared and bound before, so that
   // the lock is held for little more than the inserts: the attempt, then
-  // its answers 20 rows a statement.
+  // its answers 25 rows a statement.
   bool put(const Attempt& a, bool& added, std::string& why) override {
     added = false;
     Statement& s = insertAttempt_;
@@ -286,8 +286,9 @@ class SqliteStore final : public ResultsStore {
   // attempt's row id is last_insert_rowid(): the answers table has no rowid
   // of its own, so its inserts leave it as the attempt's insert set it. A
   // statement of many rows takes long to prepare, one row a step each in
-  // the transaction: 20 rows keep both short.
-  static constexpr std::size_t kAnswerRows = 20;
+  // the transaction: 25 rows keep both short (100 answers in 4 steps, the
+  // first bound before the lock).
+  static constexpr std::size_t kAnswerRows = 25;
   static constexpr std::size_t kAnswerValues = 9;
 
   struct Chunk {
