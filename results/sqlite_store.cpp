@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "platform/writer_queue.h"
 #include "results/backends.h"
 
 namespace qz {
@@ -54,6 +56,15 @@ constexpr const char* kAttemptColumns =
 constexpr const char* kAnswerColumns =
     "SELECT attempt, number, choice_order, picked_shown, picked, right_letter, outcome, hints, seconds FROM answers";
 
+// Each byte as a one-byte string, so that a letter is bound without a copy.
+constexpr std::array<char, 256> kBytes = [] {
+  std::array<char, 256> b{};
+  for (int i = 0; i < 256; ++i) b[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  return b;
+}();
+
+// Text is bound without a copy: the bytes must stay until the statement is
+// reset.
 class Statement {
  public:
   Statement() = default;
@@ -62,9 +73,11 @@ class Statement {
   ~Statement() { sqlite3_finalize(s_); }
   bool prepare(sqlite3* db, const char* sql) { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr) == SQLITE_OK; }
   sqlite3_stmt* get() const { return s_; }
-  void text(int i, std::string_view v) { sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+  void text(int i, std::string_view v) { sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
   void number(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
-  void letter(int i, char c) { sqlite3_bind_text(s_, i, &c, c ? 1 : 0, SQLITE_TRANSIENT); }
+  void letter(int i, char c) {
+    sqlite3_bind_text(s_, i, &kBytes[static_cast<unsigned char>(c)], c ? 1 : 0, SQLITE_STATIC);
+  }
   int step() { return sqlite3_step(s_); }
   void reset() {
     sqlite3_reset(s_);
@@ -91,12 +104,17 @@ class SqliteStore final : public ResultsStore {
   bool open(const std::string& path, std::string& why, const StoreSettings& s) {
     std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why)) return false;
+    // Without the queue the writers still take turns, by polling.
+    queue_.open(slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash)));
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
       return fail(why);
     sqlite3_extended_result_codes(db_, 1);
     busyMs_ = s.busyMs;
     sqlite3_busy_handler(db_, WaitWhileBusy, this);
+    // Checkpoints are run by put() once the next writer may go (the
+    // library's own would run within the commit).
+    sqlite3_wal_hook(db_, CountWalFrames, this);
     if (!walMode(why)) return false;
     // Each commit reaches the disk before put() returns: an attempt being
     // stored is in no pending file, so a commit lost on power loss (as WAL
@@ -112,10 +130,10 @@ class SqliteStore final : public ResultsStore {
                : fail(why);
   }
 
-  // Statements are prepared and bound before BEGIN IMMEDIATE, so that the
-  // write lock, which the writers of a class take one at a time, is held
-  // for little more than the inserts: the attempt, then its answers 20 rows
-  // a statement.
+  // The writers of a class take the write lock one at a time, queued on
+  // the folder's lock.  Statements are prepared and bound before, so that
+  // the lock is held for little more than the inserts: the attempt, then
+  // its answers 20 rows a statement.
   bool put(const Attempt& a, bool& added, std::string& why) override {
     added = false;
     Statement& s = insertAttempt_;
@@ -135,8 +153,9 @@ class SqliteStore final : public ResultsStore {
     s.text(13, a.name);
     s.number(14, a.uid);
     s.text(15, a.host);
-    s.text(16, FormatUtc(a.started));
-    s.text(17, FormatUtc(a.ended));
+    std::string started = FormatUtc(a.started), ended = FormatUtc(a.ended);
+    s.text(16, started);
+    s.text(17, ended);
     s.text(18, StateName(a.state));
     s.number(19, a.correct);
     s.number(20, a.wrong);
@@ -155,9 +174,20 @@ class SqliteStore final : public ResultsStore {
       if (firstUse) bindAnswers(*q, a, first, rows);
       chunks.push_back({q, first, rows, firstUse});
     }
-    bool ok = storeRows(a, chunks, added, why);
+    syncWalFolder();
+    bool ok = false;
+    if (!queue_.take(busyMs_)) {
+      why = "the store is locked: another writer held it past the timeout";
+    } else {
+      ok = storeRows(a, chunks, added, why);
+      queue_.give();
+    }
     s.reset();
-    for (const Chunk& c : chunks) sqlite3_reset(c.q->get());
+    for (const Chunk& c : chunks) c.q->reset();
+    if (ok && walFrames_ >= kCheckpointFrames) {
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      walFrames_ = 0;
+    }
     return ok;
   }
 
@@ -322,12 +352,36 @@ class SqliteStore final : public ResultsStore {
 
   // Waits in steps of 100 us, at least busyMs_ in all.  The library's own
   // timeout sleeps ever longer (up to 100 ms a step), so that among many
-  // writers the lock stands idle far longer than the writes take.
+  // writers the lock stands idle far longer than the writes take.  A writer
+  // that waits here lets the queue go: what holds the lock is not a writer
+  // of the queue (a program opening the store, the paper sets, an older
+  // program), and those behind would otherwise wait for this one's wait.
   static int WaitWhileBusy(void* self, int count) {
-    if (count >= static_cast<SqliteStore*>(self)->busyMs_ * 10) return 0;
+    SqliteStore* store = static_cast<SqliteStore*>(self);
+    store->queue_.give();
+    if (count >= store->busyMs_ * 10) return 0;
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     vfs->xSleep(vfs, 100);
     return 1;
+  }
+
+  // As the library's own automatic checkpoint, at the same size.
+  static constexpr int kCheckpointFrames = 1000;
+  static int CountWalFrames(void* self, sqlite3*, const char*, int frames) {
+    static_cast<SqliteStore*>(self)->walFrames_ = frames;
+    return SQLITE_OK;
+  }
+
+  // The first sync of a connection's write-ahead log also syncs its folder
+  // (the log may have been made by this connection); done here, that sync
+  // is not within the write lock.
+  void syncWalFolder() {
+    if (walSynced_) return;
+    walSynced_ = true;
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+        wal->pMethods)
+      wal->pMethods->xSync(wal, SQLITE_SYNC_FULL);
   }
 
   bool fail(std::string& why) {
@@ -387,8 +441,11 @@ class SqliteStore final : public ResultsStore {
     return commit(why);
   }
 
+  WriterQueue queue_;
   sqlite3* db_ = nullptr;
   int busyMs_ = 10000;
+  int walFrames_ = 0;
+  bool walSynced_ = false;
   Statement begin_, commit_, insertAttempt_;
   std::map<std::size_t, std::unique_ptr<Statement>> answerInserts_;
 };

@@ -44,25 +44,35 @@ KeyWord KeyOfClick(BoxKind kind, int at) {
   return 0;
 }
 
+// A detail line inside a frame on an 80-column screen, a blank either side;
+// a long detail keeps its end.  Empty when there is none.
+Text<80> DetailLine(std::string_view detail) {
+  Text<80> d;
+  if (detail.empty()) return d;
+  constexpr std::size_t kMost = 76;
+  d = " ";
+  if (detail.size() > kMost) d.append("...").append(detail.substr(detail.size() - (kMost - 3)));
+  else d.append(detail);
+  d.append(' ');
+  return d;
+}
+
 // Draws the box and returns the first key that closes it (0: `wait` gave none).
-// A detail goes on a line of its own under the message, the box widened
+// Each detail goes on a line of its own under the message, the box widened
 // (and moved left where it would pass column 80) to hold it.
 KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, BoxWait* wait = nullptr,
-               std::string_view detail = {}) {
+               std::string_view detail = {}, std::string_view detail2 = {}) {
   const BoxShape& b = kShapes[static_cast<int>(kind)];
   Text<255> s{" "};
   // A long message is cut so that the tail with its key word always shows.
   s.append(message.substr(0, s.capacity() - 1 - b.tail.size())).append(b.tail);
   int len = static_cast<int>(s.size());
-  Text<80> d;
-  if (!detail.empty()) {
-    // Inside a frame on an 80-column screen, a blank either side; a long
-    // detail keeps its end.
-    constexpr std::size_t kMost = 76;
-    d = " ";
-    if (detail.size() > kMost) d.append("...").append(detail.substr(detail.size() - (kMost - 3)));
-    else d.append(detail);
-    d.append(' ');
+  Text<80> lines[2] = {DetailLine(detail), DetailLine(detail2)};
+  int shown = 0;
+  for (Text<80>& d : lines) {
+    if (d.empty()) continue;
+    if (shown != &d - lines) lines[shown] = d;
+    ++shown;
     len = std::max(len, static_cast<int>(d.size()));
     x = std::max(1, std::min(x, 80 - len - 1));
   }
@@ -71,13 +81,15 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, Box
   Colour title = ui.colours.MessageTitle();
   Colour text = ui.colours.MessageText();
   Colour keyc = ui.colours.MessageKey();
-  DrawBox(x, y, x + len + 1, y + (d.empty() ? 2 : 3), FrameStyle::Double, frame.fg, frame.bg);
+  DrawBox(x, y, x + len + 1, y + 2 + shown, FrameStyle::Double, frame.fg, frame.bg);
   if (!b.title.empty()) WriteCentred(x, x + len, y, title.fg, title.bg, b.title);
   WriteAt(x + 1, y + 1, text.fg, text.bg, s);
-  if (!d.empty()) {
+  if (shown > 0)
     WriteAt(x + 1 + static_cast<int>(s.size()), y + 1, text.fg, text.bg,
             std::string(static_cast<std::size_t>(len) - s.size(), ' '));
-    WriteAt(x + 1, y + 2, text.fg, text.bg, d.append(std::string(static_cast<std::size_t>(len) - d.size(), ' ')));
+  for (int i = 0; i < shown; ++i) {
+    Text<80>& d = lines[i];
+    WriteAt(x + 1, y + 2 + i, text.fg, text.bg, d.append(std::string(static_cast<std::size_t>(len) - d.size(), ' ')));
   }
   int tailCol = x + 1 + static_cast<int>(s.size() - b.tail.size());
   int keyCol = tailCol + static_cast<int>(b.tail.find(b.keyWord));
@@ -111,6 +123,10 @@ KeyWord RunBox(Ui& ui, BoxKind kind, int x, int y, std::string_view message, Box
 
 void ErrorBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxKind::Error, x, y, message); }
 
+void ErrorBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail) {
+  RunBox(ui, BoxKind::Error, x, y, message, nullptr, detail);
+}
+
 Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait) {
   KeyWord k = RunBox(ui, BoxKind::Question, x, y, question, wait);
   std::uint8_t c = CharOf(k);
@@ -125,6 +141,10 @@ void NoticeBox(Ui& ui, int x, int y, std::string_view message) { RunBox(ui, BoxK
 
 void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail) {
   RunBox(ui, BoxKind::Notice, x, y, message, nullptr, detail);
+}
+
+void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail, std::string_view detail2) {
+  RunBox(ui, BoxKind::Notice, x, y, message, nullptr, detail, detail2);
 }
 
 bool FileNameInvalid(Ui& ui, std::string_view path) {

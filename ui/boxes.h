@@ -22,13 +22,16 @@ class BoxWait {
 struct Ui;
 
 void ErrorBox(Ui& ui, int x, int y, std::string_view message);      // closed with Esc
+// The same with a second line under the message (a reason, say).
+void ErrorBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail);
 bool QuestionBox(Ui& ui, int x, int y, std::string_view question);  // Y/y yes; N/n/Esc no
 // The question box where Esc is an answer of its own.
 enum class Answer : std::uint8_t { kYes, kNo, kBack };
 Answer QuestionBoxWithBack(Ui& ui, int x, int y, std::string_view question, BoxWait* wait = nullptr);
 void NoticeBox(Ui& ui, int x, int y, std::string_view message);     // closed with Enter
-// The same with a second line under the message (a path, say).
+// The same with a line under the message (a path, say), or two.
 void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail);
+void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view detail, std::string_view detail2);
 
 // True (after showing "Invalid File Name.") when the path is refused.
 bool FileNameInvalid(Ui& ui, std::string_view path);

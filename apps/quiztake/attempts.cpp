@@ -104,15 +104,19 @@ void DeliverRun(ProgramState& s, const Attempt& a) {
   std::string pending = PendingFolderFromEnvironment();
   if (Locate(s.settings, loc, why)) {
     d = DeliverAttempt(loc, a, pending);
-  } else if (KeepPending(pending, a, d.keptAt, d.why)) {
-    d.kind = Delivery::Kind::Kept;
+  } else {
+    std::string keepWhy;
+    d.kind = KeepPending(pending, a, d.keptAt, keepWhy) ? Delivery::Kind::Kept : Delivery::Kind::Lost;
+    d.why = d.kind == Delivery::Kind::Kept ? why : why + "; " + keepWhy;
   }
   if (d.kind == Delivery::Kind::Stored) return;
   SavedScreen screen(s.ui.toolkit, 1, SlotEnd::kReleased);
-  // Where it was kept goes on a line of its own under the given text.
+  // Where it was kept goes on a line of its own under the given text, and
+  // why the store could not take it on the next.
+  Text<kPathMax> reason = ProgramName(d.why);
   if (d.kind == Delivery::Kind::Kept)
-    NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.", ProgramName(pending).view());
-  else ErrorBox(s.ui, 26, 12, "Results could not be kept.");
+    NoticeBox(s.ui, 21, 12, "Results not stored; kept for later.", ProgramName(pending).view(), reason.view());
+  else ErrorBox(s.ui, 26, 12, "Results could not be kept.", reason.view());
 }
 
 void KeepEndedRun(const Attempt& a) {

@@ -192,6 +192,22 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
   EXPECT_EQ(Rows(csv()).size(), 2u);
 }
 
+// A location that cannot be used is no silent fall-back: the box gives the
+// reason under the pending folder.
+TEST_F(TakeResults, TheBoxSaysWhyTheStoreCouldNotTakeIt) {
+  PtySession s(options({"QUIZ.QZL"}, "  "));
+  ASSERT_TRUE(startRun(s)) << s.dump();
+  ASSERT_TRUE(abortRun(s)) << s.dump();
+  s.send("\x1b");
+  ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
+  int at = 1;
+  while (at < 25 && s.row(at).find("Results not stored") == std::string::npos) ++at;
+  EXPECT_NE(s.row(at + 2).find("QUIZLANTERN_RESULTS: no results location given"), std::string::npos) << s.dump();
+  s.send("\r");
+  ASSERT_TRUE(s.waitQuiet());
+  EXPECT_EQ(pending().size(), 1u);
+}
+
 // ask_name: the name is asked for after the verification; Esc starts nothing.
 TEST_F(TakeResults, AskNameRecordsTheNameTypedAndEscStartsNoRun) {
   dir.write("q.conf", "ask_name = yes\n");

@@ -1,11 +1,14 @@
 // The results store: both implementations through the same tests, then the
 // faults each can meet, the student role's rights and where the store is.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -317,6 +320,30 @@ TEST_F(SqliteFaultTest, AStoreLockedPastTheTimeout) {
   EXPECT_NE(d.why.find("locked"), std::string::npos) << d.why;
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
+  expectStoredOnceLater(d, a);
+}
+
+// The writers queue on a lock of the store's folder; one that holds it (a
+// writer stopped halfway) keeps the others waiting only as long as the
+// timeout, as a locked store does.
+TEST_F(SqliteFaultTest, AWriterHoldingTheQueuePastTheTimeout) {
+  Attempt a = MadeAttempt(4, 3, "ann", kJan3);
+  std::string store = dir.file("store");
+  pid_t holder = fork();
+  if (holder == 0) {
+    flock(open(store.c_str(), O_RDONLY | O_DIRECTORY), LOCK_EX);
+    pause();
+    _exit(0);
+  }
+  // The child holds the lock once a try of our own fails.
+  int folder = open(store.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  while (flock(folder, LOCK_EX | LOCK_NB) == 0) flock(folder, LOCK_UN);
+  Delivery d = DeliverAttempt(loc, a, pending, StoreSettings{200});
+  EXPECT_NE(d.why.find("locked"), std::string::npos) << d.why;
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(folder);
   expectStoredOnceLater(d, a);
 }
 
