@@ -230,6 +230,9 @@ bool MapInto(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally,
   if (text.data() == pc.buf)
     for (std::size_t i = 0; i < pc.len; ++i)
       if (pc.buf[i] == '\n') pc.buf[i] = ' ';
+  // Blanks around it (no-break spaces in the source, say) are not given out
+  // again, so the bank keeps none either.
+  text = Trim(text);
   HintText hint[1];
   if (!Wrap(text, hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
   out.hint = hint[0];
