@@ -186,6 +186,10 @@ bool MapInto(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally,
   Utf8Buf<4096> pc;
   std::string_view text;
   if (!ToPc(q, TrimSpace(q.text.view()), pc, text, tally, why)) return false;
+  // A character dropped at the start (a zero-width space, a byte-order mark)
+  // can leave a first line with nothing on it, which carries nothing.
+  for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos && IsBlank(text.substr(0, nl));)
+    text.remove_prefix(nl + 1);
   if (IsBlank(text)) return Say(why, q.line, "it has no question text"), false;
   if (!Wrap(text, out.lines, 5)) return Say(why, q.line, "question text does not fit in 5 lines of 78 characters"), false;
 
@@ -226,6 +230,9 @@ bool MapInto(const SourceQuestion& q, BankQuestion& out, ConversionTally& tally,
   if (text.data() == pc.buf)
     for (std::size_t i = 0; i < pc.len; ++i)
       if (pc.buf[i] == '\n') pc.buf[i] = ' ';
+  // Blanks around it (no-break spaces in the source, say) are not given out
+  // again, so the bank keeps none either.
+  text = Trim(text);
   HintText hint[1];
   if (!Wrap(text, hint, 1)) return Say(why, q.line, "hint does not fit in one line of 58 characters"), false;
   out.hint = hint[0];
