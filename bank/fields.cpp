@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bank/bank.h"
-#include "bank/digest.h"
 #include "bank/field_scan.h"
 
 namespace qz {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bank/bank.h"
-#include "bank/digest.h"
+#include "bank/filed.h"
 #include "bank/fields.h"
 #include "platform/dosfs.h"
 #include "platform/text.h"

@@ -9,7 +9,7 @@
 #include "apps/quiztake/shell.h"
 #include "bank/bank.h"
 #include "bank/config.h"
-#include "bank/digest.h"
+#include "bank/filed.h"
 #include "bank/qfile.h"
 #include "platform/dosfs.h"
 #include "platform/keydecode.h"

@@ -1,4 +1,4 @@
-#include "bank/digest.h"
+#include "bank/filed.h"
 
 #include <cstring>
 #include <memory>
