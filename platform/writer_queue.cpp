@@ -13,10 +13,6 @@ namespace qz {
 
 namespace {
 
-// Tries before a writer sleeps on the lock, each a system call of well
-// under a microsecond.
-constexpr int kTries = 300;
-
 // The signal of the timer that ends a wait: one the programs never use.
 int TimerSignal() { return SIGRTMIN + 4; }
 
@@ -88,12 +84,7 @@ bool WriterQueue::open(std::string_view folder) {
 
 bool WriterQueue::take(int ms) {
   if (fd_ < 0 || held_) return true;
-  // Tried again for about as long as a writer holds the lock before
-  // sleeping: a wake-up costs more than the tries.
-  for (int i = 0; i < kTries; ++i) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
-    if (errno != EWOULDBLOCK) break;
-  }
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
   Wait w = errno != EWOULDBLOCK ? Wait::Failed : ms <= 0 ? Wait::TimedOut : LockBefore(fd_, ms);
   if (w == Wait::Failed) {
     ::close(fd_);
