@@ -72,6 +72,16 @@ class TakeResults : public ::testing::Test {
     s.send("y");
     return s.waitForText("Test aborted.");
   }
+  // Aborted, then Esc at the notice: the row of the box saying the attempt
+  // was not stored, or 0 when it is not shown.
+  static int abortToUnstoredBox(PtySession& s) {
+    if (!abortRun(s)) return 0;
+    s.send("\x1b");
+    if (!s.waitForText("Results not stored; kept for later.")) return 0;
+    int at = 1;
+    while (at < 25 && s.row(at).find("Results not stored") == std::string::npos) ++at;
+    return at < 25 ? at : 0;
+  }
   std::string csv() {
     RunResult r = RunProgram({QZ_BUILD_DIR "/quizresults", "--results", store, "csv"}, dir.path(),
                              {"XDG_STATE_HOME=" + dir.file("state"), "HOME=" + dir.path()});
@@ -172,12 +182,9 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
   {
     PtySession s(options({"QUIZ.QZL"}, bad));
     ASSERT_TRUE(startRun(s)) << s.dump();
-    ASSERT_TRUE(abortRun(s)) << s.dump();
-    s.send("\x1b");
-    ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
+    int at = abortToUnstoredBox(s);
+    ASSERT_NE(at, 0) << s.dump();
     // The line under it says where.
-    int at = 1;
-    while (at < 25 && s.row(at).find("Results not stored") == std::string::npos) ++at;
     EXPECT_NE(s.row(at + 1).find(dir.file("state") + "/quizlantern/pending"), std::string::npos) << s.dump();
     s.send("\r");
     ASSERT_TRUE(s.waitQuiet());
@@ -197,11 +204,8 @@ TEST_F(TakeResults, AStoreThatCannotBeUsedKeepsTheAttemptForLater) {
 TEST_F(TakeResults, TheBoxSaysWhyTheStoreCouldNotTakeIt) {
   PtySession s(options({"QUIZ.QZL"}, "  "));
   ASSERT_TRUE(startRun(s)) << s.dump();
-  ASSERT_TRUE(abortRun(s)) << s.dump();
-  s.send("\x1b");
-  ASSERT_TRUE(s.waitForText("Results not stored; kept for later.")) << s.dump();
-  int at = 1;
-  while (at < 25 && s.row(at).find("Results not stored") == std::string::npos) ++at;
+  int at = abortToUnstoredBox(s);
+  ASSERT_NE(at, 0) << s.dump();
   EXPECT_NE(s.row(at + 2).find("QUIZLANTERN_RESULTS: no results location given"), std::string::npos) << s.dump();
   s.send("\r");
   ASSERT_TRUE(s.waitQuiet());
