@@ -50,36 +50,6 @@ inline std::size_t FindAnyOf(std::string_view s, std::size_t from, char a, char 
   return s.size();
 }
 
-// Position of the first byte at or after `from` that is one of `set` (at
-// most eight bytes), or the size; sixteen bytes are looked at a time.
-inline std::size_t FindAnyOfSet(std::string_view s, std::size_t from, std::string_view set) {
-  std::size_t i = from;
-#ifdef __SSE2__
-  __m128i want[8];
-  const std::size_t k = set.size() < 8 ? set.size() : 8;
-  for (std::size_t j = 0; j < k; ++j) want[j] = _mm_set1_epi8(set[j]);
-  for (; i + 16 <= s.size(); i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i hit = _mm_cmpeq_epi8(v, want[0]);
-    for (std::size_t j = 1; j < k; ++j) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want[j]));
-    if (int m = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-  }
-  // The rest as the last sixteen bytes of the text, those before `i` left out.
-  if (i < s.size() && s.size() >= 16) {
-    const std::size_t last = s.size() - 16;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + last));
-    __m128i hit = _mm_cmpeq_epi8(v, want[0]);
-    for (std::size_t j = 1; j < k; ++j) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, want[j]));
-    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> (i - last);
-    return m ? i + static_cast<std::size_t>(__builtin_ctz(m)) : s.size();
-  }
-#endif
-  for (; i < s.size(); ++i)
-    for (char c : set)
-      if (s[i] == c) return i;
-  return s.size();
-}
-
 // Length of the run of printable ASCII (32 to 126) at `from`.
 inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
   std::size_t i = from;

@@ -914,8 +914,6 @@ TEST(Formats, ScansFindTheFirstByteFromAnyStart) {
         while (want < n && s[want] != '{' && s[want] != '}' && s[want] != '\\') ++want;
         EXPECT_EQ(FindAnyOf(s, from, '{', '}', '\\'), std::min(want, n))
             << "length " << n << ", stop at " << hit << ", from " << from;
-        EXPECT_EQ(FindAnyOfSet(s, from, "{}\\"), std::min(want, n))
-            << "length " << n << ", stop at " << hit << ", from " << from;
       }
     }
   std::string mixed = std::string(20, 'a') + "\x80" + std::string(20, 'b') + '\0' + "c\tdef\n";
