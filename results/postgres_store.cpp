@@ -217,8 +217,6 @@ std::string Newer(int v) {
          std::to_string(kPgSchemaVersion) + "); use the newer version of the programs that wrote it";
 }
 
-char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empty() ? 0 : '?'); }
-
 class PostgresStore final : public ResultsStore {
  public:
   explicit PostgresStore(const PqLibrary& pq) : c_(pq) {}
@@ -316,17 +314,7 @@ class PostgresStore final : public ResultsStore {
       out[found->second].questions.push_back(std::move(q));
     }
     pq.clear(r);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      std::string problem = bad[i].empty() ? CheckAttempt(out[i]) : bad[i];
-      if (!problem.empty()) {
-        leftOut.push_back({out[i].id, problem});
-        continue;
-      }
-      if (kept != i) out[kept] = std::move(out[i]);
-      ++kept;
-    }
-    out.resize(kept);
+    KeepChecked(out, bad, leftOut);
     return end(true);
   }
 
