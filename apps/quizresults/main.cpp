@@ -318,10 +318,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::string> option = r.results;
   if (r.command == "init" && !r.operand.empty()) option = r.operand;
-  std::optional<std::string> setting;
-  if (!settings.results.empty()) setting = settings.results;
   qz::StoreLocation loc;
   std::string why;
-  if (!qz::ResolveLocation(qz::LocationSourcesFromEnvironment(option, setting), loc, why)) return Fail(why);
+  if (!qz::LocateStore(option, settings.results, loc, why)) return Fail(why);
   return Run(r, loc);
 }
