@@ -12,6 +12,7 @@
 #include "formats/copy.h"
 #include "formats/docbytes.h"
 #include "formats/source.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -81,6 +82,11 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
   }
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
   return i - from;
+}
+
+// Whether `s` ends with `end`, letters without regard to case.
+inline bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && SameNoCase(s.substr(s.size() - end.size()), end);
 }
 
 // Drops a byte-order mark and turns CR LF and CR line ends into LF, in place.
