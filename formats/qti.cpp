@@ -231,11 +231,7 @@ struct QtiReader {
         {"file_upload_question", "a file-upload question"},
         {"text_only_question", "a description"},
     };
-    for (const auto& n : kNames)
-      if (n[0] == type) return n[1].data();
-    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 40 ? 40 : type.size()),
-                  type.data());
-    return kind;
+    return KindWords(type, kNames, kind, 40);
   }
 
   void StartItem(const XmlToken& t) {
