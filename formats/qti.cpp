@@ -358,7 +358,7 @@ struct QtiReader {
       case El::Setvar: {
         double score = ParseDecimal(text);
         double max = ParseDecimal(decvarMax);
-        setFull = setAction == "Set" ? score >= max && max > 0 : setAction == "Add" && score >= max && max > 0;
+        setFull = (setAction == "Set" || setAction == "Add") && score >= max && max > 0;
         break;
       }
       case El::Respcondition: EndCondition(); break;
