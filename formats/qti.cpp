@@ -419,6 +419,10 @@ void ManifestFiles(std::string_view manifest, std::string (&names)[16], int& cou
   XmlReader x(manifest);
   bool inQti = false, took = false;
   count = 0;
+  auto take = [&](std::string_view href) {
+    Utf8Buf<512> name;
+    if (XmlReader::decode(href, name.ref())) names[count++] = std::string(name.view());
+  };
   for (;;) {
     XmlToken t = x.next();
     if (t.kind == XmlToken::Error) return Fail(o, 0, "imsmanifest.xml: %s", x.error);
@@ -428,15 +432,11 @@ void ManifestFiles(std::string_view manifest, std::string (&names)[16], int& cou
       inQti = XmlReader::attribute(t.attrs, "type", v) && v.starts_with("imsqti_xmlv1p2");
       took = false;
       if (inQti && XmlReader::attribute(t.attrs, "href", v) && count < 16) {
-        Utf8Buf<512> name;
-        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
+        take(v);
         took = true;
       }
     } else if (t.kind == XmlToken::Start && t.name == "file" && inQti && !took) {
-      if (XmlReader::attribute(t.attrs, "href", v) && count < 16) {
-        Utf8Buf<512> name;
-        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
-      }
+      if (XmlReader::attribute(t.attrs, "href", v) && count < 16) take(v);
       took = true;
     } else if (t.kind == XmlToken::End && t.name == "resource") {
       inQti = false;
