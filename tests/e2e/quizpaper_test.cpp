@@ -90,12 +90,6 @@ TEST(QuizpaperPrint, EachVersionIsAJobOfItsOwn) {
   EXPECT_FALSE(listener.next(none, 300));
 }
 
-}  // namespace
-}  // namespace qz::test
-
-namespace qz::test {
-namespace {
-
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> out;
   std::string line;
@@ -211,12 +205,6 @@ TEST(QuizpaperPdf, DefaultNamesBesideTheTest) {
   EXPECT_EQ(r.out, "set 1, seed 1: " + d.file("SMALL.pdf") + ", " + d.file("SMALL-keys.pdf") + "\n");
   EXPECT_EQ(d.read("SMALL.pdf").rfind("%PDF-", 0), 0u);
 }
-
-}  // namespace
-}  // namespace qz::test
-
-namespace qz::test {
-namespace {
 
 TEST(QuizresultsPaper, MarksOnceStoresOnceAndNamesTheBadRows) {
   TempDir d;

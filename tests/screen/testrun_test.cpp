@@ -675,12 +675,6 @@ TEST_F(TestRunTest, CleanBankIsVerifiedOnceThenRunsAtOnce) {
   }
 }
 
-}  // namespace
-}  // namespace qz
-
-namespace qz {
-namespace {
-
 TEST_F(TestRunTest, AbortAsksFirst) {
   struct Case {
     KeyWord answer;
