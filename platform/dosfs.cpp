@@ -1,6 +1,7 @@
 #include "platform/dosfs.h"
 
 #include "platform/cp437.h"
+#include "platform/flock_wait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -543,17 +544,28 @@ void Unlock(SaveLock& l) {
   l.fd = -1;
 }
 
+static long ElapsedMs(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 bool LockForSave(SaveLock& l, std::string_view path, int waitMs) {
   Unlock(l);
   CPath c(path);
   if (!c.ok) return false;
-  struct timespec start, now;
+  struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     int fd = open(c.s, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT;
     struct stat held, named;
     bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Held by another: slept on until it lets go, for what is left of the wait.
+    if (!locked && errno == EWOULDBLOCK) {
+      long left = waitMs - ElapsedMs(start);
+      locked = left > 0 && LockWithin(fd, static_cast<int>(left)) == FlockWait::Got;
+    }
     // Still the path's file: a save that held the lock may have put another there.
     if (locked && fstat(fd, &held) == 0 && stat(c.s, &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
@@ -561,10 +573,8 @@ bool LockForSave(SaveLock& l, std::string_view path, int waitMs) {
       return true;
     }
     close(fd);
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (ms >= waitMs) return false;
-    if (!locked) {
+    if (ElapsedMs(start) >= waitMs) return false;
+    if (!locked) {  // flock refused outright: tried again shortly
       struct timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
     }

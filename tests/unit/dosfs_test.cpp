@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dosfs.h"
@@ -373,6 +375,26 @@ TEST(DosFiles, KilledSavesLeaveTheOldOrTheNewFileAndNoCompleteCopyUnseen) {
   }
   ASSERT_TRUE(WriteFile(path, before));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A save's lock on a file another holds: given up when kept all the wait,
+// taken the moment it is let go.
+TEST(DosFiles, SaveLockWaitsForTheHolder) {
+  TempDir dir;
+  dir.write("T.QZL", "x");
+  int other = open(dir.file("T.QZL").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  SaveLock l;
+  EXPECT_FALSE(LockForSave(l, dir.file("T.QZL"), 50));
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    flock(other, LOCK_UN);
+  });
+  EXPECT_TRUE(LockForSave(l, dir.file("T.QZL"), 60000));
+  letGo.join();
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // ours now
+  close(other);
+  EXPECT_TRUE(LockForSave(l, dir.file("none.QZL")));  // no file, nothing to lock
 }
 
 // Through a sweep each folder is listed at its first save only: a leftover
