@@ -2,6 +2,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "results/store.h"
 
@@ -12,6 +14,13 @@ bool InitSqliteStore(const std::string& path, const InitRequest& r, std::string&
 
 std::unique_ptr<ResultsStore> OpenPostgresStore(const std::string& uri, std::string& why);
 bool InitPostgresStore(const std::string& uri, const InitRequest& r, std::string& why);
+
+// A letter column read back: its one byte, 0 when empty, '?' for more.
+inline char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empty() ? 0 : '?'); }
+
+// Attempts read back whose rows fail their check (`bad[i]`, else
+// CheckAttempt) move from `out` to `leftOut`.
+void KeepChecked(std::vector<Attempt>& out, const std::vector<std::string>& bad, std::vector<LeftOut>& leftOut);
 
 // The schema version this program writes and reads.
 inline constexpr int kSchemaVersion = 1;

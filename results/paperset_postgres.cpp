@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/libpq.h"
 #include "results/paperset.h"
+#include "results/pg_connection.h"
 
 namespace qz {
 namespace {
@@ -17,24 +17,13 @@ constexpr const char* kCreate =
 constexpr const char* kColumns =
     "SELECT number, digest, test_name, seed, shuffle, versions, created, orders FROM quizlantern.paper_sets";
 
-// The library's message without the severity of an error.
-std::string Message(const char* m) {
-  std::string s = PqMessage(m);
-  if (s.starts_with("ERROR:  ")) s.erase(0, 8);
-  return s;
-}
-
 class Sets final : public PaperSets {
  public:
-  explicit Sets(const PqLibrary& pq) : pq_(pq) {}
-  ~Sets() override {
-    if (c_) pq_.finish(c_);
-  }
+  explicit Sets(const PqLibrary& pq) : c_(pq), pq_(pq) {}
 
   bool open(const std::string& uri, std::string& why) {
-    c_ = PqConnect(pq_, uri, why);
-    if (!c_) {
-      why = Message(why.c_str());
+    if (!c_.connect(uri, why)) {
+      why = PgErrorText(why.c_str());
       return false;
     }
     PGresult* r = run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'quizlantern'", {}, why);
@@ -82,14 +71,7 @@ class Sets final : public PaperSets {
 
  private:
   PGresult* run(const std::string& sql, const std::vector<std::string>& params, std::string& why) {
-    std::vector<const char*> p;
-    for (const std::string& s : params) p.push_back(s.c_str());
-    PGresult* r = pq_.execParams(c_, sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
-    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
-    why = r ? Message(pq_.resultErrorMessage(r)) : Message(pq_.errorMessage(c_));
-    if (r) pq_.clear(r);
-    return nullptr;
+    return c_.run(sql.c_str(), params, why);
   }
   bool readRow(const std::string& sql, const std::vector<std::string>& params, PaperSetRecord& r, bool& found,
               std::string& why) {
@@ -111,8 +93,8 @@ class Sets final : public PaperSets {
     return true;
   }
 
+  PgConnection c_;
   const PqLibrary& pq_;
-  PGconn* c_ = nullptr;
 };
 
 }  // namespace

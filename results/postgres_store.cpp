@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 #include "platform/host.h"
-#include "platform/libpq.h"
 #include "results/backends.h"
+#include "results/pg_connection.h"
 #include "results/output.h"
 
 namespace qz {
@@ -142,53 +142,9 @@ std::string AttemptJson(const Attempt& a) {
   return j + "]}";
 }
 
-class Connection {
+class Connection : public PgConnection {
  public:
-  explicit Connection(const PqLibrary& pq) : pq_(pq) {}
-  ~Connection() {
-    if (c_) pq_.finish(c_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  bool connect(const std::string& uri, std::string& why) {
-    c_ = PqConnect(pq_, uri, why);
-    return c_ != nullptr;
-  }
-
-  // The statement's result, or nullptr with `why`; the caller clears it.
-  PGresult* run(const char* sql, const std::vector<std::string>& params, std::string& why) {
-    std::vector<const char*> p;
-    for (const std::string& s : params) p.push_back(s.c_str());
-    PGresult* r = pq_.execParams(c_, sql, static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
-    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
-    why = r ? PqMessage(pq_.resultErrorMessage(r)) : PqMessage(pq_.errorMessage(c_));
-    if (why.starts_with("ERROR:  ")) why.erase(0, 8);
-    if (r) pq_.clear(r);
-    return nullptr;
-  }
-
-  // Several statements without parameters, as one transaction.
-  bool script(const char* sql, std::string& why) {
-    PGresult* r = pq_.exec(c_, sql);
-    ExecStatusType st = r ? pq_.resultStatus(r) : PGRES_FATAL_ERROR;
-    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    if (!ok) {
-      why = r ? PqMessage(pq_.resultErrorMessage(r)) : PqMessage(pq_.errorMessage(c_));
-      if (why.starts_with("ERROR:  ")) why.erase(0, 8);
-    }
-    if (r) pq_.clear(r);
-    return ok;
-  }
-
-  std::string identifier(const std::string& name) {
-    char* q = pq_.escapeIdentifier(c_, name.c_str(), name.size());
-    if (!q) return {};
-    std::string s = q;
-    pq_.freemem(q);
-    return s;
-  }
+  using PgConnection::PgConnection;
 
   // The schema's version: 0 when there is none.
   bool version(int& v, std::string& why) {
@@ -207,17 +163,12 @@ class Connection {
     pq_.clear(r);
     return true;
   }
-
-  const PqLibrary& pq_;
-  PGconn* c_ = nullptr;
 };
 
 std::string Newer(int v) {
   return "the results store has schema version " + std::to_string(v) + ", newer than this program's (" +
          std::to_string(kPgSchemaVersion) + "); use the newer version of the programs that wrote it";
 }
-
-char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empty() ? 0 : '?'); }
 
 class PostgresStore final : public ResultsStore {
  public:
@@ -316,17 +267,7 @@ class PostgresStore final : public ResultsStore {
       out[found->second].questions.push_back(std::move(q));
     }
     pq.clear(r);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      std::string problem = bad[i].empty() ? CheckAttempt(out[i]) : bad[i];
-      if (!problem.empty()) {
-        leftOut.push_back({out[i].id, problem});
-        continue;
-      }
-      if (kept != i) out[kept] = std::move(out[i]);
-      ++kept;
-    }
-    out.resize(kept);
+    KeepChecked(out, bad, leftOut);
     return end(true);
   }
 

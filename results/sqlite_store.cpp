@@ -95,8 +95,6 @@ class Statement {
   sqlite3_stmt* s_ = nullptr;
 };
 
-char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empty() ? 0 : '?'); }
-
 class SqliteStore final : public ResultsStore {
  public:
   ~SqliteStore() override { sqlite3_close_v2(db_); }
@@ -250,7 +248,7 @@ class SqliteStore final : public ResultsStore {
       out[found->second].questions.push_back(std::move(q));
     }
     if (rc != SQLITE_DONE) return fail(why);
-    Keep(out, bad, leftOut);
+    KeepChecked(out, bad, leftOut);
     return true;
   }
 
@@ -264,21 +262,6 @@ class SqliteStore final : public ResultsStore {
     while ((rc = s.step()) == SQLITE_ROW)
       out.push_back({std::string(s.column(0)), std::string(s.column(1)), s.integer32(2), s.integer32(3)});
     return rc == SQLITE_DONE ? true : fail(why);
-  }
-
-  // Attempts whose rows fail their check move from `out` to `leftOut`.
-  static void Keep(std::vector<Attempt>& out, const std::vector<std::string>& bad, std::vector<LeftOut>& leftOut) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      std::string why = bad[i].empty() ? CheckAttempt(out[i]) : bad[i];
-      if (!why.empty()) {
-        leftOut.push_back({out[i].id, why});
-        continue;
-      }
-      if (kept != i) out[kept] = std::move(out[i]);
-      ++kept;
-    }
-    out.resize(kept);
   }
 
  private:

@@ -87,6 +87,20 @@ bool ResolveLocation(const LocationSources& s, StoreLocation& out, std::string& 
 
 std::string ShownLocation(const StoreLocation& l) { return l.where; }
 
+void KeepChecked(std::vector<Attempt>& out, const std::vector<std::string>& bad, std::vector<LeftOut>& leftOut) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::string why = bad[i].empty() ? CheckAttempt(out[i]) : bad[i];
+    if (!why.empty()) {
+      leftOut.push_back({out[i].id, why});
+      continue;
+    }
+    if (kept != i) out[kept] = std::move(out[i]);
+    ++kept;
+  }
+  out.resize(kept);
+}
+
 std::unique_ptr<ResultsStore> OpenStore(const StoreLocation& l, std::string& why, const StoreSettings& s) {
   std::unique_ptr<ResultsStore> store = l.kind == StoreLocation::Kind::PostgreSQL ? OpenPostgresStore(l.where, why)
                                                                                    : OpenSqliteStore(l.where, why, s);

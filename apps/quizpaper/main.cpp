@@ -132,20 +132,6 @@ Request TakeRequest(const qz::CommandLine& cl) {
   return r;
 }
 
-// The folder part of a path, with its slash ("" for none).
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file's name without its folder and its extension.
-std::string BaseName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::uint64_t DrawnSeed() {
   std::uint8_t b[4] = {};
   if (!qz::RandomBytes(b, sizeof b)) return static_cast<std::uint64_t>(qz::UtcNow());
@@ -221,8 +207,9 @@ int main(int argc, char** argv) {
     return Fail(r.test + ": " + qz::WholeFileMessage(read, kLimit));
   static qz::QuestionBank bank;
   if (!qz::ObtainBankStorage(bank)) return Fail("not enough memory");
-  std::size_t slash = r.test.rfind('/');
-  std::string fileName = slash == std::string::npos ? r.test : r.test.substr(slash + 1);
+  std::string fileName{qz::BaseName(r.test).view()};
+  const qz::PathParts parts = qz::SplitPath(r.test);
+  const std::string folder{parts.dir.view()}, base{parts.name.view()};
   qz::PaperTest test;
   if (!qz::PaperTestFromBytes(bank, bytes, fileName, test, why)) return Fail(r.test + ": " + why);
 
@@ -239,8 +226,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> written;
   // PDF unless only text or printing was asked for.
   if (r.pdf || r.keysPdf || (!r.textDir && !r.print)) {
-    std::string pdf = r.pdf ? *r.pdf : FolderOf(r.test) + BaseName(r.test) + ".pdf";
-    std::string keysPdf = r.keysPdf ? *r.keysPdf : FolderOf(r.test) + BaseName(r.test) + "-keys.pdf";
+    std::string pdf = r.pdf ? *r.pdf : folder + base + ".pdf";
+    std::string keysPdf = r.keysPdf ? *r.keysPdf : folder + base + "-keys.pdf";
     qz::PdfFonts fonts;
     for (auto [file, place] : {std::pair{kFontRegular, &fonts.regular}, std::pair{kFontBold, &fonts.bold}})
       if (qz::WholeFileResult read = qz::ReadWholeFile(file, kLimit, *place); !read.ok())
@@ -268,7 +255,6 @@ int main(int argc, char** argv) {
   }
   if (r.textDir) {
     if (!qz::MakeFolders(*r.textDir, why)) return Fail(*r.textDir + ": " + why);
-    std::string base = BaseName(r.test);
     auto put = [&](const std::string& name, const std::string& text) {
       if (!qz::WriteFileAtomically(*r.textDir, name, text, why)) return false;
       written.push_back(*r.textDir + "/" + name);
