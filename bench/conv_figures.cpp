@@ -111,9 +111,7 @@ void SpeedFigure(Setup& s) {
     {
       t0 = std::chrono::steady_clock::now();
       std::string in = bench::ReadFile(gift);
-      int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-      if (fd >= 0) ::close(fd);
+      ok = bench::WritePlainly(plain, bytes);
       base = std::min(base, Seconds(t0));
       ok = ok && !in.empty();
     }
@@ -144,10 +142,7 @@ void SpeedFigure(Setup& s) {
 // Reading `in` and writing `bytes` to `out` as plainly as can be: the baseline.
 bool ReadAndWrite(const std::string& in, const std::string& out, const std::string& bytes) {
   std::string data = bench::ReadFile(in);
-  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (fd >= 0) ::close(fd);
-  return ok && !data.empty();
+  return bench::WritePlainly(out, bytes) && !data.empty();
 }
 
 // Reading `in`, a zip package, and each of its entries through libzip, then
@@ -172,9 +167,7 @@ bool ReadUnzipAndWrite(const std::string& in, const std::string& out, const std:
   if (archive) zip_discard(archive);
   else if (source) zip_source_free(source);
   zip_error_fini(&error);
-  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  ok = ok && fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (fd >= 0) ::close(fd);
+  ok = ok && bench::WritePlainly(out, bytes);
   return ok && entries > 0;
 }
 
@@ -193,10 +186,7 @@ bool ReadZipAndWrite(const std::string& in, const std::string& out, const std::v
     if (!z.finish()) return false;
   }
   if (save) return WriteWholeFile(out, zip).ok() && !data.empty();
-  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && ::write(fd, zip.data(), zip.size()) == static_cast<ssize_t>(zip.size());
-  if (fd >= 0) ::close(fd);
-  return ok && !data.empty();
+  return bench::WritePlainly(out, zip) && !data.empty();
 }
 
 // Reading `in` and saving `bytes` to `out` as a save does: a temporary file,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/pty.h"
@@ -88,6 +89,9 @@ inline double Seconds(std::chrono::steady_clock::time_point t0) {
 
 // A file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// `bytes` written to a file as plainly as can be: open, one write, close; no
+// flush, no rename.
+bool WritePlainly(const std::string& path, std::string_view bytes);
 // A new folder in memory, so that the file system's writing back to disk
 // weighs on neither side of a comparison; empty when there is none.
 std::string MemoryFolder();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/sqlite_rows.h"
 #include "paper/marking.h"
 #include "paper/pdf.h"
 #include "paper/text.h"
@@ -93,21 +94,10 @@ std::string Folder() { return bench::WorkFolder("qzpaper"); }
 // transaction each.
 double MinimalInserts(const std::string& path, const std::vector<Attempt>& attempts) {
   auto t0 = Clock::now();
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::OpenLikeStore(path);
   sqlite3_stmt *at = nullptr, *an = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO attempts(uuid, test_name, test_path, digest, question_count, time_limit,"
-                     " random_questions, random_choices, hints_allowed, inform_right_wrong, inform_answer, login,"
-                     " name, uid, host, started, ended, state, correct, wrong, passed, answered, percent)"
-                     " VALUES(?,?,?,?,?,0,1,1,0,0,0,?,?,-1,'',?,?,'paper',?,?,?,?,?)",
-                     -1, &at, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO answers(attempt, position, number, choice_order, picked_shown, picked,"
-                     " right_letter, outcome, hints, seconds) VALUES(?,?,?,?,?,?,?,?,0,0)",
-                     -1, &an, nullptr);
+  bench::PrepareRowInserts(db, "VALUES(?,?,?,?,?,0,1,1,0,0,0,?,?,-1,'',?,?,'paper',?,?,?,?,?)",
+                           "VALUES(?,?,?,?,?,?,?,?,0,0)", at, an);
   for (const Attempt& a : attempts) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     std::string id = a.id + "x";

@@ -124,9 +124,7 @@ bool CompareInFolder(const std::string& folder, std::string& bytes, double& toFi
   for (int r = 0; ok && r < 30; ++r) {
     toFile = std::min(toFile, Best(1, QuestionsAndAnswers));
     one = std::min(one, Best(1, [&] {
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ok;
-      ::close(fd);
+      ok = bench::WritePlainly(path, bytes) && ok;
     }));
   }
   ok = ok && bench::ReadFile(report) == bytes;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/sqlite_rows.h"
 #include "platform/host.h"
 #include "results/analysis.h"
 #include "results/output.h"
@@ -41,21 +42,10 @@ std::string Folder() { return bench::WorkFolder("qzresults"); }
 // The baseline: open, the same two prepared inserts, one transaction.
 double MinimalInsert(const std::string& path, const Attempt& a) {
   auto t0 = Clock::now();
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::OpenLikeStore(path);
   sqlite3_stmt *at = nullptr, *an = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO attempts(uuid, test_name, test_path, digest, question_count, time_limit,"
-                     " random_questions, random_choices, hints_allowed, inform_right_wrong, inform_answer, login,"
-                     " name, uid, host, started, ended, state, correct, wrong, passed, answered, percent)"
-                     " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                     -1, &at, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO answers(attempt, position, number, choice_order, picked_shown, picked,"
-                     " right_letter, outcome, hints, seconds) VALUES(?,?,?,?,?,?,?,?,?,?)",
-                     -1, &an, nullptr);
+  bench::PrepareRowInserts(db, "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", "VALUES(?,?,?,?,?,?,?,?,?,?)",
+                           at, an);
   sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   std::string id = NewAttemptId();
   const char* texts[] = {id.c_str(), a.testName.c_str(), a.testPath.c_str(), a.digest.c_str()};
@@ -112,16 +102,9 @@ void Fill(const StoreLocation& loc, const std::string& digest) {
   sqlite3_open(loc.where.c_str(), &db);
   sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt *at = nullptr, *an = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO attempts(uuid, test_name, test_path, digest, question_count, time_limit,"
-                     " random_questions, random_choices, hints_allowed, inform_right_wrong, inform_answer, login,"
-                     " name, uid, host, started, ended, state, correct, wrong, passed, answered, percent)"
-                     " VALUES(?,'BIG.QZL','/t/BIG.QZL',?,100,0,0,1,0,1,1,?,?,1000,'lab',?,?,'finished',50,30,20,80,50)",
-                     -1, &at, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO answers(attempt, position, number, choice_order, picked_shown, picked,"
-                     " right_letter, outcome, hints, seconds) VALUES(?,?,?,'DBCA',?,?,?,?,0,9)",
-                     -1, &an, nullptr);
+  bench::PrepareRowInserts(
+      db, "VALUES(?,'BIG.QZL','/t/BIG.QZL',?,100,0,0,1,0,1,1,?,?,1000,'lab',?,?,'finished',50,30,20,80,50)",
+      "VALUES(?,?,?,'DBCA',?,?,?,?,0,9)", at, an);
   std::uint64_t r = 12345;
   for (int i = 0; i < 10000; ++i) {
     std::string id = NewAttemptId(), login = std::string("s").append(std::to_string(i));
