@@ -51,9 +51,12 @@ TestOptions DefaultTestOptions();
 // A header text centred in 40 columns (half the spare width, rounded down, left).
 Text<40> CentreHeader(std::string_view text);
 
-// The most bytes the writer writes for a bank: signature, options, 100 full
-// questions and the end.
-inline constexpr std::size_t kLongestQuestionFile = 21 + 8 * 79 + kMaxQuestions * (5 * 79 + 2 + 59 + 10 * 76) + 1;
+// The most bytes the writer writes for a bank of `questions` questions:
+// signature, options, the questions full and the end.
+constexpr std::size_t LongestQuestionFile(std::size_t questions) {
+  return 21 + 8 * 79 + questions * (5 * 79 + 2 + 59 + 10 * 76) + 1;
+}
+inline constexpr std::size_t kLongestQuestionFile = LongestQuestionFile(static_cast<std::size_t>(kMaxQuestions));
 
 // What unsaved work and a change on disk are told by: the bytes of the file
 // last loaded or saved, and the file image of the bank as it was then (the

@@ -9,19 +9,9 @@
 namespace qz {
 
 void StartWriter(FieldWriter& w, DosFile* file, std::uint8_t* buf) {
+  w = FieldWriter{};
   w.file = file;
   w.buf = buf;
-  w.pos = 0;
-  w.bytes = nullptr;
-  w.keep = nullptr;
-  w.kept = true;
-  w.comparing = false;
-  w.against = {};
-  w.compared = 0;
-  w.differs = false;
-  w.error = false;
-  w.fileError = 0;
-  w.ownForm = true;
   std::memset(buf, 0, kFileBufferSize);
 }
 
@@ -155,20 +145,10 @@ void Refill(FieldReader& r) {
 }
 
 void StartReader(FieldReader& r, DosFile* file, std::uint8_t* room) {
+  r = FieldReader{};
   r.file = file;
-  r.data = nullptr;
-  r.size = 0;
   r.room = room;
   r.buf = room;
-  r.pos = 0;
-  r.got = 0;
-  r.base = 0;
-  r.ioError = false;
-  r.fileError = 0;
-  r.lastBlock = false;
-  r.endOfData = false;
-  r.lastEnd = 0;
-  r.lastLength = 0;
 }
 
 void SetPosition(FieldReader& r, long pos) {

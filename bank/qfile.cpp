@@ -129,8 +129,8 @@ void PutQuestionFile(FieldWriter& w, QuestionBank& b) {
 void EncodeQuestionFile(QuestionBank& b, std::string& bytes) {
   bytes.clear();
   // Room for the longest file of this many questions: the bytes never move.
-  constexpr std::size_t kOptions = 8 * 79, kQuestion = 5 * 79 + 2 + 59 + 10 * 76;
-  bytes.reserve(kQuestionSignature.size() + 2 + kOptions + static_cast<std::size_t>(b.questionCount) * kQuestion + 1);
+  static_assert(kQuestionSignature.size() + 2 == 21);
+  bytes.reserve(LongestQuestionFile(static_cast<std::size_t>(b.questionCount)));
   FieldWriter w;
   StartWriter(w, nullptr, b.fileBuffer);
   w.bytes = &bytes;

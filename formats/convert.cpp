@@ -40,14 +40,6 @@ Format FormatFromName(std::string_view name) {
   return Format::Unknown;
 }
 
-namespace {
-
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && SameNoCase(s.substr(s.size() - end.size()), end);
-}
-
-}  // namespace
-
 Format FormatFromExtension(std::string_view path) {
   // The learning system's own name for its GIFT files.
   if (EndsWithNoCase(path, ".gift.txt") && path.size() > 9 && path[path.size() - 10] != '/') return Format::Gift;

@@ -44,11 +44,7 @@ struct MoodleReader {
         {"calculated", "a calculated question"}, {"calculatedmulti", "a calculated question"},
         {"ddwtos", "a drag-and-drop question"},  {"gapselect", "a select-missing-words question"},
     };
-    for (const auto& n : kNames)
-      if (n[0] == type) return n[1].data();
-    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 32 ? 32 : type.size()),
-                  type.data());
-    return kind;
+    return KindWords(type, kNames, kind, 32);
   }
 
   void StartQuestion(const XmlToken& t) {

@@ -231,11 +231,7 @@ struct QtiReader {
         {"file_upload_question", "a file-upload question"},
         {"text_only_question", "a description"},
     };
-    for (const auto& n : kNames)
-      if (n[0] == type) return n[1].data();
-    std::snprintf(kind, sizeof kind, "a question of type \"%.*s\"", static_cast<int>(type.size() > 40 ? 40 : type.size()),
-                  type.data());
-    return kind;
+    return KindWords(type, kNames, kind, 40);
   }
 
   void StartItem(const XmlToken& t) {
@@ -362,7 +358,7 @@ struct QtiReader {
       case El::Setvar: {
         double score = ParseDecimal(text);
         double max = ParseDecimal(decvarMax);
-        setFull = setAction == "Set" ? score >= max && max > 0 : setAction == "Add" && score >= max && max > 0;
+        setFull = (setAction == "Set" || setAction == "Add") && score >= max && max > 0;
         break;
       }
       case El::Respcondition: EndCondition(); break;
@@ -423,6 +419,10 @@ void ManifestFiles(std::string_view manifest, std::string (&names)[16], int& cou
   XmlReader x(manifest);
   bool inQti = false, took = false;
   count = 0;
+  auto take = [&](std::string_view href) {
+    Utf8Buf<512> name;
+    if (XmlReader::decode(href, name.ref())) names[count++] = std::string(name.view());
+  };
   for (;;) {
     XmlToken t = x.next();
     if (t.kind == XmlToken::Error) return Fail(o, 0, "imsmanifest.xml: %s", x.error);
@@ -432,15 +432,11 @@ void ManifestFiles(std::string_view manifest, std::string (&names)[16], int& cou
       inQti = XmlReader::attribute(t.attrs, "type", v) && v.starts_with("imsqti_xmlv1p2");
       took = false;
       if (inQti && XmlReader::attribute(t.attrs, "href", v) && count < 16) {
-        Utf8Buf<512> name;
-        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
+        take(v);
         took = true;
       }
     } else if (t.kind == XmlToken::Start && t.name == "file" && inQti && !took) {
-      if (XmlReader::attribute(t.attrs, "href", v) && count < 16) {
-        Utf8Buf<512> name;
-        if (XmlReader::decode(v, name.ref())) names[count++] = std::string(name.view());
-      }
+      if (XmlReader::attribute(t.attrs, "href", v) && count < 16) take(v);
       took = true;
     } else if (t.kind == XmlToken::End && t.name == "resource") {
       inQti = false;

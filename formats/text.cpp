@@ -186,25 +186,12 @@ bool AnyTag(std::string_view tag, std::initializer_list<std::string_view> names)
   return false;
 }
 
-}  // namespace
-
-namespace {
-
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  if (s.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i)
-    if ((s[s.size() - end.size() + i] | 0x20) != end[i]) return false;
-  return true;
-}
-
 // Whether a link's target is a sound or video file (which the learning
 // system plays in place).
 bool LinksMedia(std::string_view tag) {
   std::size_t at = 0;
   for (; at + 4 < tag.size(); ++at)
-    if ((tag[at] | 0x20) == 'h' && (tag[at + 1] | 0x20) == 'r' && (tag[at + 2] | 0x20) == 'e' &&
-        (tag[at + 3] | 0x20) == 'f')
-      break;
+    if (SameNoCase(tag.substr(at, 4), "href")) break;
   std::size_t q = tag.find_first_of("\"'", at + 4);
   if (at + 4 >= tag.size() || q == std::string_view::npos) return false;
   std::size_t e = tag.find(tag[q], q + 1);

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "formats/copy.h"
 #include "formats/docbytes.h"
 #include "formats/source.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -81,6 +83,23 @@ inline std::size_t AsciiRun(std::string_view s, std::size_t from) {
   }
   while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x7F) ++i;
   return i - from;
+}
+
+// A reader's words for a question kind it passes over: those `type` has in
+// `names` ({type, words}), else `a question of type "TYPE"` (the type cut
+// at `cut` bytes) made in `room`.
+template <std::size_t N, std::size_t R>
+const char* KindWords(std::string_view type, const std::string_view (&names)[N][2], char (&room)[R], std::size_t cut) {
+  for (const auto& n : names)
+    if (n[0] == type) return n[1].data();
+  std::snprintf(room, R, "a question of type \"%.*s\"", static_cast<int>(type.size() > cut ? cut : type.size()),
+                type.data());
+  return room;
+}
+
+// Whether `s` ends with `end`, letters without regard to case.
+inline bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && SameNoCase(s.substr(s.size() - end.size()), end);
 }
 
 // Drops a byte-order mark and turns CR LF and CR line ends into LF, in place.

@@ -49,9 +49,13 @@ struct ZipWriter::State {
     zip_error_set(&error, code, 0);
     return -1;
   }
-  // A position after a seek, or -1 when it falls outside the archive's bytes.
-  zip_int64_t seek(void* data, zip_uint64_t len, std::uint64_t at) {
-    return zip_source_seek_compute_offset(at, size(), data, len, &error);
+  // `at` moved as the seek asks; -1 (`at` as it was) when that falls outside
+  // the archive's bytes.
+  zip_int64_t seek(void* data, zip_uint64_t len, std::uint64_t& at) {
+    zip_int64_t to = zip_source_seek_compute_offset(at, size(), data, len, &error);
+    if (to < 0) return -1;
+    at = static_cast<std::uint64_t>(to);
+    return 0;
   }
 
   static zip_int64_t Callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -87,12 +91,7 @@ struct ZipWriter::State {
       }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&st->error, data, len);
       case ZIP_SOURCE_FREE: return 0;  // the state belongs to the writer
-      case ZIP_SOURCE_SEEK: {
-        zip_int64_t to = st->seek(data, len, st->readAt);
-        if (to < 0) return -1;
-        st->readAt = static_cast<std::uint64_t>(to);
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK: return st->seek(data, len, st->readAt);
       case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(st->readAt);
       case ZIP_SOURCE_BEGIN_WRITE:
         o.resize(st->base);  // nothing was there before: the archive is new
@@ -112,12 +111,7 @@ struct ZipWriter::State {
         st->writeAt += len;
         return static_cast<zip_int64_t>(len);
       }
-      case ZIP_SOURCE_SEEK_WRITE: {
-        zip_int64_t to = st->seek(data, len, st->writeAt);
-        if (to < 0) return -1;
-        st->writeAt = static_cast<std::uint64_t>(to);
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK_WRITE: return st->seek(data, len, st->writeAt);
       case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(st->writeAt);
       case ZIP_SOURCE_COMMIT_WRITE:
         st->writing = false;
