@@ -18,19 +18,9 @@ namespace {
 constexpr std::int64_t kJan3 = 1798967700;  // 2027-01-03T09:15:00Z
 const std::string kProgram = std::string(QZ_BUILD_DIR) + "/quizresults";
 
-int Status(const test::RunResult& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
+using test::Lines;
 
-std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t e = text.find(end, at);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(at, e - at));
-    at = e + end.size();
-  }
-  return out;
-}
+int Status(const test::RunResult& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
 
 class QuizresultsTest : public ::testing::Test {
  protected:

@@ -22,15 +22,8 @@ namespace {
 
 constexpr std::string_view kF8 = "\x1b[19~", kF10 = "\x1b[21~", kDown = "\x1b[B";
 
-std::vector<std::string> Rows(const std::string& csv) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at < csv.size();) {
-    std::size_t e = csv.find("\r\n", at);
-    out.push_back(csv.substr(at, e - at));
-    at = e + 2;
-  }
-  return out;
-}
+// The CSV's rows, each ended by CR LF.
+std::vector<std::string> Rows(const std::string& csv) { return Lines(csv, "\r\n"); }
 
 // The cells of a row without quotes (the rows here hold none).
 std::vector<std::string> Cells(const std::string& row) {

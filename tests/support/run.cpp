@@ -72,4 +72,16 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
   return r;
 }
 
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t e = text.find(end, at);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(at, e - at));
+    at = e + end.size();
+  }
+  return out;
+}
+
 }  // namespace qz::test

@@ -16,4 +16,8 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& dir = {},
                      const std::vector<std::string>& env = {}, const std::string& input = "/dev/null");
 
+// `text` cut at each `end`, the ends left out; a last piece without one
+// counts too.
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n");
+
 }  // namespace qz::test
