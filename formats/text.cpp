@@ -203,10 +203,11 @@ bool LinksMedia(std::string_view tag) {
   return false;
 }
 
-// Where the element that starts after `from` is closed by `</name>`, or npos.
-std::size_t FindClosing(std::string_view html, std::size_t from, std::string_view name) {
+// Where the element that starts after `from` is closed by the end tag of
+// one of `names`, or npos.
+std::size_t FindClosing(std::string_view html, std::size_t from, std::initializer_list<std::string_view> names) {
   for (std::size_t e = html.find("</", from); e != std::string_view::npos; e = html.find("</", e + 2))
-    if (TagIs(html.substr(e + 2), name)) return e;
+    if (AnyTag(html.substr(e + 2), names)) return e;
   return std::string_view::npos;
 }
 
@@ -257,7 +258,7 @@ void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
         if (TagIs(tag, "tr") || TagIs(tag, "table")) cells = 0;
       } else if (!closing && TagIs(tag, "sup")) {
         // A superscript two or n as its PC character, any other after a caret.
-        std::size_t end = FindClosing(html, i, "sup");
+        std::size_t end = FindClosing(html, i, {"sup"});
         if (end == std::string_view::npos) end = html.size();
         Utf8Buf<256> inner;
         HtmlToText(html.substr(i, end - i), inner.ref(), media);
@@ -273,9 +274,7 @@ void HtmlToText(std::string_view html, Utf8Ref out, bool& media) {
         i = end == html.size() ? end : html.find('>', end) + 1;
         if (i == 0) i = html.size();
       } else if (!closing && AnyTag(tag, {"script", "style"})) {
-        std::size_t end = html.find("</", i);
-        while (end != std::string_view::npos && !AnyTag(html.substr(end + 2), {"script", "style"}))
-          end = html.find("</", end + 2);
+        std::size_t end = FindClosing(html, i, {"script", "style"});
         i = end == std::string_view::npos ? html.size() : end;
       }
       continue;
