@@ -574,7 +574,7 @@ bool LockForSave(SaveLock& l, std::string_view path, int waitMs) {
     }
     close(fd);
     if (ElapsedMs(start) >= waitMs) return false;
-    if (!locked) {  // flock refused outright: tried again shortly
+    if (!locked) {  // no wait in the kernel to be had: tried again shortly
       struct timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
     }

@@ -111,11 +111,11 @@ class RealMachine final : public Machine {
   TimeOfDay timeOfDay() override;
   Date today() override;
   long long clockMs() override { return BootMs(); }
+  // The device stays open between tones; it is closed at exit.
   void tone(int hz, int ms) override;
   bool click(int hz, int ms, int pauseMs) override;
   void silence() override { bellRung_ = false; }
   void setMouseReporting(bool on) override { mouseWanted_ = on; }
-  // The device stays open between tones; it is closed at exit.
   void pause(int ms) override;
   bool monochrome() override { return mono_; }
   std::size_t largestFreeBlock() override;
@@ -183,8 +183,8 @@ class RealMachine final : public Machine {
   int termCol_ = 0, termRow_ = 0;  // terminal cursor after output, 0 unknown
   int shownCursorCol_ = 0, shownCursorRow_ = 0;
   int shownCursorVisible_ = -1;
-  bool bellRung_ = false;
-  bool mouseWanted_ = false;  // the bell stood in for a tone of this event
+  bool bellRung_ = false;  // the bell stood in for a tone of this event
+  bool mouseWanted_ = false;
   KeyDecoder decoder_;
   long long lastByteMs_ = 0;
   long long lastPresentMs_ = 0;

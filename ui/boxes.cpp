@@ -155,11 +155,9 @@ bool FileNameInvalid(Ui& ui, std::string_view path) {
   return bad;
 }
 
-std::string_view FileErrorText(FileError e) { return FileErrorBoxText(e); }
-
 bool FileErrorBox(Ui& ui, FileError code) {
   if (code == 0) return false;
-  ErrorBox(ui, 40, 18, FileErrorText(code));
+  ErrorBox(ui, 40, 18, FileErrorBoxText(code));
   return true;
 }
 

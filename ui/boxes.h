@@ -36,8 +36,6 @@ void NoticeBox(Ui& ui, int x, int y, std::string_view message, std::string_view 
 // True (after showing "Invalid File Name.") when the path is refused.
 bool FileNameInvalid(Ui& ui, std::string_view path);
 
-// Text of a file-error code in a box (the one table in platform/file_error).
-std::string_view FileErrorText(FileError e);
 // Shows the text of a file-error code at column 40, row 18; true when there
 // was one (code not 0).
 bool FileErrorBox(Ui& ui, FileError code);

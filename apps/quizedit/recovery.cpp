@@ -106,7 +106,7 @@ void KeepUnsavedWork(EditState& s) {
     line.append(ShownName(path));
   } else {
     line = "Unsaved questions could not be kept: ";
-    line.append(FileErrorText(code));
+    line.append(FileErrorBoxText(code));
   }
   M().consoleLine(line);
 }

@@ -182,7 +182,7 @@ TEST_F(Boxes, FileErrorTexts) {
                {156, "Disk seek error."},       {158, "Sector not found."},
                {162, "Hardware failure."},      {103, "Unknown Error."},
                {1, "Unknown Error."},           {-5, "Unknown Error."}};
-  for (const auto& c : cases) EXPECT_EQ(FileErrorText(c.code), c.text) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(FileErrorBoxText(c.code), c.text) << c.code;
 }
 
 TEST_F(Boxes, FileErrorBoxShowsTheCode) {
