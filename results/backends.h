@@ -22,6 +22,9 @@ inline char LetterOf(std::string_view s) { return s.size() == 1 ? s[0] : (s.empt
 // CheckAttempt) move from `out` to `leftOut`.
 void KeepChecked(std::vector<Attempt>& out, const std::vector<std::string>& bad, std::vector<LeftOut>& leftOut);
 
+// Why a store whose schema version `found` is newer than `ours` is refused.
+std::string NewerSchema(int found, int ours);
+
 // The schema version this program writes and reads.
 inline constexpr int kSchemaVersion = 1;
 

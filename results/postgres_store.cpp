@@ -165,11 +165,6 @@ class Connection : public PgConnection {
   }
 };
 
-std::string Newer(int v) {
-  return "the results store has schema version " + std::to_string(v) + ", newer than this program's (" +
-         std::to_string(kPgSchemaVersion) + "); use the newer version of the programs that wrote it";
-}
-
 class PostgresStore final : public ResultsStore {
  public:
   explicit PostgresStore(const PqLibrary& pq) : c_(pq) {}
@@ -179,7 +174,7 @@ class PostgresStore final : public ResultsStore {
     int v = 0;
     if (!c_.version(v, why)) return false;
     if (v > kPgSchemaVersion) {
-      why = Newer(v);
+      why = NewerSchema(v, kPgSchemaVersion);
       return false;
     }
     if (v < kPgSchemaVersion) {
@@ -315,7 +310,7 @@ bool InitPostgresStore(const std::string& uri, const InitRequest& r, std::string
   int v = 0;
   bool ok = c.script("SELECT pg_advisory_xact_lock(2027010301)", why) && c.version(v, why);
   if (ok && v > kPgSchemaVersion) {
-    why = Newer(v);
+    why = NewerSchema(v, kPgSchemaVersion);
     ok = false;
   }
   if (ok) ok = c.script(kCreateSchema, why);

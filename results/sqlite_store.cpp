@@ -385,8 +385,7 @@ class SqliteStore final : public ResultsStore {
   bool commit(std::string& why) { return (commit_.get() ? run(commit_, why) : exec("COMMIT", why)) || rollback(why); }
 
   bool newer(int version, std::string& why) {
-    why = "the results store has schema version " + std::to_string(version) + ", newer than this program's (" +
-          std::to_string(kSchemaVersion) + "); use the newer version of the programs that wrote it";
+    why = NewerSchema(version, kSchemaVersion);
     return false;
   }
 

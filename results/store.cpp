@@ -87,6 +87,11 @@ bool LocateStore(std::optional<std::string> option, std::string_view setting, St
 
 std::string ShownLocation(const StoreLocation& l) { return l.where; }
 
+std::string NewerSchema(int found, int ours) {
+  return "the results store has schema version " + std::to_string(found) + ", newer than this program's (" +
+         std::to_string(ours) + "); use the newer version of the programs that wrote it";
+}
+
 void KeepChecked(std::vector<Attempt>& out, const std::vector<std::string>& bad, std::vector<LeftOut>& leftOut) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
