@@ -9,8 +9,6 @@
 
 namespace qz {
 
-std::uint32_t Crc32(std::string_view bytes);
-
 // An archive of stored entries, in order; `finish` appends its bytes to
 // `out`.  False when libzip could not make it (out of memory).
 struct ZipWriter {

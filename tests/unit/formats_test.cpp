@@ -2,6 +2,7 @@
 // the bank questions or the reasons they must give, the writers read back by
 // the readers, and the package's zip structure.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -737,6 +738,12 @@ std::uint32_t Get32(const std::string& s, std::size_t at) {
   return v;
 }
 std::uint32_t Get16(const std::string& s, std::size_t at) { return Get32(s + "\0\0", at) & 0xFFFF; }
+
+// The CRC of the zip format, to check the entries' own.
+std::uint32_t Crc32(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
 
 TEST(Qti, PackageIsAZipOfAManifestAndAWellFormedAssessment) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
