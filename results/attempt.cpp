@@ -90,23 +90,23 @@ double RoundedPercent(int correct, int answered) {
 std::string_view StateName(AttemptState s) { return kStates[static_cast<int>(s)]; }
 std::string_view OutcomeName(Outcome o) { return kOutcomes[static_cast<int>(o)]; }
 
-bool StateFromName(std::string_view name, AttemptState& s) {
-  for (int i = 0; i < 4; ++i)
-    if (kStates[i] == name) {
-      s = static_cast<AttemptState>(i);
+namespace {
+
+// The enumerator whose name, in `names`, is `name`.
+template <class E, std::size_t N>
+bool FromName(const std::string_view (&names)[N], std::string_view name, E& e) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) {
+      e = static_cast<E>(i);
       return true;
     }
   return false;
 }
 
-bool OutcomeFromName(std::string_view name, Outcome& o) {
-  for (int i = 0; i < 4; ++i)
-    if (kOutcomes[i] == name) {
-      o = static_cast<Outcome>(i);
-      return true;
-    }
-  return false;
-}
+}  // namespace
+
+bool StateFromName(std::string_view name, AttemptState& s) { return FromName(kStates, name, s); }
+bool OutcomeFromName(std::string_view name, Outcome& o) { return FromName(kOutcomes, name, o); }
 
 std::string NewAttemptId() {
   std::uint8_t b[16];

@@ -40,16 +40,6 @@ std::string_view Trimmed(std::string_view s) {
 
 }  // namespace
 
-LocationSources LocationSourcesFromEnvironment(std::optional<std::string> option, std::optional<std::string> setting) {
-  LocationSources s;
-  s.option = std::move(option);
-  s.env = Environment("QUIZLANTERN_RESULTS");
-  s.setting = std::move(setting);
-  s.dataHome = Environment("XDG_DATA_HOME");
-  s.home = Environment("HOME");
-  return s;
-}
-
 bool ResolveLocation(const LocationSources& s, StoreLocation& out, std::string& why) {
   const std::optional<std::string>* given[] = {&s.option, &s.env, &s.setting};
   const char* names[] = {"--results", "QUIZLANTERN_RESULTS", "the settings"};
@@ -83,6 +73,16 @@ bool ResolveLocation(const LocationSources& s, StoreLocation& out, std::string& 
   }
   why = "no results location: neither XDG_DATA_HOME nor HOME is set";
   return false;
+}
+
+bool LocateStore(std::optional<std::string> option, std::string_view setting, StoreLocation& out, std::string& why) {
+  LocationSources s;
+  s.option = std::move(option);
+  s.env = Environment("QUIZLANTERN_RESULTS");
+  if (!setting.empty()) s.setting = std::string(setting);
+  s.dataHome = Environment("XDG_DATA_HOME");
+  s.home = Environment("HOME");
+  return ResolveLocation(s, out, why);
 }
 
 std::string ShownLocation(const StoreLocation& l) { return l.where; }

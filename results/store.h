@@ -27,10 +27,12 @@ struct LocationSources {
   std::optional<std::string> dataHome; // XDG_DATA_HOME
   std::optional<std::string> home;     // HOME
 };
-LocationSources LocationSourcesFromEnvironment(std::optional<std::string> option, std::optional<std::string> setting);
 // False with the reason when the location named cannot be used (an empty
 // value, a relative default, a password in a URI); never falls back to the next.
 bool ResolveLocation(const LocationSources& s, StoreLocation& out, std::string& why);
+// The same from `option`, the environment and the setting `results` (empty
+// when it is not set): what every program that uses the store calls.
+bool LocateStore(std::optional<std::string> option, std::string_view setting, StoreLocation& out, std::string& why);
 // The location as it may be shown: never with a password.
 std::string ShownLocation(const StoreLocation& l);
 

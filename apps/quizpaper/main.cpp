@@ -156,10 +156,8 @@ bool RecordSet(const Request& r, const qz::PaperTest& t, const qz::SetHeading& h
   std::vector<std::string> warnings;
   qz::Settings settings = qz::ReadProgramSettings({}, warnings);
   for (const std::string& w : warnings) Line(w);
-  std::optional<std::string> setting;
-  if (!settings.results.empty()) setting = settings.results;
   qz::StoreLocation loc;
-  if (!qz::ResolveLocation(qz::LocationSourcesFromEnvironment(r.results, setting), loc, why)) return false;
+  if (!qz::LocateStore(r.results, settings.results, loc, why)) return false;
   std::unique_ptr<qz::PaperSets> sets = qz::OpenPaperSets(loc, why);
   if (!sets) return false;
   set.digest = t.digest;

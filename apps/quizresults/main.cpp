@@ -174,8 +174,7 @@ bool FindTest(qz::ResultsStore& store, const std::string& arg, TestChoice& t, st
   std::string bytes;
   if (qz::ReadWholeFile(qz::ProgramName(arg), kQuestionFileLimit, bytes).ok()) {
     t.digest = qz::Sha256Hex(bytes);
-    std::size_t slash = arg.rfind('/');
-    t.name = slash == std::string::npos ? arg : arg.substr(slash + 1);
+    t.name = qz::BaseName(arg).view();
     for (const qz::TestSummary& s : tests)
       if (s.digest == t.digest) return true;
     why = "no attempts at " + arg + " as it is now (SHA-256 " + t.digest.substr(0, 12) + "...)";
@@ -221,10 +220,8 @@ int MarkPaper(const Request& r, const qz::StoreLocation& loc) {
     return Fail(r.csv + ": " + qz::WholeFileMessage(read, kQuestionFileLimit));
   static qz::QuestionBank bank;
   if (!qz::ObtainBankStorage(bank)) return Fail("not enough memory");
-  std::size_t slash = r.operand.rfind('/');
   qz::PaperTest test;
-  if (!qz::PaperTestFromBytes(bank, bytes, slash == std::string::npos ? r.operand : r.operand.substr(slash + 1), test,
-                              why))
+  if (!qz::PaperTestFromBytes(bank, bytes, qz::BaseName(r.operand).view(), test, why))
     return Fail(r.operand + ": " + why);
   std::unique_ptr<qz::PaperSets> sets = qz::OpenPaperSets(loc, why);
   if (!sets) return Fail(why);
@@ -318,10 +315,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::string> option = r.results;
   if (r.command == "init" && !r.operand.empty()) option = r.operand;
-  std::optional<std::string> setting;
-  if (!settings.results.empty()) setting = settings.results;
   qz::StoreLocation loc;
   std::string why;
-  if (!qz::ResolveLocation(qz::LocationSourcesFromEnvironment(option, setting), loc, why)) return Fail(why);
+  if (!qz::LocateStore(option, settings.results, loc, why)) return Fail(why);
   return Run(r, loc);
 }

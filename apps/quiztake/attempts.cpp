@@ -26,9 +26,7 @@ Outcome OutcomeOf(ShownOutcome o) {
 }
 
 bool Locate(const Settings& s, StoreLocation& loc, std::string& why) {
-  std::optional<std::string> setting;
-  if (!s.results.empty()) setting = s.results;
-  return ResolveLocation(LocationSourcesFromEnvironment(s.resultsOption, setting), loc, why);
+  return LocateStore(s.resultsOption, s.results, loc, why);
 }
 
 }  // namespace
