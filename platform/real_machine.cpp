@@ -55,11 +55,16 @@ void RealMachine::exitProgram(int code) {
 
 }  // namespace real
 
-Machine& RealMachineInstance() {
-  static real::RealMachine machine;
-  return machine;
-}
+namespace {
 
+// The machine, taken before anything else opens a file: a closed standard
+// descriptor is first opened on /dev/null, so that none of the program's own
+// files takes its place.  Without a terminal to read and to draw on (input or
+// output not a terminal, or one that cannot place the cursor) it writes one
+// line on standard error and gives null.  Made once: raw mode, signal
+// handlers, terminal restored on every way out.  The program's own screen
+// (the alternate screen) is taken up at the first present, so lines written
+// before that stay on the normal screen.
 Machine* StartRealMachine(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -79,8 +84,11 @@ Machine* StartRealMachine(std::string_view program) {
     real::WriteAll(STDERR_FILENO, line.buf, line.size());
     return nullptr;
   }
-  return &RealMachineInstance();
+  static real::RealMachine machine;
+  return &machine;
 }
+
+}  // namespace
 
 int RunFullScreenProgram(const ProgramUsage& usage, int argc, char** argv, Settings& settings,
                          std::string (*operandFault)(std::string_view operand),

@@ -9,18 +9,6 @@
 
 namespace qz {
 
-// Created on first use: raw mode, signal handlers, terminal restored on every
-// way out.  The program's own screen (the alternate screen) is taken up at the
-// first present, so lines written before that stay on the normal screen.
-Machine& RealMachineInstance();
-
-// The machine for a program's main(), taken before anything else opens a file:
-// a closed standard descriptor is first opened on /dev/null, so that none of
-// the program's own files takes its place.  Without a terminal to read and to
-// draw on (input or output not a terminal, or one that cannot place the
-// cursor) it writes one line on standard error and gives null.
-Machine* StartRealMachine(std::string_view program);
-
 // A full-screen program's main(): the command line first (--help, --version
 // and mistakes end the program there, with or without a terminal), then the
 // settings into `settings` (their warnings on standard error, before the
