@@ -51,6 +51,9 @@ constexpr qz::ProgramUsage kUsage{
             "as a numbered set; the same TEST, seed and options give the same set again.\n"
             "\n",
     .helpAfter = "\n"
+                 "The store is --results, else QUIZLANTERN_RESULTS, else the setting 'results'\n"
+                 "of quizlantern.conf, else $XDG_DATA_HOME/quizlantern/results.sqlite.  The\n"
+                 "pages are dated by the set's creation, or by SOURCE_DATE_EPOCH when it is set.\n"
                  "The last line on standard output names the set, the seed and the files written.\n"
                  "Exit status: 0 when all was done, 1 when nothing was.\n"
                  "\n"
